@@ -1,0 +1,151 @@
+// TMainForm: the main window: menus, toolbar, comment pane, notebook tree, status bar and the commands.
+#pragma once
+
+#include "NotebookModel.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QSortFilterProxyModel;
+class QStatusBar;
+class QTreeView;
+class QUndoStack;
+class TAboutBox;
+class TListForm;
+class TURL;
+
+// The implementation is split by area: TMainForm.cpp (window, New, Exit, caption, hints, placement),
+// TMainForm_edit.cpp (Add, Edit, Delete, selection, drag and drop, rename), TMainForm_file.cpp
+// (Open, Re-Open, Save, Save As, close prompt), TMainForm_connect.cpp (Connect, About).
+class TMainForm : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+    Q_DISABLE_COPY_MOVE(TMainForm)
+
+    // Document state.
+    const QString &currentFile() const { return FCurrentFile; }
+    bool isModified() const { return FModified; }
+    // The caption the title bar shows ("Linquary", or "Linquary - [path]").
+    QString displayedCaption() const { return m_displayedCaption; }
+    NotebookModel *notebook() const { return m_notebook; }
+    QTreeView *treeView() const { return TreeView; }
+
+    // The tree's selected node as an index of the notebook model; invalid when none is selected.
+    QModelIndex selectedIndex() const;
+    // Selects a node given by its notebook index (invalid clears the selection).
+    void selectIndex(const QModelIndex &index);
+    // The view's index for a notebook index and back (the tree may show the notebook through a filter).
+    QModelIndex toView(const QModelIndex &notebookIndex) const;
+    QModelIndex fromView(const QModelIndex &viewIndex) const;
+
+    // Tree building.
+    QModelIndex AddModel(const QString &title);
+    QModelIndex AddItemNode(const QString &title, const QModelIndex &parent, std::optional<QStringList> list);
+    void ClearBook();
+    void ClearModel();
+    void ShowFileInCaption(const QString &path);
+
+    // Opens a notebook as the Open command does, without the dialog (the command line's path).
+    void openNotebookFromCommandLine(const QString &path);
+
+    // Shows an error as the program's error box does (caption "Linquary", full stop added).
+    static void showErrorBox(QWidget *parent, const QString &message);
+
+public Q_SLOTS:
+    void NewItemClick();
+    void OpenItemClick();
+    void RUManagerClick(const QString &RecentName, const QString &Caption, int UserData);
+    void SaveResource1();
+    void SaveResource();
+    void BrowseBtnClick();
+    void CustomizeToolbar1Click();
+    void ExitItemClick();
+    void Add1Click();
+    void Edit1Click();
+    void Delete1Click();
+    void About1Click();
+    void ShowHint(const QString &hint);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private Q_SLOTS:
+    void TreeViewChange();
+
+private:
+    // Window (TMainForm.cpp).
+    void FormCreate();
+    void createActions();
+    void createMenus();
+    void createToolbar();
+    void createCentralArea();
+    void restorePlacement();
+    void savePlacement();
+    void setDisplayedCaption(const QString &caption);
+    void ShowItemAddress();
+    // Each area sets up its own parts; the constructor calls them in this order.
+    void createConnect(); // URL1 and the about box (TMainForm_connect.cpp)
+    void createEditing(); // the item editor, the tree's events (TMainForm_edit.cpp)
+    void createFileCommands(); // recent files, file dialogs' state (TMainForm_file.cpp)
+
+    // File commands (TMainForm_file.cpp).
+    bool FormCloseQuery();
+    bool CheckSaveChanges();
+    bool WriteNotebook(const QString &path);
+    bool LoadNotebook(const QString &path);
+
+    // Document state.
+    QString FCurrentFile;
+    bool FModified = false;
+    QString FConnectURL;
+    QString m_displayedCaption;
+    bool m_placementRestored = false;
+    bool m_placementSaved = false;
+
+    // Notebook and its view.
+    NotebookModel *m_notebook = nullptr;
+    QSortFilterProxyModel *m_view = nullptr;
+
+    // Components, named as their object names.
+    QWidget *Toolbar = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
+    QSplitter *Divider = nullptr;
+    QTreeView *TreeView = nullptr;
+    QStatusBar *StatusBar = nullptr;
+    TURL *URL1 = nullptr;
+    TAboutBox *AboutBox = nullptr;
+    TListForm *ListForm = nullptr;
+    QMenu *mFile = nullptr;
+    QMenu *List1 = nullptr;
+    QMenu *Help1 = nullptr;
+    QMenu *ReOpenMenu = nullptr;
+
+    // Commands; the menus and the toolbar share them.
+    QAction *NewItem = nullptr;
+    QAction *OpenItem = nullptr;
+    QAction *ReOpen1 = nullptr;
+    QAction *SaveItem = nullptr;
+    QAction *SaveAs1 = nullptr;
+    QAction *Connect1 = nullptr;
+    QAction *CustomizeToolbar1 = nullptr;
+    QAction *Exit1 = nullptr;
+    QAction *Add1 = nullptr;
+    QAction *Edit1 = nullptr;
+    QAction *Delete1 = nullptr;
+    QAction *About1 = nullptr;
+
+    // The open dialog's file name, which both file dialogs start with.
+    QString m_openDialogFileName;
+};

@@ -1,0 +1,10 @@
+// TMainForm: Add, Edit, Delete, the selection's views, drag and drop and rename in place.
+#include "TMainForm.h"
+
+void TMainForm::createEditing() {}
+
+void TMainForm::Add1Click() {}
+void TMainForm::Edit1Click() {}
+void TMainForm::Delete1Click() {}
+void TMainForm::TreeViewChange() {}
+void TMainForm::ShowItemAddress() {}

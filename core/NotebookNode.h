@@ -1,0 +1,146 @@
+// NotebookNode: one node of the notebook tree (a model at the top level, an item below it).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// Lines of an item's detail list.
+enum DetailLine { LineTitle = 0, LineAddress = 1, LineType = 2, LineFirstComment = 3 };
+
+// Picture indexes into the image list of the tree.
+enum NodeImage {
+    ImageClosedFolder = 0,
+    ImageOpenFolder = 1,
+    ImagePageGlobe = 2,
+    ImageGlobe = 3,
+    ImageEmpty = 4,
+    ImagePagePencil = 5
+};
+
+class NotebookNode
+{
+public:
+    NotebookNode() = default;
+    explicit NotebookNode(QString text, std::optional<QStringList> data = std::nullopt, int image = 0,
+                          int selectedImage = 0)
+        : m_text(std::move(text)), m_data(std::move(data)), m_imageIndex(image), m_selectedImageIndex(selectedImage)
+    {
+    }
+    // Releases the subtree without recursion, so a very deep tree cannot overflow the stack.
+    ~NotebookNode()
+    {
+        std::vector<std::unique_ptr<NotebookNode>> pending = std::move(m_children);
+        while (!pending.empty()) {
+            std::unique_ptr<NotebookNode> node = std::move(pending.back());
+            pending.pop_back();
+            for (auto &c : node->m_children)
+                pending.push_back(std::move(c));
+            node->m_children.clear();
+        }
+    }
+    Q_DISABLE_COPY_MOVE(NotebookNode)
+
+    const QString &text() const { return m_text; }
+    void setText(QString text) { m_text = std::move(text); }
+
+    // The detail list: title, address, kind of address, comment lines. Absent for models.
+    bool hasDetailList() const { return m_data.has_value(); }
+    const std::optional<QStringList> &detailList() const { return m_data; }
+    void setDetailList(std::optional<QStringList> data) { m_data = std::move(data); }
+    // Line i of the detail list; an empty text when there is no such line.
+    QString line(int i) const { return m_data && i >= 0 && i < m_data->size() ? m_data->at(i) : QString(); }
+
+    int imageIndex() const { return m_imageIndex; }
+    int selectedImageIndex() const { return m_selectedImageIndex; }
+    void setImages(int image, int selectedImage)
+    {
+        m_imageIndex = image;
+        m_selectedImageIndex = selectedImage;
+    }
+
+    // The parent node; the invisible root for a top-level node, nullptr for the root itself.
+    NotebookNode *parentNode() const { return m_parent; }
+    // True for items: the node sits below a top-level node.
+    bool hasParent() const { return m_parent && m_parent->m_parent; }
+    bool isRoot() const { return !m_parent; }
+
+    int childCount() const { return int(m_children.size()); }
+    NotebookNode *child(int row) const { return m_children[size_t(row)].get(); }
+    // This node's position among its siblings (kept current, so it costs nothing).
+    int row() const { return m_row; }
+    int depth() const
+    {
+        int d = 0;
+        for (const NotebookNode *n = m_parent; n && n->m_parent; n = n->m_parent)
+            ++d;
+        return d;
+    }
+    bool isAncestorOf(const NotebookNode *other) const
+    {
+        for (const NotebookNode *n = other ? other->m_parent : nullptr; n; n = n->m_parent)
+            if (n == this)
+                return true;
+        return false;
+    }
+
+    // Tree surgery; the model wraps these in its begin/end signals.
+    NotebookNode *appendChild(std::unique_ptr<NotebookNode> node)
+    {
+        return insertChild(childCount(), std::move(node));
+    }
+    NotebookNode *insertChild(int row, std::unique_ptr<NotebookNode> node)
+    {
+        node->m_parent = this;
+        NotebookNode *raw = node.get();
+        m_children.insert(m_children.begin() + row, std::move(node));
+        renumberFrom(row);
+        return raw;
+    }
+    std::unique_ptr<NotebookNode> takeChild(int row)
+    {
+        std::unique_ptr<NotebookNode> node = std::move(m_children[size_t(row)]);
+        m_children.erase(m_children.begin() + row);
+        renumberFrom(row);
+        node->m_parent = nullptr;
+        node->m_row = 0;
+        return node;
+    }
+    void clearChildren() { m_children.clear(); }
+    // Reorders the children to the given order (a permutation of the current children).
+    void setChildOrder(const std::vector<NotebookNode *> &order)
+    {
+        std::vector<std::unique_ptr<NotebookNode>> sorted;
+        sorted.reserve(m_children.size());
+        for (NotebookNode *n : order)
+            sorted.push_back(std::move(m_children[size_t(n->m_row)]));
+        m_children = std::move(sorted);
+        renumberFrom(0);
+    }
+    std::vector<NotebookNode *> childOrder() const
+    {
+        std::vector<NotebookNode *> order;
+        order.reserve(m_children.size());
+        for (const auto &c : m_children)
+            order.push_back(c.get());
+        return order;
+    }
+
+private:
+    void renumberFrom(int row)
+    {
+        for (size_t i = size_t(row); i < m_children.size(); ++i)
+            m_children[i]->m_row = int(i);
+    }
+
+    QString m_text;
+    std::optional<QStringList> m_data;
+    int m_imageIndex = 0;
+    int m_selectedImageIndex = 0;
+    NotebookNode *m_parent = nullptr;
+    int m_row = 0;
+    std::vector<std::unique_ptr<NotebookNode>> m_children;
+};

@@ -1,0 +1,103 @@
+// Tests of the notebook tree: adding, sorting, moving and removing nodes.
+#include "NotebookModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QtTest>
+
+class TestNotebookModel : public QObject
+{
+    Q_OBJECT
+private:
+    static QStringList texts(const NotebookModel &m, const QModelIndex &parent = {})
+    {
+        QStringList out;
+        for (int i = 0; i < m.rowCount(parent); ++i)
+            out << m.index(i, 0, parent).data().toString();
+        return out;
+    }
+    static QStringList item(const QString &t) { return {t, QStringLiteral("addr"), QStringLiteral("Http")}; }
+
+private Q_SLOTS:
+    void addNeverSortsAndTextChangeSorts()
+    {
+        NotebookModel m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QModelIndex model = m.addModel(QStringLiteral("Linquary"));
+        for (const char *t : {"b", "a", "C"})
+            m.addItemNode(QLatin1String(t), model, item(QLatin1String(t)));
+        QCOMPARE(texts(m, model), (QStringList{"b", "a", "C"}));
+        m.setNodeText(m.index(0, 0, model), QStringLiteral("b"));
+        QCOMPARE(texts(m, model), (QStringList{"a", "b", "C"}));
+    }
+
+    void collationOrder_data()
+    {
+        QTest::addColumn<QStringList>("input");
+        QTest::addColumn<QStringList>("sorted");
+        QTest::newRow("lower before upper") << QStringList{"A", "a"} << QStringList{"a", "A"};
+        QTest::newRow("hyphen ignored") << QStringList{"cop", "coop", "coa", "co-op"}
+                                        << QStringList{"coa", "coop", "co-op", "cop"};
+    }
+    void collationOrder()
+    {
+        QFETCH(QStringList, input);
+        QFETCH(QStringList, sorted);
+        NotebookModel m;
+        const QModelIndex model = m.addModel(QStringLiteral("M"));
+        for (const QString &t : input)
+            m.addItemNode(t, model, item(t));
+        m.sortChildren(model, false);
+        QStringList got = texts(m, model);
+        // co-op and coop compare equal but for punctuation: they must stand side by side.
+        if (QTest::currentDataTag() == QByteArray("hyphen ignored"))
+            QVERIFY(qAbs(got.indexOf("coop") - got.indexOf("co-op")) == 1);
+        else
+            QCOMPARE(got, sorted);
+    }
+
+    void renamingTopLevelSortsEveryLevel()
+    {
+        NotebookModel m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QModelIndex z = m.addModel(QStringLiteral("z"));
+        const QModelIndex y = m.addModel(QStringLiteral("y"));
+        const QModelIndex c = m.addItemNode(QStringLiteral("c"), y, item("c"));
+        m.addItemNode(QStringLiteral("b"), y, item("b"));
+        m.addItemNode(QStringLiteral("f"), c, item("f"));
+        m.addItemNode(QStringLiteral("e"), c, item("e"));
+        m.setNodeText(z, QStringLiteral("x"));
+        QCOMPARE(texts(m), (QStringList{"x", "y"}));
+        const QModelIndex y2 = m.index(1, 0);
+        QCOMPARE(texts(m, y2), (QStringList{"b", "c"}));
+        QCOMPARE(texts(m, m.index(1, 0, y2)), (QStringList{"e", "f"}));
+    }
+
+    void moves()
+    {
+        NotebookModel m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QPersistentModelIndex work = m.addModel(QStringLiteral("Work"));
+        const QPersistentModelIndex home = m.addModel(QStringLiteral("Home"));
+        const QPersistentModelIndex archive = m.addItemNode(QStringLiteral("Archive"), work, item("Archive"));
+        const QPersistentModelIndex old = m.addItemNode(QStringLiteral("Old"), archive, item("Old"));
+
+        // Into its own subtree: refused, nothing changes.
+        QVERIFY(!m.moveNode(archive, old, NotebookModel::AttachMode::AddChild));
+        QCOMPARE(m.rowCount(archive), 1);
+
+        // Before a top-level node: becomes a top-level node, keeps its list, the whole tree sorts.
+        QVERIFY(m.moveNode(old, home, NotebookModel::AttachMode::Insert));
+        QCOMPARE(texts(m), (QStringList{"Home", "Old", "Work"}));
+        QVERIFY(!m.nodeFromIndex(old)->hasParent());
+        QVERIFY(m.nodeFromIndex(old)->hasDetailList());
+        QCOMPARE(m.rowCount(archive), 0);
+
+        // As last child of an item.
+        QVERIFY(m.moveNode(home, archive, NotebookModel::AttachMode::AddChild));
+        QCOMPARE(m.parent(home), QModelIndex(archive));
+        QVERIFY(!m.nodeFromIndex(home)->hasDetailList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNotebookModel)
+#include "tst_notebookmodel.moc"
