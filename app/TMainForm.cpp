@@ -46,6 +46,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     createConnect();
     createEditing();
     createFileCommands();
+    createFind();
     TreeView->setFocus();
 }
 
@@ -230,6 +231,11 @@ void TMainForm::ClearModel()
     ClearBook();
 }
 
+QString TMainForm::windowCaption()
+{
+    return WindowCaption;
+}
+
 void TMainForm::setDisplayedCaption(const QString &caption)
 {
     m_displayedCaption = caption;
@@ -239,14 +245,6 @@ void TMainForm::setDisplayedCaption(const QString &caption)
 void TMainForm::ShowFileInCaption(const QString &path)
 {
     setDisplayedCaption(WindowCaption + QStringLiteral(" - [%1]").arg(path));
-}
-
-void TMainForm::NewItemClick()
-{
-    ClearBook();
-    setDisplayedCaption(WindowCaption);
-    AddModel(QStringLiteral("Linquary"));
-    FCurrentFile.clear();
 }
 
 void TMainForm::ExitItemClick()

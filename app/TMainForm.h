@@ -22,9 +22,10 @@ class TAboutBox;
 class TListForm;
 class TURL;
 
-// The implementation is split by area: TMainForm.cpp (window, New, Exit, caption, hints, placement),
-// TMainForm_edit.cpp (Add, Edit, Delete, selection, drag and drop, rename), TMainForm_file.cpp
-// (Open, Re-Open, Save, Save As, close prompt), TMainForm_connect.cpp (Connect, About).
+// The implementation is split by area: TMainForm.cpp (window, Exit, caption, hints, placement),
+// TMainForm_edit.cpp (Add, Edit, Delete, selection, drag and drop, rename, undo),
+// TMainForm_file.cpp (New, Open, Re-Open, Save, Save As, close prompt), TMainForm_connect.cpp
+// (Connect, About, bookmark import and export), TMainForm_find.cpp (the find filter).
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
@@ -94,11 +95,22 @@ private:
     void restorePlacement();
     void savePlacement();
     void setDisplayedCaption(const QString &caption);
+    // The window's own caption, base of every displayed caption: "Linquary".
+    static QString windowCaption();
     void ShowItemAddress();
     // Each area sets up its own parts; the constructor calls them in this order.
     void createConnect(); // URL1 and the about box (TMainForm_connect.cpp)
     void createEditing(); // the item editor, the tree's events (TMainForm_edit.cpp)
     void createFileCommands(); // recent files, file dialogs' state (TMainForm_file.cpp)
+    void createFind();         // the find field (TMainForm_find.cpp)
+
+    // Changed mark and undo history (TMainForm_edit.cpp). Every change of the notebook sets the
+    // mark; undoing back to the saved state clears it.
+    void setModified(bool modified);
+    // Save and Save As: the mark is cleared and this state becomes the saved one.
+    void markSaved();
+    // New, Open, Re-Open: a new document, no history.
+    void resetUndoHistory();
 
     // File commands (TMainForm_file.cpp).
     bool FormCloseQuery();
@@ -117,6 +129,7 @@ private:
     // Notebook and its view.
     NotebookModel *m_notebook = nullptr;
     QSortFilterProxyModel *m_view = nullptr;
+    QUndoStack *m_undoStack = nullptr;
 
     // Components, named as their object names.
     QWidget *Toolbar = nullptr;

@@ -8,3 +8,15 @@ void TMainForm::Edit1Click() {}
 void TMainForm::Delete1Click() {}
 void TMainForm::TreeViewChange() {}
 void TMainForm::ShowItemAddress() {}
+
+void TMainForm::setModified(bool modified)
+{
+    FModified = modified;
+}
+
+void TMainForm::markSaved()
+{
+    FModified = false;
+}
+
+void TMainForm::resetUndoHistory() {}

@@ -24,3 +24,11 @@ bool TMainForm::LoadNotebook(const QString &)
     return false;
 }
 void TMainForm::openNotebookFromCommandLine(const QString &) {}
+
+void TMainForm::NewItemClick()
+{
+    ClearBook();
+    setDisplayedCaption(windowCaption());
+    AddModel(QStringLiteral("Linquary"));
+    FCurrentFile.clear();
+}

@@ -1,0 +1,23 @@
+// LinquaryApplication: an error that escapes a command is shown in the error box; the program goes on.
+#include "LinquaryApplication.h"
+
+#include "TMainForm.h"
+
+#include <exception>
+
+LinquaryApplication::LinquaryApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Linquary"));
+    setOrganizationName(QStringLiteral("Linquary"));
+    setApplicationVersion(QStringLiteral(LINQUARY_VERSION));
+}
+
+bool LinquaryApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &error) {
+        TMainForm::showErrorBox(activeWindow(), QString::fromLocal8Bit(error.what()));
+    }
+    return false;
+}
