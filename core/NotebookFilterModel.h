@@ -1,0 +1,75 @@
+// NotebookFilterModel: the find filter: keeps the nodes whose text, or one line of whose detail list,
+// holds every word typed (case and accents ignored), with their ancestors.
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+#include <QSet>
+#include <QSortFilterProxyModel>
+#include <QStringList>
+
+#include <utility>
+
+class NotebookModel;
+class NotebookNode;
+
+class NotebookFilterModel : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    explicit NotebookFilterModel(QObject *parent = nullptr);
+    ~NotebookFilterModel() override;
+    Q_DISABLE_COPY_MOVE(NotebookFilterModel)
+
+    void setSourceModel(QAbstractItemModel *sourceModel) override;
+
+    // Sets the words to find (the text split at white space) and filters again at once. A blank
+    // text shows every node. Nodes kept visible since the last change of words are let go.
+    void setFindText(const QString &text);
+    const QString &findText() const { return m_text; }
+    bool isFiltering() const { return !m_words.isEmpty(); }
+    // The words being found, folded.
+    const QStringList &findWords() const { return m_words; }
+
+    // True when the node behind a source index holds every word itself (always true without a filter).
+    bool nodeMatches(const QModelIndex &sourceIndex) const;
+    // The number of nodes that hold every word themselves; 0 without a filter. Counted over the
+    // whole notebook once per change of words or of the notebook.
+    int matchCount() const;
+
+    // While a filter is active nothing can be dragged or dropped: a drop position among filtered
+    // rows is ambiguous.
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // Compatibility decomposition, non-spacing marks dropped, then case folding: "Café" -> "cafe".
+    static QString fold(QStringView text);
+    // The folded words of a typed text, empty ones dropped.
+    static QStringList foldWords(const QString &text);
+    // Where the folded words occur in a text: sorted, merged (start, length) ranges of the text.
+    static QList<std::pair<int, int>> matchRanges(const QString &text, const QStringList &foldedWords);
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    // A node's text and detail lines, each folded, joined by line feeds; built on first use.
+    const QString &foldedText(const NotebookNode *node) const;
+    bool nodeMatches(const NotebookNode *node) const;
+    bool indexMatches(const QModelIndex &sourceIndex) const;
+    void forgetSubtree(const NotebookNode *node);
+    void sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                           const QList<int> &roles);
+    void sourceRowsInserted(const QModelIndex &parent, int first, int last);
+    void sourceRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last);
+    void sourceAboutToBeReset();
+
+    NotebookModel *m_notebook = nullptr;
+    QList<QMetaObject::Connection> m_connections;
+    QString m_text;
+    QStringList m_words;
+    mutable QHash<const NotebookNode *, QString> m_folded;
+    // Nodes added or changed while the words stay the same: they stay visible, so an Add or Edit
+    // under a filter never makes its node vanish.
+    QSet<const NotebookNode *> m_pinned;
+    mutable int m_matchCount = -1;
+};
