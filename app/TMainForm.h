@@ -18,6 +18,9 @@ class QSortFilterProxyModel;
 class QStatusBar;
 class QTreeView;
 class QUndoStack;
+class ImageList;
+class NodeIconDelegate;
+class SpeedBar;
 class TAboutBox;
 class TListForm;
 class TURL;
@@ -79,6 +82,7 @@ public Q_SLOTS:
     void ShowHint(const QString &hint);
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -94,6 +98,8 @@ private:
     void createCentralArea();
     void restorePlacement();
     void savePlacement();
+    // The application's current hint text changed to text: ShowHint runs only on a change.
+    void applyHint(const QString &text);
     void setDisplayedCaption(const QString &caption);
     // The window's own caption, base of every displayed caption: "Linquary".
     static QString windowCaption();
@@ -125,6 +131,7 @@ private:
     QString m_displayedCaption;
     bool m_placementRestored = false;
     bool m_placementSaved = false;
+    QString m_currentHint;
 
     // Notebook and its view.
     NotebookModel *m_notebook = nullptr;
@@ -132,7 +139,10 @@ private:
     QUndoStack *m_undoStack = nullptr;
 
     // Components, named as their object names.
-    QWidget *Toolbar = nullptr;
+    QWidget *Toolbar = nullptr; // the speed bar below, as a widget
+    SpeedBar *m_speedBar = nullptr;
+    ImageList *Small = nullptr;
+    NodeIconDelegate *m_nodeDelegate = nullptr;
     QPlainTextEdit *Memo1 = nullptr;
     QSplitter *Divider = nullptr;
     QTreeView *TreeView = nullptr;
@@ -161,4 +171,16 @@ private:
 
     // The open dialog's file name, which both file dialogs start with.
     QString m_openDialogFileName;
+
+    // Connect, about, bookmarks (TMainForm_connect.cpp).
+public:
+    // The address the last Connect handed to the launcher.
+    const QString &connectURL() const { return FConnectURL; }
+public Q_SLOTS:
+    void ImportBookmarks1Click();
+    void ExportBookmarks1Click();
+
+private:
+    QAction *ImportBookmarks1 = nullptr;
+    QAction *ExportBookmarks1 = nullptr;
 };

@@ -1,0 +1,112 @@
+// TAboutBox: fixed-size about dialog; the scrolling runs only while it is shown.
+#include "TAboutBox.h"
+
+#include "SecretPanel.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+
+namespace {
+// The program's icon in the resources, with the application's icon as the fallback.
+QPixmap programPixmap() {
+    for (const char *name : {":/icons/linquary-32.png", ":/icons/linquary.png", ":/icons/linquary.svg"}) {
+        const QString path = QLatin1String(name);
+        if (QFile::exists(path)) {
+            const QPixmap pixmap = QIcon(path).pixmap(32, 32);
+            if (!pixmap.isNull())
+                return pixmap;
+        }
+    }
+    return QApplication::windowIcon().pixmap(32, 32);
+}
+} // namespace
+
+TAboutBox::TAboutBox(QWidget *parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("AboutBox"));
+    setWindowTitle(QStringLiteral("About"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+    setFixedSize(361, 162);
+    QFont dialogFont(QStringLiteral("MS Sans Serif"));
+    dialogFont.setPixelSize(11);
+    setFont(dialogFont);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::NoFrame);
+    Panel1->setGeometry(8, 8, 329, 105);
+
+    ProgramIcon = new QLabel(Panel1);
+    ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
+    ProgramIcon->setGeometry(8, 8, 32, 32);
+    ProgramIcon->setAlignment(Qt::AlignCenter);
+    ProgramIcon->setPixmap(programPixmap());
+
+    SecretPanel1 = new SecretPanel(Panel1);
+    SecretPanel1->setObjectName(QStringLiteral("SecretPanel1"));
+    SecretPanel1->setGeometry(48, 8, 281, 73);
+    SecretPanel1->setCycled(true);
+    SecretPanel1->setInterval(50);
+    SecretPanel1->setTextStyle(SecretPanel::Raised);
+    SecretPanel1->setAlignment(Qt::AlignHCenter);
+    QFont panelFont(QStringLiteral("Arial"));
+    panelFont.setPixelSize(13);
+    panelFont.setBold(true);
+    SecretPanel1->setFont(panelFont);
+    SecretPanel1->setLines(aboutLines());
+
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setGeometry(160, 122, 65, 33);
+    OKButton->setDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QStringList TAboutBox::aboutLines() {
+    return {QString(),
+            QString(),
+            QStringLiteral("Linquary"),
+            QString(),
+            QStringLiteral("A notebook of Internet addresses"),
+            QString(),
+            QStringLiteral("Version 1.1.0.0 "),
+            QString(),
+            QStringLiteral("Written by the Linquary developers")};
+}
+
+void TAboutBox::showEvent(QShowEvent *event) {
+    if (!event->spontaneous()) {
+        // Centred on the screen the dialog opens on.
+        if (const QScreen *screen =
+                parentWidget() ? parentWidget()->screen() : QApplication::primaryScreen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+        FormShow();
+    }
+    QDialog::showEvent(event);
+}
+
+void TAboutBox::hideEvent(QHideEvent *event) {
+    if (!event->spontaneous())
+        FormClose();
+    QDialog::hideEvent(event);
+}
+
+void TAboutBox::FormShow() {
+    SecretPanel1->setActive(true);
+    OKButton->setFocus();
+}
+
+void TAboutBox::FormClose() {
+    SecretPanel1->setActive(false);
+}
