@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 // How a read ended.
 struct NotebookLoadResult {
@@ -19,28 +20,43 @@ struct NotebookLoadResult {
     // The tree read (its root's children are the models); never null, empty for NotANotebook.
     std::unique_ptr<NotebookNode> root = std::make_unique<NotebookNode>();
     QString fileName;
-    // What went wrong, for a message ("the file is not a compound file", "model 2 is damaged", ...).
+    // What went wrong, for a message, naming the part of the file ("model 2 (MODEL1) is missing",
+    // "the file is not a compound file"); empty for Complete.
     QString reason;
     HRESULT code = S_OK;
 };
 
-class NotebookIO
-{
+class NotebookIO {
 public:
     NotebookIO() = default;
     Q_DISABLE_COPY_MOVE(NotebookIO)
 
     // Writes the tree below root to path, atomically: true only when every element and value was
     // written and the file committed; on false the file that was at path is untouched and
-    // errorString() says why.
+    // errorString() says why. A top-level node is written as a model, every other node as an item;
+    // a top-level node with a non-empty detail list keeps its lines after the model's child count.
     bool WriteNotebook(const NotebookNode &root, const QString &path);
-    // Reads the notebook at path into a new tree. Touches nothing else.
+    // Reads the notebook at path into a new tree (models with images ImageGlobe, items with
+    // ImageClosedFolder/ImageOpenFolder). Touches nothing else; errorString() repeats the reason.
     NotebookLoadResult LoadNotebook(const QString &path);
 
+    // Why the last operation failed, naming the file's part: "MODEL0/NODE2 could not be written: ...".
     QString errorString() const { return m_error; }
     HRESULT lastResult() const { return m_lastResult; }
 
 private:
+    struct ReadFrame;
+    // One model with its items, depth first without recursion; false at the first failure.
+    bool SaveModel(const NotebookNode &node, int k);
+    // One storage and its "DATA" stream (item lines included); item is false for a model.
+    bool SaveItemNode(StorageRef &parent, const NotebookNode &node, const QString &name, bool item,
+                      StorageRef &storage, bool &streamFailed);
+    // One model with its items; false, with failure saying what, when something could not be read.
+    bool LoadModel(NotebookNode &root, int k, QString &failure);
+    // The next child of the innermost open node; pushes it when it has children to read.
+    bool LoadItemNode(std::vector<ReadFrame> &stack, QString &failure);
+    QString storageReason() const;
+
     // The storage object of the one save or load under way.
     std::unique_ptr<TStructuredStorage> FStorage;
     QString m_error;

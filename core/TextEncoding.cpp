@@ -1,0 +1,63 @@
+// TextEncoding: UTF-8 written, UTF-8 or Windows-1252 read, and the cut to a number of characters.
+#include "TextEncoding.h"
+
+#include <QStringDecoder>
+
+namespace {
+
+// Windows-1252 at 0x80..0x9F; everywhere else it agrees with Latin-1.
+constexpr char16_t Cp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+bool isAscii(const QByteArray &bytes) {
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
+QByteArray encodeText(const QString &text) {
+    return text.toUtf8();
+}
+
+QString decodeWindows1252(const QByteArray &bytes) {
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar *dst = out.data();
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *dst++ = QChar(b >= 0x80 && b < 0xA0 ? Cp1252High[b - 0x80] : char16_t(b));
+    }
+    return out;
+}
+
+QString decodeText(const QByteArray &bytes) {
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes);
+    // Keep a leading byte-order mark as a character: the bytes are the text, nothing is dropped.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return decodeWindows1252(bytes);
+}
+
+QString cutToLength(const QString &text, qsizetype maxChars) {
+    if (maxChars <= 0)
+        return QString();
+    if (text.size() <= maxChars)
+        return text;
+    qsizetype pos = 0;
+    for (qsizetype chars = 0; pos < text.size() && chars < maxChars; ++chars) {
+        if (text.at(pos).isHighSurrogate() && pos + 1 < text.size() && text.at(pos + 1).isLowSurrogate())
+            pos += 2;
+        else
+            pos += 1;
+    }
+    return text.left(pos);
+}
