@@ -2,6 +2,7 @@
 #include "TMainForm.h"
 
 #include "Dialogs.h"
+#include "NotebookFilterModel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,7 +33,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 
     m_notebook = new NotebookModel(this);
     m_notebook->setObjectName(QStringLiteral("Notebook"));
-    m_view = new QSortFilterProxyModel(this);
+    m_view = m_filter = new NotebookFilterModel(this);
     m_view->setObjectName(QStringLiteral("NotebookView"));
     m_view->setRecursiveFilteringEnabled(true);
     m_view->setDynamicSortFilter(false);

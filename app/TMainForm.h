@@ -11,6 +11,7 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QSplitter;
@@ -21,6 +22,9 @@ class QUndoStack;
 class ImageList;
 class NodeIconDelegate;
 class SpeedBar;
+class NotebookFilterModel;
+class QTimer;
+class QToolBar;
 class TAboutBox;
 class TListForm;
 class TURL;
@@ -171,6 +175,28 @@ private:
 
     // The open dialog's file name, which both file dialogs start with.
     QString m_openDialogFileName;
+
+    // Find (TMainForm_find.cpp): the filter field and the state a filter saves while it is active.
+    void scheduleFind();
+    void applyFind();
+    void beginFilter();
+    void endFilter(bool restoreView);
+    void expandMatches();
+    void updateFindCount();
+    void leaveFind(bool clear);
+    NotebookFilterModel *m_filter = nullptr; // m_view, typed
+    QToolBar *FindBar = nullptr;
+    QLineEdit *FindEdit = nullptr;
+    QLabel *FindCount = nullptr;
+    QAction *Find1 = nullptr;
+    QTimer *m_findTimer = nullptr;
+    QTimer *m_findCountTimer = nullptr;
+    QList<QPersistentModelIndex> m_findExpanded; // notebook nodes expanded before the filter
+    QPersistentModelIndex m_findSelected;        // the notebook node selected before the filter
+    int m_findDragDropMode = 0; // QAbstractItemView::DragDropMode
+    bool m_findDragEnabled = false;
+    bool m_findAcceptDrops = false;
+    bool m_findViewportAcceptDrops = false;
 
     // Connect, about, bookmarks (TMainForm_connect.cpp).
 public:
