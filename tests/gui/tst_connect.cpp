@@ -1,0 +1,215 @@
+// Tests of Connect: the guards, the type mapping, the kept scheme, the failure box, incomplete items,
+// and a run through the default opener with a stand-in xdg-open on PATH.
+#include "TMainForm.h"
+#include "TURL.h"
+#include "TestDialogs.h"
+
+#include <QAction>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+class TstConnect : public QObject {
+    Q_OBJECT
+
+private:
+    QStringList m_requests;
+    int m_answer = ShellOpenAccepted;
+    std::unique_ptr<TMainForm> m_form;
+    std::unique_ptr<TestDialogs> m_dialogs;
+    QModelIndex m_model;
+
+    QModelIndex addItem(const QString &title, const QString &address, const QString &type) {
+        return m_form->AddItemNode(title, m_model, QStringList{title, address, type, QStringLiteral(" ")});
+    }
+    void connectTo(const QModelIndex &index) {
+        m_form->selectIndex(index);
+        m_form->findChild<QAction *>(QStringLiteral("Connect1"))->trigger();
+    }
+    TURL *url1() const { return m_form->findChild<TURL *>(QStringLiteral("URL1")); }
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init() {
+        m_requests.clear();
+        m_answer = ShellOpenAccepted;
+        setShellOpener([this](const QString &file, const QString &, const QString &, int) {
+            m_requests << file;
+            return m_answer;
+        });
+        m_dialogs = std::make_unique<TestDialogs>();
+        m_form = std::make_unique<TMainForm>();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        m_model = m_form->AddModel(QStringLiteral("Linquary"));
+    }
+    void cleanup() {
+        m_form.reset();
+        m_dialogs.reset();
+        setShellOpener({});
+    }
+
+    void launcherStartsWithTelnet() {
+        QVERIFY(url1());
+        QCOMPARE(url1()->URLType(), utTelnet);
+        QVERIFY(url1()->URL().isEmpty());
+        QVERIFY(m_form->connectURL().isEmpty());
+    }
+
+    void mapping_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Http") << "Http"
+                              << "http://abc";
+        QTest::newRow("Ftp") << "Ftp"
+                             << "ftp://abc";
+        QTest::newRow("Email") << "Email"
+                               << "mailto:abc";
+        QTest::newRow("Gopher") << "Gopher"
+                                << "gopher://abc";
+        QTest::newRow("Telnet") << "Telnet"
+                                << "telnet:abc";
+        QTest::newRow("Https") << "Https"
+                               << "https://abc";
+        // Nothing else matches: the first Connect keeps the telnet scheme it starts with.
+        QTest::newRow("lower case") << "http"
+                                    << "telnet:abc";
+        QTest::newRow("upper case") << "HTTP"
+                                    << "telnet:abc";
+        QTest::newRow("trailing blank") << "Http "
+                                        << "telnet:abc";
+        QTest::newRow("empty") << ""
+                               << "telnet:abc";
+        QTest::newRow("File") << "File"
+                              << "telnet:abc";
+    }
+    void mapping() {
+        QFETCH(QString, type);
+        QFETCH(QString, expected);
+        connectTo(addItem(QStringLiteral("Item"), QStringLiteral("abc"), type));
+        QCOMPARE(m_requests, QStringList{expected});
+        QCOMPARE(m_form->connectURL(), QStringLiteral("abc"));
+        QCOMPARE(url1()->URL(), QStringLiteral("abc"));
+        QVERIFY(m_dialogs->messages.isEmpty());
+    }
+
+    void schemeKeptAcrossConnects() {
+        const QModelIndex http =
+            addItem(QStringLiteral("Web"), QStringLiteral("example.org"), QStringLiteral("Http"));
+        const QModelIndex other =
+            addItem(QStringLiteral("Other"), QStringLiteral("host"), QStringLiteral("News"));
+        const QModelIndex mail =
+            addItem(QStringLiteral("Mail"), QStringLiteral("a@b"), QStringLiteral("Email"));
+        connectTo(http);
+        connectTo(other);
+        connectTo(mail);
+        connectTo(other);
+        QCOMPARE(m_requests, (QStringList{"http://example.org", "http://host", "mailto:a@b", "mailto:host"}));
+    }
+
+    void failureShowsBox_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("opener refuses") << "abc" << ShellOpenNoAssociation << 1;
+        QTest::newRow("no opener") << "abc" << ShellOpenNotFound << 1;
+        QTest::newRow("empty address") << "" << ShellOpenAccepted << 0;
+    }
+    void failureShowsBox() {
+        QFETCH(QString, address);
+        QFETCH(int, answer);
+        QFETCH(int, requests);
+        m_answer = answer;
+        const QModelIndex item = addItem(QStringLiteral("Item"), address, QStringLiteral("Http"));
+        m_form->selectIndex(item);
+        const bool modified = m_form->isModified();
+        connectTo(item);
+        QCOMPARE(m_requests.size(), requests);
+        QCOMPARE(m_dialogs->messages.size(), 1);
+        const Dialogs::MessageRequest &box = m_dialogs->messages.constFirst();
+        QCOMPARE(box.text, QStringLiteral("No Browser  ... !!"));
+        QCOMPARE(box.caption, QStringLiteral("Error"));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        // The notebook is left as it was.
+        QCOMPARE(m_form->isModified(), modified);
+        QCOMPARE(m_form->selectedIndex(), item);
+        QCOMPARE(m_form->connectURL(), address);
+        QCOMPARE(url1()->URLType(), utHttp);
+    }
+
+    void guardsDoNothing_data() {
+        QTest::addColumn<QString>("situation");
+        QTest::newRow("model selected") << "model";
+        QTest::newRow("nothing selected") << "none";
+        QTest::newRow("item without a detail list") << "nolist";
+        QTest::newRow("tree hidden") << "hidden";
+    }
+    void guardsDoNothing() {
+        QFETCH(QString, situation);
+        const QModelIndex item =
+            addItem(QStringLiteral("Item"), QStringLiteral("abc"), QStringLiteral("Http"));
+        if (situation == u"model") {
+            m_form->selectIndex(m_model);
+        } else if (situation == u"none") {
+            m_form->selectIndex({});
+        } else if (situation == u"nolist") {
+            m_form->selectIndex(m_form->AddItemNode(QStringLiteral("Folder"), m_model, std::nullopt));
+        } else {
+            m_form->selectIndex(item);
+            m_form->treeView()->hide();
+        }
+        m_form->BrowseBtnClick();
+        QVERIFY(m_requests.isEmpty());
+        QVERIFY(m_dialogs->messages.isEmpty());
+        QVERIFY(m_form->connectURL().isEmpty());
+        QCOMPARE(url1()->URLType(), utTelnet);
+    }
+
+    void incompleteItemNamesIt_data() {
+        QTest::addColumn<QStringList>("list");
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("no lines") << QStringList{} << "address";
+        QTest::newRow("title only") << QStringList{"Broken"} << "address";
+        QTest::newRow("no type") << QStringList{"Broken", "abc"} << "address type";
+    }
+    void incompleteItemNamesIt() {
+        QFETCH(QStringList, list);
+        QFETCH(QString, missing);
+        connectTo(m_form->AddItemNode(QStringLiteral("Broken"), m_model, list));
+        QVERIFY(m_requests.isEmpty());
+        QCOMPARE(m_dialogs->messages.size(), 1);
+        const Dialogs::MessageRequest &box = m_dialogs->messages.constFirst();
+        QCOMPARE(box.caption, QStringLiteral("Linquary"));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QVERIFY2(box.text.contains(QStringLiteral("\"Broken\"")), qPrintable(box.text));
+        QVERIFY2(box.text.contains(QStringLiteral(" has no ") + missing + QLatin1Char(':')),
+                 qPrintable(box.text));
+    }
+
+    // The whole road: Connect, the default opener, a stand-in xdg-open first on PATH.
+    void connectThroughDefaultOpener() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile script(dir.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"$(dirname \"$0\")/args\"\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        setShellOpener({});
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(dir.path()) + ":/usr/bin:/bin");
+        connectTo(addItem(QStringLiteral("Example"), QStringLiteral("example.org/a b?c=1&d='2'"),
+                          QStringLiteral("Http")));
+        qputenv("PATH", oldPath);
+
+        QVERIFY(m_dialogs->messages.isEmpty());
+        QFile args(dir.filePath(QStringLiteral("args")));
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(args.readAll()), QStringLiteral("1\nhttp://example.org/a b?c=1&d='2'\n"));
+    }
+};
+
+QTEST_MAIN(TstConnect)
+#include "tst_connect.moc"
