@@ -1,0 +1,311 @@
+// Tests of the find field in the window: filtering as one types, expansion saved and given back,
+// drag and drop off, the count, Escape, highlighting, and the commands on a filtered selection.
+#include "FindHighlightDelegate.h"
+#include "NotebookFilterModel.h"
+#include "TMainForm.h"
+#include "TURL.h"
+#include "TestDialogs.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeView>
+
+class TstFind : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestDialogs> m_dialogs;
+    std::unique_ptr<TMainForm> m_form;
+    QStringList m_opened;
+
+    NotebookModel *notebook() const { return m_form->notebook(); }
+    QTreeView *tree() const { return m_form->treeView(); }
+    QLineEdit *field() const { return m_form->findChild<QLineEdit *>(QStringLiteral("FindEdit")); }
+    QLabel *count() const { return m_form->findChild<QLabel *>(QStringLiteral("FindCount")); }
+    QAction *action(const char *name) const { return m_form->findChild<QAction *>(QLatin1String(name)); }
+
+    static QStringList item(const QString &title, const QString &address, const QString &kind,
+                            const QStringList &comments) {
+        return QStringList{title, address, kind} + comments;
+    }
+
+    // Web
+    //   Café Central    cafecentral.at   Http   "Vienna coffee house"
+    //   Mail            jo@example.org   Email  "Ask about the ZEBRA project"
+    //   Python docs     docs.python.org  Http   "Reference manual"
+    //     Library       docs.python.org/3/library  Http  "Standard modules"
+    //     Tutorial      docs.python.org/3/tutorial Http  "First steps"
+    // Tools
+    //   Compilers       gcc.gnu.org      Http   "GNU"
+    //     Clang         clang.llvm.org   Http   "LLVM"
+    void fill() {
+        auto add = [this](const QModelIndex &parent, const char *title, const char *address, const char *kind,
+                          const char *comment) {
+            const QString t = QString::fromUtf8(title);
+            return m_form->AddItemNode(
+                t, parent,
+                item(t, QLatin1String(address), QLatin1String(kind), {QString::fromUtf8(comment)}));
+        };
+        const QModelIndex web = m_form->AddModel(QStringLiteral("Web"));
+        add(web, "Café Central", "cafecentral.at", "Http", "Vienna coffee house");
+        add(web, "Mail", "jo@example.org", "Email", "Ask about the ZEBRA project");
+        const QModelIndex python = add(web, "Python docs", "docs.python.org", "Http", "Reference manual");
+        add(python, "Library", "docs.python.org/3/library", "Http", "Standard modules");
+        add(python, "Tutorial", "docs.python.org/3/tutorial", "Http", "First steps");
+        const QModelIndex tools = m_form->AddModel(QStringLiteral("Tools"));
+        const QModelIndex compilers = add(tools, "Compilers", "gcc.gnu.org", "Http", "GNU");
+        add(compilers, "Clang", "clang.llvm.org", "Http", "LLVM");
+    }
+
+    QModelIndex node(const QString &text, const QModelIndex &parent = {}) const {
+        for (int i = 0; i < notebook()->rowCount(parent); ++i) {
+            const QModelIndex child = notebook()->index(i, 0, parent);
+            if (child.data().toString() == text)
+                return child;
+            if (const QModelIndex deeper = node(text, child); deeper.isValid())
+                return deeper;
+        }
+        return {};
+    }
+
+    // The rows the tree lays out (expanded parents only), as paths, top to bottom.
+    QStringList visibleRows(const QModelIndex &parent = {}, const QString &prefix = {}) const {
+        QStringList out;
+        const QAbstractItemModel *model = tree()->model();
+        for (int i = 0; i < model->rowCount(parent); ++i) {
+            const QModelIndex child = model->index(i, 0, parent);
+            const QString path = prefix + child.data().toString();
+            out << path;
+            if (tree()->isExpanded(child))
+                out << visibleRows(child, path + u'/');
+        }
+        return out;
+    }
+
+    // The expanded state of every notebook node that has children.
+    QMap<QString, bool> expansion(const QModelIndex &parent = {}) const {
+        QMap<QString, bool> out;
+        for (int i = 0; i < notebook()->rowCount(parent); ++i) {
+            const QModelIndex child = notebook()->index(i, 0, parent);
+            if (notebook()->rowCount(child) > 0) {
+                out.insert(child.data().toString(), tree()->isExpanded(m_form->toView(child)));
+                out.insert(expansion(child));
+            }
+        }
+        return out;
+    }
+
+    void type(const QString &text) {
+        field()->setFocus();
+        field()->selectAll();
+        if (text.isEmpty())
+            field()->clear();
+        else
+            QTest::keyClicks(field(), text);
+        auto *filter = qobject_cast<NotebookFilterModel *>(tree()->model());
+        QTRY_COMPARE(filter->findText(), text);
+    }
+
+    void selectInView(const QString &text) {
+        const QModelIndex viewIndex = m_form->toView(node(text));
+        QVERIFY2(viewIndex.isValid(), qPrintable(text + QStringLiteral(" is not shown")));
+        tree()->setFocus();
+        tree()->selectionModel()->setCurrentIndex(viewIndex, QItemSelectionModel::ClearAndSelect);
+        QCOMPARE(m_form->selectedIndex(), node(text));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    void init() {
+        m_opened.clear();
+        setShellOpener([this](const QString &file, const QString &, const QString &, int) {
+            m_opened << file;
+            return ShellOpenAccepted;
+        });
+        m_dialogs = std::make_unique<TestDialogs>();
+        m_form = std::make_unique<TMainForm>();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        fill();
+    }
+    void cleanup() {
+        m_form.reset();
+        m_dialogs.reset();
+        setShellOpener({});
+    }
+
+    void fieldSitsInTheToolbarRowAndMenu() {
+        QVERIFY(field());
+        QCOMPARE(field()->placeholderText(), QStringLiteral("Find"));
+        QVERIFY(field()->isClearButtonEnabled());
+        auto *bar = m_form->findChild<QToolBar *>(QStringLiteral("FindBar"));
+        QVERIFY(bar);
+        QVERIFY(bar->isAncestorOf(field()));
+        QCOMPARE(m_form->toolBarArea(bar), Qt::TopToolBarArea);
+        QVERIFY(!m_form->toolBarBreak(bar));
+        auto *toolbar = m_form->findChild<QWidget *>(QStringLiteral("Toolbar"));
+        QVERIFY(toolbar);
+        QCOMPARE(bar->y(), toolbar->y());
+        QVERIFY(bar->x() >= toolbar->x() + toolbar->width());
+
+        auto *edit = m_form->findChild<QMenu *>(QStringLiteral("List1"));
+        const QList<QAction *> actions = edit->actions();
+        QCOMPARE(actions.constLast(), action("Find1"));
+        QVERIFY(actions.at(actions.size() - 2)->isSeparator());
+        QCOMPARE(action("Find1")->text(), QStringLiteral("&Find..."));
+        QCOMPARE(action("Find1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+        QVERIFY(m_form->statusBar()->isAncestorOf(count()));
+    }
+
+    void ctrlFFocusesTheFieldAndEscapeGoesBack() {
+        tree()->setFocus();
+        QTest::keyClick(tree(), Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(field()->hasFocus());
+        QTest::keyClicks(field(), QStringLiteral("zebra"));
+        QTRY_COMPARE(visibleRows(), (QStringList{"Web", "Web/Mail"}));
+        QTest::keyClick(field(), Qt::Key_Escape);
+        QVERIFY(field()->text().isEmpty());
+        QVERIFY(tree()->hasFocus());
+        QCOMPARE(count()->text(), QString());
+        QCOMPARE(tree()->model()->rowCount(), 2);
+    }
+
+    void filtersAsOneTypes_data() {
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("countText");
+        QTest::newRow("words in any order")
+            << QStringLiteral("python docs")
+            << QStringList{"Web", "Web/Python docs", "Web/Python docs/Library", "Web/Python docs/Tutorial"}
+            << QStringLiteral("3 of 9");
+        QTest::newRow("accents ignored")
+            << QStringLiteral("cafe") << QStringList{"Web", "Web/Café Central"} << QStringLiteral("1 of 9");
+        QTest::newRow("comment line")
+            << QStringLiteral("first STEPS")
+            << QStringList{"Web", "Web/Python docs", "Web/Python docs/Tutorial"} << QStringLiteral("1 of 9");
+        QTest::newRow("deep match, ancestors kept and expanded")
+            << QStringLiteral("llvm") << QStringList{"Tools", "Tools/Compilers", "Tools/Compilers/Clang"}
+            << QStringLiteral("1 of 9");
+        QTest::newRow("nothing") << QStringLiteral("nowhere") << QStringList{} << QStringLiteral("0 of 9");
+    }
+    void filtersAsOneTypes() {
+        QFETCH(QString, words);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, countText);
+        type(words);
+        QCOMPARE(visibleRows(), rows);
+        QCOMPARE(count()->text(), countText);
+    }
+
+    void countUsesTheGroupSeparator() {
+        const QModelIndex big = m_form->AddModel(QStringLiteral("Big"));
+        for (int i = 0; i < 1200; ++i)
+            m_form->AddItemNode(
+                QStringLiteral("Item %1").arg(i), big,
+                item(QStringLiteral("Item %1").arg(i), QStringLiteral("a.org"), QStringLiteral("Http"),
+                     {i % 100 == 7 ? QStringLiteral("a needle here") : QStringLiteral("hay")}));
+        type(QStringLiteral("needle"));
+        QCOMPARE(count()->text(), QStringLiteral("12 of 1,210"));
+        // Edits while filtering are counted again.
+        m_form->AddItemNode(
+            QStringLiteral("Needle"), big,
+            item(QStringLiteral("Needle"), QStringLiteral("n.org"), QStringLiteral("Http"), {}));
+        QTRY_COMPARE(count()->text(), QStringLiteral("13 of 1,211"));
+        type(QString());
+        QCOMPARE(count()->text(), QString());
+    }
+
+    void clearingRestoresTheExpansion() {
+        // Web open, Python docs open; Tools closed, but Compilers below it open.
+        tree()->expand(m_form->toView(node("Web")));
+        tree()->expand(m_form->toView(node("Python docs")));
+        tree()->expand(m_form->toView(node("Compilers")));
+        const QMap<QString, bool> before = expansion();
+        QCOMPARE(before.value("Tools"), false);
+        QCOMPARE(before.value("Compilers"), true);
+
+        type(QStringLiteral("gnu"));
+        QVERIFY(tree()->isExpanded(m_form->toView(node("Tools"))));
+        tree()->collapse(m_form->toView(node("Compilers")));
+        type(QStringLiteral("g"));
+        type(QString());
+        QCOMPARE(expansion(), before);
+        QCOMPARE(visibleRows(),
+                 (QStringList{"Web", "Web/Café Central", "Web/Mail", "Web/Python docs",
+                              "Web/Python docs/Library", "Web/Python docs/Tutorial", "Tools"}));
+    }
+
+    void nodeChosenWhileFilteringStaysInView() {
+        type(QStringLiteral("clang"));
+        selectInView(QStringLiteral("Clang"));
+        type(QString());
+        QCOMPARE(m_form->selectedIndex(), node("Clang"));
+        QVERIFY(tree()->isExpanded(m_form->toView(node("Compilers"))));
+        QVERIFY(tree()->isExpanded(m_form->toView(node("Tools"))));
+    }
+
+    void dragAndDropIsOffWhileFiltering() {
+        const auto mode = tree()->dragDropMode();
+        const bool drag = tree()->dragEnabled();
+        const bool drops = tree()->viewport()->acceptDrops();
+        const QString idleTip = field()->toolTip();
+        type(QStringLiteral("docs"));
+        QCOMPARE(tree()->dragDropMode(), QAbstractItemView::NoDragDrop);
+        QVERIFY(!tree()->dragEnabled());
+        QVERIFY(!tree()->viewport()->acceptDrops());
+        const QModelIndex shown = m_form->toView(node("Library"));
+        QVERIFY(!tree()->model()->flags(shown).testFlag(Qt::ItemIsDragEnabled));
+        QVERIFY(field()->toolTip().contains(QStringLiteral("drag and drop is off")));
+        type(QString());
+        QCOMPARE(tree()->dragDropMode(), mode);
+        QCOMPARE(tree()->dragEnabled(), drag);
+        QCOMPARE(tree()->viewport()->acceptDrops(), drops);
+        QCOMPARE(field()->toolTip(), idleTip);
+    }
+
+    void newNotebookEndsTheFilter() {
+        type(QStringLiteral("docs"));
+        action("NewItem")->trigger();
+        QVERIFY(field()->text().isEmpty());
+        QCOMPARE(count()->text(), QString());
+        QCOMPARE(visibleRows().value(0), QStringLiteral("Linquary"));
+        QCOMPARE(tree()->dragDropMode(), tree()->dragDropMode());
+    }
+
+    void matchesAreHighlighted() {
+        tree()->expand(m_form->toView(node("Web")));
+        auto yellowPixels = [this] {
+            const QImage image = tree()->viewport()->grab().toImage();
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    n += image.pixelColor(x, y) == QColor(255, 221, 87) ? 1 : 0;
+            return n;
+        };
+        QCOMPARE(yellowPixels(), 0);
+        type(QStringLiteral("central"));
+        QVERIFY(yellowPixels() > 20);
+        type(QString());
+        QCOMPARE(yellowPixels(), 0);
+    }
+
+    void connectActsOnTheNodeSelectedThroughTheFilter() {
+        // Tutorial is the second child of Python docs, but the first and only one shown.
+        type(QStringLiteral("steps"));
+        selectInView(QStringLiteral("Tutorial"));
+        QCOMPARE(tree()->currentIndex().row(), 0);
+        action("Connect1")->trigger();
+        QCOMPARE(m_opened, QStringList{QStringLiteral("http://docs.python.org/3/tutorial")});
+    }
+};
+
+QTEST_MAIN(TstFind)
+#include "tst_find.moc"
