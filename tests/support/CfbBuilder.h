@@ -20,20 +20,17 @@ inline constexpr std::uint32_t DifSect = 0xFFFFFFFCu;
 inline constexpr std::uint32_t NoStream = 0xFFFFFFFFu;
 
 // Integer and String values as notebook streams hold them.
-inline void putInt(QByteArray &out, std::int32_t v)
-{
+inline void putInt(QByteArray &out, std::int32_t v) {
     char b[4];
     qToLittleEndian<std::int32_t>(v, b);
     out.append(b, 4);
 }
-inline void putString(QByteArray &out, const QByteArray &s)
-{
+inline void putString(QByteArray &out, const QByteArray &s) {
     putInt(out, std::int32_t(s.size()));
     out.append(s);
 }
 
-class Builder
-{
+class Builder {
 public:
     enum Type : std::uint8_t { Storage = 1, Stream = 2, Root = 5 };
     struct Entry {
@@ -55,25 +52,24 @@ public:
         std::vector<bool> entryMini;           // its data sits in the mini stream
 
         qsizetype sectorOffset(std::uint32_t s) const { return qsizetype(s + 1) * sectorSize; }
-        std::uint32_t u32(qsizetype off) const { return qFromLittleEndian<std::uint32_t>(bytes.constData() + off); }
+        std::uint32_t u32(qsizetype off) const {
+            return qFromLittleEndian<std::uint32_t>(bytes.constData() + off);
+        }
         void setU32(qsizetype off, std::uint32_t v) { qToLittleEndian<std::uint32_t>(v, bytes.data() + off); }
         std::uint32_t header(int off) const { return u32(off); }
         void setHeader(int off, std::uint32_t v) { setU32(off, v); }
-        qsizetype fatEntryOffset(std::uint32_t sector) const
-        {
+        qsizetype fatEntryOffset(std::uint32_t sector) const {
             const std::uint32_t per = std::uint32_t(sectorSize / 4);
             return sectorOffset(fatSectors.at(sector / per)) + qsizetype(sector % per) * 4;
         }
         std::uint32_t fat(std::uint32_t sector) const { return u32(fatEntryOffset(sector)); }
         void setFat(std::uint32_t sector, std::uint32_t v) { setU32(fatEntryOffset(sector), v); }
-        qsizetype miniFatEntryOffset(std::uint32_t mini) const
-        {
+        qsizetype miniFatEntryOffset(std::uint32_t mini) const {
             const std::uint32_t per = std::uint32_t(sectorSize / 4);
             return sectorOffset(miniFatSectors.at(mini / per)) + qsizetype(mini % per) * 4;
         }
         void setMiniFat(std::uint32_t mini, std::uint32_t v) { setU32(miniFatEntryOffset(mini), v); }
-        qsizetype entryOffset(int id) const
-        {
+        qsizetype entryOffset(int id) const {
             const int per = sectorSize / 128;
             return sectorOffset(dirSectors.at(size_t(id / per))) + qsizetype(id % per) * 128;
         }
@@ -85,12 +81,13 @@ public:
     Builder() { m_entries.push_back({QStringLiteral("Root Entry"), Root, {}, {}}); }
 
     int addStorage(int parent, const QString &name) { return add(parent, name, Storage, {}); }
-    int addStream(int parent, const QString &name, const QByteArray &data) { return add(parent, name, Stream, data); }
+    int addStream(int parent, const QString &name, const QByteArray &data) {
+        return add(parent, name, Stream, data);
+    }
     Entry &at(int id) { return m_entries[size_t(id)]; }
     int count() const { return int(m_entries.size()); }
 
-    Image build(int version = 3) const
-    {
+    Image build(int version = 3) const {
         Image img;
         img.sectorSize = version == 4 ? 4096 : 512;
         const int ss = img.sectorSize;
@@ -115,7 +112,9 @@ public:
             img.entryStart[i] = first;
             img.entryMini[i] = true;
         }
-        auto sectorsFor = [ss](qsizetype bytes) { return std::uint32_t((bytes + ss - 1) / ss); };
+        auto sectorsFor = [ss](qsizetype bytes) {
+            return std::uint32_t((bytes + ss - 1) / ss);
+        };
         const std::uint32_t dirCount = sectorsFor(qsizetype(m_entries.size()) * 128);
         const std::uint32_t miniFatCount = sectorsFor(qsizetype(miniFat.size()) * 4);
         const std::uint32_t miniStreamCount = sectorsFor(mini.size());
@@ -189,18 +188,21 @@ public:
                 const std::uint32_t idx = 109 + d * (perFat - 1) + k;
                 img.setU32(off + qsizetype(k) * 4, idx < fatCount ? img.fatSectors[idx] : FreeSect);
             }
-            img.setU32(off + qsizetype(perFat - 1) * 4, d + 1 < difatCount ? img.difatSectors[d + 1] : EndOfChain);
+            img.setU32(off + qsizetype(perFat - 1) * 4,
+                       d + 1 < difatCount ? img.difatSectors[d + 1] : EndOfChain);
         }
         for (std::uint32_t k = 0; k < fatCount; ++k)
             for (std::uint32_t j = 0; j < perFat; ++j)
-                img.setU32(img.sectorOffset(img.fatSectors[k]) + qsizetype(j) * 4, fat[size_t(k) * perFat + j]);
+                img.setU32(img.sectorOffset(img.fatSectors[k]) + qsizetype(j) * 4,
+                           fat[size_t(k) * perFat + j]);
         for (std::uint32_t k = 0; k < std::uint32_t(img.miniFatSectors.size() * perFat); ++k)
             img.setMiniFat(k, k < miniFat.size() ? miniFat[k] : FreeSect);
         if (miniStreamCount)
             std::copy(mini.begin(), mini.end(), h + img.sectorOffset(miniStreamStart));
         for (size_t i = 1; i < m_entries.size(); ++i)
             if (bigStart[i] != EndOfChain)
-                std::copy(m_entries[i].data.begin(), m_entries[i].data.end(), h + img.sectorOffset(bigStart[i]));
+                std::copy(m_entries[i].data.begin(), m_entries[i].data.end(),
+                          h + img.sectorOffset(bigStart[i]));
 
         // Directory: every storage's children as a balanced tree in the format's order.
         std::vector<std::uint32_t> left(m_entries.size(), NoStream), right(m_entries.size(), NoStream),
@@ -245,16 +247,14 @@ public:
     }
 
 private:
-    int add(int parent, const QString &name, Type type, const QByteArray &data)
-    {
+    int add(int parent, const QString &name, Type type, const QByteArray &data) {
         m_entries.push_back({name, type, data, {}});
         const int id = int(m_entries.size()) - 1;
         m_entries[size_t(parent)].children.push_back(id);
         return id;
     }
     // Shorter names first, then the upper-cased names compared.
-    bool less(int a, int b) const
-    {
+    bool less(int a, int b) const {
         const QString &x = m_entries[size_t(a)].name, &y = m_entries[size_t(b)].name;
         if (x.size() != y.size())
             return x.size() < y.size();
@@ -270,8 +270,7 @@ struct Node {
     std::vector<Node> children;
 };
 
-inline QByteArray dataStream(const Node &n, bool item)
-{
+inline QByteArray dataStream(const Node &n, bool item) {
     QByteArray d;
     putString(d, n.text);
     putInt(d, std::int32_t(n.children.size()));
@@ -284,8 +283,7 @@ inline QByteArray dataStream(const Node &n, bool item)
 }
 
 // Adds the storages and streams of a notebook; returns the ids of the model storages.
-inline std::vector<int> addNotebook(Builder &b, const std::vector<Node> &models)
-{
+inline std::vector<int> addNotebook(Builder &b, const std::vector<Node> &models) {
     QByteArray m;
     putInt(m, std::int32_t(models.size()));
     for (const Node &n : models)

@@ -1,0 +1,85 @@
+// lq_reliability_helper: the second process of the crash-safety, lock and full-disk tests.
+//   save SRC DST             loads SRC, prints "ready", saves it to DST (the parent may kill it meanwhile)
+//   save-fsize SRC DST BYTES saves SRC to DST with the file size limited to BYTES (SIGXFSZ ignored);
+//                            prints the writer's message; exit 0 saved, 3 refused
+//   hold-write PATH          creates PATH as a compound file and keeps it open until a line arrives on stdin
+//   hold-read PATH           opens PATH for reading and keeps it open until a line arrives on stdin
+#include "NotebookIO.h"
+#include "TStructuredStorage.h"
+
+#include <QCoreApplication>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <sys/resource.h>
+
+namespace {
+
+int fail(const QString &what) {
+    std::fprintf(stderr, "lq_reliability_helper: %s\n", qPrintable(what));
+    return 2;
+}
+
+void waitForLine() {
+    std::string line;
+    std::getline(std::cin, line);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString command = args.value(1);
+    if ((command == QLatin1String("save") && args.size() == 4) ||
+        (command == QLatin1String("save-fsize") && args.size() == 5)) {
+        NotebookIO io;
+        NotebookLoadResult loaded = io.LoadNotebook(args[2]);
+        if (loaded.status != NotebookLoadResult::Status::Complete)
+            return fail(QStringLiteral("cannot load %1: %2").arg(args[2], loaded.reason));
+        if (command == QLatin1String("save-fsize")) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlim_t limit = rlim_t(args[4].toLongLong());
+            const struct rlimit rl { limit, limit };
+            if (setrlimit(RLIMIT_FSIZE, &rl) != 0)
+                return fail(
+                    QStringLiteral("setrlimit: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        std::printf("ready\n");
+        std::fflush(stdout);
+        const bool ok = io.WriteNotebook(*loaded.root, args[3]);
+        std::printf("%s\n", qPrintable(ok ? QStringLiteral("saved") : io.errorString()));
+        std::fflush(stdout);
+        return ok ? 0 : 3;
+    }
+    if ((command == QLatin1String("hold-write") || command == QLatin1String("hold-read")) &&
+        args.size() == 3) {
+        TStructuredStorage storage;
+        const bool writing = command == QLatin1String("hold-write");
+        if (writing) {
+            StreamRef models;
+            if (!storage.CreateStorageFile(args[2], ModeCreate) ||
+                !storage.CreateStream(storage.RootStorage, QStringLiteral("MODELS"), ModeCreate, models) ||
+                !storage.WriteInteger(models, 0))
+                return fail(
+                    QStringLiteral("cannot create %1: %2").arg(args[2], describeResult(storage.LastResult)));
+            storage.ReleaseStream(models);
+        } else if (!storage.OpenStorageFile(args[2], ModeOpenFile)) {
+            return fail(
+                QStringLiteral("cannot open %1: %2").arg(args[2], describeResult(storage.LastResult)));
+        }
+        std::printf("holding\n");
+        std::fflush(stdout);
+        waitForLine();
+        if (writing && !storage.CloseStorageFile())
+            return fail(
+                QStringLiteral("cannot commit %1: %2").arg(args[2], describeResult(storage.LastResult)));
+        return 0;
+    }
+    return fail(
+        QStringLiteral("usage: save SRC DST | save-fsize SRC DST BYTES | hold-write PATH | hold-read PATH"));
+}
