@@ -245,7 +245,8 @@ NotebookLoadResult NotebookIO::LoadNotebook(const QString &path) {
     }
     QString reason = firstFailure;
     if (failures > 1)
-        reason += QStringLiteral("; %1 more models could not be read").arg(failures - 1);
+        reason += failures == 2 ? QStringLiteral("; 1 more model could not be read")
+                                : QStringLiteral("; %1 more models could not be read").arg(failures - 1);
     if (reachable < promised) {
         if (!reason.isEmpty())
             reason += QStringLiteral("; ");
@@ -314,20 +315,20 @@ bool NotebookIO::LoadModel(NotebookNode &root, int k, QString &failure) {
             stack.pop_back();
             continue;
         }
-        ok = LoadItemNode(stack, failure);
+        ok = LoadItemNode(stack, k, failure);
     }
     return ok;
 }
 
-bool NotebookIO::LoadItemNode(std::vector<ReadFrame> &stack, QString &failure) {
+bool NotebookIO::LoadItemNode(std::vector<ReadFrame> &stack, int k, QString &failure) {
     TStructuredStorage &stg = *FStorage;
     ReadFrame &top = stack.back();
     const std::int32_t i = top.next++;
     NotebookNode *parent = top.node;
 
-    auto element = [&stack, i](bool data) {
-        // The model frame's storage is "MODELk"; every frame below it is its parent's child next - 1.
-        QString path = modelName(stack.front().node->row());
+    auto element = [&stack, i, k](bool data) {
+        // Below the model's "MODELk", every frame is its parent's child next - 1.
+        QString path = modelName(k);
         for (size_t j = 1; j < stack.size(); ++j)
             path += QLatin1Char('/') + nodeName(stack[j - 1].next - 1);
         path += QLatin1Char('/') + nodeName(i);

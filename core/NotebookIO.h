@@ -54,7 +54,7 @@ private:
     // One model with its items; false, with failure saying what, when something could not be read.
     bool LoadModel(NotebookNode &root, int k, QString &failure);
     // The next child of the innermost open node; pushes it when it has children to read.
-    bool LoadItemNode(std::vector<ReadFrame> &stack, QString &failure);
+    bool LoadItemNode(std::vector<ReadFrame> &stack, int k, QString &failure);
     QString storageReason() const;
 
     // The storage object of the one save or load under way.
