@@ -20,6 +20,7 @@ class QStatusBar;
 class QTreeView;
 class QUndoStack;
 class ImageList;
+class MRUManager;
 class NodeIconDelegate;
 class SpeedBar;
 class NotebookFilterModel;
@@ -123,10 +124,22 @@ private:
     void resetUndoHistory();
 
     // File commands (TMainForm_file.cpp).
+    // The close prompt; true when the close (or the command that asked) may go on.
     bool FormCloseQuery();
     bool CheckSaveChanges();
-    bool WriteNotebook(const QString &path);
-    bool LoadNotebook(const QString &path);
+    // Writes the tree to path; false with the reason when the file could not be written.
+    bool WriteNotebook(const QString &path, QString *reason = nullptr);
+    // How reading a notebook into the window ended.
+    enum class LoadOutcome { Failed, Damaged, Complete };
+    // Reads path and, unless it failed, shows its tree with the first model selected and expanded;
+    // reports a failure or a damaged file in a message box.
+    LoadOutcome LoadNotebook(const QString &path);
+    // Open without its dialog: the path chosen, already asked about unsaved changes.
+    void openChosenFile(const QString &path);
+    // Save and Save As; true when the notebook was written (or there was nothing to write).
+    bool saveNotebook();
+    bool saveNotebookAs();
+    MRUManager *RUManager = nullptr;
 
     // Document state.
     QString FCurrentFile;
