@@ -1,0 +1,378 @@
+// Tests of the bookmark file: a browser's file imported into the expected tree, the round trip
+// export → import on a table of notebooks, errors, and hostile input.
+#include "BookmarkFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// The tree below node, one line per node: a folder as "title /", an item as
+// "title «line 0» [address] (kind) {comment|comment}", two blanks of indent per level.
+QStringList dump(const NotebookNode &node)
+{
+    QStringList out;
+    std::vector<std::pair<const NotebookNode *, int>> pending;
+    for (int i = node.childCount() - 1; i >= 0; --i)
+        pending.emplace_back(node.child(i), 0);
+    while (!pending.empty()) {
+        auto [n, level] = pending.back();
+        pending.pop_back();
+        QString line = QString(level * 2, u' ') + n->text();
+        if (n->hasDetailList()) {
+            const QStringList &list = *n->detailList();
+            line += QStringLiteral(" «%1» [%2] (%3) {%4}")
+                        .arg(n->line(LineTitle), n->line(LineAddress), n->line(LineType),
+                             list.mid(LineFirstComment).join(u'|'));
+        } else {
+            line += QStringLiteral(" /");
+        }
+        out << line;
+        for (int i = n->childCount() - 1; i >= 0; --i)
+            pending.emplace_back(n->child(i), level + 1);
+    }
+    return out;
+}
+
+int treeDepth(const NotebookNode &node)
+{
+    int deepest = 0;
+    std::vector<std::pair<const NotebookNode *, int>> pending{{&node, 0}};
+    while (!pending.empty()) {
+        auto [n, level] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, level);
+        for (int i = 0; i < n->childCount(); ++i)
+            pending.emplace_back(n->child(i), level + 1);
+    }
+    return deepest;
+}
+
+// Builds a notebook from lines like those dump() gives: "title /" for a node without a detail
+// list, "title «line0» [address] (kind) {c1|c2}" for one with a list; no indent = a model.
+std::unique_ptr<NotebookNode> build(const QStringList &lines)
+{
+    auto root = std::make_unique<NotebookNode>();
+    std::vector<NotebookNode *> parents{root.get()};
+    for (const QString &line : lines) {
+        const qsizetype text = line.indexOf(QStringLiteral(" «"));
+        qsizetype level = 0;
+        while (line.at(level) == u' ')
+            ++level;
+        level /= 2;
+        parents.resize(size_t(level) + 1);
+        std::optional<QStringList> list;
+        QString title;
+        if (text < 0) {
+            title = line.mid(level * 2, line.size() - level * 2 - 2);
+        } else {
+            title = line.mid(level * 2, text - level * 2);
+            const qsizetype l0 = text + 2, l0End = line.indexOf(QStringLiteral("» ["), l0);
+            const qsizetype a = l0End + 3, aEnd = line.indexOf(QLatin1String("] ("), a);
+            const qsizetype k = aEnd + 3, kEnd = line.indexOf(QLatin1String(") {"), k);
+            list = QStringList{line.mid(l0, l0End - l0), line.mid(a, aEnd - a), line.mid(k, kEnd - k)};
+            *list += line.mid(kEnd + 3, line.size() - kEnd - 4).split(u'|');
+        }
+        parents.push_back(
+            parents.back()->appendChild(std::make_unique<NotebookNode>(title, std::move(list))));
+    }
+    return root;
+}
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(LINQUARY_FIXTURES "/bookmarks/") + QLatin1String(name);
+}
+
+} // namespace
+
+class TstBookmarks : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void browserFile()
+    {
+        const BookmarkImport result = BookmarkFile::importFile(fixture("browser.html"));
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.model->text(), QStringLiteral("Bookmarks Menu"));
+        QVERIFY(!result.model->hasDetailList());
+        const QStringList expected{
+            "News & Weather /",
+            "  Daily \"News\" <World> «Daily \"News\" <World>» [news.example.com/] (Http) {Read every "
+            "morning}",
+            "  Regional /",
+            "    Wetter für Köln «Wetter für Köln» [wetter.example.de/köln] (Https) {Two lines:|second line}",
+            "    天気予報 «天気予報» [例え.jp/天気] (Https) { }",
+            "Write to the editor «Write to the editor» [editor@example.org] (Email) { }",
+            "Файлы «Файлы» [ftp.example.net/pub/] (Ftp) { }",
+            "Gopher hole «Gopher hole» [gopher.example.org/1/] (Gopher) { }",
+            "Old BBS «Old BBS» [bbs.example.org] (Telnet) { }",
+            "Empty folder /",
+        };
+        QCOMPARE(dump(*result.model), expected);
+        QCOMPARE(result.links, 7);
+        QCOMPARE(result.folders, 3);
+        const QMap<QString, int> skipped{{"file", 1}, {"javascript", 1}, {"place", 1}};
+        QCOMPARE(result.skipped, skipped);
+        const QString summary = result.summary(QStringLiteral("/tmp/browser.html"));
+        QVERIFY2(summary.contains(QStringLiteral("7 links and 3 folders")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("javascript: 1")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("/tmp/browser.html")), qPrintable(summary));
+    }
+
+    void encodings_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("declared windows-1252") << QByteArray() << QStringLiteral("Café € la crème");
+        QTest::newRow("UTF-8 without a declaration")
+            << QByteArray(
+                   "<!DOCTYPE NETSCAPE-Bookmark-file-1><DL><DT><A HREF=\"http://x\">Café € 日本</A></DL>")
+            << QStringLiteral("Café € 日本");
+        QTest::newRow("UTF-8 with a byte order mark")
+            << QByteArray("\xef\xbb\xbf<DL><p><DT><A HREF=\"http://x\">Ünï &eacute;&#x263A;</A></DL>")
+            << QStringLiteral("Ünï é☺");
+    }
+    void encodings()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, title);
+        const BookmarkImport result = data.isEmpty()
+                                          ? BookmarkFile::importFile(fixture("windows-1252.html"))
+                                          : BookmarkFile::importData(data, QStringLiteral("x.html"));
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.model->childCount(), 1);
+        QCOMPARE(result.model->child(0)->text(), title);
+        QCOMPARE(result.model->text(), BookmarkFile::defaultModelTitle());
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<QStringList>("notebook");
+        QTest::newRow("one item") << QStringList{"Linquary /", "  Home «Home» [example.org] (Http) { }"};
+        QTest::newRow("every kind and several models") << QStringList{
+            "Work /",
+            "  Web «Web» [www.example.com/a?b=1&c=2] (Http) {first|second}",
+            "  Secure «Secure» [secure.example.com/] (Https) { }",
+            "  Files «Files» [ftp.example.com/pub] (Ftp) {one line}",
+            "Private /",
+            "  Mail «Mail» [me@example.org] (Email) {a|| b |c  }",
+            "  Hole «Hole» [gopher.example.org/1/] (Gopher) { }",
+            "  BBS «BBS» [bbs.example.org] (Telnet) { }",
+        };
+        QTest::newRow("texts that need escaping") << QStringList{
+            "A & B <\"quoted\"> /",
+            "  <b>not bold</b> &amp; «<b>not bold</b> &amp;» [x.example/?q=\"<&>\"] (Http) {1 < 2 & 3 > "
+            "2|\"q\"}",
+            "  Ünïcödé 日本語 Ελληνικά «Ünïcödé 日本語 Ελληνικά» [例え.jp/パス] (Https) {Кириллица|עברית}",
+            "  Two  blanks «Two  blanks» [x.example] (Http) {  indented}",
+        };
+        QTest::newRow("item with children and an address") << QStringList{
+            "Model /",
+            "  Parent «Parent's own title» [parent.example] (Http) {about the parent}",
+            "    Child «Child» [child.example] (Ftp) { }",
+            "    Middle «Middle» [middle.example] (Http) { }",
+            "      Grandchild «Grandchild» [g.example] (Email) {x}",
+            "  After «After» [after.example] (Http) { }",
+        };
+        QTest::newRow("empty folders, empty models, empty address") << QStringList{
+            "Empty model /",
+            "Other /",
+            "  Folder without a list /",
+            "  No address «No address» [] (Http) { }",
+            "   «» [untitled.example] (Http) { }",
+        };
+        QStringList deep{"Deep /"};
+        for (int i = 0; i < 60; ++i)
+            deep << QString(2 * (i + 1), u' ') +
+                        QStringLiteral("Level %1 «Level %1» [l%1.example] (Http) { }").arg(i);
+        QTest::newRow("sixty levels") << deep;
+    }
+    void roundTrip()
+    {
+        QFETCH(QStringList, notebook);
+        const std::unique_ptr<NotebookNode> root = build(notebook);
+        QCOMPARE(dump(*root), notebook);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("export.html"));
+        const BookmarkExport exported = BookmarkFile::exportFile(*root, path, QStringLiteral("My notebook"));
+        QVERIFY2(exported.ok, qPrintable(exported.error));
+        QCOMPARE(exported.otherKinds, 0);
+
+        const BookmarkImport imported = BookmarkFile::importFile(path);
+        QVERIFY2(imported.ok, qPrintable(imported.error));
+        QCOMPARE(imported.model->text(), QStringLiteral("My notebook"));
+        QCOMPARE(dump(*imported.model), notebook);
+        QVERIFY(imported.skipped.isEmpty());
+        QCOMPARE(imported.links, exported.links);
+        QCOMPARE(imported.folders, exported.folders);
+    }
+
+    void exportedFile()
+    {
+        const std::unique_ptr<NotebookNode> root = build({
+            "Model /",
+            "  Parent «Parent» [parent.example] (Http) { }",
+            "    Mail «Mail» [a@b.example] (Email) {x & y|z}",
+            "  Other kind «Other kind» [news.example/group] (News) { }",
+            "  Own scheme «Own scheme» [irc://irc.example/chan] (IRC) { }",
+        });
+        BookmarkExport stats;
+        const QString html =
+            QString::fromUtf8(BookmarkFile::exportData(*root, QStringLiteral("Bookmarks"), &stats));
+        QVERIFY(html.startsWith(QLatin1String("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n")));
+        QVERIFY(html.contains(QLatin1String("charset=UTF-8")));
+        QVERIFY(html.contains(QLatin1String("<H1>Bookmarks</H1>")));
+        QVERIFY(html.contains(QLatin1String("<DT><H3>Model</H3>")));
+        QVERIFY(html.contains(QLatin1String("<DT><H3>Parent</H3>")));
+        QVERIFY(html.contains(
+            QLatin1String("<A HREF=\"http://parent.example\" LINQUARY_FOLDER_LINK=\"1\">Parent</A>")));
+        QVERIFY(html.contains(QLatin1String("<DT><A HREF=\"mailto:a@b.example\">Mail</A>\n")));
+        QVERIFY(html.contains(QLatin1String("<DD>x &amp; y<BR>z\n")));
+        QVERIFY(html.contains(QLatin1String("<A HREF=\"http://news.example/group\">")));
+        QVERIFY(html.contains(QLatin1String("<A HREF=\"irc://irc.example/chan\">")));
+        QCOMPARE(stats.links, 4);
+        QCOMPARE(stats.folders, 2);
+        QCOMPARE(stats.otherKinds, 2);
+    }
+
+    void exportIsAtomic()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("missing-folder/out.html"));
+        const std::unique_ptr<NotebookNode> root = build({"Model /"});
+        const BookmarkExport result = BookmarkFile::exportFile(*root, path);
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(QDir::toNativeSeparators(path)), qPrintable(result.error));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
+    }
+
+    void notABookmarkFile_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("plain text") << QByteArray("just some words\nand more\n");
+        QTest::newRow("a web page") << QByteArray(
+            "<html><body><p>Hello <a href=\"http://x\">x</a></p></body></html>");
+        QTest::newRow("binary") << QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1\x00\x00\x00\xff\xfe<\x01",
+                                              15);
+    }
+    void notABookmarkFile()
+    {
+        QFETCH(QByteArray, data);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("page.html"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        file.close();
+        const BookmarkImport result = BookmarkFile::importFile(path);
+        QVERIFY(!result.ok);
+        QVERIFY(!result.model);
+        QVERIFY2(result.error.contains(QDir::toNativeSeparators(path)), qPrintable(result.error));
+        QVERIFY2(result.error.contains(QLatin1String("not a bookmark file")), qPrintable(result.error));
+    }
+
+    void unreadable_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing") << "missing.html";
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("no permission") << "locked.html";
+    }
+    void unreadable()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+        QFile locked(dir.filePath(QStringLiteral("locked.html")));
+        QVERIFY(locked.open(QIODevice::WriteOnly));
+        locked.write("<!DOCTYPE NETSCAPE-Bookmark-file-1><DL></DL>");
+        locked.close();
+        locked.setPermissions(QFileDevice::WriteOwner);
+        const QString path = dir.filePath(name);
+        if (name == u"locked.html" && QFile(path).open(QIODevice::ReadOnly))
+            QSKIP("running with rights that read any file");
+        const BookmarkImport result = BookmarkFile::importFile(path);
+        QVERIFY(!result.ok);
+        QVERIFY2(
+            result.error.startsWith(QStringLiteral("Cannot read file ") + QDir::toNativeSeparators(path)),
+            qPrintable(result.error));
+    }
+
+    void hostile_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QStringList>("expected"); // the start of the imported tree
+        QTest::newRow("unclosed tags")
+            << QByteArray("<!DOCTYPE NETSCAPE-Bookmark-file-1><DL><p><DT><H3>Folder<DL><p>"
+                          "<DT><A HREF=\"http://a.example\">A<DD>about a<DT><A HREF=\"http://b")
+            << QStringList{"Folder /", "  A «A» [a.example] (Http) {about a}"};
+        QTest::newRow("scripts")
+            << QByteArray("<!DOCTYPE NETSCAPE-Bookmark-file-1><script>document.write('<DL><DT><A "
+                          "HREF=http://evil>evil</A>')</script><DL><DT><A HREF=\"http://x.example\">"
+                          "a<script>alert(1)</script>b</A><DD>c<script>alert(2)</script>d"
+                          "<DT><A HREF=\"javascript:alert(3)\">js</A></DL>")
+            << QStringList{"ab «ab» [x.example] (Http) {cd}"};
+        QTest::newRow("external entities and DTD")
+            << QByteArray("<!DOCTYPE NETSCAPE-Bookmark-file-1 SYSTEM \"http://127.0.0.1:9/x.dtd\" [<!ENTITY "
+                          "e SYSTEM "
+                          "\"file:///etc/passwd\">]><DL><DT><A HREF=\"http://x.example\">&e;</A></DL>")
+            << QStringList{};
+        QTest::newRow("stray closing tags")
+            << QByteArray("</DL></DL></A></H3><!DOCTYPE NETSCAPE-Bookmark-file-1></DD>"
+                          "<DL><DT><A HREF=\"http://x.example\">x</A></DL></DL></DL>")
+            << QStringList{"x «x» [x.example] (Http) { }"};
+    }
+    void hostile()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QStringList, expected);
+        const BookmarkImport result = BookmarkFile::importData(data, QStringLiteral("hostile.html"));
+        QVERIFY2(result.ok, qPrintable(result.error));
+        const QStringList tree = dump(*result.model);
+        QCOMPARE(tree.mid(0, expected.size()), expected);
+        for (const QString &line : tree)
+            QVERIFY2(!line.contains(QLatin1String("evil")) && !line.contains(QLatin1String("root:")),
+                     qPrintable(line));
+    }
+
+    // About 10 MB of nesting: the tree stays within the depth limit and nothing is lost silently.
+    void deepNesting_data()
+    {
+        QTest::addColumn<QByteArray>("unit");
+        QTest::addColumn<bool>("folders");
+        QTest::newRow("nested folders")
+            << QByteArray("<DT><H3>f</H3><DL><p><DT><A HREF=\"http://x\">x</A>") << true;
+        QTest::newRow("nested lists") << QByteArray("<DL><p>") << false;
+        QTest::newRow("unclosed links") << QByteArray("<DT><A HREF=\"http://x\">") << false;
+    }
+    void deepNesting()
+    {
+        QFETCH(QByteArray, unit);
+        QFETCH(bool, folders);
+        const int count = int((10 << 20) / unit.size());
+        const QByteArray data = "<!DOCTYPE NETSCAPE-Bookmark-file-1><DL><p>" + unit.repeated(count);
+        const BookmarkImport result = BookmarkFile::importData(data, QStringLiteral("deep.html"));
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QVERIFY(treeDepth(*result.model) <= BookmarkFile::MaxDepth + 1);
+        if (folders) {
+            QCOMPARE(result.folders, BookmarkFile::MaxDepth);
+            QCOMPARE(result.flattened, count - BookmarkFile::MaxDepth);
+            QCOMPARE(result.links, count);
+            QVERIFY(result.summary(QStringLiteral("deep.html")).contains(QLatin1String("levels deep")));
+        } else {
+            QCOMPARE(treeDepth(*result.model), unit.contains("HREF") ? 1 : 0);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TstBookmarks)
+#include "tst_bookmarks.moc"
