@@ -110,8 +110,8 @@ private:
     static QString windowCaption();
     void ShowItemAddress();
     // Each area sets up its own parts; the constructor calls them in this order.
-    void createConnect(); // URL1 and the about box (TMainForm_connect.cpp)
-    void createEditing(); // the item editor, the tree's events (TMainForm_edit.cpp)
+    void createConnect();      // URL1 and the about box (TMainForm_connect.cpp)
+    void createEditing();      // the item editor, the tree's events (TMainForm_edit.cpp)
     void createFileCommands(); // recent files, file dialogs' state (TMainForm_file.cpp)
     void createFind();         // the find field (TMainForm_find.cpp)
 
@@ -122,6 +122,23 @@ private:
     void markSaved();
     // New, Open, Re-Open: a new document, no history.
     void resetUndoHistory();
+
+    // Editing (TMainForm_edit.cpp).
+    // The editing commands' guard: the tree has the keyboard focus.
+    bool treeHasFocus() const;
+    // A drop on the tree: the view's index under the point and its hit-test zones.
+    void TreeViewDragDrop(const QModelIndex &viewTarget, int zones);
+    // A label edited in place and ended: the text set through the history.
+    void renameInPlace(const QModelIndex &index, const QString &text);
+    // The editor's fields as a detail list, cut to the lengths the list allows.
+    QStringList detailListFromEditor() const;
+    // The notebook changed other than through the history, which no longer fits it.
+    void forgetHistory();
+    void clearHistory();
+    QAction *Undo1 = nullptr;
+    QAction *Redo1 = nullptr;
+    bool m_moving = false;          // a drop's move is being carried out
+    bool m_clearingHistory = false; // the history is being cleared: the mark stays as it is
 
     // File commands (TMainForm_file.cpp).
     // The close prompt; true when the close (or the command that asked) may go on.
@@ -140,6 +157,7 @@ private:
     bool saveNotebook();
     bool saveNotebookAs();
     MRUManager *RUManager = nullptr;
+    friend class TstFileCommands; // sets the changed mark as an edit would
 
     // Document state.
     QString FCurrentFile;
@@ -206,7 +224,7 @@ private:
     QTimer *m_findCountTimer = nullptr;
     QList<QPersistentModelIndex> m_findExpanded; // notebook nodes expanded before the filter
     QPersistentModelIndex m_findSelected;        // the notebook node selected before the filter
-    int m_findDragDropMode = 0; // QAbstractItemView::DragDropMode
+    int m_findDragDropMode = 0;                  // QAbstractItemView::DragDropMode
     bool m_findDragEnabled = false;
     bool m_findAcceptDrops = false;
     bool m_findViewportAcceptDrops = false;

@@ -1,0 +1,401 @@
+#!/usr/bin/python3
+"""Draws Linquary's pictures and writes them into resources/images.
+
+The node pictures form one 96x16, 4-bit BMP ("NetImages") on an olive background, which the
+program cuts into six 16x16 images with olive transparent. The toolbar pictures and the program
+icon are 16-colour pixel art written as PNG with a transparent background; the icon also as SVG.
+Run it again after changing a drawing: /usr/bin/python3 resources/tools/make_images.py
+"""
+
+import os
+import struct
+import zlib
+
+# The 16 standard VGA colours, in the order of the Windows 16-colour palette.
+PALETTE = [
+    (0x00, 0x00, 0x00), (0x80, 0x00, 0x00), (0x00, 0x80, 0x00), (0x80, 0x80, 0x00),
+    (0x00, 0x00, 0x80), (0x80, 0x00, 0x80), (0x00, 0x80, 0x80), (0xC0, 0xC0, 0xC0),
+    (0x80, 0x80, 0x80), (0xFF, 0x00, 0x00), (0x00, 0xFF, 0x00), (0xFF, 0xFF, 0x00),
+    (0x00, 0x00, 0xFF), (0xFF, 0x00, 0xFF), (0x00, 0xFF, 0xFF), (0xFF, 0xFF, 0xFF),
+]
+BLACK, MAROON, GREEN, OLIVE, NAVY, PURPLE, TEAL, SILVER = range(8)
+GREY, RED, LIME, YELLOW, BLUE, FUCHSIA, AQUA, WHITE = range(8, 16)
+CLEAR = -1  # transparent in the PNG pictures
+
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "images")
+
+
+class Canvas:
+    def __init__(self, width, height, background):
+        self.width, self.height = width, height
+        self.background = background
+        self.px = [[background] * width for _ in range(height)]
+
+    def set(self, x, y, c):
+        if 0 <= x < self.width and 0 <= y < self.height:
+            self.px[y][x] = c
+
+    def get(self, x, y):
+        return self.px[y][x]
+
+    def fill(self, x0, y0, x1, y1, c):
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                self.set(x, y, c)
+
+    def frame(self, x0, y0, x1, y1, c):
+        self.line(x0, y0, x1, y0, c)
+        self.line(x0, y1, x1, y1, c)
+        self.line(x0, y0, x0, y1, c)
+        self.line(x1, y0, x1, y1, c)
+
+    def line(self, x0, y0, x1, y1, c):
+        dx, dy = abs(x1 - x0), -abs(y1 - y0)
+        sx, sy = (1 if x0 < x1 else -1), (1 if y0 < y1 else -1)
+        err = dx + dy
+        while True:
+            self.set(x0, y0, c)
+            if x0 == x1 and y0 == y1:
+                return
+            e2 = 2 * err
+            if e2 >= dy:
+                err += dy
+                x0 += sx
+            if e2 <= dx:
+                err += dx
+                y0 += sy
+
+    def disc(self, cx, cy, r, c, outline=None):
+        for y in range(self.height):
+            for x in range(self.width):
+                d = (x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2
+                if d <= r * r:
+                    edge = d > (r - 1) ** 2
+                    self.set(x, y, outline if (edge and outline is not None) else c)
+
+    def polygon(self, points, c):
+        # Even-odd scanline fill at pixel centres.
+        for y in range(self.height):
+            yc = y + 0.5
+            xs = []
+            for (ax, ay), (bx, by) in zip(points, points[1:] + points[:1]):
+                if (ay <= yc < by) or (by <= yc < ay):
+                    xs.append(ax + (yc - ay) * (bx - ax) / (by - ay))
+            xs.sort()
+            for a, b in zip(xs[0::2], xs[1::2]):
+                for x in range(self.width):
+                    if a <= x + 0.5 <= b:
+                        self.set(x, y, c)
+
+    def text(self, x, y, word, c):
+        for ch in word:
+            rows = FONT[ch]
+            for j, row in enumerate(rows):
+                for i, bit in enumerate(row):
+                    if bit == "#":
+                        self.set(x + i, y + j, c)
+            x += len(rows[0]) + 1
+
+    def blit(self, other, ox, oy):
+        for y in range(other.height):
+            for x in range(other.width):
+                self.set(ox + x, oy + y, other.get(x, y))
+
+
+# A 5-pixel-high font for the words on the pictures.
+FONT = {
+    "E": ["###", "#..", "##.", "#..", "###"],
+    "X": ["#.#", "#.#", ".#.", "#.#", "#.#"],
+    "I": ["#", "#", "#", "#", "#"],
+    "T": ["###", ".#.", ".#.", ".#.", ".#."],
+    "W": ["#...#", "#...#", "#.#.#", "##.##", "#...#"],
+}
+
+
+# ---- the six node pictures ------------------------------------------------------------------
+
+def folder(c, open_):
+    c.fill(1, 3, 6, 4, YELLOW)
+    c.frame(1, 3, 6, 4, BLACK)
+    c.fill(1, 4, 14, 13, YELLOW)
+    c.frame(1, 4, 14, 13, BLACK)
+    c.line(2, 5, 13, 5, WHITE)
+    if open_:
+        c.polygon([(3, 7), (16, 7), (14, 14), (1, 14)], OLIVE)
+        c.polygon([(4, 8), (15.5, 8), (13.5, 13.5), (1.5, 13.5)], YELLOW)
+        c.line(4, 7, 15, 7, BLACK)
+        c.line(15, 7, 13, 13, BLACK)
+        c.line(1, 13, 13, 13, BLACK)
+        c.line(4, 7, 1, 13, BLACK)
+        c.fill(2, 5, 3, 11, YELLOW)
+        c.line(1, 4, 1, 13, BLACK)
+    else:
+        c.line(2, 12, 13, 12, OLIVE)
+
+
+def globe(c, cx, cy, r):
+    c.disc(cx, cy, r, BLUE, NAVY)
+    # continents
+    land = [(-0.5, -0.4), (-0.2, -0.5), (0.1, -0.1), (-0.3, 0.2), (0.3, 0.4), (0.5, 0.1), (-0.6, 0.0)]
+    for lx, ly in land:
+        c.disc(cx + lx * r, cy + ly * r, max(1.0, r * 0.28), GREEN)
+    # keep the rim
+    for y in range(c.height):
+        for x in range(c.width):
+            d = ((x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2) ** 0.5
+            if r - 1 < d <= r:
+                c.set(x, y, NAVY)
+    c.set(int(cx - r * 0.45), int(cy - r * 0.55), AQUA)
+
+
+def page(c, x0, y0, x1, y1):
+    fold = 3
+    c.fill(x0, y0, x1, y1, WHITE)
+    c.line(x0, y0, x1 - fold, y0, BLACK)
+    c.line(x1 - fold, y0, x1, y0 + fold, BLACK)
+    c.line(x1, y0 + fold, x1, y1, BLACK)
+    c.line(x0, y1, x1, y1, BLACK)
+    c.line(x0, y0, x0, y1, BLACK)
+    for i in range(1, fold + 1):
+        for j in range(0, i):
+            c.set(x1 - fold + i, y0 + j, c.background)
+    c.line(x1 - fold, y0, x1 - fold, y0 + fold, BLACK)
+    c.line(x1 - fold, y0 + fold, x1, y0 + fold, BLACK)
+
+
+def node_images():
+    strip = Canvas(96, 16, OLIVE)
+    pics = []
+    for k in range(6):
+        pics.append(Canvas(16, 16, OLIVE))
+    folder(pics[0], False)
+    folder(pics[1], True)
+    page(pics[2], 2, 0, 12, 15)
+    for y in (4, 6, 8):
+        pics[2].line(4, y, 8, y, GREY)
+    globe(pics[2], 11.0, 11.5, 4.5)
+    globe(pics[3], 8.0, 8.0, 7.5)
+    page(pics[5], 2, 0, 12, 15)
+    for y in (4, 6, 8, 10):
+        pics[5].line(4, y, 9, y, GREY)
+    pencil = pics[5]
+    for i in range(8):
+        pencil.set(7 + i, 14 - i, YELLOW)
+        pencil.set(8 + i, 14 - i, MAROON)
+        pencil.set(7 + i, 13 - i, BLACK)
+    pencil.set(6, 15, BLACK)
+    pencil.set(7, 14, BLACK)
+    for k, p in enumerate(pics):
+        strip.blit(p, 16 * k, 0)
+    return strip
+
+
+def write_bmp4(path, canvas):
+    """An uncompressed bottom-up 4-bit BMP with the VGA palette."""
+    row = ((canvas.width * 4 + 31) // 32) * 4
+    pixels = bytearray()
+    for y in range(canvas.height - 1, -1, -1):
+        line = bytearray(row)
+        for x in range(canvas.width):
+            v = canvas.get(x, y)
+            if x % 2 == 0:
+                line[x // 2] |= v << 4
+            else:
+                line[x // 2] |= v
+        pixels += line
+    palette = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in PALETTE)
+    offset = 14 + 40 + len(palette)
+    header = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, canvas.width, canvas.height, 1, 4, 0, len(pixels), 3780, 3780,
+                       16, 16)
+    with open(path, "wb") as f:
+        f.write(header + info + palette + bytes(pixels))
+
+
+# ---- the toolbar pictures -----------------------------------------------------------------
+
+def exit_picture():
+    c = Canvas(32, 32, CLEAR)
+    c.polygon([(2, 14), (14, 3), (14, 9), (29, 9), (29, 20), (14, 20), (14, 26)], RED)
+    c.line(2, 14, 14, 3, MAROON)
+    c.line(2, 15, 14, 26, MAROON)
+    c.line(14, 26, 14, 20, MAROON)
+    c.line(14, 20, 29, 20, MAROON)
+    c.line(29, 20, 29, 9, MAROON)
+    c.line(29, 9, 14, 9, MAROON)
+    c.line(14, 9, 14, 3, MAROON)
+    c.text(14, 12, "EXIT", WHITE)
+    return c
+
+
+def open_picture():
+    c = Canvas(32, 32, CLEAR)
+    c.fill(3, 7, 12, 9, YELLOW)
+    c.frame(3, 7, 12, 9, BLACK)
+    c.fill(3, 9, 25, 27, YELLOW)
+    c.frame(3, 9, 25, 27, BLACK)
+    page(c, 9, 3, 22, 20)
+    for y in (8, 11, 14):
+        c.line(11, y, 19, y, GREY)
+    c.polygon([(8, 15), (30, 15), (26, 28), (3, 28)], OLIVE)
+    c.polygon([(9, 16), (29, 16), (25.5, 27), (4.5, 27)], YELLOW)
+    c.line(8, 15, 29, 15, BLACK)
+    c.line(29, 15, 25, 27, BLACK)
+    c.line(3, 27, 25, 27, BLACK)
+    c.line(8, 15, 3, 27, BLACK)
+    return c
+
+
+def save_picture():
+    c = Canvas(32, 32, CLEAR)
+    page(c, 5, 2, 24, 29)
+    for y in (7, 10, 13):
+        c.line(8, y, 20, y, GREY)
+    c.fill(10, 17, 21, 27, WHITE)
+    c.frame(10, 17, 21, 27, BLACK)
+    tick = [(12, 22), (13, 23), (14, 24), (15, 25), (16, 24), (17, 23), (18, 22), (19, 21), (20, 20),
+            (21, 19), (22, 18), (23, 17), (24, 16)]
+    for x, y in tick:
+        c.set(x, y, GREEN)
+        c.set(x, y - 1, GREEN)
+        c.set(x, y - 2, LIME)
+    return c
+
+
+def browse_picture():
+    c = Canvas(32, 32, CLEAR)
+    globe(c, 16.0, 16.0, 14.5)
+    c.fill(5, 13, 26, 19, WHITE)
+    c.frame(5, 13, 26, 19, NAVY)
+    c.text(6, 14, "WWW", RED)
+    return c
+
+
+def delete_picture():
+    c = Canvas(21, 16, CLEAR)
+    c.fill(8, 0, 12, 1, GREY)
+    c.frame(8, 0, 12, 1, BLACK)
+    c.fill(3, 2, 17, 3, SILVER)
+    c.frame(3, 2, 17, 3, BLACK)
+    c.polygon([(4.5, 4), (16.5, 4), (15.5, 16), (5.5, 16)], SILVER)
+    c.line(5, 4, 6, 15, BLACK)
+    c.line(16, 4, 15, 15, BLACK)
+    c.line(6, 15, 15, 15, BLACK)
+    for x in (8, 10, 12):
+        c.line(x, 6, x, 13, GREY)
+    c.line(9, 6, 9, 13, WHITE)
+    return c
+
+
+def new_picture():
+    c = Canvas(20, 20, CLEAR)
+    page(c, 3, 1, 16, 18)
+    return c
+
+
+def edit_picture():
+    c = Canvas(16, 16, CLEAR)
+    for i in range(11):
+        c.set(3 + i, 12 - i, YELLOW)
+        c.set(4 + i, 12 - i, YELLOW)
+        c.set(3 + i, 11 - i, BLACK)
+        c.set(5 + i, 12 - i, BLACK)
+        c.set(4 + i, 13 - i, BLACK)
+    c.set(13, 2, RED)
+    c.set(14, 1, RED)
+    c.set(14, 2, RED)
+    c.set(13, 1, RED)
+    c.fill(1, 13, 2, 14, BLACK)
+    c.set(3, 12, SILVER)
+    c.set(2, 13, GREY)
+    return c
+
+
+def disabled(c):
+    """The embossed grey look of a disabled button: grey shape with a white shadow below right."""
+    out = Canvas(c.width, c.height, CLEAR)
+    for y in range(c.height):
+        for x in range(c.width):
+            if c.get(x, y) not in (CLEAR, WHITE, YELLOW, SILVER, LIME, AQUA):
+                out.set(x + 1, y + 1, WHITE)
+    for y in range(c.height):
+        for x in range(c.width):
+            if c.get(x, y) not in (CLEAR, WHITE, YELLOW, SILVER, LIME, AQUA):
+                out.set(x, y, GREY)
+    return out
+
+
+def icon_picture():
+    c = Canvas(32, 32, CLEAR)
+    # a notebook with a globe on its cover
+    c.fill(5, 2, 27, 29, NAVY)
+    c.frame(5, 2, 27, 29, BLACK)
+    c.fill(3, 3, 6, 28, TEAL)
+    for y in range(5, 28, 4):
+        c.fill(2, y, 7, y + 1, SILVER)
+        c.set(2, y, BLACK)
+    globe(c, 17.0, 15.5, 8.5)
+    c.fill(9, 25, 24, 27, WHITE)
+    return c
+
+
+def write_png(path, canvas):
+    raw = bytearray()
+    for y in range(canvas.height):
+        raw.append(0)
+        for x in range(canvas.width):
+            v = canvas.get(x, y)
+            if v == CLEAR:
+                raw += bytes((0, 0, 0, 0))
+            else:
+                raw += bytes(PALETTE[v]) + b"\xff"
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    png = b"\x89PNG\r\n\x1a\n"
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", canvas.width, canvas.height, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+    png += chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+def write_svg(path, canvas):
+    rects = []
+    for y in range(canvas.height):
+        x = 0
+        while x < canvas.width:
+            v = canvas.get(x, y)
+            run = 1
+            while x + run < canvas.width and canvas.get(x + run, y) == v:
+                run += 1
+            if v != CLEAR:
+                r, g, b = PALETTE[v]
+                rects.append('<rect x="%d" y="%d" width="%d" height="1" fill="#%02x%02x%02x"/>' % (x, y, run, r, g, b))
+            x += run
+    with open(path, "w") as f:
+        f.write('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d" '
+                'shape-rendering="crispEdges">\n' % (canvas.width, canvas.height, canvas.width, canvas.height))
+        f.write("\n".join(rects) + "\n</svg>\n")
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    write_bmp4(os.path.join(OUT, "NetImages.bmp"), node_images())
+    write_png(os.path.join(OUT, "exit.png"), exit_picture())
+    write_png(os.path.join(OUT, "open.png"), open_picture())
+    write_png(os.path.join(OUT, "save.png"), save_picture())
+    write_png(os.path.join(OUT, "browse.png"), browse_picture())
+    write_png(os.path.join(OUT, "delete.png"), delete_picture())
+    write_png(os.path.join(OUT, "new.png"), new_picture())
+    write_png(os.path.join(OUT, "new-disabled.png"), disabled(new_picture()))
+    write_png(os.path.join(OUT, "edit.png"), edit_picture())
+    write_png(os.path.join(OUT, "edit-disabled.png"), disabled(edit_picture()))
+    icon = icon_picture()
+    write_png(os.path.join(OUT, "linquary.png"), icon)
+    write_svg(os.path.join(OUT, "linquary.svg"), icon)
+
+
+if __name__ == "__main__":
+    main()

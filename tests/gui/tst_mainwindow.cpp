@@ -1,0 +1,671 @@
+// Tests of the main window: components, menus, toolbar, hints, caption, placement, pictures, errors.
+#include "ImageList.h"
+#include "LinquaryApplication.h"
+#include "NodeIconDelegate.h"
+#include "SpeedBar.h"
+#include "SpeedBarCustomizeDialog.h"
+#include "TMainForm.h"
+#include "TestDialogs.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <stdexcept>
+
+namespace {
+// Exposes the delegate's option building: what the tree draws for a node.
+class DelegateProbe : public NodeIconDelegate
+{
+public:
+    using NodeIconDelegate::initStyleOption;
+    using NodeIconDelegate::NodeIconDelegate;
+};
+
+// An object whose event handler fails, as a command's handler may.
+class FailingObject : public QObject
+{
+public:
+    QString message;
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::User)
+            throw std::runtime_error(message.toStdString());
+        return QObject::event(event);
+    }
+};
+
+QStringList actionNames(const QWidget *widget, const QStringList &known)
+{
+    QStringList names;
+    for (const QAction *action : widget->actions()) {
+        if (known.contains(action->objectName()))
+            names.append(action->objectName());
+    }
+    return names;
+}
+
+QImage imageOf(const QPixmap &pixmap)
+{
+    return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+}
+} // namespace
+
+class TstMainWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void componentsHaveTheirNames_data();
+    void componentsHaveTheirNames();
+    void componentsAreStackedInOrder();
+    void startState();
+    void menuBarTitles();
+    void menuCommands_data();
+    void menuCommands();
+    void menusAndToolbarShareCommands();
+    void toolbarItems_data();
+    void toolbarItems();
+    void toolbarSections();
+    void hintRule_data();
+    void hintRule();
+    void statusTipsFollowTheHintText();
+    void highlightedMenuEntryShowsItsStatusTip();
+    void newGivesOneSelectedModel();
+    void captionShowsOnlyTheLastPath();
+    void placementIsRestoredAfterAnAllowedClose();
+    void imageListHasSixTransparentPictures();
+    void nodesShowNormalAndSelectedPictures_data();
+    void nodesShowNormalAndSelectedPictures();
+    void customizeWindowIsOnePerBar();
+    void customizeWindowShowsAndHidesItems();
+    void errorBoxFullStopRule_data();
+    void errorBoxFullStopRule();
+    void errorEscapingAHandlerReachesTheErrorBox();
+
+private:
+    QTemporaryDir m_settingsDir;
+    TestDialogs *m_dialogs = nullptr;
+};
+
+void TstMainWindow::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_settingsDir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir.path());
+}
+
+void TstMainWindow::init()
+{
+    QSettings().clear();
+    m_dialogs = new TestDialogs;
+}
+
+void TstMainWindow::cleanup()
+{
+    delete m_dialogs;
+    m_dialogs = nullptr;
+}
+
+void TstMainWindow::componentsHaveTheirNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("className");
+    // clang-format off
+    QTest::newRow("menu")         << "MainMenu"  << "QMenuBar";
+    QTest::newRow("toolbar")      << "Toolbar"   << "SpeedBar";
+    QTest::newRow("comment pane") << "Memo1"     << "QPlainTextEdit";
+    QTest::newRow("divider")      << "Divider"   << "QSplitter";
+    QTest::newRow("tree")         << "TreeView"  << "QTreeView";
+    QTest::newRow("status bar")   << "StatusBar" << "QStatusBar";
+    QTest::newRow("image list")   << "Small"     << "ImageList";
+    // clang-format on
+}
+
+void TstMainWindow::componentsHaveTheirNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, className);
+    TMainForm form;
+    QObject *component = form.findChild<QObject *>(name);
+    QVERIFY2(component, qPrintable(name));
+    QVERIFY2(component->inherits(className.toLatin1().constData()), component->metaObject()->className());
+}
+
+void TstMainWindow::componentsAreStackedInOrder()
+{
+    TMainForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *divider = form.findChild<QSplitter *>(QStringLiteral("Divider"));
+    QVERIFY(divider);
+    QCOMPARE(divider->orientation(), Qt::Vertical);
+    QCOMPARE(divider->widget(0)->objectName(), QStringLiteral("Memo1"));
+    QCOMPARE(divider->widget(1)->objectName(), QStringLiteral("TreeView"));
+    const QList<QWidget *> stack = {form.menuBar(),
+                                    form.findChild<QWidget *>(QStringLiteral("Toolbar")),
+                                    form.findChild<QWidget *>(QStringLiteral("Memo1")),
+                                    divider->handle(1),
+                                    form.findChild<QWidget *>(QStringLiteral("TreeView")),
+                                    form.findChild<QWidget *>(QStringLiteral("StatusBar"))};
+    int previousTop = -1;
+    for (QWidget *widget : stack) {
+        QVERIFY(widget);
+        const int top = widget->mapTo(&form, QPoint(0, 0)).y();
+        QVERIFY2(top > previousTop, qPrintable(widget->objectName()));
+        QVERIFY2(widget->height() > 0, qPrintable(widget->objectName()));
+        previousTop = top;
+    }
+    // The handle's drawn part; Qt widens a thin handle's grab area around it.
+    QCOMPARE(divider->handle(1)->contentsRect().height(), 3);
+}
+
+void TstMainWindow::startState()
+{
+    TMainForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *memo = form.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
+    auto *status = form.findChild<QStatusBar *>(QStringLiteral("StatusBar"));
+    auto *toolbar = form.findChild<QWidget *>(QStringLiteral("Toolbar"));
+    QCOMPARE(form.notebook()->rowCount(), 0);
+    QCOMPARE(form.currentFile(), QString());
+    QVERIFY(!form.isModified());
+    QCOMPARE(form.displayedCaption(), QStringLiteral("Linquary"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Linquary"));
+    QVERIFY(memo->isReadOnly());
+    QCOMPARE(memo->document()->blockCount(), 1);
+    QCOMPARE(memo->toPlainText(), QString());
+    QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(memo->height(), 88);
+    QCOMPARE(status->currentMessage(), QString());
+    QVERIFY(status->font().bold());
+    QCOMPARE(status->font().pixelSize(), 13);
+    QCOMPARE(toolbar->height(), 65);
+    QCOMPARE(form.treeView()->indentation(), 19);
+    QVERIFY(form.treeView()->rootIsDecorated());
+    QCOMPARE(form.focusWidget(), form.treeView());
+    QCOMPARE(form.width(), 547);
+    QCOMPARE(form.height() - form.menuBar()->height(), 415);
+    QCOMPARE(form.pos(), QPoint(260, 149));
+    QAction *reOpen = form.findChild<QAction *>(QStringLiteral("ReOpen1"));
+    QVERIFY(reOpen);
+    QVERIFY(!reOpen->isEnabled());
+}
+
+void TstMainWindow::menuBarTitles()
+{
+    TMainForm form;
+    const QStringList menus = {QStringLiteral("mFile"), QStringLiteral("List1"), QStringLiteral("Help1")};
+    QStringList titles;
+    for (QAction *action : form.menuBar()->actions()) {
+        if (action->menu() && menus.contains(action->menu()->objectName()))
+            titles.append(action->text());
+    }
+    QCOMPARE(titles, QStringList({QStringLiteral("&File"), QStringLiteral("Edit"), QStringLiteral("&Help")}));
+}
+
+void TstMainWindow::menuCommands_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QKeySequence>("shortcut");
+    const QKeySequence none;
+    // clang-format off
+    QTest::newRow("New")       << "mFile" << "NewItem"           << "&New"                  << none;
+    QTest::newRow("Open")      << "mFile" << "OpenItem"          << "Open"                  << none;
+    QTest::newRow("Re-Open")   << "mFile" << "ReOpen1"           << "Re-Open"               << none;
+    QTest::newRow("Save")      << "mFile" << "SaveItem"          << "&Save"                 << none;
+    QTest::newRow("Save As")   << "mFile" << "SaveAs1"           << "&Save As"              << none;
+    QTest::newRow("N3")        << "mFile" << "N3"                << ""                      << none;
+    QTest::newRow("Connect")   << "mFile" << "Connect1"          << "&Connect"              << none;
+    QTest::newRow("N2")        << "mFile" << "N2"                << ""                      << none;
+    QTest::newRow("Customize") << "mFile" << "CustomizeToolbar1" << "&Customize Toolbar..." << none;
+    QTest::newRow("N1")        << "mFile" << "N1"                << ""                      << none;
+    QTest::newRow("Exit")      << "mFile" << "Exit1"             << "&Exit"                 << none;
+    QTest::newRow("Add")       << "List1" << "Add1"              << "&Add New Item"         << QKeySequence(Qt::CTRL | Qt::Key_A);
+    QTest::newRow("Edit")      << "List1" << "Edit1"             << "&Edit"                 << QKeySequence(Qt::CTRL | Qt::Key_E);
+    QTest::newRow("Delete")    << "List1" << "Delete1"           << "&Delete"               << QKeySequence(Qt::CTRL | Qt::Key_D);
+    QTest::newRow("About")     << "Help1" << "About1"            << "&About..."             << none;
+    // clang-format on
+}
+
+void TstMainWindow::menuCommands()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QKeySequence, shortcut);
+    TMainForm form;
+    auto *owner = form.findChild<QMenu *>(menu);
+    QVERIFY(owner);
+    QAction *action = nullptr;
+    for (QAction *candidate : owner->actions()) {
+        if (candidate->objectName() == name)
+            action = candidate;
+    }
+    QVERIFY2(action, qPrintable(name));
+    QCOMPARE(action->isSeparator(), caption.isEmpty());
+    if (!caption.isEmpty())
+        QCOMPARE(action->text(), caption);
+    QCOMPARE(action->shortcut(), shortcut);
+    QVERIFY(action->statusTip().isEmpty()); // menu entries carry no hints
+}
+
+void TstMainWindow::menusAndToolbarShareCommands()
+{
+    TMainForm form;
+    // The menus list the commands in the table's order (other entries may sit between them).
+    const QStringList file = {"NewItem",  "OpenItem", "ReOpen1",           "SaveItem", "SaveAs1", "N3",
+                              "Connect1", "N2",       "CustomizeToolbar1", "N1",       "Exit1"};
+    QCOMPARE(actionNames(form.findChild<QMenu *>(QStringLiteral("mFile")), file), file);
+    const QStringList edit = {"Add1", "Edit1", "Delete1"};
+    QCOMPARE(actionNames(form.findChild<QMenu *>(QStringLiteral("List1")), edit), edit);
+    // One action per command: the toolbar button triggers the menu's action.
+    auto *button = form.findChild<QToolButton *>(QStringLiteral("OpenBtn"));
+    QVERIFY(button);
+    QCOMPARE(button->defaultAction(), form.findChild<QAction *>(QStringLiteral("OpenItem")));
+    QCOMPARE(form.findChildren<QAction *>(QStringLiteral("OpenItem")).size(), 1);
+}
+
+void TstMainWindow::toolbarItems_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("buttonCaption");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QString>("file");
+    // clang-format off
+    QTest::newRow("Exit")    << "ExitBtn"    << 3   << "Exit1"    << "Exit"         << "Exit"                 << QSize(32, 32) << "exit.png";
+    QTest::newRow("Open")    << "OpenBtn"    << 53  << "OpenItem" << "Open"         << "Open"                 << QSize(32, 32) << "open.png";
+    QTest::newRow("Save")    << "SaveBtn"    << 103 << "SaveItem" << "Save"         << "Save"                 << QSize(32, 32) << "save.png";
+    QTest::newRow("Connect") << "BrowseBtn"  << 153 << "Connect1" << "Connect"      << "Connect"              << QSize(32, 32) << "browse.png";
+    QTest::newRow("Delete")  << "SpeedItem1" << 223 << "Delete1"  << "Delete\nItem" << "Delete Notebook Item" << QSize(21, 16) << "delete.png";
+    QTest::newRow("New")     << "SpeedItem2" << 273 << "Add1"     << "New\nItem"    << "Add Notebook Item"    << QSize(20, 20) << "new.png";
+    QTest::newRow("Edit")    << "SpeedItem3" << 323 << "Edit1"    << "Edit\nItem"   << "Edit Notebook Item"   << QSize(16, 16) << "edit.png";
+    // clang-format on
+}
+
+void TstMainWindow::toolbarItems()
+{
+    QFETCH(QString, name);
+    QFETCH(int, left);
+    QFETCH(QString, command);
+    QFETCH(QString, buttonCaption);
+    QFETCH(QString, caption);
+    QFETCH(QSize, picture);
+    QFETCH(QString, file);
+    TMainForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *bar = form.findChild<SpeedBar *>(QStringLiteral("Toolbar"));
+    auto *button = bar->findChild<QToolButton *>(name);
+    QVERIFY(button);
+    QCOMPARE(button->mapTo(bar, QPoint(0, 0)), QPoint(left, 3));
+    QCOMPARE(button->size(), QSize(50, 55));
+    QCOMPARE(button->text(), buttonCaption);
+    QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    QVERIFY(button->autoRaise());
+    QCOMPARE(button->defaultAction()->objectName(), command);
+    QCOMPARE(bar->itemCaption(name), caption);
+    QCOMPARE(bar->itemHint(name), caption + u'|');
+    QCOMPARE(button->toolTip(), caption);
+    QVERIFY(button->statusTip().isEmpty());
+    const QIcon icon = button->icon();
+    QCOMPARE(icon.actualSize(QSize(32, 32)), picture);
+    // Grey until the mouse is over the button, in colour under it.
+    const QImage normal = imageOf(icon.pixmap(picture, QIcon::Normal));
+    const QImage active = imageOf(icon.pixmap(picture, QIcon::Active));
+    QVERIFY(normal.allGray());
+    QCOMPARE(active, imageOf(QPixmap(QStringLiteral(":/toolbar/") + file)));
+}
+
+void TstMainWindow::toolbarSections()
+{
+    TMainForm form;
+    auto *bar = form.findChild<SpeedBar *>(QStringLiteral("Toolbar"));
+    QCOMPARE(bar->sectionCount(), 2);
+    QCOMPARE(bar->sectionName(0), QStringLiteral("FileMenu"));
+    QCOMPARE(bar->sectionName(1), QStringLiteral("EditMenu"));
+    QCOMPARE(bar->sectionItems(0), QStringList({"ExitBtn", "OpenBtn", "SaveBtn", "BrowseBtn"}));
+    QCOMPARE(bar->sectionItems(1), QStringList({"SpeedItem1", "SpeedItem2", "SpeedItem3"}));
+    const int lastFile = bar->itemButton(QStringLiteral("BrowseBtn"))->geometry().right() + 1;
+    QCOMPARE(bar->itemButton(QStringLiteral("SpeedItem1"))->x() - lastFile, 20);
+    QVERIFY(!bar->isMovable());
+    QVERIFY(!bar->isFloatable());
+}
+
+void TstMainWindow::hintRule_data()
+{
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("tooltip");
+    QTest::addColumn<QString>("status");
+    // clang-format off
+    QTest::newRow("toolbar hint")     << "Open|"  << "Open"  << "";
+    QTest::newRow("both parts")       << "a|b"    << "a"     << "b";
+    QTest::newRow("no bar")           << "plain"  << "plain" << "plain";
+    QTest::newRow("first bar splits") << "a|b|c"  << "a"     << "b|c";
+    QTest::newRow("status only")      << "|b"     << ""      << "b";
+    // clang-format on
+}
+
+void TstMainWindow::hintRule()
+{
+    QFETCH(QString, hint);
+    QFETCH(QString, tooltip);
+    QFETCH(QString, status);
+    QCOMPARE(SpeedBar::hintTooltip(hint), tooltip);
+    QCOMPARE(SpeedBar::hintStatus(hint), status);
+
+    // An item with that hint: its button's tooltip, and the status bar's text under the mouse.
+    TMainForm form;
+    auto *bar = form.findChild<SpeedBar *>(QStringLiteral("Toolbar"));
+    auto *command = new QAction(QStringLiteral("Probe"), &form);
+    QToolButton *button = bar->addItem(1, command, QStringLiteral("ProbeBtn"), QStringLiteral("Probe"),
+                                       QStringLiteral("Probe"), hint, QIcon());
+    if (!tooltip.isEmpty()) // an action without a tooltip falls back to its text
+        QCOMPARE(button->toolTip(), tooltip);
+    QStatusTipEvent tip(button->statusTip());
+    QApplication::sendEvent(button, &tip);
+    QCOMPARE(form.findChild<QStatusBar *>(QStringLiteral("StatusBar"))->currentMessage(), status);
+}
+
+void TstMainWindow::statusTipsFollowTheHintText()
+{
+    TMainForm form;
+    auto *status = form.findChild<QStatusBar *>(QStringLiteral("StatusBar"));
+    auto *button = form.findChild<QToolButton *>(QStringLiteral("OpenBtn"));
+    auto send = [&](const QString &text) {
+        QStatusTipEvent tip(text);
+        QApplication::sendEvent(button, &tip);
+    };
+    // A file name is shown whole, a "|" in it included.
+    send(QStringLiteral("/home/me/a|b.lqy"));
+    QCOMPARE(status->currentMessage(), QStringLiteral("/home/me/a|b.lqy"));
+    send(QString());
+    QCOMPARE(status->currentMessage(), QString());
+    // Something else wrote the status bar (the selected item's address): a toolbar button's empty
+    // status text is no change of the hint, so the address stays.
+    status->showMessage(QStringLiteral("www.example.org"));
+    send(QString());
+    QCOMPARE(status->currentMessage(), QStringLiteral("www.example.org"));
+    form.ShowHint(QStringLiteral("direct"));
+    QCOMPARE(status->currentMessage(), QStringLiteral("direct"));
+}
+
+void TstMainWindow::highlightedMenuEntryShowsItsStatusTip()
+{
+    TMainForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *status = form.findChild<QStatusBar *>(QStringLiteral("StatusBar"));
+    auto *menu = form.findChild<QMenu *>(QStringLiteral("mFile"));
+    auto *entry = new QAction(QStringLiteral("1 probe.lqy"), menu);
+    entry->setStatusTip(QStringLiteral("/tmp/probe.lqy"));
+    menu->addAction(entry);
+    // Opened from the menu bar, as the user opens it.
+    form.menuBar()->setActiveAction(menu->menuAction());
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    menu->setActiveAction(entry);
+    QCOMPARE(status->currentMessage(), QStringLiteral("/tmp/probe.lqy"));
+    menu->setActiveAction(form.findChild<QAction *>(QStringLiteral("NewItem")));
+    QCOMPARE(status->currentMessage(), QString());
+    menu->setActiveAction(entry);
+    QCOMPARE(status->currentMessage(), QStringLiteral("/tmp/probe.lqy"));
+    menu->hide();
+    QTRY_COMPARE(status->currentMessage(), QString());
+}
+
+void TstMainWindow::newGivesOneSelectedModel()
+{
+    TMainForm form;
+    form.ShowFileInCaption(QStringLiteral("/tmp/old.lqy"));
+    QAction *newItem = form.findChild<QAction *>(QStringLiteral("NewItem"));
+    newItem->trigger();
+    newItem->trigger();
+    NotebookModel *model = form.notebook();
+    QCOMPARE(model->rowCount(), 1);
+    const QModelIndex first = model->index(0, 0);
+    QCOMPARE(first.data().toString(), QStringLiteral("Linquary"));
+    QCOMPARE(form.selectedIndex(), first);
+    QCOMPARE(form.displayedCaption(), QStringLiteral("Linquary"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Linquary"));
+    QCOMPARE(form.currentFile(), QString());
+}
+
+void TstMainWindow::captionShowsOnlyTheLastPath()
+{
+    TMainForm form;
+    form.ShowFileInCaption(QStringLiteral("/home/me/first.lqy"));
+    QCOMPARE(form.displayedCaption(), QStringLiteral("Linquary - [/home/me/first.lqy]"));
+    form.ShowFileInCaption(QStringLiteral("/home/me/second notebook.lqy"));
+    QCOMPARE(form.displayedCaption(), QStringLiteral("Linquary - [/home/me/second notebook.lqy]"));
+    QCOMPARE(form.windowTitle(), form.displayedCaption());
+}
+
+void TstMainWindow::placementIsRestoredAfterAnAllowedClose()
+{
+    {
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto *divider = form.findChild<QSplitter *>(QStringLiteral("Divider"));
+        const QList<int> sizes = divider->sizes();
+        divider->setSizes({131, sizes.at(0) + sizes.at(1) - 131});
+        form.setGeometry(QRect(40, 50, 500, 430));
+        QVERIFY(form.close());
+        QSettings settings;
+        QVERIFY(settings.contains(QStringLiteral("FormPlace/Geometry")));
+        QCOMPARE(settings.value(QStringLiteral("FormStorage/Memo1.Height")).toInt(), 131);
+        QVERIFY(settings.value(QStringLiteral("FormStorage/Memo1.Width")).toInt() > 0);
+    }
+    TMainForm again;
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QCOMPARE(again.geometry(), QRect(40, 50, 500, 430));
+    QCOMPARE(again.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->height(), 131);
+}
+
+void TstMainWindow::imageListHasSixTransparentPictures()
+{
+    TMainForm form;
+    auto *small = form.findChild<ImageList *>(QStringLiteral("Small"));
+    QCOMPARE(small->count(), 6);
+    for (int i = 0; i < 6; ++i) {
+        const QImage image = imageOf(small->pixmap(i));
+        QCOMPARE(image.size(), QSize(16, 16));
+        // The olive background is transparent; the corners are background in every picture.
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(image.pixel(15, 15)), 0);
+        int opaque = 0;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                if (qAlpha(image.pixel(x, y)) != 0) {
+                    ++opaque;
+                    QVERIFY(QColor(image.pixel(x, y)) != QColor(128, 128, 0));
+                }
+            }
+        }
+        // Index 4 is the empty picture; every other one shows something.
+        QCOMPARE(opaque == 0, i == 4);
+    }
+}
+
+void TstMainWindow::nodesShowNormalAndSelectedPictures_data()
+{
+    QTest::addColumn<bool>("model");
+    QTest::addColumn<int>("normal");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("model: globe") << true << 3 << 3;
+    QTest::newRow("loaded item: closed, open folder") << false << 0 << 1;
+}
+
+void TstMainWindow::nodesShowNormalAndSelectedPictures()
+{
+    QFETCH(bool, model);
+    QFETCH(int, normal);
+    QFETCH(int, selected);
+    TMainForm form;
+    auto *small = form.findChild<ImageList *>(QStringLiteral("Small"));
+    QVERIFY(qobject_cast<NodeIconDelegate *>(form.treeView()->itemDelegate()));
+    const QModelIndex top = form.AddModel(QStringLiteral("Links"));
+    const QModelIndex node =
+        model ? top
+              : form.AddItemNode(QStringLiteral("Item"), top, QStringList{"Item", "example.org", "Http"});
+    DelegateProbe probe(small, NotebookModel::ImageIndexRole, NotebookModel::SelectedImageIndexRole);
+    QStyleOptionViewItem option;
+    probe.initStyleOption(&option, node);
+    QVERIFY(option.features & QStyleOptionViewItem::HasDecoration);
+    QCOMPARE(imageOf(option.icon.pixmap(QSize(16, 16), QIcon::Normal)), imageOf(small->pixmap(normal)));
+    QCOMPARE(imageOf(option.icon.pixmap(QSize(16, 16), QIcon::Selected)), imageOf(small->pixmap(selected)));
+}
+
+void TstMainWindow::customizeWindowIsOnePerBar()
+{
+    TMainForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QAction *customize = form.findChild<QAction *>(QStringLiteral("CustomizeToolbar1"));
+    customize->trigger();
+    auto *bar = form.findChild<SpeedBar *>(QStringLiteral("Toolbar"));
+    SpeedBarCustomizeDialog *dialog = bar->customizeDialog();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!dialog->isModal());
+    dialog->hide();
+    customize->trigger();
+    QCOMPARE(bar->customizeDialog(), dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(form.findChildren<SpeedBarCustomizeDialog *>().size(), 1);
+
+    QListWidget *sections = dialog->sectionList();
+    QCOMPARE(sections->count(), 2);
+    QCOMPARE(sections->item(0)->text(), QStringLiteral("FileMenu"));
+    QCOMPARE(sections->item(1)->text(), QStringLiteral("EditMenu"));
+    sections->setCurrentRow(1);
+    QStringList captions;
+    for (int row = 0; row < dialog->itemList()->count(); ++row)
+        captions.append(dialog->itemList()->item(row)->text());
+    QCOMPARE(captions, QStringList({"Delete Notebook Item", "Add Notebook Item", "Edit Notebook Item"}));
+}
+
+void TstMainWindow::customizeWindowShowsAndHidesItems()
+{
+    TMainForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *bar = form.findChild<SpeedBar *>(QStringLiteral("Toolbar"));
+    QToolButton *button = bar->itemButton(QStringLiteral("SpeedItem2"));
+    const QPoint place = button->pos();
+
+    // What the item list drags onto the bar.
+    auto dropOnBar = [&](const QString &name) {
+        QMimeData mime;
+        mime.setData(SpeedBar::itemMimeType(), name.toUtf8());
+        const QPointF at(bar->width() / 2.0, bar->height() / 2.0);
+        QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &enter);
+        QDropEvent drop(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &drop);
+        return enter.isAccepted() && drop.isAccepted();
+    };
+
+    bar->setItemVisible(QStringLiteral("SpeedItem2"), false);
+    // Without the customize window the bar takes no items.
+    QVERIFY(!dropOnBar(QStringLiteral("SpeedItem2")));
+    QVERIFY(!bar->isItemVisible(QStringLiteral("SpeedItem2")));
+
+    form.findChild<QAction *>(QStringLiteral("CustomizeToolbar1"))->trigger();
+    SpeedBarCustomizeDialog *dialog = bar->customizeDialog();
+    dialog->sectionList()->setCurrentRow(1);
+    QListWidgetItem *entry = dialog->itemList()->item(1);
+    QVERIFY(entry->font().italic()); // listed as off the bar
+    std::unique_ptr<QMimeData> dragged(dialog->itemList()->mimeData({entry}));
+    QCOMPARE(QString::fromUtf8(dragged->data(SpeedBar::itemMimeType())), QStringLiteral("SpeedItem2"));
+    QVERIFY(dropOnBar(QString::fromUtf8(dragged->data(SpeedBar::itemMimeType()))));
+    QVERIFY(bar->isItemVisible(QStringLiteral("SpeedItem2")));
+    QCOMPARE(button->pos(), place); // back in its own place
+    QVERIFY(!dialog->itemList()->item(1)->font().italic());
+    QVERIFY(!dropOnBar(QStringLiteral("NoSuchItem")));
+
+    // While customizing, a click on a button is no command.
+    QSignalSpy exits(form.findChild<QAction *>(QStringLiteral("Exit1")), &QAction::triggered);
+    QTest::mouseClick(bar->itemButton(QStringLiteral("ExitBtn")), Qt::LeftButton);
+    QCOMPARE(exits.count(), 0);
+    QVERIFY(form.isVisible());
+    dialog->close();
+    QSignalSpy saves(form.findChild<QAction *>(QStringLiteral("SaveItem")), &QAction::triggered);
+    QTest::mouseClick(bar->itemButton(QStringLiteral("SaveBtn")), Qt::LeftButton);
+    QCOMPARE(saves.count(), 1);
+}
+
+void TstMainWindow::errorBoxFullStopRule_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    // clang-format off
+    QTest::newRow("letter")      << "abc"   << "abc.";
+    QTest::newRow("exclamation") << "done!" << "done!";
+    QTest::newRow("parenthesis") << "(x)"   << "(x)";
+    QTest::newRow("digit")       << "9"     << "9.";
+    QTest::newRow("full stop")   << "end."  << "end.";
+    QTest::newRow("empty")       << ""      << "";
+    // clang-format on
+}
+
+void TstMainWindow::errorBoxFullStopRule()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    TMainForm::showErrorBox(nullptr, message);
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    const Dialogs::MessageRequest &request = m_dialogs->messages.constFirst();
+    QCOMPARE(request.caption, QStringLiteral("Linquary"));
+    QCOMPARE(request.icon, QMessageBox::Critical);
+    QCOMPARE(request.text, shown);
+}
+
+void TstMainWindow::errorEscapingAHandlerReachesTheErrorBox()
+{
+    FailingObject failing;
+    failing.message = QStringLiteral("Cannot read /tmp/x.lqy");
+    QEvent event(QEvent::User);
+    QVERIFY(!QApplication::sendEvent(&failing, &event));
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(m_dialogs->messages.constFirst().text, QStringLiteral("Cannot read /tmp/x.lqy."));
+    // The program goes on: events are delivered again.
+    QEvent other(QEvent::Type(QEvent::User + 1));
+    QApplication::sendEvent(&failing, &other);
+    QCOMPARE(m_dialogs->messages.size(), 1);
+}
+
+int main(int argc, char *argv[])
+{
+    // The program's own application object, so its error handling is the one under test.
+    LinquaryApplication app(argc, argv);
+    TstMainWindow test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindow.moc"
