@@ -1,8 +1,237 @@
-// TStructuredStorage: placeholder until the compound-file layer lands.
+// TStructuredStorage: the notebook's storage calls over our compound-file reader and writer.
 #include "TStructuredStorage.h"
 
-struct TStructuredStorage::Private {
+#include "CompoundFile.h"
+#include "CompoundFileReader.h"
+#include "CompoundFileWriter.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+
+QString describeResult(HRESULT hr)
+{
+    switch (hr) {
+    case S_OK:
+        return QStringLiteral("The operation succeeded.");
+    case S_FALSE:
+        return QStringLiteral("The end of the data was reached.");
+    case STG_E_INVALIDFUNCTION:
+        return QStringLiteral("The operation is not possible here.");
+    case STG_E_FILENOTFOUND:
+        return QStringLiteral("The file or element does not exist.");
+    case STG_E_PATHNOTFOUND:
+        return QStringLiteral("The folder does not exist.");
+    case STG_E_ACCESSDENIED:
+        return QStringLiteral("Access is denied.");
+    case STG_E_INVALIDHANDLE:
+        return QStringLiteral("The element is not open.");
+    case STG_E_INSUFFICIENTMEMORY:
+        return QStringLiteral("There is not enough memory.");
+    case STG_E_INVALIDPOINTER:
+        return QStringLiteral("No element was given.");
+    case STG_E_WRITEFAULT:
+        return QStringLiteral("The file could not be written.");
+    case STG_E_READFAULT:
+        return QStringLiteral("The file could not be read.");
+    case STG_E_SHAREVIOLATION:
+        return QStringLiteral("The file is in use by another program.");
+    case STG_E_LOCKVIOLATION:
+        return QStringLiteral("The file could not be locked.");
+    case STG_E_FILEALREADYEXISTS:
+        return QStringLiteral("The file is not a compound file.");
+    case STG_E_INVALIDPARAMETER:
+        return QStringLiteral("An argument is not valid.");
+    case STG_E_MEDIUMFULL:
+        return QStringLiteral("There is not enough space on the disk.");
+    case STG_E_INVALIDNAME:
+        return QStringLiteral("The name is not valid: at most 31 characters, without / \\ : or !.");
+    case STG_E_INVALIDFLAG:
+        return QStringLiteral("The access mode is not supported.");
+    case STG_E_REVERTED:
+        return QStringLiteral("The file has been closed.");
+    case STG_E_DOCFILECORRUPT:
+        return QStringLiteral("The file is damaged.");
+    default:
+        return QStringLiteral("Error 0x%1.").arg(quint32(hr), 8, 16, QLatin1Char('0'));
+    }
+}
+
+struct TStructuredStorage::Private
+{
+    std::unique_ptr<CompoundFileWriter> writer;
+    std::unique_ptr<CompoundFileReader> reader;
 };
 
-TStructuredStorage::TStructuredStorage() : d(std::make_unique<Private>()) {}
-TStructuredStorage::~TStructuredStorage() = default;
+TStructuredStorage::TStructuredStorage()
+    : d(std::make_unique<Private>())
+{}
+
+TStructuredStorage::~TStructuredStorage()
+{
+    // An uncommitted file is discarded; handles still held elsewhere answer STG_E_REVERTED.
+    RootStorage.reset();
+    if (d->writer)
+        d->writer->discard();
+    if (d->reader)
+        d->reader->close();
+}
+
+bool TStructuredStorage::CreateStorageFile(const QString &fileName, std::uint32_t mode)
+{
+    LastErrorText.clear();
+    if (d->writer || d->reader) {
+        LastResult = STG_E_INVALIDFUNCTION;
+        return false;
+    }
+    LastResult = CompoundFileWriter::create(fileName, mode, d->writer, LastErrorText);
+    if (LastResult != S_OK)
+        return false;
+    RootStorage = d->writer->root();
+    return true;
+}
+
+bool TStructuredStorage::OpenStorageFile(const QString &fileName, std::uint32_t mode)
+{
+    LastErrorText.clear();
+    if (d->writer || d->reader) {
+        LastResult = STG_E_INVALIDFUNCTION;
+        return false;
+    }
+    if (!IsStorageFile(fileName))
+        return false;
+    LastResult = CompoundFileReader::open(fileName, mode, d->reader, LastErrorText);
+    if (LastResult != S_OK)
+        return false;
+    RootStorage = d->reader->root();
+    return true;
+}
+
+bool TStructuredStorage::IsStorageFile(const QString &fileName)
+{
+    LastResult = CompoundFileReader::test(fileName, LastErrorText);
+    return Succeeded(LastResult);
+}
+
+bool TStructuredStorage::CloseStorageFile()
+{
+    RootStorage.reset();
+    if (d->reader) {
+        d->reader->close();
+        d->reader.reset();
+        return true;
+    }
+    if (!d->writer)
+        return true;
+    LastErrorText.clear();
+    LastResult = d->writer->commit(LastErrorText);
+    d->writer.reset();
+    return LastResult == S_OK;
+}
+
+bool TStructuredStorage::CreateSubStorage(const QString &name, std::uint32_t mode, StorageRef &parent,
+                                          StorageRef &newStorage)
+{
+    newStorage.reset();
+    LastResult = parent ? parent->createStorage(name, mode, newStorage) : STG_E_INVALIDPOINTER;
+    return Succeeded(LastResult);
+}
+
+bool TStructuredStorage::OpenSubStorage(const QString &name, std::uint32_t mode, StorageRef &parent,
+                                        StorageRef &subStorage)
+{
+    subStorage.reset();
+    LastResult = parent ? parent->openStorage(name, mode, subStorage) : STG_E_INVALIDPOINTER;
+    return Succeeded(LastResult);
+}
+
+void TStructuredStorage::ReleaseStorage(StorageRef &storage)
+{
+    storage.reset();
+}
+
+bool TStructuredStorage::CreateStream(StorageRef &parent, const QString &name, std::uint32_t mode,
+                                      StreamRef &newStream)
+{
+    newStream.reset();
+    LastResult = parent ? parent->createStream(name, mode, newStream) : STG_E_INVALIDPOINTER;
+    return Succeeded(LastResult);
+}
+
+bool TStructuredStorage::OpenStream(StorageRef &parent, const QString &name, std::uint32_t mode,
+                                    StreamRef &stream)
+{
+    stream.reset();
+    LastResult = parent ? parent->openStream(name, mode, stream) : STG_E_INVALIDPOINTER;
+    return Succeeded(LastResult);
+}
+
+void TStructuredStorage::ReleaseStream(StreamRef &stream)
+{
+    stream.reset();
+}
+
+bool TStructuredStorage::WriteString(StreamRef &stream, const QByteArray &text)
+{
+    if (!WriteInteger(stream, std::int32_t(text.size())))
+        return false;
+    std::uint32_t written = 0;
+    LastResult = stream->write(text.constData(), std::uint32_t(text.size()), written);
+    return Succeeded(LastResult) && written == std::uint32_t(text.size());
+}
+
+bool TStructuredStorage::ReadString(StreamRef &stream, QByteArray &text)
+{
+    text.clear();
+    std::int32_t length = 0;
+    if (!ReadInteger(stream, length))
+        return false;
+    if (length < 0) {
+        // Only a damaged file holds a negative length; nothing of it is read.
+        LastResult = S_FALSE;
+        return false;
+    }
+    // Never more than the stream still holds: a damaged length cannot make a huge buffer.
+    const std::uint64_t left = stream->size() - std::min(stream->size(), stream->position());
+    const auto n = std::uint32_t(std::min<std::uint64_t>(std::uint64_t(length), left));
+    QByteArray buffer(qsizetype(n), Qt::Uninitialized);
+    std::uint32_t got = 0;
+    LastResult = stream->read(buffer.data(), n, got);
+    if (Failed(LastResult))
+        return false;
+    buffer.truncate(qsizetype(got));
+    text = buffer;
+    if (got != std::uint32_t(length)) {
+        LastResult = S_FALSE;
+        return false;
+    }
+    return true;
+}
+
+bool TStructuredStorage::WriteInteger(StreamRef &stream, std::int32_t value)
+{
+    if (!stream) {
+        LastResult = STG_E_INVALIDPOINTER;
+        return false;
+    }
+    char bytes[4];
+    qToLittleEndian<std::int32_t>(value, bytes);
+    std::uint32_t written = 0;
+    LastResult = stream->write(bytes, 4, written);
+    return Succeeded(LastResult) && written == 4;
+}
+
+bool TStructuredStorage::ReadInteger(StreamRef &stream, std::int32_t &value)
+{
+    if (!stream) {
+        LastResult = STG_E_INVALIDPOINTER;
+        return false;
+    }
+    char bytes[4] = {};
+    std::uint32_t got = 0;
+    LastResult = stream->read(bytes, 4, got);
+    if (Failed(LastResult) || got != 4)
+        return false;
+    value = qFromLittleEndian<std::int32_t>(bytes);
+    return true;
+}

@@ -1,0 +1,34 @@
+// CompoundFileWriter: builds a compound file (version 3) in memory and writes it atomically on commit.
+#pragma once
+
+#include "CompoundFile.h"
+
+#include <QString>
+
+#include <memory>
+
+class CompoundFileWriter
+{
+public:
+    // Starts a new file for path. Nothing is written until commit(); meanwhile an existing file at
+    // path stays as it was and is locked against other readers and writers (flock, exclusive).
+    static HRESULT create(const QString &path, std::uint32_t mode, std::unique_ptr<CompoundFileWriter> &out,
+                          QString &errorText);
+    ~CompoundFileWriter();
+    Q_DISABLE_COPY_MOVE(CompoundFileWriter)
+
+    StorageRef root() const;
+    // Lays out and writes everything created, then renames the file over path. On failure the old
+    // file is untouched and no temporary file remains. Either way the writer is closed afterwards:
+    // the handles it gave out answer STG_E_REVERTED.
+    HRESULT commit(QString &errorText);
+    // Closes without writing anything.
+    void discard();
+    bool isOpen() const;
+
+    struct Impl;
+
+private:
+    CompoundFileWriter();
+    std::shared_ptr<Impl> d;
+};
