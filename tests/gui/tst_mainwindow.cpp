@@ -8,6 +8,7 @@
 #include "TestDialogs.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <stdexcept>
@@ -84,6 +86,8 @@ private Q_SLOTS:
     void toolbarSections();
     void hintRule_data();
     void hintRule();
+    void tooltipsArePlainAndCentred();
+    void rightClickSelectsTheNode();
     void statusTipsFollowTheHintText();
     void highlightedMenuEntryShowsItsStatusTip();
     void newGivesOneSelectedModel();
@@ -388,6 +392,40 @@ void TstMainWindow::hintRule()
     QStatusTipEvent tip(button->statusTip());
     QApplication::sendEvent(button, &tip);
     QCOMPARE(form.findChild<QStatusBar *>(QStringLiteral("StatusBar"))->currentMessage(), status);
+}
+
+void TstMainWindow::tooltipsArePlainAndCentred()
+{
+    TMainForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QToolButton *button = form.findChild<QToolButton *>(QStringLiteral("OpenBtn"));
+    QToolTip::showText(button->mapToGlobal(QPoint(10, 10)), button->toolTip(), button);
+    QLabel *tip = nullptr;
+    QTRY_VERIFY((tip = [] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->inherits("QTipLabel") && widget->isVisible())
+                return qobject_cast<QLabel *>(widget);
+        }
+        return static_cast<QLabel *>(nullptr);
+    }()));
+    QCOMPARE(tip->text(), QStringLiteral("Open"));
+    QVERIFY(tip->alignment() & Qt::AlignHCenter);
+    QToolTip::hideText();
+}
+
+void TstMainWindow::rightClickSelectsTheNode()
+{
+    TMainForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QModelIndex first = form.AddModel(QStringLiteral("First"));
+    const QModelIndex second = form.AddModel(QStringLiteral("Second"));
+    form.selectIndex(first);
+    QTreeView *tree = form.treeView();
+    const QRect rect = tree->visualRect(form.toView(second));
+    QTest::mouseClick(tree->viewport(), Qt::RightButton, Qt::NoModifier, rect.center());
+    QCOMPARE(form.selectedIndex(), second);
 }
 
 void TstMainWindow::statusTipsFollowTheHintText()
