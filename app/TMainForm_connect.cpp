@@ -1,17 +1,23 @@
 // TMainForm: Connect (open the selected item's address), the about box, bookmark import and export.
 #include "TMainForm.h"
 
+#include "BookmarkFile.h"
 #include "Dialogs.h"
 #include "TAboutBox.h"
 #include "TURL.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTreeView>
+#include <QUndoCommand>
+#include <QUndoStack>
 
 namespace {
 // Connect's address types, compared exactly and in this order.
-struct AddressType {
+struct AddressType
+{
     QLatin1String text;
     TURLType scheme;
 };
@@ -20,16 +26,56 @@ constexpr AddressType AddressTypes[] = {
     {QLatin1String("Email"), utMailto},  {QLatin1String("Gopher"), utGopher},
     {QLatin1String("Telnet"), utTelnet}, {QLatin1String("Https"), utHttps},
 };
+// An import: the new model with everything read from the file, added and taken away as one step.
+class ImportBookmarksCommand : public QUndoCommand
+{
+public:
+    ImportBookmarksCommand(NotebookModel *notebook, std::unique_ptr<NotebookNode> model)
+        : QUndoCommand(QStringLiteral("Import Bookmarks"))
+        , m_notebook(notebook)
+        , m_held(std::move(model))
+    {}
+    void redo() override
+    {
+        m_node = m_notebook->nodeFromIndex(m_notebook->insertNode({}, m_row, std::move(m_held)));
+        m_row = m_node->row();
+    }
+    void undo() override { m_held = m_notebook->takeNode(m_notebook->indexFromNode(m_node)); }
+    NotebookNode *node() const { return m_node; }
+
+private:
+    NotebookModel *m_notebook;
+    std::unique_ptr<NotebookNode> m_held;
+    NotebookNode *m_node = nullptr;
+    int m_row = -1;
+};
+
+const QString BookmarkFilter = QStringLiteral("Bookmark files (*.html *.htm);;All files (*)");
 } // namespace
 
-void TMainForm::createConnect() {
+void TMainForm::createConnect()
+{
     URL1 = new TURL(this);
     URL1->setObjectName(QStringLiteral("URL1"));
     URL1->setURLType(utTelnet);
     AboutBox = new TAboutBox(this);
+
+    ImportBookmarks1 = new QAction(QStringLiteral("&Import Bookmarks..."), this);
+    ImportBookmarks1->setObjectName(QStringLiteral("ImportBookmarks1"));
+    connect(ImportBookmarks1, &QAction::triggered, this, &TMainForm::ImportBookmarks1Click);
+    ExportBookmarks1 = new QAction(QStringLiteral("&Export Bookmarks..."), this);
+    ExportBookmarks1->setObjectName(QStringLiteral("ExportBookmarks1"));
+    connect(ExportBookmarks1, &QAction::triggered, this, &TMainForm::ExportBookmarks1Click);
+    // After "Customize Toolbar...", before the separator above "Exit".
+    QAction *before = nullptr;
+    for (QAction *action : mFile->actions())
+        if (action->objectName() == QLatin1String("N1"))
+            before = action;
+    mFile->insertActions(before, {ImportBookmarks1, ExportBookmarks1});
 }
 
-void TMainForm::BrowseBtnClick() {
+void TMainForm::BrowseBtnClick()
+{
     if (!TreeView->isVisible())
         return;
     const QModelIndex index = selectedIndex();
@@ -66,10 +112,83 @@ void TMainForm::BrowseBtnClick() {
     }
 }
 
-void TMainForm::About1Click() {
+void TMainForm::About1Click()
+{
     Dialogs::exec(AboutBox);
 }
 
-void TMainForm::ImportBookmarks1Click() {}
+void TMainForm::ImportBookmarks1Click()
+{
+    Dialogs::FileRequest request;
+    request.title = QStringLiteral("Import Bookmarks");
+    request.filter = BookmarkFilter;
+    const std::optional<QString> path = Dialogs::askFileName(this, request);
+    if (!path)
+        return;
+    BookmarkImport result = BookmarkFile::importFile(*path);
+    if (!result.ok) {
+        showErrorBox(this, result.error);
+        return;
+    }
+    const QString summary = result.summary(*path);
+    auto command = std::make_unique<ImportBookmarksCommand>(m_notebook, std::move(result.model));
+    ImportBookmarksCommand *step = command.get();
+    if (m_undoStack) {
+        m_undoStack->push(command.release());
+    } else {
+        step->redo();
+    }
+    setModified(true);
+    const QModelIndex model = m_notebook->indexFromNode(step->node());
+    selectIndex(model);
+    TreeView->expand(toView(model));
 
-void TMainForm::ExportBookmarks1Click() {}
+    Dialogs::MessageRequest message;
+    message.icon = QMessageBox::Information;
+    message.caption = QStringLiteral("Linquary");
+    message.text = summary;
+    Dialogs::message(this, message);
+}
+
+void TMainForm::ExportBookmarks1Click()
+{
+    if (m_notebook->rowCount() == 0) {
+        Dialogs::MessageRequest message;
+        message.icon = QMessageBox::Information;
+        message.caption = QStringLiteral("Linquary");
+        message.text = QStringLiteral("The notebook is empty: there are no bookmarks to export.");
+        Dialogs::message(this, message);
+        return;
+    }
+    const QString name =
+        FCurrentFile.isEmpty() ? QStringLiteral("Linquary") : QFileInfo(FCurrentFile).completeBaseName();
+    Dialogs::FileRequest request;
+    request.save = true;
+    request.title = QStringLiteral("Export Bookmarks");
+    request.filter = BookmarkFilter;
+    request.defaultSuffix = QStringLiteral("html");
+    request.fileName = name + QStringLiteral(".html");
+    request.confirmOverwrite = true;
+    const std::optional<QString> path = Dialogs::askFileName(this, request);
+    if (!path)
+        return;
+    const BookmarkExport result = BookmarkFile::exportFile(*m_notebook->root(), *path, name);
+    if (!result.ok) {
+        showErrorBox(this, result.error);
+        return;
+    }
+    if (result.otherKinds > 0) {
+        Dialogs::MessageRequest message;
+        message.icon = QMessageBox::Information;
+        message.caption = QStringLiteral("Linquary");
+        message.text =
+            QStringLiteral(
+                "Exported %1 links and %2 folders to \"%3\".\n%4 of a kind other than Http, Https, "
+                "Ftp, Email, Gopher and Telnet: written with their own scheme, or as http.")
+                .arg(QString::number(result.links), QString::number(result.folders),
+                     QDir::toNativeSeparators(*path),
+                     result.otherKinds == 1 ? QStringLiteral("1 item is")
+                                            : QStringLiteral("%1 items are").arg(result.otherKinds));
+        Dialogs::message(this, message);
+    }
+}

@@ -412,8 +412,7 @@ BookmarkImport BookmarkFile::importFile(const QString &path)
     }
     if (file.size() > MaxFileSize) {
         result.error = QStringLiteral("Cannot read file %1:\nit is larger than %2 MB.")
-                           .arg(shown)
-                           .arg(MaxFileSize >> 20);
+                           .arg(shown, QString::number(MaxFileSize >> 20));
         return result;
     }
     const QByteArray data = file.readAll();
@@ -430,8 +429,7 @@ BookmarkImport BookmarkFile::importData(const QByteArray &data, const QString &f
     const QString shown = QDir::toNativeSeparators(fileName);
     if (data.size() > MaxFileSize) {
         result.error = QStringLiteral("Cannot read file %1:\nit is larger than %2 MB.")
-                           .arg(shown)
-                           .arg(MaxFileSize >> 20);
+                           .arg(shown, QString::number(MaxFileSize >> 20));
         return result;
     }
     Importer importer(result);
