@@ -98,6 +98,7 @@ void TMainForm::createFind() {
     StatusBar->addPermanentWidget(FindCount);
 
     m_findTimer = new QTimer(this);
+    m_findTimer->setObjectName(QStringLiteral("FindTimer"));
     m_findTimer->setSingleShot(true);
     m_findTimer->setInterval(FindDelayMs);
     connect(m_findTimer, &QTimer::timeout, this, &TMainForm::applyFind);

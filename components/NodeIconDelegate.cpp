@@ -9,7 +9,7 @@
 
 NodeIconDelegate::NodeIconDelegate(const ImageList *images, int imageRole, int selectedImageRole,
                                    QObject *parent)
-    : QStyledItemDelegate(parent)
+    : FindHighlightDelegate(parent)
     , m_images(images)
     , m_imageRole(imageRole)
     , m_selectedImageRole(selectedImageRole)
@@ -56,7 +56,7 @@ void NodeIconDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 {
     const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
     if (!m_hideSelection || !view || view->hasFocus() || !(option.state & QStyle::State_Selected)) {
-        QStyledItemDelegate::paint(painter, option, index);
+        FindHighlightDelegate::paint(painter, option, index);
         return;
     }
     // Draw the selected node as an unselected one, but with its selected picture.
@@ -67,7 +67,5 @@ void NodeIconDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         const QPixmap picture = opt.icon.pixmap(opt.decorationSize, QIcon::Selected);
         opt.icon = QIcon(picture);
     }
-    const QWidget *widget = option.widget;
-    QStyle *style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    drawItem(painter, opt, index);
 }

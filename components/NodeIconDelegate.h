@@ -1,14 +1,16 @@
 // NodeIconDelegate: draws each notebook node with its picture (normal or selected) from an image list.
 #pragma once
 
+#include "FindHighlightDelegate.h"
+
 #include <QHash>
 #include <QIcon>
 #include <QPointer>
-#include <QStyledItemDelegate>
 
 class ImageList;
 
-class NodeIconDelegate : public QStyledItemDelegate
+// Derives from FindHighlightDelegate so the find filter's matches are highlighted too.
+class NodeIconDelegate : public FindHighlightDelegate
 {
     Q_OBJECT
 public:

@@ -5,48 +5,79 @@
 
 #include <QRegularExpression>
 
+#include <cstring>
+
 #include <algorithm>
 #include <vector>
 
 namespace {
 
-bool isAscii(QStringView text) {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+bool isAscii(QStringView text)
+{
+    // No early exit, so the compiler can vectorise it; texts are short.
+    const char16_t *c = text.utf16();
+    char16_t bits = 0;
+    for (qsizetype i = 0, n = text.size(); i < n; ++i)
+        bits |= c[i];
+    return bits < 0x80;
+}
+
+bool holds(QByteArrayView text, const QByteArray &word)
+{
+    return memmem(text.data(), size_t(text.size()), word.constData(), size_t(word.size())) != nullptr;
 }
 
 // True when one line of the folded text holds every word. The words hold no line feed, so a
-// text without some word anywhere is refused before its lines are looked at.
-bool holdsEveryWord(QStringView folded, const QStringList &words) {
-    for (const QString &w : words)
-        if (!folded.contains(w))
+// text without some word anywhere is refused before its lines are looked at. UTF-8 on both
+// sides: a byte match of whole UTF-8 words is always a match of whole characters.
+bool holdsEveryWord(QByteArrayView folded, const QList<QByteArray> &words)
+{
+    for (const QByteArray &w : words)
+        if (!holds(folded, w))
             return false;
     if (words.size() == 1)
         return true;
-    for (QStringView line : folded.tokenize(u'\n')) {
-        if (std::all_of(words.begin(), words.end(), [line](const QString &w) { return line.contains(w); }))
+    while (!folded.isEmpty()) {
+        const qsizetype end = folded.indexOf('\n');
+        const QByteArrayView line = end < 0 ? folded : folded.first(end);
+        if (std::all_of(words.begin(), words.end(), [line](const QByteArray &w) { return holds(line, w); }))
             return true;
+        folded = end < 0 ? QByteArrayView() : folded.sliced(end + 1);
     }
     return false;
 }
 
-void appendFolded(QString &out, const QString &text) {
-    out += NotebookFilterModel::fold(text);
+// Appends the folded text as UTF-8; plain ASCII, by far the most common, without a temporary.
+void appendFolded(QByteArray &out, const QString &text)
+{
+    if (!isAscii(text)) {
+        out += NotebookFilterModel::fold(text).toUtf8();
+        return;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char *d = out.data() + at;
+    const char16_t *c = QStringView(text).utf16();
+    for (qsizetype i = 0, n = text.size(); i < n; ++i)
+        d[i] = char(unsigned(c[i] - u'A') < 26u ? c[i] + (u'a' - u'A') : c[i]);
 }
 
 } // namespace
 
 NotebookFilterModel::NotebookFilterModel(QObject *parent)
-    : QSortFilterProxyModel(parent) {
+    : QSortFilterProxyModel(parent)
+{
     setRecursiveFilteringEnabled(true);
 }
 
 NotebookFilterModel::~NotebookFilterModel() = default;
 
-void NotebookFilterModel::setSourceModel(QAbstractItemModel *sourceModel) {
+void NotebookFilterModel::setSourceModel(QAbstractItemModel *sourceModel)
+{
     for (const QMetaObject::Connection &c : std::as_const(m_connections))
         disconnect(c);
     m_connections.clear();
-    m_folded.clear();
+    clearCache();
     m_pinned.clear();
     m_matchCount = -1;
     m_notebook = qobject_cast<NotebookModel *>(sourceModel);
@@ -67,12 +98,17 @@ void NotebookFilterModel::setSourceModel(QAbstractItemModel *sourceModel) {
     QSortFilterProxyModel::setSourceModel(sourceModel);
 }
 
-void NotebookFilterModel::setFindText(const QString &text) {
+void NotebookFilterModel::setFindText(const QString &text)
+{
     const QStringList words = foldWords(text);
     m_text = text;
     if (words == m_words && m_pinned.isEmpty())
         return;
     m_words = words;
+    m_words8.clear();
+    for (const QString &w : std::as_const(m_words))
+        m_words8.append(w.toUtf8());
+    ++m_generation;
     m_pinned.clear();
     m_matchCount = -1;
     // A full remap rather than invalidateFilter(): that one reports every removed or inserted run
@@ -80,7 +116,8 @@ void NotebookFilterModel::setFindText(const QString &text) {
     invalidate();
 }
 
-QString NotebookFilterModel::fold(QStringView text) {
+QString NotebookFilterModel::fold(QStringView text)
+{
     if (isAscii(text))
         return text.toString().toCaseFolded();
     const QString decomposed = text.toString().normalized(QString::NormalizationForm_KD);
@@ -100,7 +137,8 @@ QString NotebookFilterModel::fold(QStringView text) {
     return out.toCaseFolded();
 }
 
-QStringList NotebookFilterModel::foldWords(const QString &text) {
+QStringList NotebookFilterModel::foldWords(const QString &text)
+{
     static const QRegularExpression space(QStringLiteral("\\s+"));
     QStringList words;
     for (const QString &w : text.split(space, Qt::SkipEmptyParts)) {
@@ -112,7 +150,8 @@ QStringList NotebookFilterModel::foldWords(const QString &text) {
 }
 
 QList<std::pair<int, int>> NotebookFilterModel::matchRanges(const QString &text,
-                                                            const QStringList &foldedWords) {
+                                                            const QStringList &foldedWords)
+{
     QList<std::pair<int, int>> ranges;
     if (foldedWords.isEmpty() || text.isEmpty())
         return ranges;
@@ -150,26 +189,51 @@ QList<std::pair<int, int>> NotebookFilterModel::matchRanges(const QString &text,
     return merged;
 }
 
-const QString &NotebookFilterModel::foldedText(const NotebookNode *node) const {
-    auto it = m_folded.find(node);
-    if (it != m_folded.end())
-        return *it;
-    QString joined;
-    appendFolded(joined, node->text());
+void NotebookFilterModel::clearCache() const
+{
+    m_buffer.clear();
+    m_entries.clear();
+    m_slots.clear();
+    m_complete = false;
+    m_matchCount = -1;
+}
+
+NotebookFilterModel::Folded &NotebookFilterModel::folded(const NotebookNode *node) const
+{
+    if (auto it = m_slots.constFind(node); it != m_slots.constEnd())
+        return m_entries[size_t(*it)];
+    Folded entry;
+    entry.node = node;
+    entry.offset = m_buffer.size();
+    appendFolded(m_buffer, node->text());
     if (const auto &list = node->detailList()) {
         for (const QString &line : *list) {
-            joined += u'\n';
-            appendFolded(joined, line);
+            m_buffer += '\n';
+            appendFolded(m_buffer, line);
         }
     }
-    return *m_folded.insert(node, std::move(joined));
+    entry.length = m_buffer.size() - entry.offset;
+    m_slots.insert(node, qsizetype(m_entries.size()));
+    m_entries.push_back(entry);
+    return m_entries.back();
 }
 
-bool NotebookFilterModel::nodeMatches(const NotebookNode *node) const {
-    return m_words.isEmpty() || holdsEveryWord(foldedText(node), m_words);
+bool NotebookFilterModel::entryMatches(Folded &entry) const
+{
+    if (entry.generation != m_generation) {
+        entry.matches = holdsEveryWord(QByteArrayView(m_buffer).sliced(entry.offset, entry.length), m_words8);
+        entry.generation = m_generation;
+    }
+    return entry.matches;
 }
 
-bool NotebookFilterModel::indexMatches(const QModelIndex &sourceIndex) const {
+bool NotebookFilterModel::nodeMatches(const NotebookNode *node) const
+{
+    return m_words.isEmpty() || entryMatches(folded(node));
+}
+
+bool NotebookFilterModel::indexMatches(const QModelIndex &sourceIndex) const
+{
     if (m_words.isEmpty())
         return true;
     if (m_notebook)
@@ -178,14 +242,16 @@ bool NotebookFilterModel::indexMatches(const QModelIndex &sourceIndex) const {
     QString joined = fold(sourceIndex.data(Qt::DisplayRole).toString());
     for (const QString &line : sourceIndex.data(NotebookModel::DetailListRole).toStringList())
         joined += u'\n' + fold(line);
-    return holdsEveryWord(joined, m_words);
+    return holdsEveryWord(joined.toUtf8(), m_words8);
 }
 
-bool NotebookFilterModel::nodeMatches(const QModelIndex &sourceIndex) const {
+bool NotebookFilterModel::nodeMatches(const QModelIndex &sourceIndex) const
+{
     return sourceIndex.isValid() && indexMatches(sourceIndex);
 }
 
-bool NotebookFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const {
+bool NotebookFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
     if (m_words.isEmpty())
         return true;
     if (!m_notebook)
@@ -194,23 +260,32 @@ bool NotebookFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sou
     return (!m_pinned.isEmpty() && m_pinned.contains(node)) || nodeMatches(node);
 }
 
-int NotebookFilterModel::matchCount() const {
+int NotebookFilterModel::matchCount() const
+{
     if (m_words.isEmpty() || !sourceModel())
         return 0;
     if (m_matchCount >= 0)
         return m_matchCount;
     int count = 0;
     if (m_notebook) {
-        std::vector<const NotebookNode *> pending{m_notebook->root()};
-        while (!pending.empty()) {
-            const NotebookNode *node = pending.back();
-            pending.pop_back();
-            for (int i = 0; i < node->childCount(); ++i) {
-                const NotebookNode *child = node->child(i);
-                count += nodeMatches(child) ? 1 : 0;
-                pending.push_back(child);
+        if (!m_complete) {
+            // More than half the entries are of changed or removed nodes: start again.
+            if (m_entries.size() > 2 * size_t(m_slots.size()) + 1024)
+                clearCache();
+            std::vector<const NotebookNode *> pending{m_notebook->root()};
+            while (!pending.empty()) {
+                const NotebookNode *node = pending.back();
+                pending.pop_back();
+                for (int i = node->childCount() - 1; i >= 0; --i) {
+                    folded(node->child(i));
+                    pending.push_back(node->child(i));
+                }
             }
+            m_complete = true;
         }
+        for (Folded &entry : m_entries)
+            if (entry.node && entryMatches(entry))
+                ++count;
     } else {
         std::vector<QModelIndex> pending{QModelIndex()};
         while (!pending.empty()) {
@@ -227,19 +302,30 @@ int NotebookFilterModel::matchCount() const {
     return count;
 }
 
-Qt::ItemFlags NotebookFilterModel::flags(const QModelIndex &index) const {
+Qt::ItemFlags NotebookFilterModel::flags(const QModelIndex &index) const
+{
     Qt::ItemFlags f = QSortFilterProxyModel::flags(index);
     if (isFiltering())
         f &= ~(Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
     return f;
 }
 
-void NotebookFilterModel::forgetSubtree(const NotebookNode *node) {
+void NotebookFilterModel::forget(const NotebookNode *node)
+{
+    auto it = m_slots.find(node);
+    if (it == m_slots.end())
+        return;
+    m_entries[size_t(*it)].node = nullptr;
+    m_slots.erase(it);
+}
+
+void NotebookFilterModel::forgetSubtree(const NotebookNode *node)
+{
     std::vector<const NotebookNode *> pending{node};
     while (!pending.empty()) {
         const NotebookNode *n = pending.back();
         pending.pop_back();
-        m_folded.remove(n);
+        forget(n);
         m_pinned.remove(n);
         for (int i = 0; i < n->childCount(); ++i)
             pending.push_back(n->child(i));
@@ -247,7 +333,8 @@ void NotebookFilterModel::forgetSubtree(const NotebookNode *node) {
 }
 
 void NotebookFilterModel::sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
-                                            const QList<int> &roles) {
+                                            const QList<int> &roles)
+{
     m_matchCount = -1;
     if (!m_notebook || !topLeft.isValid())
         return;
@@ -258,16 +345,19 @@ void NotebookFilterModel::sourceDataChanged(const QModelIndex &topLeft, const QM
     const NotebookNode *parent = m_notebook->nodeFromIndex(topLeft.parent());
     for (int row = topLeft.row(); row <= bottomRight.row() && row < parent->childCount(); ++row) {
         const NotebookNode *node = parent->child(row);
-        m_folded.remove(node);
+        forget(node);
+        m_complete = false;
         if (isFiltering())
             m_pinned.insert(node);
     }
 }
 
-void NotebookFilterModel::sourceRowsInserted(const QModelIndex &parent, int first, int last) {
+void NotebookFilterModel::sourceRowsInserted(const QModelIndex &parent, int first, int last)
+{
     m_matchCount = -1;
     if (!m_notebook)
         return;
+    m_complete = false;
     const NotebookNode *parentNode = m_notebook->nodeFromIndex(parent);
     for (int row = first; row <= last; ++row) {
         forgetSubtree(parentNode->child(row));
@@ -276,7 +366,8 @@ void NotebookFilterModel::sourceRowsInserted(const QModelIndex &parent, int firs
     }
 }
 
-void NotebookFilterModel::sourceRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last) {
+void NotebookFilterModel::sourceRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last)
+{
     if (!m_notebook)
         return;
     const NotebookNode *parentNode = m_notebook->nodeFromIndex(parent);
@@ -284,9 +375,9 @@ void NotebookFilterModel::sourceRowsAboutToBeRemoved(const QModelIndex &parent, 
         forgetSubtree(parentNode->child(row));
 }
 
-void NotebookFilterModel::sourceAboutToBeReset() {
+void NotebookFilterModel::sourceAboutToBeReset()
+{
     // The old nodes go; their addresses may be taken by new ones.
-    m_folded.clear();
+    clearCache();
     m_pinned.clear();
-    m_matchCount = -1;
 }

@@ -2,6 +2,7 @@
 // holds every word typed (case and accents ignored), with their ancestors.
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QMetaObject>
@@ -10,11 +11,13 @@
 #include <QStringList>
 
 #include <utility>
+#include <vector>
 
 class NotebookModel;
 class NotebookNode;
 
-class NotebookFilterModel : public QSortFilterProxyModel {
+class NotebookFilterModel : public QSortFilterProxyModel
+{
     Q_OBJECT
 public:
     explicit NotebookFilterModel(QObject *parent = nullptr);
@@ -52,10 +55,23 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
 
 private:
-    // A node's text and detail lines, each folded, joined by line feeds; built on first use.
-    const QString &foldedText(const NotebookNode *node) const;
+    // A node's text and detail lines, each folded, joined by line feeds, at [offset, offset + length)
+    // of the buffer; with whether it holds the words of one generation. No node once it is gone.
+    struct Folded
+    {
+        const NotebookNode *node = nullptr;
+        qsizetype offset = 0;
+        qsizetype length = 0;
+        quint32 generation = 0;
+        bool matches = false;
+    };
+    // The node's entry, folded on first use.
+    Folded &folded(const NotebookNode *node) const;
+    bool entryMatches(Folded &entry) const;
+    void clearCache() const;
     bool nodeMatches(const NotebookNode *node) const;
     bool indexMatches(const QModelIndex &sourceIndex) const;
+    void forget(const NotebookNode *node);
     void forgetSubtree(const NotebookNode *node);
     void sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                            const QList<int> &roles);
@@ -67,7 +83,14 @@ private:
     QList<QMetaObject::Connection> m_connections;
     QString m_text;
     QStringList m_words;
-    mutable QHash<const NotebookNode *, QString> m_folded;
+    QList<QByteArray> m_words8; // the same, UTF-8
+    // The folded texts (UTF-8) end to end and their entries, in the order they were first needed
+    // (tree order for a first search): a count reads memory in sequence, without a lookup per node.
+    mutable QByteArray m_buffer;
+    mutable std::vector<Folded> m_entries;
+    mutable QHash<const NotebookNode *, qsizetype> m_slots; // node -> its entry
+    mutable bool m_complete = false;                        // every node of the notebook has an entry
+    quint32 m_generation = 1;                               // grows with every change of words
     // Nodes added or changed while the words stay the same: they stay visible, so an Add or Edit
     // under a filter never makes its node vanish.
     QSet<const NotebookNode *> m_pinned;
