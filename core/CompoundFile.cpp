@@ -41,10 +41,8 @@ HRESULT checkName(QStringView name)
     return S_OK;
 }
 
-char16_t upperUnit(char16_t c)
+char16_t upperNonAscii(char16_t c)
 {
-    if (c < 0x80)
-        return (c >= u'a' && c <= u'z') ? char16_t(c - 0x20) : c;
     return upperTable()[c];
 }
 

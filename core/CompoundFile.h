@@ -36,7 +36,13 @@ enum Color : std::uint8_t { Red = 0, Black = 1 };
 HRESULT checkName(QStringView name);
 
 // The format's upper-casing of one UTF-16 code unit (simple case mapping; surrogates unchanged).
-char16_t upperUnit(char16_t c);
+char16_t upperNonAscii(char16_t c);
+inline char16_t upperUnit(char16_t c)
+{
+    if (c < 0x80)
+        return (c >= u'a' && c <= u'z') ? char16_t(c - 0x20) : c;
+    return upperNonAscii(c);
+}
 
 // The format's sibling order: the shorter name first, then the upper-cased units compared.
 int compareNames(const char16_t *a, qsizetype aLength, const char16_t *b, qsizetype bLength);
@@ -44,6 +50,77 @@ bool sameName(const char16_t *a, qsizetype aLength, const char16_t *b, qsizetype
 
 // A hash of (parent entry, upper-cased name), for look-ups that ignore case as the format does.
 std::uint64_t nameKey(std::uint32_t parent, const char16_t *name, qsizetype length);
+
+// Entry ids by nameKey(): open addressing in one flat table, so a look-up costs one probe or two however
+// many siblings there are. Several ids may share a key; callers check the candidates' names.
+class NameIndex
+{
+public:
+    void reserve(std::size_t n)
+    {
+        std::size_t want = 16;
+        while (want < n * 2)
+            want *= 2;
+        if (want > m_slots.size())
+            rehash(want);
+    }
+    void insert(std::uint64_t key, std::uint32_t id)
+    {
+        if ((m_count + 1) * 2 > m_slots.size())
+            rehash(m_slots.empty() ? 16 : m_slots.size() * 2);
+        std::size_t i = std::size_t(key) & (m_slots.size() - 1);
+        while (m_slots[i].id != Empty)
+            i = (i + 1) & (m_slots.size() - 1);
+        m_slots[i] = {key, id};
+        ++m_count;
+    }
+    // Calls f(id) for every id under key until f returns true; returns that id, or Empty.
+    template<typename F> std::uint32_t find(std::uint64_t key, F &&f) const
+    {
+        if (m_slots.empty())
+            return Empty;
+        for (std::size_t i = std::size_t(key) & (m_slots.size() - 1); m_slots[i].id != Empty;
+             i = (i + 1) & (m_slots.size() - 1)) {
+            if (m_slots[i].key == key && f(m_slots[i].id))
+                return m_slots[i].id;
+        }
+        return Empty;
+    }
+    // Puts to in the place of from under key.
+    void replace(std::uint64_t key, std::uint32_t from, std::uint32_t to)
+    {
+        for (std::size_t i = std::size_t(key) & (m_slots.size() - 1); m_slots[i].id != Empty;
+             i = (i + 1) & (m_slots.size() - 1)) {
+            if (m_slots[i].key == key && m_slots[i].id == from) {
+                m_slots[i].id = to;
+                return;
+            }
+        }
+    }
+    void clear() { std::vector<Slot>().swap(m_slots), m_count = 0; }
+
+    static constexpr std::uint32_t Empty = 0xFFFFFFFFu;
+
+private:
+    struct Slot
+    {
+        std::uint64_t key = 0;
+        std::uint32_t id = Empty;
+    };
+    void rehash(std::size_t size)
+    {
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        m_slots.assign(size, Slot{});
+        m_count = 0;
+        for (const Slot &s : old) {
+            if (s.id != Empty)
+                insert(s.key, s.id);
+        }
+    }
+    std::vector<Slot> m_slots;
+    std::size_t m_count = 0;
+};
 
 // The result code for a system error number, or fallback when the number says nothing specific.
 HRESULT resultFromErrno(int error, HRESULT fallback);

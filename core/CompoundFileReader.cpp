@@ -15,7 +15,6 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
 
 using namespace cfb;
 
@@ -74,7 +73,7 @@ struct CompoundFileReader::Impl
     std::uint64_t miniLimit = 0; // mini sectors that both the mini FAT and the mini stream cover
     std::uint32_t entryCount = 0;
     std::vector<std::uint32_t> parentOf; // NoStream for entries outside the tree
-    std::unordered_multimap<std::uint64_t, std::uint32_t> lookup;
+    NameIndex lookup;
     VisitedSet visited;
     VisitedSet miniVisited;
 
@@ -96,7 +95,7 @@ struct CompoundFileReader::Impl
         dirChain = {};
         miniChain = {};
         parentOf = {};
-        lookup = {};
+        lookup.clear();
         visited = {};
         miniVisited = {};
     }
@@ -150,16 +149,13 @@ struct CompoundFileReader::Impl
     std::uint32_t find(std::uint32_t parent, QStringView name) const
     {
         const auto *n = reinterpret_cast<const char16_t *>(name.utf16());
-        const auto range = lookup.equal_range(nameKey(parent, n, name.size()));
-        for (auto it = range.first; it != range.second; ++it) {
-            if (parentOf[it->second] != parent)
-                continue;
+        return lookup.find(nameKey(parent, n, name.size()), [&](std::uint32_t id) {
+            if (parentOf[id] != parent)
+                return false;
             char16_t buffer[32];
-            const qsizetype length = entryName(entry(it->second), buffer);
-            if (sameName(buffer, length, n, name.size()))
-                return it->second;
-        }
-        return NoStream;
+            const qsizetype length = entryName(entry(id), buffer);
+            return sameName(buffer, length, n, name.size());
+        });
     }
 
     HRESULT parse();
@@ -287,7 +283,7 @@ HRESULT CompoundFileReader::Impl::parse()
         char16_t name[32];
         const qsizetype length = entryName(e, name);
         parentOf[t.id] = t.parent;
-        lookup.emplace(nameKey(t.parent, name, length), t.id);
+        lookup.insert(nameKey(t.parent, name, length), t.id);
         todo.push_back({qFromLittleEndian<std::uint32_t>(e + 68), t.parent});
         todo.push_back({qFromLittleEndian<std::uint32_t>(e + 72), t.parent});
         if (type == StorageType)

@@ -14,7 +14,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
 
 using namespace cfb;
 
@@ -65,7 +64,7 @@ struct CompoundFileWriter::Impl
 
     std::vector<Entry> entries;
     std::vector<char16_t> names;
-    std::unordered_multimap<std::uint64_t, std::uint32_t> lookup;
+    NameIndex lookup;
     std::vector<Chunk> chunks;
     std::vector<std::unique_ptr<char[]>> blocks;
     std::uint64_t arenaEnd = 0;
@@ -82,7 +81,7 @@ struct CompoundFileWriter::Impl
         }
         entries = {};
         names = {};
-        lookup = {};
+        lookup.clear();
         chunks = {};
         decltype(blocks)().swap(blocks);
         arenaEnd = 0;
@@ -95,13 +94,10 @@ struct CompoundFileWriter::Impl
     std::uint32_t find(std::uint32_t parent, QStringView name) const
     {
         const auto *n = reinterpret_cast<const char16_t *>(name.utf16());
-        const auto range = lookup.equal_range(nameKey(parent, n, name.size()));
-        for (auto it = range.first; it != range.second; ++it) {
-            const Entry &e = entries[it->second];
-            if (!e.removed && e.parent == parent && sameName(nameOf(e), e.nameLength, n, name.size()))
-                return it->second;
-        }
-        return NoStream;
+        return lookup.find(nameKey(parent, n, name.size()), [&](std::uint32_t id) {
+            const Entry &e = entries[id];
+            return !e.removed && e.parent == parent && sameName(nameOf(e), e.nameLength, n, name.size());
+        });
     }
 
     // Descendants of a replaced storage go with it; they come after it in creation order.
@@ -135,15 +131,10 @@ struct CompoundFileWriter::Impl
         entries[parent].hasChildren = true;
         if (old != NoStream) {
             removeSubtree(old);
-            const auto range = lookup.equal_range(key);
-            for (auto it = range.first; it != range.second; ++it) {
-                if (it->second == old) {
-                    it->second = id;
-                    return S_OK;
-                }
-            }
+            lookup.replace(key, old, id);
+            return S_OK;
         }
-        lookup.emplace(key, id);
+        lookup.insert(key, id);
         return S_OK;
     }
 
