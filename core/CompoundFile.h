@@ -150,7 +150,7 @@ public:
     // of that kind.
     virtual HRESULT openStorage(QStringView name, std::uint32_t mode, StorageRef &out) = 0;
     virtual HRESULT openStream(QStringView name, std::uint32_t mode, StreamRef &out) = 0;
-    // The children in the format's order.
+    // The children in the format's order (for tests and tools; the writer's answer scans every element).
     virtual HRESULT elements(std::vector<CompoundElement> &out) const = 0;
 };
 

@@ -467,10 +467,11 @@ HRESULT openRegular(const QString &path, int &fd, std::uint64_t &size, QString &
     fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return openFailure(path, errno, errorText);
-    struct stat st
-    {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno != 0 ? errno : EACCES;
+    struct stat st = {};
+    const bool statted = ::fstat(fd, &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode)) {
+        // Folders, devices and pipes are not files to read a notebook from.
+        const int error = !statted ? errno : S_ISDIR(st.st_mode) ? EISDIR : EACCES;
         ::close(fd);
         fd = -1;
         return openFailure(path, error, errorText);

@@ -666,8 +666,7 @@ HRESULT CompoundFileWriter::create(const QString &path, std::uint32_t mode,
         errorText = QString::fromLocal8Bit(std::strerror(error));
         return resultFromErrno(error, fallback);
     };
-    struct stat st
-    {};
+    struct stat st = {};
     const bool exists = ::stat(native.constData(), &st) == 0;
     if (!exists && errno != ENOENT)
         return fail(errno, STG_E_ACCESSDENIED);
@@ -682,8 +681,7 @@ HRESULT CompoundFileWriter::create(const QString &path, std::uint32_t mode,
             return fail(errno, STG_E_ACCESSDENIED);
     } else {
         const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
-        struct stat ds
-        {};
+        struct stat ds = {};
         if (::stat(dir.constData(), &ds) != 0) {
             const int error = errno;
             const HRESULT hr = fail(error, STG_E_PATHNOTFOUND);

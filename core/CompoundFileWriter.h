@@ -11,7 +11,10 @@ class CompoundFileWriter
 {
 public:
     // Starts a new file for path. Nothing is written until commit(); meanwhile an existing file at
-    // path stays as it was and is locked against other readers and writers (flock, exclusive).
+    // path stays as it was and is locked against other readers and writers (flock, exclusive, on the
+    // file itself, so no lock file is ever left beside it). When no file exists yet there is nothing
+    // to lock until the commit renames the new file into place; two writers of one new name then
+    // both succeed and the later commit wins.
     static HRESULT create(const QString &path, std::uint32_t mode, std::unique_ptr<CompoundFileWriter> &out,
                           QString &errorText);
     ~CompoundFileWriter();
