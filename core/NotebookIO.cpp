@@ -13,17 +13,21 @@ namespace {
 const QString ModelsName = QStringLiteral("MODELS");
 const QString DataName = QStringLiteral("DATA");
 
-QString modelName(qint64 k) {
+QString modelName(qint64 k)
+{
     return QLatin1String("MODEL") + QString::number(k);
 }
-QString nodeName(qint64 i) {
+QString nodeName(qint64 i)
+{
     return QLatin1String("NODE") + QString::number(i);
 }
 
 // Frees the storage object when the operation ends, also when an exception passes.
-struct StorageScope {
+struct StorageScope
+{
     explicit StorageScope(std::unique_ptr<TStructuredStorage> &storage)
-        : m_storage(storage) {
+        : m_storage(storage)
+    {
         m_storage = std::make_unique<TStructuredStorage>();
     }
     ~StorageScope() { m_storage.reset(); }
@@ -31,20 +35,43 @@ struct StorageScope {
     std::unique_ptr<TStructuredStorage> &m_storage;
 };
 
+// A storage's explanation as part of a longer sentence: "The file is damaged." -> "the file is damaged".
+QString clause(QString text)
+{
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    if (text.size() >= 2 && text.at(0).isUpper() && !text.at(1).isUpper())
+        text[0] = text.at(0).toLower();
+    return text;
+}
+
+// A reason as the messages show it: a capital first and a full stop last.
+QString sentence(QString text)
+{
+    if (text.isEmpty())
+        return text;
+    text[0] = text.at(0).toUpper();
+    if (!text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    return text;
+}
+
 // A directory entry is 128 bytes, and every model needs one for its storage.
 constexpr qint64 DirectoryEntrySize = 128;
 
 } // namespace
 
-struct NotebookIO::ReadFrame {
+struct NotebookIO::ReadFrame
+{
     NotebookNode *node;
     StorageRef storage;
     std::int32_t count; // children the file promises
     std::int32_t next;  // index of the next child to read
 };
 
-QString NotebookIO::storageReason() const {
-    QString reason = describeResult(FStorage->LastResult);
+QString NotebookIO::storageReason() const
+{
+    QString reason = clause(describeResult(FStorage->LastResult));
     if (!FStorage->LastErrorText.isEmpty() && !reason.contains(FStorage->LastErrorText, Qt::CaseInsensitive))
         reason += QLatin1String(" (") + FStorage->LastErrorText + QLatin1Char(')');
     return reason;
@@ -52,7 +79,8 @@ QString NotebookIO::storageReason() const {
 
 // Writer ------------------------------------------------------------------------------------------
 
-bool NotebookIO::WriteNotebook(const NotebookNode &root, const QString &path) {
+bool NotebookIO::WriteNotebook(const NotebookNode &root, const QString &path)
+{
     m_error.clear();
     m_lastResult = S_OK;
     StorageScope scope(FStorage);
@@ -60,7 +88,7 @@ bool NotebookIO::WriteNotebook(const NotebookNode &root, const QString &path) {
 
     auto fail = [&](const QString &what) {
         m_lastResult = stg.LastResult;
-        m_error = what + storageReason();
+        m_error = sentence(what + storageReason());
         return false;
     };
 
@@ -87,7 +115,8 @@ bool NotebookIO::WriteNotebook(const NotebookNode &root, const QString &path) {
 }
 
 bool NotebookIO::SaveItemNode(StorageRef &parent, const NotebookNode &node, const QString &name, bool item,
-                              StorageRef &storage, bool &streamFailed) {
+                              StorageRef &storage, bool &streamFailed)
+{
     TStructuredStorage &stg = *FStorage;
     streamFailed = false;
     if (!stg.CreateSubStorage(name, ModeCreate, parent, storage))
@@ -115,9 +144,11 @@ bool NotebookIO::SaveItemNode(StorageRef &parent, const NotebookNode &node, cons
     return ok;
 }
 
-bool NotebookIO::SaveModel(const NotebookNode &node, int k) {
+bool NotebookIO::SaveModel(const NotebookNode &node, int k)
+{
     TStructuredStorage &stg = *FStorage;
-    struct Frame {
+    struct Frame
+    {
         const NotebookNode *node;
         StorageRef storage;
         int next;
@@ -132,8 +163,9 @@ bool NotebookIO::SaveModel(const NotebookNode &node, int k) {
             element += QLatin1Char('/') + DataName;
         const QString kind = &failed == &node ? QStringLiteral("model") : QStringLiteral("item");
         m_lastResult = stg.LastResult;
-        m_error = QStringLiteral("%1 \"%2\" (%3) could not be written: ").arg(kind, failed.text(), element) +
-                  storageReason();
+        m_error = sentence(
+            QStringLiteral("%1 \"%2\" (%3) could not be written: ").arg(kind, failed.text(), element) +
+            storageReason());
     };
 
     std::vector<Frame> stack;
@@ -170,17 +202,19 @@ bool NotebookIO::SaveModel(const NotebookNode &node, int k) {
 namespace {
 
 // "is missing" for an element that is not there, else why it could not be read.
-QString readFailure(HRESULT code, bool opening) {
+QString readFailure(HRESULT code, bool opening)
+{
     if (opening && code == STG_E_FILENOTFOUND)
         return QStringLiteral("is missing");
     if (Failed(code) && code != STG_E_FILENOTFOUND)
-        return QStringLiteral("could not be read: ") + describeResult(code);
+        return QStringLiteral("could not be read: ") + clause(describeResult(code));
     return QStringLiteral("could not be read: the file is damaged");
 }
 
 } // namespace
 
-NotebookLoadResult NotebookIO::LoadNotebook(const QString &path) {
+NotebookLoadResult NotebookIO::LoadNotebook(const QString &path)
+{
     m_error.clear();
     m_lastResult = S_OK;
     NotebookLoadResult result;
@@ -190,9 +224,9 @@ NotebookLoadResult NotebookIO::LoadNotebook(const QString &path) {
 
     auto finish = [&](NotebookLoadResult::Status status, const QString &reason) {
         result.status = status;
-        result.reason = reason;
+        result.reason = sentence(reason);
         result.code = stg.LastResult;
-        m_error = reason;
+        m_error = result.reason;
         m_lastResult = stg.LastResult;
         if (status == NotebookLoadResult::Status::NotANotebook)
             result.root = std::make_unique<NotebookNode>();
@@ -200,7 +234,9 @@ NotebookLoadResult NotebookIO::LoadNotebook(const QString &path) {
     };
 
     if (!stg.IsStorageFile(path))
-        return finish(NotebookLoadResult::Status::NotANotebook, storageReason());
+        return finish(NotebookLoadResult::Status::NotANotebook,
+                      stg.LastResult == STG_E_FILENOTFOUND ? QStringLiteral("the file does not exist")
+                                                           : storageReason());
     const bool compound = stg.LastResult == S_OK;
     if (!stg.OpenStorageFile(path, ModeOpenFile))
         return finish(NotebookLoadResult::Status::NotANotebook,
@@ -261,7 +297,8 @@ NotebookLoadResult NotebookIO::LoadNotebook(const QString &path) {
     return done;
 }
 
-bool NotebookIO::LoadModel(NotebookNode &root, int k, QString &failure) {
+bool NotebookIO::LoadModel(NotebookNode &root, int k, QString &failure)
+{
     TStructuredStorage &stg = *FStorage;
     const QString name = modelName(k);
     const QString what = QStringLiteral("model %1 (%2").arg(k + 1).arg(name);
@@ -320,7 +357,8 @@ bool NotebookIO::LoadModel(NotebookNode &root, int k, QString &failure) {
     return ok;
 }
 
-bool NotebookIO::LoadItemNode(std::vector<ReadFrame> &stack, int k, QString &failure) {
+bool NotebookIO::LoadItemNode(std::vector<ReadFrame> &stack, int k, QString &failure)
+{
     TStructuredStorage &stg = *FStorage;
     ReadFrame &top = stack.back();
     const std::int32_t i = top.next++;

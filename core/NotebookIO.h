@@ -10,7 +10,8 @@
 #include <vector>
 
 // How a read ended.
-struct NotebookLoadResult {
+struct NotebookLoadResult
+{
     enum class Status {
         Complete,    // everything the file's counts promised was read
         Damaged,     // a notebook, but something it promised could not be read; the tree holds what was
@@ -26,7 +27,8 @@ struct NotebookLoadResult {
     HRESULT code = S_OK;
 };
 
-class NotebookIO {
+class NotebookIO
+{
 public:
     NotebookIO() = default;
     Q_DISABLE_COPY_MOVE(NotebookIO)

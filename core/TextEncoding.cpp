@@ -12,7 +12,8 @@ constexpr char16_t Cp1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-bool isAscii(const QByteArray &bytes) {
+bool isAscii(const QByteArray &bytes)
+{
     for (char c : bytes)
         if (static_cast<unsigned char>(c) >= 0x80)
             return false;
@@ -21,11 +22,13 @@ bool isAscii(const QByteArray &bytes) {
 
 } // namespace
 
-QByteArray encodeText(const QString &text) {
+QByteArray encodeText(const QString &text)
+{
     return text.toUtf8();
 }
 
-QString decodeWindows1252(const QByteArray &bytes) {
+QString decodeWindows1252(const QByteArray &bytes)
+{
     QString out(bytes.size(), Qt::Uninitialized);
     QChar *dst = out.data();
     for (char c : bytes) {
@@ -35,7 +38,8 @@ QString decodeWindows1252(const QByteArray &bytes) {
     return out;
 }
 
-QString decodeText(const QByteArray &bytes) {
+QString decodeText(const QByteArray &bytes)
+{
     if (isAscii(bytes))
         return QString::fromLatin1(bytes);
     // Keep a leading byte-order mark as a character: the bytes are the text, nothing is dropped.
@@ -47,7 +51,8 @@ QString decodeText(const QByteArray &bytes) {
     return decodeWindows1252(bytes);
 }
 
-QString cutToLength(const QString &text, qsizetype maxChars) {
+QString cutToLength(const QString &text, qsizetype maxChars)
+{
     if (maxChars <= 0)
         return QString();
     if (text.size() <= maxChars)

@@ -3,10 +3,12 @@
 
 #include <QtTest>
 
-class TestTextEncoding : public QObject {
+class TestTextEncoding : public QObject
+{
     Q_OBJECT
 private Q_SLOTS:
-    void decode_data() {
+    void decode_data()
+    {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text");
         QTest::newRow("empty") << QByteArray() << QString();
@@ -27,19 +29,22 @@ private Q_SLOTS:
         QTest::newRow("nul bytes kept") << QByteArray("a\0b", 3) << QString::fromUtf16(u"a\u0000b", 3);
         QTest::newRow("byte-order mark kept") << QByteArray("\xef\xbb\xbfx") << QStringLiteral("\ufeffx");
     }
-    void decode() {
+    void decode()
+    {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
         QCOMPARE(decodeText(bytes), text);
     }
 
-    void encodeIsUtf8AndReadsBack() {
+    void encodeIsUtf8AndReadsBack()
+    {
         const QString text = QStringLiteral("Résumé “quick” \U0001F600 Ж");
         QCOMPARE(encodeText(text), text.toUtf8());
         QCOMPARE(decodeText(encodeText(text)), text);
     }
 
-    void cut_data() {
+    void cut_data()
+    {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("max");
         QTest::addColumn<QString>("cut");
@@ -55,7 +60,8 @@ private Q_SLOTS:
         QTest::newRow("lone surrogate counts one") << QString(QChar(0xD800)) + QStringLiteral("xy") << 2
                                                    << QString(QChar(0xD800)) + QStringLiteral("x");
     }
-    void cut() {
+    void cut()
+    {
         QFETCH(QString, text);
         QFETCH(int, max);
         QFETCH(QString, cut);
