@@ -1,0 +1,137 @@
+// Locks between two processes: a notebook being written can be neither read nor
+// written by another process; one being read cannot be written meanwhile, but
+// can be read.
+#include "NotebookIO.h"
+#include "TStructuredStorage.h"
+
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString Helper = QStringLiteral(LINQUARY_BINARY_DIR "/tests/lq_reliability_helper");
+
+std::unique_ptr<NotebookNode> notebook(const QString &modelText)
+{
+    auto root = std::make_unique<NotebookNode>();
+    NotebookNode *model = root->appendChild(std::make_unique<NotebookNode>(modelText));
+    model->appendChild(std::make_unique<NotebookNode>(
+        QStringLiteral("Item"),
+        QStringList{QStringLiteral("Item"), QStringLiteral("www.example.org"), QStringLiteral("Http")}));
+    return root;
+}
+
+bool isLockRefusal(HRESULT hr)
+{
+    return hr == STG_E_SHAREVIOLATION || hr == STG_E_LOCKVIOLATION || hr == STG_E_ACCESSDENIED;
+}
+
+} // namespace
+
+class TestLocks : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+
+    // Starts the helper holding path and waits until it says so.
+    static bool startHolder(QProcess &p, const char *how, const QString &path)
+    {
+        p.start(Helper, {QLatin1String(how), path});
+        if (!p.waitForReadyRead(30000))
+            return false;
+        return p.readLine().trimmed() == "holding";
+    }
+    static void release(QProcess &p)
+    {
+        p.write("\n");
+        p.closeWriteChannel();
+        p.waitForFinished(30000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_dir.isValid());
+        QVERIFY2(QFileInfo(Helper).isExecutable(), qPrintable(Helper));
+    }
+
+    void whileWrittenNobodyElseOpensIt()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("written.lqy"));
+        NotebookIO io;
+        QVERIFY(io.WriteNotebook(*notebook(QStringLiteral("Old")), path));
+
+        QProcess writer;
+        QVERIFY2(startHolder(writer, "hold-write", path), writer.readAllStandardError().constData());
+        auto releaseWriter = qScopeGuard([&] { release(writer); });
+
+        TStructuredStorage reader;
+        QVERIFY2(!reader.OpenStorageFile(path, ModeOpenFile), "read a file another process is writing");
+        QVERIFY2(isLockRefusal(reader.LastResult), qPrintable(describeResult(reader.LastResult)));
+        QVERIFY(!describeResult(reader.LastResult).isEmpty());
+
+        const NotebookLoadResult loaded = NotebookIO().LoadNotebook(path);
+        QVERIFY(loaded.status != NotebookLoadResult::Status::Complete);
+        QVERIFY(!loaded.reason.isEmpty());
+        qInfo("reading while written: %s", qPrintable(loaded.reason));
+
+        TStructuredStorage second;
+        const bool created = second.CreateStorageFile(path, ModeCreate);
+        QVERIFY2(!created || !second.CloseStorageFile(), "wrote a file another process is writing");
+        QVERIFY2(isLockRefusal(second.LastResult), qPrintable(describeResult(second.LastResult)));
+
+        NotebookIO other;
+        QVERIFY(!other.WriteNotebook(*notebook(QStringLiteral("Other")), path));
+        QVERIFY2(isLockRefusal(other.lastResult()), qPrintable(other.errorString()));
+        qInfo("writing while written: %s", qPrintable(other.errorString()));
+
+        releaseWriter.dismiss();
+        release(writer);
+        QCOMPARE(writer.exitCode(), 0);
+        // The writer's file is what is there now: a notebook with no models.
+        const NotebookLoadResult after = NotebookIO().LoadNotebook(path);
+        QCOMPARE(int(after.status), int(NotebookLoadResult::Status::Complete));
+        QCOMPARE(after.root->childCount(), 0);
+    }
+
+    void whileReadNobodyWritesIt()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("read.lqy"));
+        QVERIFY(NotebookIO().WriteNotebook(*notebook(QStringLiteral("Kept")), path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        QProcess holder;
+        QVERIFY2(startHolder(holder, "hold-read", path), holder.readAllStandardError().constData());
+        auto releaseHolder = qScopeGuard([&] { release(holder); });
+
+        NotebookIO io;
+        QVERIFY2(!io.WriteNotebook(*notebook(QStringLiteral("Lost")), path), "overwrote a file being read");
+        QVERIFY(!io.errorString().isEmpty());
+        QVERIFY2(isLockRefusal(io.lastResult()), qPrintable(describeResult(io.lastResult())));
+        qInfo("writing while read: %s", qPrintable(io.errorString()));
+
+        // Reading alongside is allowed.
+        const NotebookLoadResult loaded = NotebookIO().LoadNotebook(path);
+        QCOMPARE(int(loaded.status), int(NotebookLoadResult::Status::Complete));
+        QCOMPARE(loaded.root->child(0)->text(), QStringLiteral("Kept"));
+
+        releaseHolder.dismiss();
+        release(holder);
+        QCOMPARE(holder.exitCode(), 0);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        file.close();
+        QVERIFY2(NotebookIO().WriteNotebook(*notebook(QStringLiteral("Now")), path),
+                 "the lock outlived its reader");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocks)
+#include "tst_locks.moc"
