@@ -121,6 +121,8 @@ private Q_SLOTS:
     void damagedNotebook();
     void failedSaveKeepsTheOldFile();
     void newLeavesOneModel();
+    void recentListSavedOnlyWhenTheCloseIsAllowed_data();
+    void recentListSavedOnlyWhenTheCloseIsAllowed();
     void commandLinePathOpensAsOpenDoes();
     void realSaveDialogAddsSuffixAndAsksBeforeReplacing();
     void realMessageBoxEscapeIsCancel_data();
@@ -795,6 +797,31 @@ void TstFileCommands::newLeavesOneModel()
     QCOMPARE(form.currentFile(), QString());
     QCOMPARE(form.displayedCaption(), QStringLiteral("Linquary"));
     QVERIFY(!form.isModified());
+}
+
+void TstFileCommands::recentListSavedOnlyWhenTheCloseIsAllowed_data()
+{
+    QTest::addColumn<Button>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("close allowed") << Button::No << true;
+    QTest::newRow("close cancelled") << Button::Cancel << false;
+}
+
+void TstFileCommands::recentListSavedOnlyWhenTheCloseIsAllowed()
+{
+    QFETCH(Button, answer);
+    QFETCH(bool, closes);
+    TMainForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    prepare(form);
+    queueAnswers(m_dialogs->buttons, {answer});
+    QCOMPARE(form.close(), closes);
+    MRUManager stored(nullptr);
+    QSettings settings;
+    stored.load(settings);
+    QCOMPARE(stored.names(), closes ? recentNames(form) : QStringList());
+    form.setModified(false);
 }
 
 void TstFileCommands::commandLinePathOpensAsOpenDoes()
