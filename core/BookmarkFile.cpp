@@ -2,6 +2,8 @@
 // browsers write it.
 #include "BookmarkFile.h"
 
+#include "NotebookIO.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -606,4 +608,62 @@ BookmarkExport BookmarkFile::exportFile(const NotebookNode &root, const QString 
     }
     result.ok = true;
     return result;
+}
+
+namespace {
+// A message on one line, as the command line prints it.
+QString oneLine(QString text)
+{
+    text.replace(QLatin1String(":\n"), QLatin1String(": "));
+    text.replace(u'\n', u' ');
+    return text;
+}
+} // namespace
+
+BookmarkCommandResult BookmarkFile::importToNotebook(const QString &htmlPath, const QString &notebookPath)
+{
+    BookmarkCommandResult command;
+    BookmarkImport imported = importFile(htmlPath);
+    if (!imported.ok) {
+        command.exitCode = imported.error.startsWith(QLatin1String("Cannot read")) ? 66 : 65;
+        command.error = oneLine(imported.error);
+        return command;
+    }
+    command.output = imported.summary(htmlPath) + u'\n';
+    NotebookNode root;
+    root.appendChild(std::move(imported.model));
+    NotebookIO io;
+    if (!io.WriteNotebook(root, notebookPath)) {
+        command.exitCode = 73;
+        command.output.clear();
+        command.error = QStringLiteral("Cannot write file %1: %2")
+                            .arg(QDir::toNativeSeparators(notebookPath), oneLine(io.errorString()));
+    }
+    return command;
+}
+
+BookmarkCommandResult BookmarkFile::exportNotebook(const QString &notebookPath, const QString &htmlPath)
+{
+    BookmarkCommandResult command;
+    NotebookIO io;
+    const NotebookLoadResult loaded = io.LoadNotebook(notebookPath);
+    const QString shown = QDir::toNativeSeparators(notebookPath);
+    if (loaded.status == NotebookLoadResult::Status::NotANotebook) {
+        command.exitCode = 2;
+        command.error = QStringLiteral("Cannot read file %1: %2").arg(shown, oneLine(loaded.reason));
+        return command;
+    }
+    const BookmarkExport exported =
+        exportFile(*loaded.root, htmlPath, QFileInfo(notebookPath).completeBaseName());
+    if (!exported.ok) {
+        command.exitCode = 73;
+        command.error = oneLine(exported.error);
+        return command;
+    }
+    if (loaded.status == NotebookLoadResult::Status::Damaged) {
+        command.exitCode = 1;
+        command.error = QStringLiteral("The notebook %1 is damaged (%2): what could be read was exported")
+                            .arg(shown, oneLine(loaded.reason));
+    }
+    return command;
 }

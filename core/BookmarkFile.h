@@ -10,7 +10,8 @@
 #include <memory>
 
 // What an import produced.
-struct BookmarkImport {
+struct BookmarkImport
+{
     bool ok = false;
     // Why the file could not be imported; names the file.
     QString error;
@@ -30,7 +31,8 @@ struct BookmarkImport {
 };
 
 // What an export wrote.
-struct BookmarkExport {
+struct BookmarkExport
+{
     bool ok = false;
     QString error;
     int links = 0;
@@ -40,7 +42,20 @@ struct BookmarkExport {
     int otherKinds = 0;
 };
 
-class BookmarkFile {
+// The outcome of a command-line import or export.
+struct BookmarkCommandResult
+{
+    // linquary-cli's exit status: 0 done, 1 the notebook was damaged (what was read is exported),
+    // 2 not a notebook, 65 not a bookmark file, 66 input not readable, 73 output not writable.
+    int exitCode = 0;
+    // For standard output: what was imported.
+    QString output;
+    // For standard error: what went wrong, naming the file.
+    QString error;
+};
+
+class BookmarkFile
+{
 public:
     // Deepest folder level an import builds below its model.
     static constexpr int MaxDepth = 100;
@@ -62,6 +77,12 @@ public:
     // Writes exportData to path atomically: on failure the file at path is untouched.
     static BookmarkExport exportFile(const NotebookNode &root, const QString &path,
                                      const QString &title = QStringLiteral("Bookmarks"));
+
+    // `linquary-cli import`: the bookmark file at htmlPath as a new notebook at notebookPath, with one
+    // model. Writes nothing when the bookmark file cannot be read.
+    static BookmarkCommandResult importToNotebook(const QString &htmlPath, const QString &notebookPath);
+    // `linquary-cli export`: the notebook at notebookPath as a bookmark file at htmlPath.
+    static BookmarkCommandResult exportNotebook(const QString &notebookPath, const QString &htmlPath);
 
     // The kind of address for a link's scheme ("http" → "Http"), empty when Linquary has none.
     static QString kindForScheme(const QString &scheme);

@@ -1,6 +1,7 @@
 // Tests of the bookmark file: a browser's file imported into the expected tree, the round trip
 // export → import on a table of notebooks, errors, and hostile input.
 #include "BookmarkFile.h"
+#include "NotebookIO.h"
 
 #include <QDir>
 #include <QFile>
@@ -342,6 +343,67 @@ private Q_SLOTS:
         for (const QString &line : tree)
             QVERIFY2(!line.contains(QLatin1String("evil")) && !line.contains(QLatin1String("root:")),
                      qPrintable(line));
+    }
+
+    // The command line's import and export go through the notebook file.
+    void commandLine()
+    {
+        QTemporaryDir dir;
+        const QString notebookPath = dir.filePath(QStringLiteral("imported.lqy"));
+        const BookmarkCommandResult imported =
+            BookmarkFile::importToNotebook(fixture("browser.html"), notebookPath);
+        QCOMPARE(imported.exitCode, 0);
+        QVERIFY2(imported.error.isEmpty(), qPrintable(imported.error));
+        QVERIFY2(imported.output.contains(QLatin1String("7 links and 3 folders")),
+                 qPrintable(imported.output));
+
+        NotebookIO io;
+        const NotebookLoadResult loaded = io.LoadNotebook(notebookPath);
+        QCOMPARE(loaded.status, NotebookLoadResult::Status::Complete);
+        QCOMPARE(loaded.root->childCount(), 1);
+        const BookmarkImport direct = BookmarkFile::importFile(fixture("browser.html"));
+        QCOMPARE(dump(*loaded.root->child(0)), dump(*direct.model));
+
+        const QString htmlPath = dir.filePath(QStringLiteral("exported.html"));
+        const BookmarkCommandResult exported = BookmarkFile::exportNotebook(notebookPath, htmlPath);
+        QCOMPARE(exported.exitCode, 0);
+        const BookmarkImport back = BookmarkFile::importFile(htmlPath);
+        QVERIFY2(back.ok, qPrintable(back.error));
+        QCOMPARE(back.model->text(), QStringLiteral("imported"));
+        QCOMPARE(back.model->childCount(), 1);
+        QCOMPARE(dump(*back.model->child(0)), dump(*direct.model));
+    }
+
+    void commandLineErrors_data()
+    {
+        QTest::addColumn<bool>("import");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<int>("exitCode");
+        const QString missing = QStringLiteral(LINQUARY_FIXTURES "/bookmarks/missing.html");
+        const QString notebook = QStringLiteral(LINQUARY_FIXTURES "/worked-example-winapi.lqy");
+        QTest::newRow("import: unreadable") << true << missing << "out.lqy" << 66;
+        QTest::newRow("import: not a bookmark file") << true << notebook << "out.lqy" << 65;
+        QTest::newRow("import: output not writable") << true << fixture("browser.html") << "no/out.lqy" << 73;
+        QTest::newRow("export: not a notebook") << false << fixture("browser.html") << "out.html" << 2;
+        QTest::newRow("export: output not writable") << false << notebook << "no/out.html" << 73;
+    }
+    void commandLineErrors()
+    {
+        QFETCH(bool, import);
+        QFETCH(QString, input);
+        QFETCH(QString, output);
+        QFETCH(int, exitCode);
+        QTemporaryDir dir;
+        const QString outPath = dir.filePath(output);
+        const BookmarkCommandResult result = import ? BookmarkFile::importToNotebook(input, outPath)
+                                                    : BookmarkFile::exportNotebook(input, outPath);
+        QCOMPARE(result.exitCode, exitCode);
+        QVERIFY(result.output.isEmpty());
+        const QString named = QDir::toNativeSeparators(exitCode == 73 ? outPath : input);
+        QVERIFY2(result.error.contains(named), qPrintable(result.error));
+        QVERIFY(!result.error.contains(u'\n'));
+        QVERIFY(!QFile::exists(outPath));
     }
 
     // About 10 MB of nesting: the tree stays within the depth limit and nothing is lost silently.
