@@ -1,4 +1,5 @@
 // linquary-cli: dump, create and check notebooks from the command line, with the window's reader and writer.
+#include "BookmarkFile.h"
 #include "NotebookIO.h"
 #include "NotebookJson.h"
 
@@ -243,5 +244,17 @@ int main(int argc, char *argv[])
         return want(1, "one operand: FILE") ? check(args.at(1)) : ExitUsage;
     if (command == QLatin1String("create"))
         return want(2, "two operands: IN.json OUT.lqy") ? create(args.at(1), args.at(2)) : ExitUsage;
+    if (command == QLatin1String("import") || command == QLatin1String("export")) {
+        const bool import = command == QLatin1String("import");
+        if (!want(2, import ? "two operands: BOOKMARKS.html OUT.lqy" : "two operands: FILE.lqy OUT.html"))
+            return ExitUsage;
+        const BookmarkCommandResult result = import ? BookmarkFile::importToNotebook(args.at(1), args.at(2))
+                                                    : BookmarkFile::exportNotebook(args.at(1), args.at(2));
+        if (!result.output.isEmpty() && !out(result.output.toLocal8Bit()))
+            return ExitIoError;
+        if (!result.error.isEmpty())
+            err(result.error);
+        return result.exitCode;
+    }
     return usageError(QStringLiteral("unknown command '%1'").arg(command));
 }
