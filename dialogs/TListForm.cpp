@@ -1,0 +1,257 @@
+// TListForm: the editor's fixed layout, typing limits, the colon-less http correction and Accept's
+// normalisation of the fields.
+#include "TListForm.h"
+
+#include "StringRoutines.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTextDocument>
+#include <QValidator>
+
+namespace {
+
+constexpr int TitleLimit = 80;
+constexpr int AddressLimit = 160;
+
+QFont fontWithFallbacks(const QStringList &families, int pixelSize, QFont::StyleHint hint)
+{
+    QFont font;
+    font.setFamilies(families);
+    font.setStyleHint(hint);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+// Limits what the user types into a line edit to a number of characters. Unlike QLineEdit's own
+// maximum length it never cuts text that the program puts into the field (setFieldText), and a field
+// already longer than the limit can still be shortened, though not lengthened.
+class TypingLimit : public QValidator
+{
+public:
+    TypingLimit(int limit, QObject *parent) : QValidator(parent), m_limit(limit) {}
+    State validate(QString &input, int &) const override
+    {
+        const int length = CharCount(input);
+        if (!m_programText && length > qMax(m_limit, m_lastLength))
+            return Invalid;
+        m_lastLength = length;
+        return Acceptable;
+    }
+    void setProgramText(bool on) { m_programText = on; }
+
+private:
+    int m_limit;
+    mutable int m_lastLength = 0;
+    bool m_programText = false;
+};
+
+void setFieldText(QLineEdit *edit, const QString &text)
+{
+    auto *limit = dynamic_cast<TypingLimit *>(const_cast<QValidator *>(edit->validator()));
+    if (limit)
+        limit->setProgramText(true);
+    edit->setText(text);
+    if (limit)
+        limit->setProgramText(false);
+}
+
+void limitTyping(QLineEdit *edit, int limit)
+{
+    edit->setValidator(new TypingLimit(limit, edit));
+}
+
+// Accept's scheme test: the upper-cased text without its spaces begins with the scheme; then the
+// scheme's length is cut from the unchanged text, spaces included.
+QString withoutScheme(const QString &address, QLatin1String scheme)
+{
+    const int length = int(scheme.size());
+    if (LeftStr(RemoveSpaces(UpperStr(address)), length) == scheme)
+        return MidStr(address, length + 1, int(address.size()));
+    return address;
+}
+
+} // namespace
+
+TListForm::TListForm(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("ListForm"));
+    setWindowTitle(QStringLiteral("Linquary - List"));
+    setFixedSize(317, 303);
+    setFont(fontWithFallbacks({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                               QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")},
+                              11, QFont::SansSerif));
+
+    auto label = [this](QLabel *&field, const char *name, const QString &text, int top) {
+        field = new QLabel(text, this);
+        field->setObjectName(QLatin1String(name));
+        field->setGeometry(8, top, 276, 16);
+    };
+    label(Label1, "Label1", QStringLiteral("Title"), 8);
+    label(Label2, "Label2", QStringLiteral("URL Address"), 48);
+    label(Label3, "Label3", QStringLiteral("URL Address Type"), 88);
+    label(Label4, "Label4", QStringLiteral("Comments"), 128);
+
+    EditClassName = new QLineEdit(this);
+    EditClassName->setObjectName(QStringLiteral("EditClassName"));
+    EditClassName->setGeometry(8, 24, 276, 21);
+    limitTyping(EditClassName, TitleLimit);
+    Label1->setBuddy(EditClassName);
+
+    URLEdit = new QLineEdit(this);
+    URLEdit->setObjectName(QStringLiteral("URLEdit"));
+    URLEdit->setGeometry(8, 64, 276, 21);
+    limitTyping(URLEdit, AddressLimit);
+    URLEdit->installEventFilter(this);
+    Label2->setBuddy(URLEdit);
+
+    TypList = new QComboBox(this);
+    TypList->setObjectName(QStringLiteral("TypList"));
+    TypList->setGeometry(8, 104, 273, 21);
+    TypList->setEditable(true);
+    // The type is taken as typed: no completion, and typed text never joins the list.
+    TypList->setInsertPolicy(QComboBox::NoInsert);
+    TypList->setCompleter(nullptr);
+    TypList->addItems({QStringLiteral("Http"), QStringLiteral("Ftp"), QStringLiteral("Email"),
+                       QStringLiteral("Gopher"), QStringLiteral("Telnet"), QStringLiteral("Https")});
+    TypList->setCurrentIndex(0);
+    Label3->setBuddy(TypList);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(8, 144, 297, 121);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setTabChangesFocus(true);
+    Memo1->setFont(fontWithFallbacks({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
+                                      QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Monospace")},
+                                     13, QFont::Monospace));
+    Label4->setBuddy(Memo1);
+
+    OKBtn = new QPushButton(QStringLiteral("Accept"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->setGeometry(9, 270, 141, 25);
+    OKBtn->setDefault(true);
+    connect(OKBtn, &QPushButton::clicked, this, [this] {
+        OKBtnClick();
+        accept();
+    });
+
+    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    CancelBtn->setGeometry(151, 270, 157, 25);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+    setTabOrder(OKBtn, CancelBtn);
+    setTabOrder(CancelBtn, EditClassName);
+    setTabOrder(EditClassName, URLEdit);
+    setTabOrder(URLEdit, TypList);
+    setTabOrder(TypList, Memo1);
+}
+
+QString TListForm::titleText() const
+{
+    return EditClassName->text();
+}
+
+void TListForm::setTitleText(const QString &text)
+{
+    setFieldText(EditClassName, text);
+}
+
+QString TListForm::addressText() const
+{
+    return URLEdit->text();
+}
+
+void TListForm::setAddressText(const QString &text)
+{
+    setFieldText(URLEdit, text);
+}
+
+QString TListForm::typeText() const
+{
+    return TypList->currentText();
+}
+
+void TListForm::setTypeText(const QString &text)
+{
+    TypList->setEditText(text);
+}
+
+QStringList TListForm::commentLines() const
+{
+    // The raw text keeps non-breaking spaces; both kinds of break end a line.
+    QString text = Memo1->document()->toRawText();
+    if (text.isEmpty())
+        return {};
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text.split(QLatin1Char('\n'));
+}
+
+void TListForm::setCommentLines(const QStringList &lines)
+{
+    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void TListForm::OKBtnClick()
+{
+    const QString space = QStringLiteral(" ");
+    if (EditClassName->text().isEmpty())
+        setFieldText(EditClassName, space);
+    if (URLEdit->text().isEmpty())
+        setFieldText(URLEdit, space);
+    if (TypList->currentText().isEmpty())
+        TypList->setEditText(QStringLiteral("Http"));
+    if (Memo1->document()->isEmpty())
+        Memo1->setPlainText(space);
+    QString address = URLEdit->text();
+    address = withoutScheme(address, QLatin1String("HTTP://"));
+    address = withoutScheme(address, QLatin1String("FTP://"));
+    address = withoutScheme(address, QLatin1String("GOPHER://"));
+    if (address != URLEdit->text())
+        setFieldText(URLEdit, address);
+}
+
+void TListForm::URLEditExit()
+{
+    const QString address = URLEdit->text();
+    if (LeftStr(RemoveSpaces(UpperStr(address)), 6) == QLatin1String("HTTP//"))
+        setFieldText(URLEdit, MidStr(address, 7, int(address.size())));
+}
+
+void TListForm::SetField()
+{
+    EditClassName->setFocus(Qt::OtherFocusReason);
+}
+
+void TListForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        if (QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen())
+            move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    }
+    SetField();
+}
+
+bool TListForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == URLEdit && event->type() == QEvent::FocusOut) {
+        // Only a move to another control counts, not the window losing the focus or a popup opening.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            URLEditExit();
+    }
+    return QDialog::eventFilter(watched, event);
+}
