@@ -208,6 +208,8 @@ std::unique_ptr<NotebookNode> notebookFromJson(const QByteArray &json, QString &
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         error = place(json, parseError.offset) + QLatin1String(": ") + parseError.errorString();
+        if (parseError.error == QJsonParseError::DeepNesting)
+            error += QLatin1String(" (JSON input can hold items about 500 levels deep at most)");
         return nullptr;
     }
     if (!doc.isObject()) {

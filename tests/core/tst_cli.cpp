@@ -237,7 +237,8 @@ private Q_SLOTS:
                                 << QByteArray("bad.json: line 2, column 16: ");
         QTest::newRow("unterminated")
             << QByteArray("{\"models\":[{\"text\":\"a") << QByteArray("line 1, column ");
-        QTest::newRow("too deep") << QByteArray(2000, '[') << QByteArray("line 1, column ");
+        QTest::newRow("too deep") << QByteArray(2000, '[')
+                                  << QByteArray("line 1, column 1026: too deeply nested");
         QTest::newRow("not an object") << QByteArray("[]") << QByteArray("an object with a \"models\" array");
         QTest::newRow("no models") << QByteArray("{}")
                                    << QByteArray("models: expected an array, found nothing");
