@@ -8,11 +8,13 @@
 
 using Ranges = QList<std::pair<int, int>>;
 
-class TestNotebookFilter : public QObject {
+class TestNotebookFilter : public QObject
+{
     Q_OBJECT
 private:
     static QStringList item(const QString &title, const QString &address, const QString &kind,
-                            const QStringList &comments = {QStringLiteral(" ")}) {
+                            const QStringList &comments = {QStringLiteral(" ")})
+    {
         return QStringList{title, address, kind} + comments;
     }
 
@@ -23,7 +25,8 @@ private:
     //   Mail                jo@example.org   Email  "Ask about the ZEBRA project"
     // Tools
     //   Compilers           gcc.gnu.org      Http   "GNU"
-    static void fill(NotebookModel &m) {
+    static void fill(NotebookModel &m)
+    {
         const QModelIndex web = m.addModel(QStringLiteral("Web"));
         m.addItemNode(QStringLiteral("Café Central"), web,
                       item(QStringLiteral("Café Central"), QStringLiteral("cafecentral.at"),
@@ -46,7 +49,8 @@ private:
 
     // Every node the proxy shows, as "path/of/texts", in tree order.
     static QStringList shown(const QAbstractItemModel &model, const QModelIndex &parent = {},
-                             const QString &prefix = {}) {
+                             const QString &prefix = {})
+    {
         QStringList out;
         for (int i = 0; i < model.rowCount(parent); ++i) {
             const QModelIndex child = model.index(i, 0, parent);
@@ -57,7 +61,8 @@ private:
         return out;
     }
 
-    static QModelIndex find(const NotebookModel &m, const QString &text, const QModelIndex &parent = {}) {
+    static QModelIndex find(const NotebookModel &m, const QString &text, const QModelIndex &parent = {})
+    {
         for (int i = 0; i < m.rowCount(parent); ++i) {
             const QModelIndex child = m.index(i, 0, parent);
             if (child.data().toString() == text)
@@ -69,7 +74,8 @@ private:
     }
 
 private Q_SLOTS:
-    void filtering_data() {
+    void filtering_data()
+    {
         QTest::addColumn<QString>("words");
         QTest::addColumn<QStringList>("visible");
         QTest::newRow("empty shows all")
@@ -94,7 +100,8 @@ private Q_SLOTS:
         QTest::newRow("words on different lines") << QStringLiteral("vienna central") << QStringList{};
         QTest::newRow("no match") << QStringLiteral("nowhere") << QStringList{};
     }
-    void filtering() {
+    void filtering()
+    {
         QFETCH(QString, words);
         QFETCH(QStringList, visible);
         NotebookModel m;
@@ -105,7 +112,8 @@ private Q_SLOTS:
         QCOMPARE(shown(proxy), visible);
     }
 
-    void fold_data() {
+    void fold_data()
+    {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("folded");
         QTest::newRow("ascii") << QStringLiteral("MiXeD Case") << QStringLiteral("mixed case");
@@ -116,13 +124,15 @@ private Q_SLOTS:
         QTest::newRow("beyond the BMP kept")
             << QStringLiteral("a\U0001F600B") << QStringLiteral("a\U0001F600b");
     }
-    void fold() {
+    void fold()
+    {
         QFETCH(QString, text);
         QFETCH(QString, folded);
         QCOMPARE(NotebookFilterModel::fold(text), folded);
     }
 
-    void matchRanges_data() {
+    void matchRanges_data()
+    {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("words");
         QTest::addColumn<Ranges>("ranges");
@@ -136,14 +146,16 @@ private Q_SLOTS:
         QTest::newRow("ligature") << QStringLiteral("x\uFB01le") << QStringLiteral("file") << Ranges{{1, 3}};
         QTest::newRow("none") << QStringLiteral("abc") << QStringLiteral("z") << Ranges{};
     }
-    void matchRanges() {
+    void matchRanges()
+    {
         QFETCH(QString, text);
         QFETCH(QString, words);
         QFETCH(Ranges, ranges);
         QCOMPARE(NotebookFilterModel::matchRanges(text, NotebookFilterModel::foldWords(words)), ranges);
     }
 
-    void matchCountCountsOwnMatchesOnly() {
+    void matchCountCountsOwnMatchesOnly()
+    {
         NotebookModel m;
         fill(m);
         NotebookFilterModel proxy;
@@ -157,7 +169,8 @@ private Q_SLOTS:
         QCOMPARE(proxy.matchCount(), 1);
     }
 
-    void changedTextIsFoldedAgain() {
+    void changedTextIsFoldedAgain()
+    {
         NotebookModel m;
         fill(m);
         NotebookFilterModel proxy;
@@ -190,7 +203,28 @@ private Q_SLOTS:
         QCOMPARE(shown(proxy), QStringList{"Fresh"});
     }
 
-    void nodesAddedOrEditedUnderAFilterStayUntilTheWordsChange() {
+    void manyEditsKeepTheCacheRight()
+    {
+        NotebookModel m;
+        fill(m);
+        NotebookFilterModel proxy;
+        proxy.setSourceModel(&m);
+        const QModelIndex mail = find(m, QStringLiteral("Mail"));
+        // Every change leaves a stale entry behind; enough of them make the cache start again.
+        for (int i = 0; i < 3000; ++i) {
+            m.setDetailList(mail, item(QStringLiteral("Mail"), QStringLiteral("jo@example.org"),
+                                       QStringLiteral("Email"), {QStringLiteral("round %1").arg(i)}));
+            proxy.setFindText(QStringLiteral("round %1").arg(i));
+            QCOMPARE(proxy.matchCount(), 1);
+        }
+        proxy.setFindText(QStringLiteral("round 2999"));
+        QCOMPARE(shown(proxy), (QStringList{"Web", "Web/Mail"}));
+        proxy.setFindText(QStringLiteral("round 17"));
+        QCOMPARE(proxy.matchCount(), 0);
+    }
+
+    void nodesAddedOrEditedUnderAFilterStayUntilTheWordsChange()
+    {
         NotebookModel m;
         fill(m);
         NotebookFilterModel proxy;
@@ -211,7 +245,8 @@ private Q_SLOTS:
         QCOMPARE(shown(proxy), (QStringList{"Web", "Web/Snakes", "Web/Snakes/Library"}));
     }
 
-    void noDragAndDropWhileFiltering() {
+    void noDragAndDropWhileFiltering()
+    {
         NotebookModel m;
         fill(m);
         NotebookFilterModel proxy;
@@ -228,12 +263,14 @@ private Q_SLOTS:
         QVERIFY(proxy.flags(proxy.index(0, 0)).testFlag(Qt::ItemIsDragEnabled));
     }
 
-    void proxyStaysConsistentWhileTheNotebookChanges_data() {
+    void proxyStaysConsistentWhileTheNotebookChanges_data()
+    {
         QTest::addColumn<bool>("dynamic");
         QTest::newRow("dynamic") << true;
         QTest::newRow("static") << false;
     }
-    void proxyStaysConsistentWhileTheNotebookChanges() {
+    void proxyStaysConsistentWhileTheNotebookChanges()
+    {
         QFETCH(bool, dynamic);
         NotebookModel m;
         fill(m);
@@ -265,7 +302,8 @@ private Q_SLOTS:
 
 private:
     // The fixture's full listing, for the "blank" row.
-    static NotebookModel &filled() {
+    static NotebookModel &filled()
+    {
         static NotebookModel m;
         if (m.rowCount() == 0)
             fill(m);

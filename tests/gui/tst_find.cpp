@@ -2,10 +2,12 @@
 // drag and drop off, the count, Escape, highlighting, and the commands on a filtered selection.
 #include "FindHighlightDelegate.h"
 #include "NotebookFilterModel.h"
+#include "TListForm.h"
 #include "TMainForm.h"
 #include "TURL.h"
 #include "TestDialogs.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,7 +17,8 @@
 #include <QToolBar>
 #include <QTreeView>
 
-class TstFind : public QObject {
+class TstFind : public QObject
+{
     Q_OBJECT
 
 private:
@@ -30,7 +33,8 @@ private:
     QAction *action(const char *name) const { return m_form->findChild<QAction *>(QLatin1String(name)); }
 
     static QStringList item(const QString &title, const QString &address, const QString &kind,
-                            const QStringList &comments) {
+                            const QStringList &comments)
+    {
         return QStringList{title, address, kind} + comments;
     }
 
@@ -43,7 +47,8 @@ private:
     // Tools
     //   Compilers       gcc.gnu.org      Http   "GNU"
     //     Clang         clang.llvm.org   Http   "LLVM"
-    void fill() {
+    void fill()
+    {
         auto add = [this](const QModelIndex &parent, const char *title, const char *address, const char *kind,
                           const char *comment) {
             const QString t = QString::fromUtf8(title);
@@ -62,7 +67,8 @@ private:
         add(compilers, "Clang", "clang.llvm.org", "Http", "LLVM");
     }
 
-    QModelIndex node(const QString &text, const QModelIndex &parent = {}) const {
+    QModelIndex node(const QString &text, const QModelIndex &parent = {}) const
+    {
         for (int i = 0; i < notebook()->rowCount(parent); ++i) {
             const QModelIndex child = notebook()->index(i, 0, parent);
             if (child.data().toString() == text)
@@ -74,7 +80,8 @@ private:
     }
 
     // The rows the tree lays out (expanded parents only), as paths, top to bottom.
-    QStringList visibleRows(const QModelIndex &parent = {}, const QString &prefix = {}) const {
+    QStringList visibleRows(const QModelIndex &parent = {}, const QString &prefix = {}) const
+    {
         QStringList out;
         const QAbstractItemModel *model = tree()->model();
         for (int i = 0; i < model->rowCount(parent); ++i) {
@@ -88,7 +95,8 @@ private:
     }
 
     // The expanded state of every notebook node that has children.
-    QMap<QString, bool> expansion(const QModelIndex &parent = {}) const {
+    QMap<QString, bool> expansion(const QModelIndex &parent = {}) const
+    {
         QMap<QString, bool> out;
         for (int i = 0; i < notebook()->rowCount(parent); ++i) {
             const QModelIndex child = notebook()->index(i, 0, parent);
@@ -100,7 +108,8 @@ private:
         return out;
     }
 
-    void type(const QString &text) {
+    void type(const QString &text)
+    {
         field()->setFocus();
         field()->selectAll();
         if (text.isEmpty())
@@ -111,7 +120,8 @@ private:
         QTRY_COMPARE(filter->findText(), text);
     }
 
-    void selectInView(const QString &text) {
+    void selectInView(const QString &text)
+    {
         const QModelIndex viewIndex = m_form->toView(node(text));
         QVERIFY2(viewIndex.isValid(), qPrintable(text + QStringLiteral(" is not shown")));
         tree()->setFocus();
@@ -120,11 +130,13 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
+    void initTestCase()
+    {
         QStandardPaths::setTestModeEnabled(true);
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
-    void init() {
+    void init()
+    {
         m_opened.clear();
         setShellOpener([this](const QString &file, const QString &, const QString &, int) {
             m_opened << file;
@@ -136,13 +148,15 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
         fill();
     }
-    void cleanup() {
+    void cleanup()
+    {
         m_form.reset();
         m_dialogs.reset();
         setShellOpener({});
     }
 
-    void fieldSitsInTheToolbarRowAndMenu() {
+    void fieldSitsInTheToolbarRowAndMenu()
+    {
         QVERIFY(field());
         QCOMPARE(field()->placeholderText(), QStringLiteral("Find"));
         QVERIFY(field()->isClearButtonEnabled());
@@ -165,7 +179,8 @@ private Q_SLOTS:
         QVERIFY(m_form->statusBar()->isAncestorOf(count()));
     }
 
-    void ctrlFFocusesTheFieldAndEscapeGoesBack() {
+    void ctrlFFocusesTheFieldAndEscapeGoesBack()
+    {
         tree()->setFocus();
         QTest::keyClick(tree(), Qt::Key_F, Qt::ControlModifier);
         QTRY_VERIFY(field()->hasFocus());
@@ -178,7 +193,8 @@ private Q_SLOTS:
         QCOMPARE(tree()->model()->rowCount(), 2);
     }
 
-    void filtersAsOneTypes_data() {
+    void filtersAsOneTypes_data()
+    {
         QTest::addColumn<QString>("words");
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QString>("countText");
@@ -196,7 +212,8 @@ private Q_SLOTS:
             << QStringLiteral("1 of 9");
         QTest::newRow("nothing") << QStringLiteral("nowhere") << QStringList{} << QStringLiteral("0 of 9");
     }
-    void filtersAsOneTypes() {
+    void filtersAsOneTypes()
+    {
         QFETCH(QString, words);
         QFETCH(QStringList, rows);
         QFETCH(QString, countText);
@@ -205,7 +222,8 @@ private Q_SLOTS:
         QCOMPARE(count()->text(), countText);
     }
 
-    void countUsesTheGroupSeparator() {
+    void countUsesTheGroupSeparator()
+    {
         const QModelIndex big = m_form->AddModel(QStringLiteral("Big"));
         for (int i = 0; i < 1200; ++i)
             m_form->AddItemNode(
@@ -223,7 +241,8 @@ private Q_SLOTS:
         QCOMPARE(count()->text(), QString());
     }
 
-    void clearingRestoresTheExpansion() {
+    void clearingRestoresTheExpansion()
+    {
         // Web open, Python docs open; Tools closed, but Compilers below it open.
         tree()->expand(m_form->toView(node("Web")));
         tree()->expand(m_form->toView(node("Python docs")));
@@ -243,7 +262,8 @@ private Q_SLOTS:
                               "Web/Python docs/Library", "Web/Python docs/Tutorial", "Tools"}));
     }
 
-    void nodeChosenWhileFilteringStaysInView() {
+    void nodeChosenWhileFilteringStaysInView()
+    {
         type(QStringLiteral("clang"));
         selectInView(QStringLiteral("Clang"));
         type(QString());
@@ -252,7 +272,8 @@ private Q_SLOTS:
         QVERIFY(tree()->isExpanded(m_form->toView(node("Tools"))));
     }
 
-    void dragAndDropIsOffWhileFiltering() {
+    void dragAndDropIsOffWhileFiltering()
+    {
         const auto mode = tree()->dragDropMode();
         const bool drag = tree()->dragEnabled();
         const bool drops = tree()->viewport()->acceptDrops();
@@ -271,7 +292,8 @@ private Q_SLOTS:
         QCOMPARE(field()->toolTip(), idleTip);
     }
 
-    void newNotebookEndsTheFilter() {
+    void newNotebookEndsTheFilter()
+    {
         type(QStringLiteral("docs"));
         action("NewItem")->trigger();
         QVERIFY(field()->text().isEmpty());
@@ -280,7 +302,8 @@ private Q_SLOTS:
         QCOMPARE(tree()->dragDropMode(), tree()->dragDropMode());
     }
 
-    void matchesAreHighlighted() {
+    void matchesAreHighlighted()
+    {
         tree()->expand(m_form->toView(node("Web")));
         auto yellowPixels = [this] {
             const QImage image = tree()->viewport()->grab().toImage();
@@ -297,7 +320,67 @@ private Q_SLOTS:
         QCOMPARE(yellowPixels(), 0);
     }
 
-    void connectActsOnTheNodeSelectedThroughTheFilter() {
+    // Tutorial is the second child of Python docs, but the first and only one shown for "steps".
+    void addActsOnTheNodeSelectedThroughTheFilter()
+    {
+        QAbstractItemModelTester tester(tree()->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        type(QStringLiteral("steps"));
+        selectInView(QStringLiteral("Tutorial"));
+        m_dialogs->dialogs.enqueue([](QDialog *dialog) {
+            auto *editor = qobject_cast<TListForm *>(dialog);
+            editor->setTitleText(QStringLiteral("Chapter one"));
+            editor->setAddressText(QStringLiteral("docs.python.org/3/tutorial/1"));
+            editor->OKBtnClick();
+            return int(QDialog::Accepted);
+        });
+        action("Add1")->trigger();
+        const QModelIndex tutorial = node("Tutorial");
+        QCOMPARE(notebook()->rowCount(tutorial), 1);
+        QCOMPARE(notebook()->index(0, 0, tutorial).data().toString(), QStringLiteral("Chapter one"));
+        QCOMPARE(notebook()->rowCount(node("Library")), 0);
+        // The new item does not hold "steps", yet it stays in view until the words change.
+        QVERIFY(m_form->toView(node("Chapter one")).isValid());
+    }
+
+    void editActsOnTheNodeSelectedThroughTheFilter()
+    {
+        type(QStringLiteral("steps"));
+        selectInView(QStringLiteral("Tutorial"));
+        m_dialogs->dialogs.enqueue([](QDialog *dialog) {
+            auto *editor = qobject_cast<TListForm *>(dialog);
+            editor->setTitleText(QStringLiteral("Beginners"));
+            editor->OKBtnClick();
+            return int(QDialog::Accepted);
+        });
+        action("Edit1")->trigger();
+        QVERIFY(!node("Tutorial").isValid());
+        const QModelIndex edited = node("Beginners");
+        QVERIFY(edited.isValid());
+        QCOMPARE(edited.parent(), node("Python docs"));
+        QCOMPARE(notebook()->nodeFromIndex(edited)->line(LineAddress),
+                 QStringLiteral("docs.python.org/3/tutorial"));
+        QCOMPARE(notebook()->nodeFromIndex(node("Library"))->line(LineTitle), QStringLiteral("Library"));
+        QVERIFY(m_form->toView(edited).isValid());
+    }
+
+    void deleteActsOnTheNodeSelectedThroughTheFilter()
+    {
+        QAbstractItemModelTester tester(tree()->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        type(QStringLiteral("steps"));
+        selectInView(QStringLiteral("Tutorial"));
+        action("Delete1")->trigger();
+        QVERIFY(!node("Tutorial").isValid());
+        QVERIFY(node("Library").isValid());
+        QCOMPARE(notebook()->rowCount(node("Python docs")), 1);
+        QTRY_COMPARE(count()->text(), QStringLiteral("0 of 8"));
+        type(QString());
+        QCOMPARE(notebook()->nodeCount(), 8);
+    }
+
+    void connectActsOnTheNodeSelectedThroughTheFilter()
+    {
         // Tutorial is the second child of Python docs, but the first and only one shown.
         type(QStringLiteral("steps"));
         selectInView(QStringLiteral("Tutorial"));
