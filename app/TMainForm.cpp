@@ -249,6 +249,7 @@ void TMainForm::createCentralArea()
                                           NotebookModel::SelectedImageIndexRole, TreeView);
     m_nodeDelegate->setObjectName(QStringLiteral("NodeIconDelegate"));
     TreeView->setItemDelegate(m_nodeDelegate);
+    m_nodeDelegate->hideSelectionWithoutFocus(TreeView);
 
     Divider->addWidget(Memo1);
     Divider->addWidget(TreeView);

@@ -1,15 +1,16 @@
 // NodeIconDelegate: draws each notebook node with its picture (normal or selected) from an image list.
 #include "NodeIconDelegate.h"
 
+#include "FindHighlightDelegate.h"
 #include "ImageList.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QPainter>
+#include <QFocusEvent>
 
 NodeIconDelegate::NodeIconDelegate(const ImageList *images, int imageRole, int selectedImageRole,
                                    QObject *parent)
-    : FindHighlightDelegate(parent)
+    : QStyledItemDelegate(parent)
     , m_images(images)
     , m_imageRole(imageRole)
     , m_selectedImageRole(selectedImageRole)
@@ -54,18 +55,51 @@ void NodeIconDelegate::initStyleOption(QStyleOptionViewItem *option, const QMode
 void NodeIconDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                              const QModelIndex &index) const
 {
-    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
-    if (!m_hideSelection || !view || view->hasFocus() || !(option.state & QStyle::State_Selected)) {
-        FindHighlightDelegate::paint(painter, option, index);
-        return;
-    }
-    // Draw the selected node as an unselected one, but with its selected picture.
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    opt.state &= ~QStyle::State_Selected;
-    if (opt.features & QStyleOptionViewItem::HasDecoration) {
-        const QPixmap picture = opt.icon.pixmap(opt.decorationSize, QIcon::Selected);
-        opt.icon = QIcon(picture);
+    // Drawn through the find field's hook, so matches are highlighted in the text.
+    FindHighlightDelegate::drawItem(painter, opt, index);
+}
+
+void NodeIconDelegate::hideSelectionWithoutFocus(QAbstractItemView *view)
+{
+    m_view = view;
+    m_focusedPalette = view->palette();
+    view->installEventFilter(this);
+    showSelection(view, view->hasFocus());
+}
+
+void NodeIconDelegate::showSelection(QAbstractItemView *view, bool shown)
+{
+    if (shown == !m_selectionHidden)
+        return;
+    m_selectionHidden = !shown;
+    if (shown) {
+        view->setPalette(m_focusedPalette);
+        return;
     }
-    drawItem(painter, opt, index);
+    m_focusedPalette = view->palette();
+    QPalette hidden = m_focusedPalette;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        hidden.setBrush(group, QPalette::Highlight, m_focusedPalette.brush(group, QPalette::Base));
+        hidden.setBrush(group, QPalette::HighlightedText, m_focusedPalette.brush(group, QPalette::Text));
+    }
+    view->setPalette(hidden);
+}
+
+bool NodeIconDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view) {
+        if (event->type() == QEvent::FocusIn) {
+            showSelection(m_view, true);
+        } else if (event->type() == QEvent::FocusOut) {
+            // The focus already sits on its new widget; an in-place editor is part of the view.
+            QWidget *next = QApplication::focusWidget();
+            if (!next || !m_view->isAncestorOf(next))
+                showSelection(m_view, false);
+        }
+        // The view is no editor: the base class's editor handling must not see its events.
+        return false;
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
 }

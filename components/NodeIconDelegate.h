@@ -1,16 +1,15 @@
 // NodeIconDelegate: draws each notebook node with its picture (normal or selected) from an image list.
 #pragma once
 
-#include "FindHighlightDelegate.h"
-
 #include <QHash>
 #include <QIcon>
-#include <QPointer>
+#include <QPalette>
+#include <QStyledItemDelegate>
 
+class QAbstractItemView;
 class ImageList;
 
-// Derives from FindHighlightDelegate so the find filter's matches are highlighted too.
-class NodeIconDelegate : public FindHighlightDelegate
+class NodeIconDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
@@ -18,10 +17,10 @@ public:
     NodeIconDelegate(const ImageList *images, int imageRole, int selectedImageRole,
                      QObject *parent = nullptr);
 
-    // Like a native tree with its selection hidden: the selection is not drawn while the view has
-    // no focus (the node keeps its selected picture).
-    void setHideSelection(bool hide) { m_hideSelection = hide; }
-    bool hideSelection() const { return m_hideSelection; }
+    // Like a native tree whose selection is hidden while it has no focus: the view's selection
+    // colours become its plain colours while the focus is elsewhere (the node keeps its selected
+    // picture). An editor opened inside the view does not count as elsewhere.
+    void hideSelectionWithoutFocus(QAbstractItemView *view);
 
     // The icon drawn for a node with these picture indexes: Normal and Selected modes.
     QIcon iconFor(int image, int selectedImage) const;
@@ -31,11 +30,16 @@ public:
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void showSelection(QAbstractItemView *view, bool shown);
+
     const ImageList *m_images;
     int m_imageRole;
     int m_selectedImageRole;
-    bool m_hideSelection = true;
+    QAbstractItemView *m_view = nullptr;
+    QPalette m_focusedPalette;
+    bool m_selectionHidden = false;
     mutable QHash<quint32, QIcon> m_icons;
 };

@@ -96,6 +96,7 @@ private Q_SLOTS:
     void imageListHasSixTransparentPictures();
     void nodesShowNormalAndSelectedPictures_data();
     void nodesShowNormalAndSelectedPictures();
+    void selectionIsHiddenWithoutFocus();
     void customizeWindowIsOnePerBar();
     void customizeWindowShowsAndHidesItems();
     void errorBoxFullStopRule_data();
@@ -576,6 +577,23 @@ void TstMainWindow::nodesShowNormalAndSelectedPictures()
     QVERIFY(option.features & QStyleOptionViewItem::HasDecoration);
     QCOMPARE(imageOf(option.icon.pixmap(QSize(16, 16), QIcon::Normal)), imageOf(small->pixmap(normal)));
     QCOMPARE(imageOf(option.icon.pixmap(QSize(16, 16), QIcon::Selected)), imageOf(small->pixmap(selected)));
+}
+
+void TstMainWindow::selectionIsHiddenWithoutFocus()
+{
+    TMainForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTreeView *tree = form.treeView();
+    const QColor highlight = tree->palette().color(QPalette::Active, QPalette::Highlight);
+    tree->setFocus();
+    QTRY_VERIFY(tree->hasFocus());
+    form.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->setFocus();
+    QTRY_VERIFY(!tree->hasFocus());
+    QCOMPARE(tree->palette().color(QPalette::Active, QPalette::Highlight),
+             tree->palette().color(QPalette::Active, QPalette::Base));
+    tree->setFocus();
+    QTRY_COMPARE(tree->palette().color(QPalette::Active, QPalette::Highlight), highlight);
 }
 
 void TstMainWindow::customizeWindowIsOnePerBar()
