@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QTreeView>
@@ -97,7 +98,7 @@ int main(int argc, char **argv)
     proxy.matchCount();
     const double cold = nowMs() - start;
 
-    std::vector<double> proxyTimes, scanTimes, windowTimes;
+    std::vector<double> proxyTimes, scanTimes, windowTimes, clearTimes;
     long checksum = 0;
     for (int round = 0; round < Rounds; ++round) {
         for (const QString &text : typed) {
@@ -129,6 +130,9 @@ int main(int argc, char **argv)
             return 1;
         }
         timer->setInterval(0); // the typing pause is a choice, not work
+        // Some models open, as a user leaves them; clearing the field gives them back.
+        for (int m = 0; m < 100; m += 10)
+            form.treeView()->expand(form.treeView()->model()->index(m, 0));
         QCoreApplication::processEvents();
         for (int round = 0; round < Rounds; ++round) {
             for (const QString &text : typed) {
@@ -137,8 +141,7 @@ int main(int argc, char **argv)
                 while (filter->findText() != text)
                     QCoreApplication::processEvents();
                 form.treeView()->viewport()->repaint();
-                if (!text.isEmpty())
-                    windowTimes.push_back(nowMs() - start);
+                (text.isEmpty() ? clearTimes : windowTimes).push_back(nowMs() - start);
             }
         }
     }
@@ -152,6 +155,8 @@ int main(int argc, char **argv)
         QStringLiteral("find wide 100k: filter per keystroke (count, every kept row)"));
     row(QStringLiteral("find.window.wide.100000"), windowMs, "ms",
         QStringLiteral("find wide 100k: window per keystroke (filter, expand, count, paint)"));
+    row(QStringLiteral("find.clear.wide.100000"), median(clearTimes), "ms",
+        QStringLiteral("find wide 100k: clearing the field, expansion given back"));
     row(QStringLiteral("find.scan.wide.100000"), scanMs, "ms",
         QStringLiteral("find wide 100k: plain linear scan of the same strings"));
     row(QStringLiteral("find.ratio.wide.100000"), scanMs > 0 ? proxyMs / scanMs : 0, "x",
