@@ -14,8 +14,9 @@
 
 namespace {
 // The program's icon in the resources, with the application's icon as the fallback.
-QPixmap programPixmap() {
-    for (const char *name : {":/icons/linquary-32.png", ":/icons/linquary.png", ":/icons/linquary.svg"}) {
+QPixmap programPixmap()
+{
+    for (const char *name : {":/linquary.png", ":/linquary.svg", ":/icons/linquary-32.png"}) {
         const QString path = QLatin1String(name);
         if (QFile::exists(path)) {
             const QPixmap pixmap = QIcon(path).pixmap(32, 32);
@@ -28,7 +29,8 @@ QPixmap programPixmap() {
 } // namespace
 
 TAboutBox::TAboutBox(QWidget *parent)
-    : QDialog(parent) {
+    : QDialog(parent)
+{
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("About"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -70,7 +72,8 @@ TAboutBox::TAboutBox(QWidget *parent)
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-QStringList TAboutBox::aboutLines() {
+QStringList TAboutBox::aboutLines()
+{
     return {QString(),
             QString(),
             QStringLiteral("Linquary"),
@@ -82,7 +85,8 @@ QStringList TAboutBox::aboutLines() {
             QStringLiteral("Written by the Linquary developers")};
 }
 
-void TAboutBox::showEvent(QShowEvent *event) {
+void TAboutBox::showEvent(QShowEvent *event)
+{
     if (!event->spontaneous()) {
         // Centred on the screen the dialog opens on.
         if (const QScreen *screen =
@@ -96,17 +100,20 @@ void TAboutBox::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
 }
 
-void TAboutBox::hideEvent(QHideEvent *event) {
+void TAboutBox::hideEvent(QHideEvent *event)
+{
     if (!event->spontaneous())
         FormClose();
     QDialog::hideEvent(event);
 }
 
-void TAboutBox::FormShow() {
+void TAboutBox::FormShow()
+{
     SecretPanel1->setActive(true);
     OKButton->setFocus();
 }
 
-void TAboutBox::FormClose() {
+void TAboutBox::FormClose()
+{
     SecretPanel1->setActive(false);
 }

@@ -42,6 +42,9 @@ private Q_SLOTS:
         QCOMPARE(geometry("ProgramIcon"), QRect(8, 8, 32, 32));
         QCOMPARE(geometry("SecretPanel1"), QRect(48, 8, 281, 73));
         QCOMPARE(geometry("OKButton"), QRect(160, 122, 65, 33));
+        const QPixmap icon = box.findChild<QLabel *>(QStringLiteral("ProgramIcon"))->pixmap();
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.size(), QSize(32, 32));
         auto *ok = box.findChild<QPushButton *>(QStringLiteral("OKButton"));
         QCOMPARE(ok->text(), QStringLiteral("OK"));
         QVERIFY(ok->isDefault());
