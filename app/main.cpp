@@ -1,11 +1,65 @@
-// The program: the application object, the main window and the message loop.
+// The program: the application object, the command line, the main window and the message loop.
 #include "LinquaryApplication.h"
 #include "TMainForm.h"
 
+#include <QCommandLineParser>
+
+#include <cstdio>
+
+namespace {
+// One optional notebook path (a file manager passes the file opened), --help and --version.
+void describeCommandLine(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(QStringLiteral("A notebook of Internet addresses."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("notebook"), QStringLiteral("The notebook (.lqy) to open."),
+                                 QStringLiteral("[notebook]"));
+}
+
+bool asksForHelpOrVersion(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--")
+            return false;
+        if (arg == "-h" || arg == "--help" || arg == "-?" || arg == "--help-all" || arg == "-v" ||
+            arg == "--version")
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    // Help and version are answered in the terminal, also where no display can be reached.
+    if (asksForHelpOrVersion(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Linquary"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(LINQUARY_VERSION));
+        QCommandLineParser parser;
+        describeCommandLine(parser);
+        parser.process(core);
+        return 0;
+    }
+
     LinquaryApplication app(argc, argv);
+    // The menu entry's name, so the desktop matches the running window to its entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("linquary"));
+    QCommandLineParser parser;
+    describeCommandLine(parser);
+    parser.process(app);
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1) {
+        std::fprintf(stderr, "%s: give at most one notebook\n\n%s",
+                     qPrintable(QCoreApplication::applicationName()), qPrintable(parser.helpText()));
+        return 1;
+    }
+
     TMainForm form;
     form.show();
+    if (!files.isEmpty())
+        form.openNotebookFromCommandLine(files.constFirst());
     return app.exec();
 }

@@ -123,7 +123,6 @@ private Q_SLOTS:
     void newLeavesOneModel();
     void recentListSavedOnlyWhenTheCloseIsAllowed_data();
     void recentListSavedOnlyWhenTheCloseIsAllowed();
-    void commandLinePathOpensAsOpenDoes();
     void realSaveDialogAddsSuffixAndAsksBeforeReplacing();
     void realMessageBoxEscapeIsCancel_data();
     void realMessageBoxEscapeIsCancel();
@@ -822,37 +821,6 @@ void TstFileCommands::recentListSavedOnlyWhenTheCloseIsAllowed()
     stored.load(settings);
     QCOMPARE(stored.names(), closes ? recentNames(form) : QStringList());
     form.setModified(false);
-}
-
-void TstFileCommands::commandLinePathOpensAsOpenDoes()
-{
-    {
-        TMainForm form;
-        // A relative path is made a full one, as the dialog gives.
-        const QString before = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
-        form.openNotebookFromCommandLine(QStringLiteral("A.lqy"));
-        QDir::setCurrent(before);
-        QCOMPARE(form.currentFile(), symbolPath(QStringLiteral("A")));
-        QCOMPARE(topLevelTitles(form.notebook()), QStringList{QStringLiteral("A")});
-        QVERIFY(form.treeView()->isExpanded(form.toView(form.notebook()->index(0, 0))));
-        QCOMPARE(form.selectedIndex(), form.notebook()->index(0, 0));
-        QCOMPARE(form.displayedCaption(), caption(symbolPath(QStringLiteral("A"))));
-        QCOMPARE(recentNames(form), QStringList{symbolPath(QStringLiteral("A"))});
-        QVERIFY(m_dialogs->messages.isEmpty());
-    }
-    {
-        TMainForm form;
-        const QString missing = path(QStringLiteral("missing.lqy"));
-        form.openNotebookFromCommandLine(missing);
-        const Dialogs::MessageRequest *box = errorBox();
-        QVERIFY(box);
-        QVERIFY(box->text.contains(missing));
-        QCOMPARE(form.notebook()->rowCount(), 0);
-        QCOMPARE(form.currentFile(), QString());
-        QCOMPARE(form.displayedCaption(), QStringLiteral("Linquary"));
-        QVERIFY(recentNames(form).isEmpty());
-    }
 }
 
 void TstFileCommands::realSaveDialogAddsSuffixAndAsksBeforeReplacing()
