@@ -139,6 +139,8 @@ private:
     QAction *Redo1 = nullptr;
     bool m_moving = false;          // a drop's move is being carried out
     bool m_clearingHistory = false; // the history is being cleared: the mark stays as it is
+    friend class TstEditing; // drives the editing commands and the history
+    friend class TstUndo;
 
     // File commands (TMainForm_file.cpp).
     // The close prompt; true when the close (or the command that asked) may go on.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <unordered_set>
 
 namespace {
 
@@ -21,7 +22,9 @@ QLocale collationLocale()
 } // namespace
 
 NotebookModel::NotebookModel(QObject *parent)
-    : QAbstractItemModel(parent), m_root(std::make_unique<NotebookNode>()), m_collator(collationLocale())
+    : QAbstractItemModel(parent)
+    , m_root(std::make_unique<NotebookNode>())
+    , m_collator(collationLocale())
 {
     m_collator.setCaseSensitivity(Qt::CaseSensitive);
     m_collator.setIgnorePunctuation(true);
@@ -96,6 +99,10 @@ bool NotebookModel::setData(const QModelIndex &index, const QVariant &value, int
 {
     if (!index.isValid() || role != Qt::EditRole)
         return false;
+    if (m_renameHandler) {
+        m_renameHandler(index, value.toString());
+        return true;
+    }
     const QString oldText = nodeFromIndex(index)->text();
     QPersistentModelIndex kept(index);
     setNodeText(index, value.toString());
@@ -107,8 +114,8 @@ Qt::ItemFlags NotebookModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::ItemIsDropEnabled;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled
-           | Qt::ItemIsDropEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled |
+           Qt::ItemIsDropEnabled;
 }
 
 int NotebookModel::nodeCount() const
@@ -133,8 +140,9 @@ QModelIndex NotebookModel::addModel(const QString &title)
 QModelIndex NotebookModel::addItemNode(const QString &title, const QModelIndex &parent,
                                        std::optional<QStringList> list)
 {
-    return insertNode(parent, -1,
-                      std::make_unique<NotebookNode>(title, std::move(list), ImageClosedFolder, ImageOpenFolder));
+    return insertNode(
+        parent, -1,
+        std::make_unique<NotebookNode>(title, std::move(list), ImageClosedFolder, ImageOpenFolder));
 }
 
 QModelIndex NotebookModel::insertNode(const QModelIndex &parent, int row, std::unique_ptr<NotebookNode> node)
@@ -194,7 +202,7 @@ void NotebookModel::setImages(const QModelIndex &index, int image, int selectedI
     Q_EMIT dataChanged(index, index, {ImageIndexRole, SelectedImageIndexRole});
 }
 
-void NotebookModel::setNodeText(const QModelIndex &index, const QString &text)
+void NotebookModel::setNodeText(const QModelIndex &index, const QString &text, ChildOrders *previousOrders)
 {
     if (!index.isValid())
         return;
@@ -202,12 +210,37 @@ void NotebookModel::setNodeText(const QModelIndex &index, const QString &text)
     node->setText(text);
     Q_EMIT dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     if (node->hasParent())
-        sortChildren(index.parent(), false);
+        sortChildren(index.parent(), false, previousOrders);
     else
-        sortChildren({}, true);
+        sortChildren({}, true, previousOrders);
 }
 
-bool NotebookModel::moveNode(const QModelIndex &nodeIndex, const QModelIndex &targetIndex, AttachMode mode)
+void NotebookModel::restoreNodeText(const QModelIndex &index, const QString &text)
+{
+    if (!index.isValid())
+        return;
+    nodeFromIndex(index)->setText(text);
+    Q_EMIT dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+}
+
+bool NotebookModel::moveRow(NotebookNode *node, NotebookNode *newParent, int destinationRow)
+{
+    NotebookNode *oldParent = node->parentNode();
+    const int sourceRow = node->row();
+    // beginMoveRows refuses a move that would leave the node where it is.
+    if (!beginMoveRows(indexFromNode(oldParent), sourceRow, sourceRow, indexFromNode(newParent),
+                       destinationRow))
+        return false;
+    std::unique_ptr<NotebookNode> moving = oldParent->takeChild(sourceRow);
+    if (oldParent == newParent && sourceRow < destinationRow)
+        --destinationRow;
+    newParent->insertChild(destinationRow, std::move(moving));
+    endMoveRows();
+    return true;
+}
+
+bool NotebookModel::moveNode(const QModelIndex &nodeIndex, const QModelIndex &targetIndex, AttachMode mode,
+                             ChildOrders *previousOrders)
 {
     if (!nodeIndex.isValid() || !targetIndex.isValid())
         return false;
@@ -217,21 +250,25 @@ bool NotebookModel::moveNode(const QModelIndex &nodeIndex, const QModelIndex &ta
         return false;
 
     NotebookNode *newParent = mode == AttachMode::AddChild ? target : target->parentNode();
-    int destinationRow = mode == AttachMode::AddChild ? target->childCount() : target->row();
-    const QModelIndex sourceParent = nodeIndex.parent();
-    const QModelIndex destinationParent = indexFromNode(newParent);
-    const int sourceRow = node->row();
+    const int destinationRow = mode == AttachMode::AddChild ? target->childCount() : target->row();
+    moveRow(node, newParent, destinationRow);
+    setNodeText(indexFromNode(node), node->text(), previousOrders);
+    return true;
+}
 
-    // beginMoveRows refuses a move that would leave the node where it is; then only the sort runs.
-    if (beginMoveRows(sourceParent, sourceRow, sourceRow, destinationParent, destinationRow)) {
-        NotebookNode *oldParent = node->parentNode();
-        std::unique_ptr<NotebookNode> moving = oldParent->takeChild(sourceRow);
-        if (oldParent == newParent && sourceRow < destinationRow)
-            --destinationRow;
-        newParent->insertChild(destinationRow, std::move(moving));
-        endMoveRows();
-    }
-    setNodeText(indexFromNode(node), node->text());
+bool NotebookModel::moveNodeTo(const QModelIndex &nodeIndex, const QModelIndex &parentIndex, int row)
+{
+    if (!nodeIndex.isValid())
+        return false;
+    NotebookNode *node = nodeFromIndex(nodeIndex);
+    NotebookNode *newParent = nodeFromIndex(parentIndex);
+    if (node == newParent || node->isAncestorOf(newParent))
+        return false;
+    const bool sameParent = node->parentNode() == newParent;
+    const int maxRow = newParent->childCount() - (sameParent ? 1 : 0);
+    row = std::clamp(row, 0, maxRow);
+    // Qt counts the destination before the node leaves its place.
+    moveRow(node, newParent, sameParent && row > node->row() ? row + 1 : row);
     return true;
 }
 
@@ -260,7 +297,7 @@ void NotebookModel::changeLayout(const QList<QPersistentModelIndex> &parents, Ch
     Q_EMIT layoutChanged(parents, QAbstractItemModel::VerticalSortHint);
 }
 
-void NotebookModel::sortGroup(NotebookNode *parent)
+void NotebookModel::sortGroup(NotebookNode *parent, ChildOrders *previousOrders)
 {
     const int n = parent->childCount();
     if (n < 2)
@@ -279,22 +316,25 @@ void NotebookModel::sortGroup(NotebookNode *parent)
     sorted.reserve(size_t(n));
     for (int i : permutation)
         sorted.push_back(order[size_t(i)]);
-    if (sorted != order)
+    if (sorted != order) {
         parent->setChildOrder(sorted);
+        if (previousOrders)
+            previousOrders->emplace_back(parent, std::move(order));
+    }
 }
 
-void NotebookModel::sortChildren(const QModelIndex &parentIndex, bool recursive)
+void NotebookModel::sortChildren(const QModelIndex &parentIndex, bool recursive, ChildOrders *previousOrders)
 {
     NotebookNode *parent = nodeFromIndex(parentIndex);
     QList<QPersistentModelIndex> parents;
     if (!recursive && parentIndex.isValid())
         parents.append(parentIndex);
-    changeLayout(parents, [this, parent, recursive] {
+    changeLayout(parents, [this, parent, recursive, previousOrders] {
         std::vector<NotebookNode *> pending{parent};
         while (!pending.empty()) {
             NotebookNode *node = pending.back();
             pending.pop_back();
-            sortGroup(node);
+            sortGroup(node, previousOrders);
             if (recursive)
                 for (int i = 0; i < node->childCount(); ++i)
                     pending.push_back(node->child(i));
@@ -302,11 +342,40 @@ void NotebookModel::sortChildren(const QModelIndex &parentIndex, bool recursive)
     });
 }
 
-void NotebookModel::restoreChildOrder(
-    const std::vector<std::pair<NotebookNode *, std::vector<NotebookNode *>>> &orders)
+void NotebookModel::restoreChildOrder(const ChildOrders &orders)
 {
+    if (orders.empty())
+        return;
     changeLayout({}, [&orders] {
-        for (const auto &[node, order] : orders)
-            node->setChildOrder(order);
+        for (const auto &[parent, recorded] : orders) {
+            const std::vector<NotebookNode *> current = parent->childOrder();
+            // Recorded pointers are only compared, never followed: a record may be older than the tree.
+            std::unordered_set<NotebookNode *> present(current.begin(), current.end());
+            std::vector<NotebookNode *> order;
+            order.reserve(current.size());
+            for (NotebookNode *node : recorded)
+                if (present.erase(node))
+                    order.push_back(node);
+            for (NotebookNode *node : current)
+                if (present.count(node))
+                    order.push_back(node);
+            if (order != current)
+                parent->setChildOrder(order);
+        }
     });
+}
+
+NotebookModel::ChildOrders NotebookModel::allChildOrders() const
+{
+    ChildOrders orders;
+    std::vector<NotebookNode *> pending{m_root.get()};
+    while (!pending.empty()) {
+        NotebookNode *node = pending.back();
+        pending.pop_back();
+        if (node->childCount() > 1)
+            orders.emplace_back(node, node->childOrder());
+        for (int i = 0; i < node->childCount(); ++i)
+            pending.push_back(node->child(i));
+    }
+    return orders;
 }

@@ -6,7 +6,10 @@
 #include <QAbstractItemModel>
 #include <QCollator>
 
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class NotebookModel : public QAbstractItemModel
 {
@@ -20,6 +23,12 @@ public:
     };
     // Where a moved node goes relative to the target.
     enum class AttachMode { AddChild, Insert };
+    // Sibling orders: each parent with its children in a recorded order. Sorting operations fill one
+    // with the previous order of every group they changed, so an undo can put them back.
+    using ChildOrders = std::vector<std::pair<NotebookNode *, std::vector<NotebookNode *>>>;
+    // Takes over label edits in place (setData): called with the node and the edited text instead of
+    // applying it, so the caller can make the change undoable.
+    using RenameHandler = std::function<void(const QModelIndex &index, const QString &text)>;
 
     explicit NotebookModel(QObject *parent = nullptr);
     ~NotebookModel() override;
@@ -30,7 +39,8 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    // Editing the label in place: sets the text (also empty) and sorts as setNodeText does.
+    // Editing the label in place: hands the text to the rename handler when one is set; otherwise sets
+    // the text (also empty), sorts as setNodeText does and emits nodeRenamed.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
@@ -50,7 +60,7 @@ public:
     QModelIndex addItemNode(const QString &title, const QModelIndex &parent, std::optional<QStringList> list);
     // Inserts a whole subtree at a row of the parent (a row of -1 appends). Never sorts.
     QModelIndex insertNode(const QModelIndex &parent, int row, std::unique_ptr<NotebookNode> node);
-    // Takes a subtree out of the tree and hands it to the caller.
+    // Takes a subtree out of the tree, with every detail list in it, and hands it to the caller.
     std::unique_ptr<NotebookNode> takeNode(const QModelIndex &index);
     // Deletes a node with its subtree and every detail list in it.
     void removeNode(const QModelIndex &index);
@@ -60,20 +70,34 @@ public:
     void resetRoot(std::unique_ptr<NotebookNode> root);
 
     // Sets a node's text and sorts: the parent's children for an item, the whole tree for a
-    // top-level node.
-    void setNodeText(const QModelIndex &index, const QString &text);
+    // top-level node. previousOrders, when given, receives the orders the sort changed.
+    void setNodeText(const QModelIndex &index, const QString &text, ChildOrders *previousOrders = nullptr);
+    // Puts a text back without sorting (an undo restores the order itself).
+    void restoreNodeText(const QModelIndex &index, const QString &text);
     // Replaces the detail list; never sorts.
     void setDetailList(const QModelIndex &index, std::optional<QStringList> list);
     void setImages(const QModelIndex &index, int image, int selectedImage);
 
     // Moves a node with its subtree. Refused (false, nothing changed) when the target is the node
-    // or lies in its subtree. Afterwards the node's text is applied again, which sorts its new group.
-    bool moveNode(const QModelIndex &node, const QModelIndex &target, AttachMode mode);
+    // or lies in its subtree. Afterwards the node's text is applied again, which sorts its new group;
+    // previousOrders, when given, receives the orders that sort changed.
+    bool moveNode(const QModelIndex &node, const QModelIndex &target, AttachMode mode,
+                  ChildOrders *previousOrders = nullptr);
+    // Moves a node with its subtree so that it ends at row of parent (clamped). Never sorts. Refused
+    // (false) when parent is the node or lies in its subtree.
+    bool moveNodeTo(const QModelIndex &node, const QModelIndex &parent, int row);
 
-    // Sorts the children of one node, or of every node below it when recursive.
-    void sortChildren(const QModelIndex &parent, bool recursive);
-    // Puts children back into a recorded order (each list a permutation of the node's children).
-    void restoreChildOrder(const std::vector<std::pair<NotebookNode *, std::vector<NotebookNode *>>> &orders);
+    // Sorts the children of one node, or of every node below it when recursive. previousOrders,
+    // when given, receives the previous order of every group the sort changed.
+    void sortChildren(const QModelIndex &parent, bool recursive, ChildOrders *previousOrders = nullptr);
+    // Puts children back into recorded orders, the groups in the given sequence. Nodes no longer
+    // among a parent's children are skipped; children missing from the record keep their relative
+    // order after the recorded ones.
+    void restoreChildOrder(const ChildOrders &orders);
+    // The order of every group of the tree that has at least two children.
+    ChildOrders allChildOrders() const;
+
+    void setRenameHandler(RenameHandler handler) { m_renameHandler = std::move(handler); }
 
     // The comparison by which sibling groups sort: locale-aware, case-sensitive, lower case
     // first, punctuation ignored.
@@ -84,9 +108,12 @@ Q_SIGNALS:
     void nodeRenamed(const QModelIndex &index, const QString &oldText);
 
 private:
-    void sortGroup(NotebookNode *parent);
+    void sortGroup(NotebookNode *parent, ChildOrders *previousOrders);
+    // Qt's move of one row: destinationRow counts the parent's rows before the node is taken out.
+    bool moveRow(NotebookNode *node, NotebookNode *newParent, int destinationRow);
     template<typename Change> void changeLayout(const QList<QPersistentModelIndex> &parents, Change change);
 
     std::unique_ptr<NotebookNode> m_root;
     QCollator m_collator;
+    RenameHandler m_renameHandler;
 };

@@ -36,7 +36,10 @@ QFont fontWithFallbacks(const QStringList &families, int pixelSize, QFont::Style
 class TypingLimit : public QValidator
 {
 public:
-    TypingLimit(int limit, QObject *parent) : QValidator(parent), m_limit(limit) {}
+    TypingLimit(int limit, QObject *parent)
+        : QValidator(parent)
+        , m_limit(limit)
+    {}
     State validate(QString &input, int &) const override
     {
         const int length = CharCount(input);
@@ -81,7 +84,8 @@ QString withoutScheme(const QString &address, QLatin1String scheme)
 } // namespace
 
 TListForm::TListForm(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(parent,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("ListForm"));
     setWindowTitle(QStringLiteral("Linquary - List"));

@@ -35,8 +35,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("input");
         QTest::addColumn<QStringList>("sorted");
         QTest::newRow("lower before upper") << QStringList{"A", "a"} << QStringList{"a", "A"};
-        QTest::newRow("hyphen ignored") << QStringList{"cop", "coop", "coa", "co-op"}
-                                        << QStringList{"coa", "coop", "co-op", "cop"};
+        QTest::newRow("hyphen ignored")
+            << QStringList{"cop", "coop", "coa", "co-op"} << QStringList{"coa", "coop", "co-op", "cop"};
     }
     void collationOrder()
     {

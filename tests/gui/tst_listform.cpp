@@ -19,7 +19,10 @@ private:
     QLineEdit *address() const { return m_form->findChild<QLineEdit *>(QStringLiteral("URLEdit")); }
     QComboBox *type() const { return m_form->findChild<QComboBox *>(QStringLiteral("TypList")); }
     QPlainTextEdit *comments() const { return m_form->findChild<QPlainTextEdit *>(QStringLiteral("Memo1")); }
-    QPushButton *button(const char *name) const { return m_form->findChild<QPushButton *>(QLatin1String(name)); }
+    QPushButton *button(const char *name) const
+    {
+        return m_form->findChild<QPushButton *>(QLatin1String(name));
+    }
     void showForm()
     {
         m_form->show();
@@ -146,7 +149,8 @@ private Q_SLOTS:
         QCOMPARE(edit->text(), QString(limit, QLatin1Char('x')));
         // Text the program puts in may be longer; typing cannot lengthen it, deleting shortens it.
         const QString longer(limit + 40, QLatin1Char('y'));
-        m_form->findChild<QLineEdit *>(field) == title() ? m_form->setTitleText(longer) : m_form->setAddressText(longer);
+        m_form->findChild<QLineEdit *>(field) == title() ? m_form->setTitleText(longer)
+                                                         : m_form->setAddressText(longer);
         QCOMPARE(edit->text(), longer);
         edit->end(false);
         QTest::keyClick(edit, Qt::Key_Z);
@@ -165,31 +169,104 @@ private Q_SLOTS:
         QTest::addColumn<QString>("addressOut");
         QTest::addColumn<QString>("typeOut");
         QTest::addColumn<QStringList>("commentsOut");
-        QTest::newRow("all empty") << "" << "" << "" << "" << " " << " " << "Http" << QStringList{" "};
-        QTest::newRow("only a title") << "T" << "" << "Ftp" << "" << "T" << " " << "Ftp" << QStringList{" "};
-        QTest::newRow("HTTP mixed case") << "T" << "hTtP://abc" << "Http" << "c" << "T" << "abc" << "Http"
-                                         << QStringList{"c"};
-        QTest::newRow("HTTP upper case") << "T" << "HTTP://abc" << "Http" << "c" << "T" << "abc" << "Http"
-                                         << QStringList{"c"};
-        QTest::newRow("ftp") << "T" << "ftp://abc" << "Http" << "c" << "T" << "abc" << "Http" << QStringList{"c"};
-        QTest::newRow("gopher") << "T" << "Gopher://abc" << "Http" << "c" << "T" << "abc" << "Http"
-                                << QStringList{"c"};
-        QTest::newRow("https kept") << "T" << "https://abc" << "Http" << "c" << "T" << "https://abc" << "Http"
-                                    << QStringList{"c"};
-        QTest::newRow("mailto kept") << "T" << "mailto:a@b" << "Email" << "c" << "T" << "mailto:a@b" << "Email"
-                                     << QStringList{"c"};
-        QTest::newRow("space inside scheme") << "T" << "h ttp://abc" << "Http" << "c" << "T" << "/abc" << "Http"
-                                             << QStringList{"c"};
-        QTest::newRow("scheme alone") << "T" << "http://" << "Http" << "c" << "T" << "" << "Http"
-                                      << QStringList{"c"};
-        QTest::newRow("two schemes") << "T" << "http://ftp://abc" << "Http" << "c" << "T" << "abc" << "Http"
-                                     << QStringList{"c"};
-        QTest::newRow("ftp then http kept") << "T" << "ftp://http://abc" << "Http" << "c" << "T" << "http://abc"
+        QTest::newRow("all empty") << ""
+                                   << ""
+                                   << ""
+                                   << ""
+                                   << " "
+                                   << " "
+                                   << "Http" << QStringList{" "};
+        QTest::newRow("only a title") << "T"
+                                      << ""
+                                      << "Ftp"
+                                      << ""
+                                      << "T"
+                                      << " "
+                                      << "Ftp" << QStringList{" "};
+        QTest::newRow("HTTP mixed case") << "T"
+                                         << "hTtP://abc"
+                                         << "Http"
+                                         << "c"
+                                         << "T"
+                                         << "abc"
+                                         << "Http" << QStringList{"c"};
+        QTest::newRow("HTTP upper case") << "T"
+                                         << "HTTP://abc"
+                                         << "Http"
+                                         << "c"
+                                         << "T"
+                                         << "abc"
+                                         << "Http" << QStringList{"c"};
+        QTest::newRow("ftp") << "T"
+                             << "ftp://abc"
+                             << "Http"
+                             << "c"
+                             << "T"
+                             << "abc"
+                             << "Http" << QStringList{"c"};
+        QTest::newRow("gopher") << "T"
+                                << "Gopher://abc"
+                                << "Http"
+                                << "c"
+                                << "T"
+                                << "abc"
+                                << "Http" << QStringList{"c"};
+        QTest::newRow("https kept") << "T"
+                                    << "https://abc"
+                                    << "Http"
+                                    << "c"
+                                    << "T"
+                                    << "https://abc"
+                                    << "Http" << QStringList{"c"};
+        QTest::newRow("mailto kept") << "T"
+                                     << "mailto:a@b"
+                                     << "Email"
+                                     << "c"
+                                     << "T"
+                                     << "mailto:a@b"
+                                     << "Email" << QStringList{"c"};
+        QTest::newRow("space inside scheme") << "T"
+                                             << "h ttp://abc"
+                                             << "Http"
+                                             << "c"
+                                             << "T"
+                                             << "/abc"
+                                             << "Http" << QStringList{"c"};
+        QTest::newRow("scheme alone") << "T"
+                                      << "http://"
+                                      << "Http"
+                                      << "c"
+                                      << "T"
+                                      << ""
+                                      << "Http" << QStringList{"c"};
+        QTest::newRow("two schemes") << "T"
+                                     << "http://ftp://abc"
+                                     << "Http"
+                                     << "c"
+                                     << "T"
+                                     << "abc"
+                                     << "Http" << QStringList{"c"};
+        QTest::newRow("ftp then http kept") << "T"
+                                            << "ftp://http://abc"
+                                            << "Http"
+                                            << "c"
+                                            << "T"
+                                            << "http://abc"
                                             << "Http" << QStringList{"c"};
-        QTest::newRow("colon-less kept on Accept") << "T" << "http//abc" << "Http" << "c" << "T" << "http//abc"
+        QTest::newRow("colon-less kept on Accept") << "T"
+                                                   << "http//abc"
+                                                   << "Http"
+                                                   << "c"
+                                                   << "T"
+                                                   << "http//abc"
                                                    << "Http" << QStringList{"c"};
-        QTest::newRow("comment lines") << "T" << "a" << "Telnet" << "one\n\nthree" << "T" << "a" << "Telnet"
-                                       << QStringList{"one", "", "three"};
+        QTest::newRow("comment lines") << "T"
+                                       << "a"
+                                       << "Telnet"
+                                       << "one\n\nthree"
+                                       << "T"
+                                       << "a"
+                                       << "Telnet" << QStringList{"one", "", "three"};
     }
     void normalisation()
     {

@@ -1,0 +1,119 @@
+// NotebookCommands: the undoable changes of the notebook (add, edit, delete, move, rename in place).
+#pragma once
+
+#include "NotebookModel.h"
+
+#include <QUndoCommand>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Commands keep plain pointers to the nodes they touch. That is safe because nodes leave the tree
+// only through these commands, which keep what they take out for as long as they live, and because
+// the window clears the history whenever the notebook changes in any other way.
+class NotebookCommand : public QUndoCommand
+{
+public:
+    NotebookCommand(NotebookModel *model, const QString &text);
+    // True while a command is changing a notebook: those changes belong to the history.
+    static bool isApplying();
+    // The name of a node as a command's text shows it.
+    static QString quoted(const QString &name);
+
+protected:
+    class Applying
+    {
+    public:
+        Applying();
+        ~Applying();
+        Q_DISABLE_COPY_MOVE(Applying)
+    };
+    QModelIndex indexOf(const NotebookNode *node) const { return m_model->indexFromNode(node); }
+    NotebookModel *m_model;
+};
+
+// A new node appended as the last child of a parent ("Add 'Archive'").
+class AddCommand : public NotebookCommand
+{
+public:
+    AddCommand(NotebookModel *model, NotebookNode *parent, std::unique_ptr<NotebookNode> node);
+    void redo() override;
+    void undo() override;
+    NotebookNode *node() const { return m_node; }
+
+private:
+    NotebookNode *m_parent;
+    NotebookNode *m_node;
+    std::unique_ptr<NotebookNode> m_held;
+    int m_row = -1;
+};
+
+// A node's text (which sorts its group) and detail list replaced together ("Edit 'X'").
+class EditCommand : public NotebookCommand
+{
+public:
+    EditCommand(NotebookModel *model, NotebookNode *node, QString text, std::optional<QStringList> list);
+    void redo() override;
+    void undo() override;
+
+private:
+    NotebookNode *m_node;
+    QString m_text;
+    std::optional<QStringList> m_list;
+    QString m_oldText;
+    std::optional<QStringList> m_oldList;
+    NotebookModel::ChildOrders m_orders;
+};
+
+// A node taken out with its whole subtree, put back at its place on undo ("Delete 'X'").
+class DeleteCommand : public NotebookCommand
+{
+public:
+    DeleteCommand(NotebookModel *model, NotebookNode *node);
+    void redo() override;
+    void undo() override;
+
+private:
+    NotebookNode *m_node;
+    NotebookNode *m_parent;
+    int m_row;
+    std::unique_ptr<NotebookNode> m_held;
+};
+
+// A drop: the node moved to a target and its new group sorted ("Move 'Library'"). Undo puts back
+// every order the sort changed, then the node at its old place.
+class MoveCommand : public NotebookCommand
+{
+public:
+    MoveCommand(NotebookModel *model, NotebookNode *node, NotebookNode *target,
+                NotebookModel::AttachMode mode);
+    void redo() override;
+    void undo() override;
+    // Run after each redo and undo, for the view (expanding and collapsing the parents).
+    std::function<void()> afterRedo;
+    std::function<void()> afterUndo;
+
+private:
+    NotebookNode *m_node;
+    NotebookNode *m_target;
+    NotebookModel::AttachMode m_mode;
+    NotebookNode *m_oldParent = nullptr;
+    int m_oldRow = 0;
+    NotebookModel::ChildOrders m_orders;
+};
+
+// A label edited in place: the text set and the group sorted ("Rename 'X'"); the detail list stays.
+class RenameCommand : public NotebookCommand
+{
+public:
+    RenameCommand(NotebookModel *model, NotebookNode *node, QString text);
+    void redo() override;
+    void undo() override;
+
+private:
+    NotebookNode *m_node;
+    QString m_text;
+    QString m_oldText;
+    NotebookModel::ChildOrders m_orders;
+};
