@@ -111,8 +111,8 @@ void NotebookFilterModel::setFindText(const QString &text)
     ++m_generation;
     m_pinned.clear();
     m_matchCount = -1;
-    // A full remap rather than invalidateFilter(): that one reports every removed or inserted run
-    // of rows on its own, which costs a view far more than one layout change at 100,000 nodes.
+    // One layout change rather than invalidateFilter()'s signal per removed or inserted run of
+    // rows: with many rows open, the view lays itself out once.
     invalidate();
 }
 
