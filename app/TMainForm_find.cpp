@@ -31,14 +31,17 @@ const QString FilteringToolTip =
     QStringLiteral("Only matching items are shown; drag and drop is off until the field is cleared (Esc)");
 
 // Escape clears the field and goes back to the tree; Return and Down go to the tree.
-class FindKeys : public QObject {
+class FindKeys : public QObject
+{
 public:
     FindKeys(QObject *parent, std::function<void(bool clear)> leave)
         : QObject(parent)
-        , m_leave(std::move(leave)) {}
+        , m_leave(std::move(leave))
+    {}
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
             return QObject::eventFilter(watched, event);
         const auto *key = static_cast<QKeyEvent *>(event);
@@ -63,7 +66,8 @@ private:
 
 } // namespace
 
-void TMainForm::createFind() {
+void TMainForm::createFind()
+{
     FindEdit = new QLineEdit(this);
     FindEdit->setObjectName(QStringLiteral("FindEdit"));
     FindEdit->setPlaceholderText(QStringLiteral("Find"));
@@ -133,7 +137,8 @@ void TMainForm::createFind() {
         TreeView->setItemDelegate(new FindHighlightDelegate(TreeView));
 }
 
-void TMainForm::scheduleFind() {
+void TMainForm::scheduleFind()
+{
     // Clearing the field is answered at once; words wait for the typing to pause.
     if (FindEdit->text().trimmed().isEmpty()) {
         m_findTimer->stop();
@@ -143,7 +148,8 @@ void TMainForm::scheduleFind() {
     }
 }
 
-void TMainForm::applyFind() {
+void TMainForm::applyFind()
+{
     const QString text = FindEdit->text();
     const bool filtering = !NotebookFilterModel::foldWords(text).isEmpty();
     if (!filtering) {
@@ -160,7 +166,8 @@ void TMainForm::applyFind() {
     TreeView->viewport()->update();
 }
 
-void TMainForm::beginFilter() {
+void TMainForm::beginFilter()
+{
     // Remember every expanded node, also below collapsed ones, to give the tree back as it was.
     m_findExpanded.clear();
     std::vector<QModelIndex> pending{QModelIndex()};
@@ -188,7 +195,8 @@ void TMainForm::beginFilter() {
     FindEdit->setToolTip(FilteringToolTip);
 }
 
-void TMainForm::endFilter(bool restoreView) {
+void TMainForm::endFilter(bool restoreView)
+{
     if (restoreView) {
         // Collapsed while still filtered, so the full tree is laid out once, after the restore.
         TreeView->collapseAll();
@@ -218,7 +226,8 @@ void TMainForm::endFilter(bool restoreView) {
     TreeView->viewport()->update();
 }
 
-void TMainForm::expandMatches() {
+void TMainForm::expandMatches()
+{
     // Every node still shown is a match or leads to one: expand them in tree order until a few
     // screens of rows are open.
     int rows = m_filter->rowCount();
@@ -238,7 +247,8 @@ void TMainForm::expandMatches() {
     }
 }
 
-void TMainForm::updateFindCount() {
+void TMainForm::updateFindCount()
+{
     if (!m_filter->isFiltering()) {
         FindCount->clear();
         return;
@@ -249,7 +259,8 @@ void TMainForm::updateFindCount() {
             .arg(locale.toString(m_filter->matchCount()), locale.toString(m_notebook->nodeCount())));
 }
 
-void TMainForm::leaveFind(bool clear) {
+void TMainForm::leaveFind(bool clear)
+{
     if (clear) {
         FindEdit->clear();
         m_findTimer->stop();

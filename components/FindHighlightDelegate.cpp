@@ -15,16 +15,19 @@ const QColor HighlightText(Qt::black);
 } // namespace
 
 FindHighlightDelegate::FindHighlightDelegate(QObject *parent)
-    : QStyledItemDelegate(parent) {}
+    : QStyledItemDelegate(parent)
+{}
 
 void FindHighlightDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                                  const QModelIndex &index) const {
+                                  const QModelIndex &index) const
+{
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     drawItem(painter, opt, index);
 }
 
-QStringList FindHighlightDelegate::findWords(const QModelIndex &index) {
+QStringList FindHighlightDelegate::findWords(const QModelIndex &index)
+{
     for (const QAbstractItemModel *model = index.model(); model;) {
         if (const auto *filter = qobject_cast<const NotebookFilterModel *>(model))
             return filter->findWords();
@@ -35,7 +38,8 @@ QStringList FindHighlightDelegate::findWords(const QModelIndex &index) {
 }
 
 void FindHighlightDelegate::drawItem(QPainter *painter, const QStyleOptionViewItem &option,
-                                     const QModelIndex &index) {
+                                     const QModelIndex &index)
+{
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
     const QStringList words = findWords(index);

@@ -4,7 +4,8 @@
 
 #include <QStyledItemDelegate>
 
-class FindHighlightDelegate : public QStyledItemDelegate {
+class FindHighlightDelegate : public QStyledItemDelegate
+{
     Q_OBJECT
 public:
     explicit FindHighlightDelegate(QObject *parent = nullptr);
