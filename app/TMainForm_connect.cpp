@@ -3,6 +3,7 @@
 
 #include "BookmarkFile.h"
 #include "Dialogs.h"
+#include "NotebookCommands.h"
 #include "TAboutBox.h"
 #include "TURL.h"
 
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QTreeView>
-#include <QUndoCommand>
 #include <QUndoStack>
 
 namespace {
@@ -27,24 +27,27 @@ constexpr AddressType AddressTypes[] = {
     {QLatin1String("Telnet"), utTelnet}, {QLatin1String("Https"), utHttps},
 };
 // An import: the new model with everything read from the file, added and taken away as one step.
-class ImportBookmarksCommand : public QUndoCommand
+class ImportBookmarksCommand : public NotebookCommand
 {
 public:
     ImportBookmarksCommand(NotebookModel *notebook, std::unique_ptr<NotebookNode> model)
-        : QUndoCommand(QStringLiteral("Import Bookmarks"))
-        , m_notebook(notebook)
+        : NotebookCommand(notebook, QStringLiteral("Import Bookmarks"))
         , m_held(std::move(model))
     {}
     void redo() override
     {
-        m_node = m_notebook->nodeFromIndex(m_notebook->insertNode({}, m_row, std::move(m_held)));
+        Applying applying;
+        m_node = m_model->nodeFromIndex(m_model->insertNode({}, m_row, std::move(m_held)));
         m_row = m_node->row();
     }
-    void undo() override { m_held = m_notebook->takeNode(m_notebook->indexFromNode(m_node)); }
+    void undo() override
+    {
+        Applying applying;
+        m_held = m_model->takeNode(indexOf(m_node));
+    }
     NotebookNode *node() const { return m_node; }
 
 private:
-    NotebookModel *m_notebook;
     std::unique_ptr<NotebookNode> m_held;
     NotebookNode *m_node = nullptr;
     int m_row = -1;
