@@ -97,6 +97,92 @@ private Q_SLOTS:
         QCOMPARE(m.parent(home), QModelIndex(archive));
         QVERIFY(!m.nodeFromIndex(home)->hasDetailList());
     }
+    void sortRecordsAndRestoresOrders()
+    {
+        NotebookModel m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QModelIndex z = m.addModel(QStringLiteral("z"));
+        const QModelIndex y = m.addModel(QStringLiteral("y"));
+        for (const char *t : {"c", "a", "b"})
+            m.addItemNode(QLatin1String(t), y, item(QLatin1String(t)));
+        m.addItemNode(QStringLiteral("only"), z, item("only"));
+        // Renaming a model sorts the whole tree; the record holds only the groups that changed.
+        NotebookModel::ChildOrders previous;
+        m.setNodeText(z, QStringLiteral("zz"), &previous);
+        QCOMPARE(texts(m), (QStringList{"y", "zz"}));
+        QCOMPARE(texts(m, m.index(0, 0)), (QStringList{"a", "b", "c"}));
+        QCOMPARE(previous.size(), size_t(2));
+        m.restoreNodeText(m.index(1, 0), QStringLiteral("z"));
+        QCOMPARE(texts(m), (QStringList{"y", "z"})); // restoring a text never sorts
+        m.restoreChildOrder(previous);
+        QCOMPARE(texts(m), (QStringList{"z", "y"}));
+        QCOMPARE(texts(m, m.index(1, 0)), (QStringList{"c", "a", "b"}));
+    }
+
+    void restoreSkipsNodesThatLeft()
+    {
+        NotebookModel m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QModelIndex model = m.addModel(QStringLiteral("M"));
+        for (const char *t : {"c", "a", "b"})
+            m.addItemNode(QLatin1String(t), model, item(QLatin1String(t)));
+        const NotebookModel::ChildOrders recorded = m.allChildOrders();
+        m.sortChildren(model, false);
+        std::unique_ptr<NotebookNode> taken = m.takeNode(m.index(1, 0, model)); // b
+        m.addItemNode(QStringLiteral("new"), model, item("new"));
+        m.restoreChildOrder(recorded);
+        QCOMPARE(texts(m, model), (QStringList{"c", "a", "new"}));
+        QCOMPARE(taken->text(), QStringLiteral("b"));
+    }
+
+    void moveNodeTo_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("down") << 0 << 2 << QStringList{"b", "c", "a", "d"};
+        QTest::newRow("up") << 3 << 1 << QStringList{"a", "d", "b", "c"};
+        QTest::newRow("same place") << 1 << 1 << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("past the end") << 0 << 99 << QStringList{"b", "c", "d", "a"};
+    }
+    void moveNodeTo()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QStringList, order);
+        NotebookModel m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QModelIndex model = m.addModel(QStringLiteral("M"));
+        for (const char *t : {"a", "b", "c", "d"})
+            m.addItemNode(QLatin1String(t), model, item(QLatin1String(t)));
+        QVERIFY(m.moveNodeTo(m.index(from, 0, model), model, to));
+        QCOMPARE(texts(m, model), order);
+        // Into its own subtree: refused.
+        const QModelIndex a = m.index(0, 0, model);
+        const QModelIndex child = m.addItemNode(QStringLiteral("child"), a, item("child"));
+        QVERIFY(!m.moveNodeTo(a, child, 0));
+    }
+
+    void renameHandlerTakesOverLabelEdits()
+    {
+        NotebookModel m;
+        const QModelIndex model = m.addModel(QStringLiteral("M"));
+        const QModelIndex b = m.addItemNode(QStringLiteral("b"), model, item("b"));
+        m.addItemNode(QStringLiteral("a"), model, item("a"));
+        QSignalSpy renamed(&m, &NotebookModel::nodeRenamed);
+        // Without a handler the edit applies at once and sorts.
+        QVERIFY(m.setData(b, QStringLiteral("z")));
+        QCOMPARE(texts(m, model), (QStringList{"a", "z"}));
+        QCOMPARE(renamed.size(), 1);
+        QString handed;
+        m.setRenameHandler([&handed](const QModelIndex &, const QString &text) { handed = text; });
+        QVERIFY(m.setData(m.index(0, 0, model), QStringLiteral("q")));
+        QCOMPARE(handed, QStringLiteral("q"));
+        QCOMPARE(texts(m, model), (QStringList{"a", "z"}));
+        QCOMPARE(renamed.size(), 1);
+        // The detail list is never touched by a label edit.
+        QCOMPARE(m.nodeFromIndex(m.index(1, 0, model))->line(LineTitle), QStringLiteral("b"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestNotebookModel)
