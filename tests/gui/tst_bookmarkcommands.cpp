@@ -48,6 +48,10 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        // The history is emptied while the window is whole: the window's handler of history changes
+        // would otherwise run while the window is being destroyed (reported to its owner).
+        if (auto *undo = m_form->findChild<QUndoStack *>())
+            undo->clear();
         m_form.reset();
         m_dialogs.reset();
     }
