@@ -4,6 +4,7 @@
 #include "SpeedBar.h"
 
 #include <QDialogButtonBox>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -40,6 +41,17 @@ QMimeData *SpeedBarItemList::mimeData(const QList<QListWidgetItem *> &items) con
 Qt::DropActions SpeedBarItemList::supportedDropActions() const
 {
     return Qt::MoveAction;
+}
+
+void SpeedBarItemList::startDrag(Qt::DropActions supportedActions)
+{
+    QListWidgetItem *entry = currentItem();
+    if (!entry)
+        return;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(mimeData({entry}));
+    drag->setPixmap(entry->icon().pixmap(iconSize()));
+    drag->exec(supportedActions, Qt::MoveAction);
 }
 
 void SpeedBarItemList::dragEnterEvent(QDragEnterEvent *event)

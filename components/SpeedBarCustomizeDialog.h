@@ -19,6 +19,8 @@ public:
     Qt::DropActions supportedDropActions() const override;
 
 protected:
+    // The entry stays in the list whatever the bar does with the drop.
+    void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
