@@ -12,7 +12,8 @@
 
 namespace {
 
-ShellOpener &currentOpener() {
+ShellOpener &currentOpener()
+{
     static ShellOpener opener;
     return opener;
 }
@@ -27,7 +28,8 @@ constexpr long WatchTickNanoseconds = 10'000'000;
 
 } // namespace
 
-QString urlTypePrefix(TURLType type) {
+QString urlTypePrefix(TURLType type)
+{
     switch (type) {
     case utFile:
         return QStringLiteral("file://");
@@ -51,17 +53,20 @@ QString urlTypePrefix(TURLType type) {
     return QString();
 }
 
-void setShellOpener(ShellOpener opener) {
+void setShellOpener(ShellOpener opener)
+{
     currentOpener() = std::move(opener);
 }
 
-int ShellOpen(const QString &file, const QString &parameters, const QString &directory, int showCommand) {
+int ShellOpen(const QString &file, const QString &parameters, const QString &directory, int showCommand)
+{
     if (const ShellOpener &opener = currentOpener())
         return opener(file, parameters, directory, showCommand);
     return defaultShellOpen(file, parameters, directory, showCommand);
 }
 
-int defaultShellOpen(const QString &file, const QString &, const QString &directory, int) {
+int defaultShellOpen(const QString &file, const QString &, const QString &directory, int)
+{
     const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     // An argument cannot hold a NUL; cutting the target there would open something else.
     if (program.isEmpty() || file.contains(QChar(u'\0')))
@@ -134,22 +139,26 @@ int defaultShellOpen(const QString &file, const QString &, const QString &direct
 }
 
 TURL::TURL(QObject *owner)
-    : QObject(owner) {
+    : QObject(owner)
+{
     setURLType(utHttp);
     setURL(QString());
 }
 
-void TURL::setURL(const QString &url) {
+void TURL::setURL(const QString &url)
+{
     if (url != FURL)
         FURL = url;
 }
 
-void TURL::setURLType(TURLType type) {
+void TURL::setURLType(TURLType type)
+{
     if (type != FURLType)
         FURLType = type;
 }
 
-bool TURL::Execute() {
+bool TURL::Execute()
+{
     if (FURL.isEmpty())
         return false;
     const QString target = urlTypePrefix(FURLType) + FURL;

@@ -47,7 +47,8 @@ void setShellOpener(ShellOpener opener);
 int defaultShellOpen(const QString &file, const QString &parameters, const QString &directory,
                      int showCommand);
 
-class TURL : public QObject {
+class TURL : public QObject
+{
     Q_OBJECT
     Q_PROPERTY(QString URL READ URL WRITE setURL)
     Q_PROPERTY(TURLType URLType READ URLType WRITE setURLType)

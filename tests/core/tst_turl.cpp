@@ -10,7 +10,8 @@
 #include <cerrno>
 #include <sys/wait.h>
 
-class TstTURL : public QObject {
+class TstTURL : public QObject
+{
     Q_OBJECT
 
 private:
@@ -18,7 +19,8 @@ private:
     int m_answer = ShellOpenAccepted;
 
     // A stand-in opener on PATH that records its arguments, one per line, and exits with code.
-    static void writeOpener(const QString &dir, const QString &body) {
+    static void writeOpener(const QString &dir, const QString &body)
+    {
         QFile script(dir + QStringLiteral("/xdg-open"));
         QVERIFY(script.open(QIODevice::WriteOnly));
         script.write("#!/bin/sh\n" + body.toUtf8() + "\n");
@@ -28,7 +30,8 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
-    void init() {
+    void init()
+    {
         m_requests.clear();
         m_answer = ShellOpenAccepted;
         setShellOpener(
@@ -42,14 +45,16 @@ private Q_SLOTS:
     }
     void cleanup() { setShellOpener({}); }
 
-    void defaults() {
+    void defaults()
+    {
         TURL url;
         QCOMPARE(url.URLType(), utHttp);
         QVERIFY(url.URL().isEmpty());
         QCOMPARE(url.property("URLType").value<TURLType>(), utHttp);
     }
 
-    void prefixes_data() {
+    void prefixes_data()
+    {
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("prefix");
         const char *expected[] = {"file://", "ftp://", "gopher://", "http://", "https://",
@@ -57,13 +62,15 @@ private Q_SLOTS:
         for (int i = 0; i <= int(utWais); ++i)
             QTest::addRow("%d", i) << i << QString::fromLatin1(expected[i]);
     }
-    void prefixes() {
+    void prefixes()
+    {
         QFETCH(int, type);
         QFETCH(QString, prefix);
         QCOMPARE(urlTypePrefix(TURLType(type)), prefix);
     }
 
-    void handedText_data() {
+    void handedText_data()
+    {
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("expected");
@@ -86,7 +93,8 @@ private Q_SLOTS:
         const QString veryLong = QString(5000, u'x');
         QTest::newRow("5000 characters") << int(utHttp) << veryLong << "http://" + veryLong;
     }
-    void handedText() {
+    void handedText()
+    {
         QFETCH(int, type);
         QFETCH(QString, address);
         QFETCH(QString, expected);
@@ -102,12 +110,14 @@ private Q_SLOTS:
         QCOMPARE(int(url.URLType()), type);
     }
 
-    void emptyAddressMakesNoRequest_data() {
+    void emptyAddressMakesNoRequest_data()
+    {
         QTest::addColumn<int>("type");
         for (int i = 0; i <= int(utWais); ++i)
             QTest::addRow("%d", i) << i;
     }
-    void emptyAddressMakesNoRequest() {
+    void emptyAddressMakesNoRequest()
+    {
         QFETCH(int, type);
         TURL url;
         url.setURLType(TURLType(type));
@@ -115,7 +125,8 @@ private Q_SLOTS:
         QVERIFY(m_requests.isEmpty());
     }
 
-    void resultRule_data() {
+    void resultRule_data()
+    {
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("accepted");
         QTest::newRow("33") << 33 << true;
@@ -125,7 +136,8 @@ private Q_SLOTS:
         QTest::newRow("zero") << 0 << false;
         QTest::newRow("negative") << -5 << false;
     }
-    void resultRule() {
+    void resultRule()
+    {
         QFETCH(int, answer);
         QFETCH(bool, accepted);
         m_answer = answer;
@@ -135,7 +147,8 @@ private Q_SLOTS:
         QCOMPARE(m_requests.size(), 1);
     }
 
-    void propertiesThroughMetaObject() {
+    void propertiesThroughMetaObject()
+    {
         TURL url;
         QVERIFY(url.setProperty("URL", QStringLiteral("example.org")));
         QVERIFY(url.setProperty("URLType", QVariant::fromValue(utTelnet)));
@@ -148,7 +161,8 @@ private Q_SLOTS:
     }
 
     // The default opener, with a stand-in xdg-open first on PATH.
-    void defaultOpener_data() {
+    void defaultOpener_data()
+    {
         QTest::addColumn<QString>("body");
         QTest::addColumn<int>("result");
         QTest::newRow("exits 0") << "printf '%s\\n' \"$#\" \"$@\" > \"$(dirname \"$0\")/args\"; exit 0"
@@ -158,7 +172,8 @@ private Q_SLOTS:
         QTest::newRow("still running")
             << "printf '%s\\n' \"$#\" \"$@\" > \"$(dirname \"$0\")/args\"; sleep 4" << ShellOpenAccepted;
     }
-    void defaultOpener() {
+    void defaultOpener()
+    {
         QFETCH(QString, body);
         QFETCH(int, result);
         QTemporaryDir dir;
@@ -185,7 +200,8 @@ private Q_SLOTS:
         QCOMPARE(errno, ECHILD);
     }
 
-    void defaultOpenerMissing() {
+    void defaultOpenerMissing()
+    {
         QTemporaryDir dir;
         const QByteArray oldPath = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(dir.path()));
