@@ -93,6 +93,7 @@ private Q_SLOTS:
     void newGivesOneSelectedModel();
     void captionShowsOnlyTheLastPath();
     void placementIsRestoredAfterAnAllowedClose();
+    void placementIsNotSavedWhenTheCloseIsStopped();
     void imageListHasSixTransparentPictures();
     void nodesShowNormalAndSelectedPictures_data();
     void nodesShowNormalAndSelectedPictures();
@@ -523,6 +524,26 @@ void TstMainWindow::placementIsRestoredAfterAnAllowedClose()
     QVERIFY(QTest::qWaitForWindowExposed(&again));
     QCOMPARE(again.geometry(), QRect(40, 50, 500, 430));
     QCOMPARE(again.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->height(), 131);
+}
+
+void TstMainWindow::placementIsNotSavedWhenTheCloseIsStopped()
+{
+    TMainForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.findChild<QAction *>(QStringLiteral("NewItem"))->trigger();
+    form.treeView()->setFocus();
+    // Add marks the notebook changed before its dialog opens, also when the dialog is cancelled.
+    form.findChild<QAction *>(QStringLiteral("Add1"))->trigger();
+    QVERIFY(form.isModified());
+    m_dialogs->messages.clear();
+    m_dialogs->buttons.enqueue(QMessageBox::Cancel); // the close prompt is cancelled
+    QVERIFY(!form.close());
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QVERIFY(form.isVisible());
+    QSettings settings;
+    QVERIFY(!settings.contains(QStringLiteral("FormPlace/Geometry")));
+    QVERIFY(!settings.contains(QStringLiteral("FormStorage/Memo1.Height")));
 }
 
 void TstMainWindow::imageListHasSixTransparentPictures()
