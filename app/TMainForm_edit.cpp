@@ -27,6 +27,7 @@ void TMainForm::createEditing()
     ListForm = new TListForm(this);
 
     m_undoStack = new QUndoStack(this);
+    m_history.reset(m_undoStack);
     m_undoStack->setObjectName(QStringLiteral("UndoStack"));
     Undo1 = m_undoStack->createUndoAction(this, QStringLiteral("&Undo"));
     Undo1->setObjectName(QStringLiteral("Undo1"));
@@ -60,6 +61,11 @@ void TMainForm::createEditing()
                     TreeViewDragDrop(target, int(zones));
                 });
     }
+}
+
+void TMainForm::HistoryDeleter::operator()(QUndoStack *stack) const
+{
+    delete stack;
 }
 
 bool TMainForm::treeHasFocus() const
