@@ -24,20 +24,24 @@ using namespace bench;
 
 namespace {
 
-QString filePath(const QString &dir, Shape s, int items) {
+QString filePath(const QString &dir, Shape s, int items)
+{
     return QDir(dir).filePath(QStringLiteral("%1-%2.lqy").arg(QLatin1String(shapeName(s))).arg(items));
 }
 
-QString key(const char *what, Shape s, int items) {
+QString key(const char *what, Shape s, int items)
+{
     return QStringLiteral("%1.%2.%3").arg(QLatin1String(what), QLatin1String(shapeName(s))).arg(items);
 }
 
-int repsFor(int items) {
-    return items >= 1'000'000 ? 3 : items >= 100'000 ? 5 : 7;
+int repsFor(int items)
+{
+    return items >= 1'000'000 ? 3 : items >= 100'000 ? 7 : 9;
 }
 
 // Runs a program with its output thrown away; returns its exit status and peak memory (KiB).
-int runChild(const std::vector<std::string> &args, long &maxRssKb, std::string *output = nullptr) {
+int runChild(const std::vector<std::string> &args, long &maxRssKb, std::string *output = nullptr)
+{
     int pipeFds[2] = {-1, -1};
     if (output && pipe(pipeFds) != 0)
         return -1;
@@ -67,13 +71,28 @@ int runChild(const std::vector<std::string> &args, long &maxRssKb, std::string *
         close(pipeFds[0]);
     }
     int status = 0;
-    struct rusage usage {};
+    struct rusage usage
+    {};
     wait4(pid, &status, 0, &usage);
     maxRssKb = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-long procStatusKb(const char *field) {
+// Runs a program through rss_run for its own peak memory (KiB); its output without rss_run's line.
+int runMeasured(std::vector<std::string> args, long &maxRssKb, std::string &output)
+{
+    args.insert(args.begin(), QStringLiteral(LINQUARY_BUILD_DIR "/bench/rss_run").toStdString());
+    long ignored = 0;
+    const int rc = runChild(args, ignored, &output);
+    const size_t at = output.rfind("RSS_KB ");
+    maxRssKb = at == std::string::npos ? -1 : std::atol(output.c_str() + at + 7);
+    if (at != std::string::npos)
+        output.erase(at);
+    return rc;
+}
+
+long procStatusKb(const char *field)
+{
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
@@ -85,7 +104,8 @@ long procStatusKb(const char *field) {
 }
 
 // The child of the save-memory figure: builds the notebook, then saves it with the peak reset just before.
-int saveRssChild(Shape shape, int items, const QString &out) {
+int saveRssChild(Shape shape, int items, const QString &out)
+{
     std::unique_ptr<NotebookNode> root = generate(shape, items);
     const long before = procStatusKb("VmRSS");
     {
@@ -102,7 +122,8 @@ int saveRssChild(Shape shape, int items, const QString &out) {
     return 0;
 }
 
-void benchWriteLoad(const QString &dir, Shape shape, int items) {
+void benchWriteLoad(const QString &dir, Shape shape, int items)
+{
     const QString path = filePath(dir, shape, items);
     const int reps = repsFor(items);
     double saveMs = 0;
@@ -115,11 +136,17 @@ void benchWriteLoad(const QString &dir, Shape shape, int items) {
             return;
         }
     }
-    bool complete = true;
-    const double loadMs = medianMs(reps, [&] {
-        NotebookLoadResult r = NotebookIO().LoadNotebook(path);
-        complete = complete && r.status == NotebookLoadResult::Status::Complete;
-    });
+    // Loads run in a fresh process, so the heap left by generating and saving does not weigh on them.
+    std::string output;
+    long ignored = 0;
+    runChild({QCoreApplication::applicationFilePath().toStdString(), "load", path.toStdString(),
+              std::to_string(reps)},
+             ignored, &output);
+    const size_t at = output.find("median ");
+    const double loadMs = at == std::string::npos ? -1 : std::atof(output.c_str() + at + 7);
+    const bool complete = output.find("status 0") != std::string::npos &&
+                          output.find("status 1") == std::string::npos &&
+                          output.find("status 2") == std::string::npos;
     long rss = 0;
     const double catMs = medianMs(reps, [&] { runChild({"/bin/cat", path.toStdString()}, rss); });
     const QString what = QStringLiteral("%1 %2").arg(QLatin1String(shapeName(shape))).arg(items);
@@ -131,7 +158,8 @@ void benchWriteLoad(const QString &dir, Shape shape, int items) {
 }
 
 // Opening in the real window until the first model is selected and expanded, against LoadNotebook alone.
-void benchWindow(const QString &dir, int items) {
+void benchWindow(const QString &dir, int items)
+{
     const QString path = filePath(dir, Shape::Wide, items);
     TMainForm form;
     form.resize(800, 600);
@@ -164,15 +192,19 @@ void benchWindow(const QString &dir, int items) {
         usedWindowOpen = false; // the window's open path is not there yet
         open();
     }
+    // Each open starts from an empty window, and the trees are released outside the timed parts.
     const int reps = 5;
     std::vector<double> windowTimes, loadTimes;
     for (int i = 0; i < reps; ++i) {
+        form.notebook()->resetRoot(std::make_unique<NotebookNode>());
+        QCoreApplication::processEvents();
         double start = nowMs();
         open();
         windowTimes.push_back(nowMs() - start);
         start = nowMs();
-        NotebookLoadResult r = NotebookIO().LoadNotebook(path);
+        auto r = std::make_unique<NotebookLoadResult>(NotebookIO().LoadNotebook(path));
         loadTimes.push_back(nowMs() - start);
+        r.reset();
     }
     row(QStringLiteral("window.wide.%1").arg(items), median(windowTimes), "ms",
         QStringLiteral("wide %1 open in the window%2")
@@ -183,7 +215,8 @@ void benchWindow(const QString &dir, int items) {
 }
 
 // A 100,000-sibling group sorted by the model's collation, against std::sort by bytes.
-void benchSort(int items) {
+void benchSort(int items)
+{
     NotebookModel model;
     model.resetRoot(generate(Shape::Flat, items));
     NotebookNode *group = model.root()->child(0);
@@ -212,13 +245,14 @@ void benchSort(int items) {
         QStringLiteral("sort %1 siblings, std::sort by bytes").arg(items));
 }
 
-void benchSaveMemory(const QString &dir, Shape shape, int items) {
+void benchSaveMemory(const QString &dir, Shape shape, int items)
+{
     const QString out = QDir(dir).filePath(QStringLiteral("rss-save.lqy"));
     long rss = 0;
     std::string output;
-    const int rc = runChild({QCoreApplication::applicationFilePath().toStdString(), "save-rss",
-                             shapeName(shape), std::to_string(items), out.toStdString()},
-                            rss, &output);
+    const int rc = runMeasured({QCoreApplication::applicationFilePath().toStdString(), "save-rss",
+                                shapeName(shape), std::to_string(items), out.toStdString()},
+                               rss, output);
     long before = 0, hwm = 0;
     if (rc != 0 || std::sscanf(output.c_str(), "%ld %ld", &before, &hwm) != 2) {
         std::fprintf(stderr, "bench_notebook: the save child failed (%d)\n", rc);
@@ -232,7 +266,8 @@ void benchSaveMemory(const QString &dir, Shape shape, int items) {
     QFile::remove(out);
 }
 
-void benchCheckMemory(const QString &dir, Shape shape, int items) {
+void benchCheckMemory(const QString &dir, Shape shape, int items)
+{
     const QString cli = QStringLiteral(LINQUARY_BUILD_DIR "/cli/linquary-cli");
     const QString path = filePath(dir, shape, items);
     if (!QFileInfo(cli).isExecutable() || !QFileInfo::exists(path)) {
@@ -241,8 +276,9 @@ void benchCheckMemory(const QString &dir, Shape shape, int items) {
         return;
     }
     long rss = 0;
+    std::string output;
     const double start = nowMs();
-    const int rc = runChild({cli.toStdString(), "check", path.toStdString()}, rss);
+    const int rc = runMeasured({cli.toStdString(), "check", path.toStdString()}, rss, output);
     const double ms = nowMs() - start;
     const QString what = QStringLiteral("%1 %2").arg(QLatin1String(shapeName(shape))).arg(items);
     row(key("rss.check", shape, items), double(rss) * 1024, "B",
@@ -251,7 +287,8 @@ void benchCheckMemory(const QString &dir, Shape shape, int items) {
     row(key("check", shape, items), ms, "ms", what + QStringLiteral(" linquary-cli check"));
 }
 
-std::vector<int> sizesFromEnv() {
+std::vector<int> sizesFromEnv()
+{
     std::vector<int> sizes;
     const QByteArray env = qgetenv("BENCH_SIZES");
     for (const QByteArray &s : (env.isEmpty() ? QByteArray("10000,100000,1000000") : env).split(','))
@@ -262,7 +299,8 @@ std::vector<int> sizesFromEnv() {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     if (argc >= 5 && !std::strcmp(argv[1], "save-rss")) {
         QCoreApplication app(argc, argv);
         Shape shape;
@@ -270,8 +308,23 @@ int main(int argc, char **argv) {
             return 64;
         return saveRssChild(shape, std::atoi(argv[3]), QString::fromLocal8Bit(argv[4]));
     }
+    if (argc >= 4 && !std::strcmp(argv[1], "load")) {
+        // The times of repeated loads of one file, and their median; each tree is released untimed.
+        QCoreApplication app(argc, argv);
+        std::vector<double> times;
+        for (int i = 0; i < std::atoi(argv[3]); ++i) {
+            const double start = nowMs();
+            auto r = std::make_unique<NotebookLoadResult>(
+                NotebookIO().LoadNotebook(QString::fromLocal8Bit(argv[2])));
+            times.push_back(nowMs() - start);
+            std::printf("load %d: %.1f ms, status %d\n", i, times.back(), int(r->status));
+        }
+        std::printf("median %.3f\n", median(times));
+        return 0;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_notebook DATA-DIR | bench_notebook save-rss SHAPE ITEMS OUT\n");
+        std::fprintf(stderr, "usage: bench_notebook DATA-DIR | bench_notebook save-rss SHAPE ITEMS OUT | "
+                             "bench_notebook load FILE REPS\n");
         return 64;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

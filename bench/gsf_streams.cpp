@@ -16,19 +16,22 @@
 
 namespace {
 
-struct Element {
+struct Element
+{
     std::string name;
     bool storage = true;
     std::vector<std::uint8_t> data; // for streams
     std::vector<std::unique_ptr<Element>> children;
 };
 
-double nowMs() {
+double nowMs()
+{
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::int32_t intAt(const std::uint8_t *p, size_t len, size_t off, bool &ok) {
+std::int32_t intAt(const std::uint8_t *p, size_t len, size_t off, bool &ok)
+{
     if (off + 4 > len) {
         ok = false;
         return 0;
@@ -38,7 +41,8 @@ std::int32_t intAt(const std::uint8_t *p, size_t len, size_t off, bool &ok) {
 }
 
 // The child count of a DATA stream: after the String text.
-int childCount(const std::uint8_t *p, size_t len) {
+int childCount(const std::uint8_t *p, size_t len)
+{
     bool ok = true;
     const std::int32_t textLen = intAt(p, len, 0, ok);
     if (!ok || textLen < 0)
@@ -48,7 +52,8 @@ int childCount(const std::uint8_t *p, size_t len) {
 }
 
 // Reads a whole stream; keeps a copy when `keep` is given.
-bool readStream(GsfInput *in, Element *keep, int &outChildren, std::uint64_t &bytes) {
+bool readStream(GsfInput *in, Element *keep, int &outChildren, std::uint64_t &bytes)
+{
     const gsf_off_t size = gsf_input_size(in);
     const guint8 *p = size > 0 ? gsf_input_read(in, size_t(size), nullptr) : nullptr;
     if (size > 0 && !p)
@@ -61,7 +66,8 @@ bool readStream(GsfInput *in, Element *keep, int &outChildren, std::uint64_t &by
 }
 
 // Opens "DATA" and then NODE0.. by name below one storage.
-bool readNode(GsfInfile *storage, Element *keep, std::uint64_t &bytes, long &elements) {
+bool readNode(GsfInfile *storage, Element *keep, std::uint64_t &bytes, long &elements)
+{
     GsfInput *data = gsf_infile_child_by_name(storage, "DATA");
     if (!data)
         return false;
@@ -99,7 +105,8 @@ bool readNode(GsfInfile *storage, Element *keep, std::uint64_t &bytes, long &ele
 }
 
 // Reads every stream of a notebook by name; fills `keep` with the elements when given.
-bool readNotebook(const char *path, Element *keep, std::uint64_t &bytes, long &elements) {
+bool readNotebook(const char *path, Element *keep, std::uint64_t &bytes, long &elements)
+{
     GError *err = nullptr;
     GsfInput *in = gsf_input_stdio_new(path, &err);
     if (!in) {
@@ -156,7 +163,8 @@ bool readNotebook(const char *path, Element *keep, std::uint64_t &bytes, long &e
     return ok;
 }
 
-void writeChildren(GsfOutfile *parent, const Element &e) {
+void writeChildren(GsfOutfile *parent, const Element &e)
+{
     for (const auto &c : e.children) {
         GsfOutput *out = gsf_outfile_new_child(parent, c->name.c_str(), c->storage);
         if (c->storage)
@@ -168,7 +176,8 @@ void writeChildren(GsfOutfile *parent, const Element &e) {
     }
 }
 
-bool writeNotebook(const Element &root, const char *path) {
+bool writeNotebook(const Element &root, const char *path)
+{
     GError *err = nullptr;
     GsfOutput *sink = gsf_output_stdio_new(path, &err);
     if (!sink) {
@@ -185,7 +194,8 @@ bool writeNotebook(const Element &root, const char *path) {
     return ok;
 }
 
-double median(std::vector<double> v) {
+double median(std::vector<double> v)
+{
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
@@ -193,7 +203,8 @@ double median(std::vector<double> v) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     if (argc < 4 || (std::strcmp(argv[1], "read") && std::strcmp(argv[1], "write"))) {
         std::fprintf(stderr, "usage: gsf_streams read FILE REPS | gsf_streams write FILE OUT REPS\n");
         return 64;

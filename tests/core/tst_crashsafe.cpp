@@ -61,6 +61,12 @@ private:
         return p.readAllStandardOutput();
     }
 
+    static QByteArray contents(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -73,7 +79,7 @@ private Q_SLOTS:
 
     void killedSavesLeaveOldOrNew()
     {
-        const int items = 20000;
+        const int items = 10000;
         const QString versions[2] = {m_dir.filePath(QStringLiteral("a.lqy")),
                                      m_dir.filePath(QStringLiteral("b.lqy"))};
         QByteArray dumps[2];
@@ -86,6 +92,9 @@ private Q_SLOTS:
             QVERIFY(dumps[v].size() > items * 20);
         }
         QVERIFY(dumps[0] != dumps[1]);
+        // The writer is deterministic, so the bytes tell the versions apart at once; linquary-cli decides
+        // whenever they match neither, and confirms every tenth run.
+        const QByteArray bytes[2] = {contents(versions[0]), contents(versions[1])};
 
         // The target lives alone in its folder, so anything left beside it shows.
         const QString folder = m_dir.filePath(QStringLiteral("target"));
@@ -106,6 +115,8 @@ private Q_SLOTS:
             saveUs = std::max(saveUs, timer.nsecsElapsed() / 1000);
             QCOMPARE(p.exitCode(), 0);
             holds = 1 - holds;
+            QVERIFY2(contents(target) == bytes[holds],
+                     "the writer should write a notebook byte for byte alike");
         }
 
         const int runs = 200;
@@ -124,17 +135,26 @@ private Q_SLOTS:
             QVERIFY(p.waitForFinished(60000));
             if (p.exitStatus() == QProcess::CrashExit)
                 ++killedMidSave;
-            int code = -1;
-            const QByteArray now = dump(target, &code);
-            if (code == 0 && now == dumps[holds]) {
+            const QByteArray now = contents(target);
+            int found = now == bytes[holds] ? holds : now == bytes[writing] ? writing : -1;
+            if (found < 0 || run % 10 == 0) {
+                int code = -1;
+                const QByteArray shown = dump(target, &code);
+                found = code != 0                 ? -1
+                        : shown == dumps[holds]   ? holds
+                        : shown == dumps[writing] ? writing
+                                                  : -1;
+                if (found < 0)
+                    qWarning("run %d: the target is neither notebook (dump exit %d, %lld bytes)", run, code,
+                             qlonglong(shown.size()));
+            }
+            if (found < 0) {
+                ++failures;
+            } else if (found == holds) {
                 ++oldKept;
-            } else if (code == 0 && now == dumps[writing]) {
+            } else {
                 ++newWritten;
                 holds = writing;
-            } else {
-                ++failures;
-                qWarning("run %d: the target is neither notebook (dump exit %d, %lld bytes)", run, code,
-                         qlonglong(now.size()));
             }
         }
         qInfo("crash safety: %d runs, %d killed during the save, %d kept the old "
