@@ -11,7 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
     static const QString path = QStringLiteral("/tmp/linquary-fuzz-compound-%1.cfb").arg(getpid());
     {
         QFile f(path);

@@ -9,7 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
     // One file per fuzzing process, rewritten for every input (the reader takes a path).
     static const QString path = QStringLiteral("/tmp/linquary-fuzz-notebook-%1.lqy").arg(getpid());
     {
