@@ -72,8 +72,9 @@ struct NotebookIO::ReadFrame
 QString NotebookIO::storageReason() const
 {
     QString reason = clause(describeResult(FStorage->LastResult));
-    if (!FStorage->LastErrorText.isEmpty() && !reason.contains(FStorage->LastErrorText, Qt::CaseInsensitive))
-        reason += QLatin1String(" (") + FStorage->LastErrorText + QLatin1Char(')');
+    const QString detail = clause(FStorage->LastErrorText);
+    if (!detail.isEmpty() && !reason.contains(detail, Qt::CaseInsensitive))
+        reason += QLatin1String(" (") + detail + QLatin1Char(')');
     return reason;
 }
 
@@ -365,10 +366,19 @@ bool NotebookIO::LoadItemNode(std::vector<ReadFrame> &stack, int k, QString &fai
     NotebookNode *parent = top.node;
 
     auto element = [&stack, i, k](bool data) {
-        // Below the model's "MODELk", every frame is its parent's child next - 1.
+        // Below the model's "MODELk", every frame is its parent's child next - 1. A deep path is
+        // shortened in the middle, so a message stays readable.
+        constexpr size_t Shown = 3;
         QString path = modelName(k);
-        for (size_t j = 1; j < stack.size(); ++j)
+        const size_t depth = stack.size();
+        for (size_t j = 1; j < depth; ++j) {
+            if (depth > 2 * Shown + 1 && j > Shown && j < depth - Shown) {
+                if (j == Shown + 1)
+                    path += QStringLiteral("/\u2026");
+                continue;
+            }
             path += QLatin1Char('/') + nodeName(stack[j - 1].next - 1);
+        }
         path += QLatin1Char('/') + nodeName(i);
         if (data)
             path += QLatin1String("/DATA");
@@ -399,25 +409,29 @@ bool NotebookIO::LoadItemNode(std::vector<ReadFrame> &stack, int k, QString &fai
         stg.ReleaseStorage(storage);
         return false;
     }
+    const QString title = decodeText(text);
     std::optional<QStringList> lines;
     bool linesRead = true;
     if (lineCount > 0) {
         lines.emplace();
+        // Room for the usual lines only: the count comes from the file and may be hostile.
+        lines->reserve(std::min<std::int32_t>(lineCount, 16));
         QByteArray line;
         for (std::int32_t j = 0; j < lineCount; ++j) {
             if (!stg.ReadString(data, line)) {
                 linesRead = false;
                 break;
             }
-            lines->append(decodeText(line));
+            // The title line usually repeats the node's text: share it rather than decode it again.
+            lines->append(line == text ? title : decodeText(line));
         }
     }
     const HRESULT lineCode = stg.LastResult;
     stg.ReleaseStream(data);
 
     // The item stays with the lines that could be read, even when the rest is lost.
-    NotebookNode *node = parent->appendChild(std::make_unique<NotebookNode>(
-        decodeText(text), std::move(lines), ImageClosedFolder, ImageOpenFolder));
+    NotebookNode *node = parent->appendChild(
+        std::make_unique<NotebookNode>(title, std::move(lines), ImageClosedFolder, ImageOpenFolder));
     if (!linesRead) {
         failure = QStringLiteral("the lines of item \"%1\" (%2) ").arg(node->text(), element(true)) +
                   readFailure(lineCode, false);
