@@ -28,6 +28,8 @@ enum Exit {
 const char Usage[] = "Usage: linquary-cli dump FILE\n"
                      "       linquary-cli create IN.json OUT.lqy\n"
                      "       linquary-cli check FILE\n"
+                     "       linquary-cli import BOOKMARKS.html OUT.lqy\n"
+                     "       linquary-cli export FILE.lqy OUT.html\n"
                      "       linquary-cli --help | --version\n";
 
 const char Help[] =
@@ -41,6 +43,10 @@ const char Help[] =
     "  create IN.json OUT.lqy write the notebook that IN.json describes (same schema; \"lines\"\n"
     "                         may be null or absent); IN.json may be - for standard input\n"
     "  check FILE             print a one-line summary, or what is damaged\n"
+    "  import BOOKMARKS.html OUT.lqy\n"
+    "                         write a notebook holding a browser's bookmark file as one model\n"
+    "  export FILE.lqy OUT.html\n"
+    "                         write the notebook as a bookmark file that browsers import\n"
     "\n"
     "Options:\n"
     "  -h, --help             show this help\n"
