@@ -2,9 +2,10 @@
 // FAT, DIFAT, directory (balanced red-black trees), mini FAT, mini stream and large streams in one pass.
 #include "CompoundFileWriter.h"
 
+#include "AtomicFile.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -58,7 +59,7 @@ std::uint64_t divUp(std::uint64_t a, std::uint64_t b)
 struct CompoundFileWriter::Impl
 {
     QString path;
-    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<AtomicFile> file;
     int lockFd = -1;
     bool open = false;
 
@@ -74,7 +75,7 @@ struct CompoundFileWriter::Impl
     void close()
     {
         open = false;
-        file.reset(); // an uncommitted QSaveFile removes its temporary file
+        file.reset(); // an uncommitted AtomicFile leaves nothing behind
         if (lockFd >= 0) {
             ::close(lockFd); // also ends the flock
             lockFd = -1;
@@ -311,7 +312,7 @@ HRESULT WriterStorage::elements(std::vector<CompoundElement> &out) const
 class Output
 {
 public:
-    explicit Output(QSaveFile &file)
+    explicit Output(AtomicFile &file)
         : m_file(file)
     {
         m_buffer.reserve(BufferSize);
@@ -354,17 +355,15 @@ public:
     {
         if (m_error != 0 || m_buffer.empty())
             return;
-        errno = 0;
-        const qint64 n = m_file.write(m_buffer.data(), qint64(m_buffer.size()));
-        if (n != qint64(m_buffer.size()))
-            m_error = errno != 0 ? errno : EIO;
+        if (!m_file.write(m_buffer.data(), qint64(m_buffer.size())))
+            m_error = m_file.error();
         m_buffer.clear();
     }
     int error() const { return m_error; }
 
 private:
     static constexpr std::size_t BufferSize = std::size_t(1) << 20;
-    QSaveFile &m_file;
+    AtomicFile &m_file;
     std::vector<char> m_buffer;
     int m_error = 0;
 };
@@ -629,15 +628,11 @@ HRESULT CompoundFileWriter::Impl::commit(QString &errorText)
 
     if (out.error() != 0) {
         errorText = file->errorString();
-        if (errorText.isEmpty())
-            errorText = QString::fromLocal8Bit(std::strerror(out.error()));
         return resultFromErrno(out.error(), STG_E_WRITEFAULT);
     }
-    errno = 0;
     if (!file->commit()) {
-        const int error = errno;
         errorText = file->errorString();
-        return resultFromErrno(error, STG_E_WRITEFAULT);
+        return resultFromErrno(file->error(), STG_E_WRITEFAULT);
     }
     return S_OK;
 }
@@ -712,12 +707,10 @@ HRESULT CompoundFileWriter::create(const QString &path, std::uint32_t mode,
             d.lockFd = fd;
         }
     }
-    d.file = std::make_unique<QSaveFile>(path);
-    errno = 0;
-    if (!d.file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        const int error = errno;
+    d.file = std::make_unique<AtomicFile>();
+    if (!d.file->open(path)) {
         errorText = d.file->errorString();
-        return resultFromErrno(error, STG_E_ACCESSDENIED);
+        return resultFromErrno(d.file->error(), STG_E_ACCESSDENIED);
     }
     d.entries.push_back(Entry{});
     d.entries[0].type = RootType;

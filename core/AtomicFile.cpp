@@ -1,0 +1,281 @@
+// AtomicFile: an unnamed file (O_TMPFILE) that gets a hidden, recognisable name only for the instant
+// between its link and the rename over the target, so a killed save never leaves a file that could be
+// mistaken for the user's own.
+#include "AtomicFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<bool> unnamedRefused{false};
+
+const QByteArray TempMarker = QByteArrayLiteral(".lqsave-");
+constexpr int RandomLength = 6;
+constexpr int MaxRandomLength = 16;
+
+QByteArray temporaryName(const QByteArray &target)
+{
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray random(RandomLength, '\0');
+    for (char &c : random)
+        c = alphabet[QRandomGenerator::global()->bounded(int(sizeof alphabet - 1))];
+    return '.' + target + TempMarker + QByteArray::number(qint64(::getpid())) + '-' + random;
+}
+
+QString reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The process's umask without changing it (umask() would, for a moment, for every thread).
+mode_t currentUmask()
+{
+    if (FILE *f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, f))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(f);
+        if (found)
+            return mode_t(mask);
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// Follows symbolic links, so the file they name is replaced and the links stay.
+QString finalTarget(const QString &path)
+{
+    QString target = QFileInfo(path).absoluteFilePath();
+    for (int i = 0; i < 40; ++i) {
+        const QFileInfo info(target);
+        if (!info.isSymLink())
+            break;
+        target = info.symLinkTarget();
+    }
+    return target;
+}
+
+} // namespace
+
+AtomicFile::~AtomicFile()
+{
+    discard();
+}
+
+void AtomicFile::setUnnamedFilesRefused(bool refused)
+{
+    unnamedRefused = refused;
+}
+
+bool AtomicFile::isTemporaryName(const QByteArray &name, const QByteArray &target, long *pid)
+{
+    const QByteArray prefix = '.' + target + TempMarker;
+    if (!name.startsWith(prefix))
+        return false;
+    const QByteArray rest = name.mid(prefix.size());
+    const qsizetype dash = rest.indexOf('-');
+    if (dash < 1 || dash > 10 || dash + 1 == rest.size() || rest.size() - dash - 1 > MaxRandomLength)
+        return false;
+    const auto isDigit = [](char c) {
+        return c >= '0' && c <= '9';
+    };
+    const auto isAlnum = [&isDigit](char c) {
+        return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        if (i != dash && !(i < dash ? isDigit(rest[i]) : isAlnum(rest[i])))
+            return false;
+    }
+    if (rest[0] == '0')
+        return false;
+    bool converted = false;
+    const long value = rest.left(dash).toLong(&converted);
+    if (!converted || value <= 0 || value > 0x7FFFFFFF)
+        return false;
+    if (pid)
+        *pid = value;
+    return true;
+}
+
+bool AtomicFile::fail(int error, const QString &context)
+{
+    m_error = error != 0 ? error : EIO;
+    m_errorText = context.isEmpty() ? reason(m_error) : context + QStringLiteral(": ") + reason(m_error);
+    return false;
+}
+
+bool AtomicFile::open(const QString &path)
+{
+    discard();
+    m_error = 0;
+    m_errorText.clear();
+    m_path = finalTarget(path);
+    const QFileInfo info(m_path);
+    m_name = QFile::encodeName(info.fileName());
+    if (m_name.isEmpty())
+        return fail(EISDIR);
+
+    m_dirFd = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_dirFd < 0)
+        return fail(errno);
+
+    int error = EOPNOTSUPP;
+    if (!unnamedRefused) {
+        m_fd = ::openat(m_dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        error = errno;
+    }
+    if (m_fd < 0 && (error == EOPNOTSUPP || error == EISDIR || error == EINVAL)) {
+        // No unnamed files here: a hidden name that only this class ever creates.
+        for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+            m_tempName = temporaryName(m_name);
+            m_fd = ::openat(m_dirFd, m_tempName.constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+            error = errno;
+            if (m_fd < 0)
+                m_tempName.clear();
+            if (m_fd < 0 && error != EEXIST)
+                break;
+        }
+    }
+    if (m_fd < 0) {
+        closeAll();
+        return fail(error);
+    }
+    return true;
+}
+
+bool AtomicFile::write(const void *data, qint64 length)
+{
+    if (m_fd < 0)
+        return fail(EBADF);
+    const char *p = static_cast<const char *>(data);
+    while (length > 0) {
+        const ssize_t n = ::write(m_fd, p, std::size_t(std::min<qint64>(length, qint64(1) << 30)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        if (n == 0)
+            return fail(ENOSPC);
+        p += n;
+        length -= n;
+    }
+    return true;
+}
+
+void AtomicFile::removeStaleTemporaries()
+{
+    const int fd = ::dup(m_dirFd);
+    if (fd < 0)
+        return;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    ::rewinddir(dir);
+    while (const dirent *e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        long pid = 0;
+        if (name == m_tempName || !isTemporaryName(name, m_name, &pid))
+            continue;
+        // Only the leftovers of saves whose process is gone: a running save still needs its file.
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        struct stat st = {};
+        if (::fstatat(m_dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        ::unlinkat(m_dirFd, name.constData(), 0);
+    }
+    ::closedir(dir);
+}
+
+bool AtomicFile::linkUnnamed()
+{
+    const QByteArray proc = "/proc/self/fd/" + QByteArray::number(m_fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = temporaryName(m_name);
+        if (::linkat(AT_FDCWD, proc.constData(), m_dirFd, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            m_tempName = name;
+            return true;
+        }
+        if (errno != EEXIST) {
+            const int error = errno;
+            return fail(error, error == ENOENT
+                                   ? QStringLiteral("Cannot name the new file (is /proc mounted?)")
+                                   : QString());
+        }
+    }
+    return fail(EEXIST);
+}
+
+bool AtomicFile::commit()
+{
+    if (m_fd < 0)
+        return fail(EBADF);
+    m_error = 0;
+    m_errorText.clear();
+    bool ok = ::fsync(m_fd) == 0 || fail(errno);
+    if (ok) {
+        struct stat st = {};
+        mode_t mode = 0;
+        if (::fstatat(m_dirFd, m_name.constData(), &st, 0) == 0)
+            mode = st.st_mode & 0777;
+        else if (errno == ENOENT)
+            mode = 0666 & ~currentUmask();
+        else
+            ok = fail(errno);
+        if (ok && ::fchmod(m_fd, mode) != 0)
+            ok = fail(errno);
+    }
+    if (ok) {
+        removeStaleTemporaries();
+        if (m_tempName.isEmpty())
+            ok = linkUnnamed();
+    }
+    if (ok) {
+        if (::renameat(m_dirFd, m_tempName.constData(), m_dirFd, m_name.constData()) == 0) {
+            m_tempName.clear();
+            // The new file is in place; a folder that cannot be flushed is no reason to call it lost.
+            ::fsync(m_dirFd);
+        } else {
+            ok = fail(errno);
+        }
+    }
+    closeAll();
+    return ok;
+}
+
+void AtomicFile::discard()
+{
+    closeAll();
+}
+
+void AtomicFile::closeAll()
+{
+    if (!m_tempName.isEmpty() && m_dirFd >= 0)
+        ::unlinkat(m_dirFd, m_tempName.constData(), 0);
+    m_tempName.clear();
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (m_dirFd >= 0)
+        ::close(m_dirFd);
+    m_dirFd = -1;
+}

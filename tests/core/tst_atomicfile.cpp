@@ -1,0 +1,266 @@
+// AtomicFile: replacing a file in one rename, keeping its permissions, and cleaning up only what earlier
+// killed saves of the same file left behind.
+#include "AtomicFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void put(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QStringList entries(const QString &folder)
+{
+    QStringList list =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    list.sort();
+    return list;
+}
+
+// A pid no process has: a child that has exited and been reaped.
+pid_t deadPid()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+} // namespace
+
+class TestAtomicFile : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    int m_case = 0;
+
+    QString freshFolder()
+    {
+        const QString folder = m_dir.filePath(QString::number(++m_case));
+        if (!QDir().mkpath(folder))
+            qFatal("cannot create %s", qPrintable(folder));
+        return folder;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_dir.isValid());
+    }
+
+    void cleanup() { AtomicFile::setUnnamedFilesRefused(false); }
+
+    void commitReplaces_data()
+    {
+        QTest::addColumn<bool>("unnamedRefused");
+        QTest::newRow("unnamed file") << false;
+        QTest::newRow("named fallback") << true;
+    }
+
+    // The old bytes stay until the commit; afterwards the target holds the new ones with its old
+    // permission bits, and nothing else is in the folder.
+    void commitReplaces()
+    {
+        QFETCH(bool, unnamedRefused);
+        AtomicFile::setUnnamedFilesRefused(unnamedRefused);
+        const QString folder = freshFolder();
+        const QString path = folder + QStringLiteral("/notebook.lqy");
+        put(path, "old");
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+
+        AtomicFile file;
+        QVERIFY2(file.open(path), qPrintable(file.errorString()));
+        QCOMPARE(file.isUnnamed(), !unnamedRefused);
+        QCOMPARE(entries(folder).size(), unnamedRefused ? 2 : 1);
+        QVERIFY(file.write("new contents", 12));
+        QCOMPARE(contents(path), QByteArray("old"));
+        QVERIFY2(file.commit(), qPrintable(file.errorString()));
+        QVERIFY(!file.isOpen());
+        QCOMPARE(file.errorString(), QString());
+
+        QCOMPARE(contents(path), QByteArray("new contents"));
+        QCOMPARE(QFileInfo(path).permissions() & 0x7077,
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        QCOMPARE(entries(folder), QStringList{QStringLiteral("notebook.lqy")});
+    }
+
+    // A new target gets 0666 less the umask, like any file the program creates.
+    void newTargetFollowsUmask()
+    {
+        const QString folder = freshFolder();
+        const QString path = folder + QStringLiteral("/new.lqy");
+        const mode_t old = ::umask(027);
+        AtomicFile file;
+        const bool ok = file.open(path) && file.write("x", 1) && file.commit();
+        ::umask(old);
+        QVERIFY2(ok, qPrintable(file.errorString()));
+        QCOMPARE(QFileInfo(path).permissions() & 0x7077,
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    }
+
+    void discardLeavesOld_data() { commitReplaces_data(); }
+
+    void discardLeavesOld()
+    {
+        QFETCH(bool, unnamedRefused);
+        AtomicFile::setUnnamedFilesRefused(unnamedRefused);
+        const QString folder = freshFolder();
+        const QString path = folder + QStringLiteral("/notebook.lqy");
+        put(path, "old");
+        {
+            AtomicFile file;
+            QVERIFY(file.open(path));
+            QVERIFY(file.write("new", 3));
+        } // destroyed without a commit
+        AtomicFile file;
+        QVERIFY(file.open(path));
+        QVERIFY(file.write("new", 3));
+        file.discard();
+        QCOMPARE(contents(path), QByteArray("old"));
+        QCOMPARE(entries(folder), QStringList{QStringLiteral("notebook.lqy")});
+    }
+
+    // Only this target's hidden leftovers of processes that are gone, and only regular files, go.
+    void staleLeftoversRemoved()
+    {
+        const QString folder = freshFolder();
+        const QString path = folder + QStringLiteral("/notebook.lqy");
+        put(path, "old");
+        const QString dead = QString::number(deadPid());
+        const QString stale = QStringLiteral(".notebook.lqy.lqsave-%1-xxxx").arg(dead);
+        const QStringList kept = {
+            QStringLiteral(".notebook.lqy.lqsave-%1-xxxx").arg(::getpid()),  // a save still running
+            QStringLiteral(".notebook.lqy.lqsave-%1-xxxx").arg(::getppid()), // ditto
+            QStringLiteral(".notebook.lqy.lqsave-%1-x.y").arg(dead),         // not one of our names
+            QStringLiteral(".notebook.lqy.lqsave-%1").arg(dead),
+            QStringLiteral(".other.lqy.lqsave-%1-xxxx").arg(dead), // another file's
+            QStringLiteral("notebook.lqy.backup"),
+            QStringLiteral("notebook.lqy.DhkeTx"),
+        };
+        put(folder + QLatin1Char('/') + stale, "leftover");
+        for (const QString &name : kept)
+            put(folder + QLatin1Char('/') + name, "keep");
+        const QString staleFolder = QStringLiteral(".notebook.lqy.lqsave-%1-dir0").arg(dead);
+        QVERIFY(QDir(folder).mkdir(staleFolder));
+
+        AtomicFile file;
+        QVERIFY(file.open(path));
+        QVERIFY(file.write("new", 3));
+        QVERIFY2(file.commit(), qPrintable(file.errorString()));
+
+        QStringList expected = kept;
+        expected << staleFolder << QStringLiteral("notebook.lqy");
+        expected.sort();
+        QCOMPARE(entries(folder), expected);
+        QCOMPARE(contents(path), QByteArray("new"));
+    }
+
+    void temporaryNames_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("ours") << QByteArray(".a.lqy.lqsave-123-Ab9xYz") << true;
+        QTest::newRow("no random") << QByteArray(".a.lqy.lqsave-123-") << false;
+        QTest::newRow("no pid") << QByteArray(".a.lqy.lqsave--abc") << false;
+        QTest::newRow("pid zero") << QByteArray(".a.lqy.lqsave-0-abc") << false;
+        QTest::newRow("signed pid") << QByteArray(".a.lqy.lqsave-+12-abc") << false;
+        QTest::newRow("huge pid") << QByteArray(".a.lqy.lqsave-99999999999-abc") << false;
+        QTest::newRow("suffix") << QByteArray(".a.lqy.lqsave-12-abc.bak") << false;
+        QTest::newRow("other target") << QByteArray(".b.lqy.lqsave-12-abc") << false;
+        QTest::newRow("not hidden") << QByteArray("a.lqy.lqsave-12-abc") << false;
+    }
+
+    void temporaryNames()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, matches);
+        QCOMPARE(AtomicFile::isTemporaryName(name, "a.lqy"), matches);
+    }
+
+    // A failed write says why in the system's words, and the commit that follows leaves the target.
+    void writeFailureGivesReason()
+    {
+        const QString folder = freshFolder();
+        const QString path = folder + QStringLiteral("/notebook.lqy");
+        put(path, "old");
+        AtomicFile file;
+        QVERIFY(file.open(path));
+
+        struct rlimit saved = {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited = saved;
+        limited.rlim_cur = 4096;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const QByteArray data(8192, 'x');
+        const bool written = file.write(data.constData(), data.size());
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QVERIFY(!written);
+        QCOMPARE(file.error(), EFBIG);
+        QCOMPARE(file.errorString(), QString::fromLocal8Bit(std::strerror(EFBIG)));
+        file.discard();
+        QCOMPARE(contents(path), QByteArray("old"));
+        QCOMPARE(entries(folder), QStringList{QStringLiteral("notebook.lqy")});
+    }
+
+    // A folder the user cannot write to: the reason, and no change.
+    void readOnlyFolder()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root writes everywhere");
+        const QString folder = freshFolder();
+        const QString path = folder + QStringLiteral("/notebook.lqy");
+        put(path, "old");
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        AtomicFile file;
+        const bool opened = file.open(path);
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(!opened);
+        QCOMPARE(file.error(), EACCES);
+        QCOMPARE(file.errorString(), QString::fromLocal8Bit(std::strerror(EACCES)));
+    }
+
+    // A symbolic link stays a link; the file it names is replaced.
+    void followsSymlink()
+    {
+        const QString folder = freshFolder();
+        const QString real = folder + QStringLiteral("/real.lqy");
+        const QString link = folder + QStringLiteral("/link.lqy");
+        put(real, "old");
+        QVERIFY(QFile::link(real, link));
+        AtomicFile file;
+        QVERIFY(file.open(link));
+        QVERIFY(file.write("new", 3));
+        QVERIFY2(file.commit(), qPrintable(file.errorString()));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(contents(real), QByteArray("new"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAtomicFile)
+#include "tst_atomicfile.moc"
