@@ -140,7 +140,8 @@ private:
     bool m_moving = false;          // a drop's move is being carried out
     bool m_clearingHistory = false; // the history is being cleared: the mark stays as it is
     // The history goes before the window's parts, so its last signals still find a whole window.
-    struct HistoryDeleter {
+    struct HistoryDeleter
+    {
         void operator()(QUndoStack *stack) const;
     };
     std::unique_ptr<QUndoStack, HistoryDeleter> m_history;

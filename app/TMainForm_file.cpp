@@ -17,7 +17,8 @@ namespace {
 const QString NotebookFilter = QStringLiteral("Linquary (*.lqy)");
 const QString NotebookSuffix = QStringLiteral("lqy");
 
-Dialogs::FileRequest notebookFileRequest(bool save, const QString &fileName) {
+Dialogs::FileRequest notebookFileRequest(bool save, const QString &fileName)
+{
     Dialogs::FileRequest request;
     request.save = save;
     request.title = save ? QStringLiteral("Linquary") : QStringLiteral("Open Linquary");
@@ -30,16 +31,19 @@ Dialogs::FileRequest notebookFileRequest(bool save, const QString &fileName) {
 }
 
 // Dialogs hand back full paths; a path from elsewhere (the command line) is made one.
-QString fullPath(const QString &path) {
+QString fullPath(const QString &path)
+{
     return QFileInfo(path).absoluteFilePath();
 }
 
-QString shownPath(const QString &path) {
+QString shownPath(const QString &path)
+{
     return QDir::toNativeSeparators(path);
 }
 } // namespace
 
-void TMainForm::createFileCommands() {
+void TMainForm::createFileCommands()
+{
     RUManager = new MRUManager(ReOpenMenu, this);
     RUManager->setObjectName(QStringLiteral("RUManager"));
     connect(RUManager, &MRUManager::click, this, &TMainForm::RUManagerClick);
@@ -47,7 +51,8 @@ void TMainForm::createFileCommands() {
     RUManager->load(settings);
 }
 
-void TMainForm::NewItemClick() {
+void TMainForm::NewItemClick()
+{
     if (!CheckSaveChanges())
         return;
     ClearBook();
@@ -58,7 +63,8 @@ void TMainForm::NewItemClick() {
     setModified(false);
 }
 
-void TMainForm::OpenItemClick() {
+void TMainForm::OpenItemClick()
+{
     if (!CheckSaveChanges())
         return;
     const std::optional<QString> chosen =
@@ -68,7 +74,8 @@ void TMainForm::OpenItemClick() {
     openChosenFile(fullPath(*chosen));
 }
 
-void TMainForm::openChosenFile(const QString &path) {
+void TMainForm::openChosenFile(const QString &path)
+{
     // Nothing of the document changes unless the file could be read.
     const LoadOutcome outcome = LoadNotebook(path);
     if (outcome == LoadOutcome::Failed)
@@ -81,7 +88,8 @@ void TMainForm::openChosenFile(const QString &path) {
     ShowFileInCaption(path);
 }
 
-void TMainForm::RUManagerClick(const QString &RecentName, const QString &, int) {
+void TMainForm::RUManagerClick(const QString &RecentName, const QString &, int)
+{
     if (!CheckSaveChanges())
         return;
     // An entry whose file has gone stays in the list; the user may bring the file back.
@@ -97,21 +105,25 @@ void TMainForm::RUManagerClick(const QString &RecentName, const QString &, int) 
     ShowFileInCaption(RecentName);
 }
 
-void TMainForm::openNotebookFromCommandLine(const QString &path) {
+void TMainForm::openNotebookFromCommandLine(const QString &path)
+{
     if (path.isEmpty() || !CheckSaveChanges())
         return;
     openChosenFile(fullPath(path));
 }
 
-void TMainForm::SaveResource1() {
+void TMainForm::SaveResource1()
+{
     saveNotebook();
 }
 
-void TMainForm::SaveResource() {
+void TMainForm::SaveResource()
+{
     saveNotebookAs();
 }
 
-bool TMainForm::saveNotebook() {
+bool TMainForm::saveNotebook()
+{
     if (m_notebook->rowCount() == 0) {
         setModified(false);
         return true;
@@ -129,7 +141,8 @@ bool TMainForm::saveNotebook() {
     return true;
 }
 
-bool TMainForm::saveNotebookAs() {
+bool TMainForm::saveNotebookAs()
+{
     if (m_notebook->rowCount() == 0) {
         setModified(false);
         return true;
@@ -151,7 +164,8 @@ bool TMainForm::saveNotebookAs() {
     return true;
 }
 
-bool TMainForm::CheckSaveChanges() {
+bool TMainForm::CheckSaveChanges()
+{
     if (!FModified)
         return true;
     Dialogs::MessageRequest request;
@@ -175,7 +189,8 @@ bool TMainForm::CheckSaveChanges() {
     }
 }
 
-bool TMainForm::FormCloseQuery() {
+bool TMainForm::FormCloseQuery()
+{
     bool canClose = false;
     try {
         canClose = CheckSaveChanges();
@@ -190,7 +205,8 @@ bool TMainForm::FormCloseQuery() {
     return canClose;
 }
 
-bool TMainForm::WriteNotebook(const QString &path, QString *reason) {
+bool TMainForm::WriteNotebook(const QString &path, QString *reason)
+{
     NotebookIO io;
     bool written = false;
     QString why;
@@ -206,7 +222,8 @@ bool TMainForm::WriteNotebook(const QString &path, QString *reason) {
     return written;
 }
 
-TMainForm::LoadOutcome TMainForm::LoadNotebook(const QString &path) {
+TMainForm::LoadOutcome TMainForm::LoadNotebook(const QString &path)
+{
     NotebookIO io;
     NotebookLoadResult result;
     try {

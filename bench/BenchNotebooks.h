@@ -19,7 +19,8 @@ namespace bench {
 
 enum class Shape { Wide, Deep10, Deep50, Flat };
 
-inline const char *shapeName(Shape s) {
+inline const char *shapeName(Shape s)
+{
     switch (s) {
     case Shape::Wide:
         return "wide";
@@ -33,7 +34,8 @@ inline const char *shapeName(Shape s) {
     return "?";
 }
 
-inline bool parseShape(const QString &name, Shape &out) {
+inline bool parseShape(const QString &name, Shape &out)
+{
     for (Shape s : {Shape::Wide, Shape::Deep10, Shape::Deep50, Shape::Flat})
         if (name == QLatin1String(shapeName(s))) {
             out = s;
@@ -43,12 +45,15 @@ inline bool parseShape(const QString &name, Shape &out) {
 }
 
 // Random but reproducible texts: the same seed gives the same notebook on every machine.
-class TextSource {
+class TextSource
+{
 public:
     explicit TextSource(unsigned seed)
-        : m_rng(seed) {}
+        : m_rng(seed)
+    {}
 
-    QString word() {
+    QString word()
+    {
         static const char *const syllables[] = {"ka", "lo", "mi",  "ne", "su",  "ta", "ri", "po", "an", "el",
                                                 "or", "us", "in",  "qu", "ve",  "zo", "ha", "be", "do", "fi",
                                                 "gr", "st", "tro", "ch", "sch", "ph", "ly", "ux", "ex", "om"};
@@ -58,7 +63,8 @@ public:
             w += QLatin1String(syllables[m_rng() % std::size(syllables)]);
         return w;
     }
-    QString title() {
+    QString title()
+    {
         QString t;
         const int words = 1 + int(m_rng() % 4);
         for (int i = 0; i < words; ++i) {
@@ -76,17 +82,20 @@ public:
         }
         return t.left(50);
     }
-    QString address() {
+    QString address()
+    {
         static const char *const tlds[] = {"com", "org", "net", "de", "fr", "edu"};
         return QStringLiteral("www.%1.%2/%3/%4.html")
             .arg(word(), QLatin1String(tlds[m_rng() % std::size(tlds)]), word())
             .arg(m_rng() % 10000);
     }
-    QString kind() {
+    QString kind()
+    {
         static const char *const kinds[] = {"Http", "Http", "Http", "Ftp", "Email", "Gopher", "Telnet"};
         return QLatin1String(kinds[m_rng() % std::size(kinds)]);
     }
-    QString comment() {
+    QString comment()
+    {
         QString c;
         const int words = 3 + int(m_rng() % 6);
         for (int i = 0; i < words; ++i)
@@ -99,13 +108,15 @@ private:
     std::mt19937 m_rng;
 };
 
-inline std::unique_ptr<NotebookNode> makeItem(TextSource &src) {
+inline std::unique_ptr<NotebookNode> makeItem(TextSource &src)
+{
     const QString title = src.title();
     QStringList lines{title, src.address(), src.kind(), src.comment(), src.comment(), src.comment()};
     return std::make_unique<NotebookNode>(title, std::move(lines), ImageClosedFolder, ImageOpenFolder);
 }
 
-inline std::unique_ptr<NotebookNode> makeModel(TextSource &src) {
+inline std::unique_ptr<NotebookNode> makeModel(TextSource &src)
+{
     return std::make_unique<NotebookNode>(src.title(), std::nullopt, ImageGlobe, ImageGlobe);
 }
 
@@ -114,7 +125,8 @@ inline std::unique_ptr<NotebookNode> makeModel(TextSource &src) {
 //  deep10, deep50: 10 models, each holding chains of items 10 or 50 levels deep;
 //  flat:   one model with every item in one sibling group.
 // Every item has a title, an address, a kind and 3 comment lines.
-inline std::unique_ptr<NotebookNode> generate(Shape shape, int items, unsigned seed = 20240611u) {
+inline std::unique_ptr<NotebookNode> generate(Shape shape, int items, unsigned seed = 20240611u)
+{
     TextSource src(seed + unsigned(items) * 7u + unsigned(shape));
     auto root = std::make_unique<NotebookNode>();
     switch (shape) {
@@ -150,12 +162,14 @@ inline std::unique_ptr<NotebookNode> generate(Shape shape, int items, unsigned s
     return root;
 }
 
-inline double nowMs() {
+inline double nowMs()
+{
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-inline double median(std::vector<double> v) {
+inline double median(std::vector<double> v)
+{
     if (v.empty())
         return 0;
     std::sort(v.begin(), v.end());
@@ -164,7 +178,8 @@ inline double median(std::vector<double> v) {
 }
 
 // The median time of `reps` runs of work, each preceded by an untimed setup.
-inline double medianMs(int reps, const std::function<void()> &work, const std::function<void()> &setup = {}) {
+inline double medianMs(int reps, const std::function<void()> &work, const std::function<void()> &setup = {})
+{
     std::vector<double> t;
     for (int i = 0; i < reps; ++i) {
         if (setup)
@@ -177,7 +192,8 @@ inline double medianMs(int reps, const std::function<void()> &work, const std::f
 }
 
 // One figure for the table: ROW <key> <value> <unit> <label>, tab-separated (see README.md).
-inline void row(const QString &key, double value, const char *unit, const QString &label) {
+inline void row(const QString &key, double value, const char *unit, const QString &label)
+{
     std::printf("ROW\t%s\t%.3f\t%s\t%s\n", qPrintable(key), value, unit, qPrintable(label));
     std::fflush(stdout);
 }

@@ -12,7 +12,8 @@ class QWidget;
 class Dialogs
 {
 public:
-    struct FileRequest {
+    struct FileRequest
+    {
         bool save = false;             // a save dialog (else an open dialog)
         QString title;                 // "Open Linquary", "Linquary"
         QString filter;                // "Linquary (*.lqy)"
@@ -22,7 +23,8 @@ public:
         bool confirmOverwrite = false; // ask before replacing an existing file
     };
 
-    struct MessageRequest {
+    struct MessageRequest
+    {
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QString caption;
         QString text;

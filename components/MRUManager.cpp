@@ -17,11 +17,13 @@ const QString UserDataKey = QStringLiteral("UserData");
 
 MRUManager::MRUManager(QMenu *menu, QObject *parent)
     : QObject(parent)
-    , m_menu(menu) {
+    , m_menu(menu)
+{
     rebuild();
 }
 
-void MRUManager::add(const QString &name, int userData) {
+void MRUManager::add(const QString &name, int userData)
+{
     if (name.isEmpty())
         return;
     Entry entry{name, userData};
@@ -37,26 +39,30 @@ void MRUManager::add(const QString &name, int userData) {
     rebuild();
 }
 
-void MRUManager::remove(const QString &name) {
+void MRUManager::remove(const QString &name)
+{
     const auto removed = m_entries.removeIf(
         [&name](const Entry &entry) { return entry.name.compare(name, Qt::CaseInsensitive) == 0; });
     if (removed)
         rebuild();
 }
 
-void MRUManager::clear() {
+void MRUManager::clear()
+{
     m_entries.clear();
     rebuild();
 }
 
-QStringList MRUManager::names() const {
+QStringList MRUManager::names() const
+{
     QStringList list;
     for (const Entry &entry : m_entries)
         list.append(entry.name);
     return list;
 }
 
-QString MRUManager::entryCaption(int index, const QString &name) {
+QString MRUManager::entryCaption(int index, const QString &name)
+{
     const QChar accelerator = index < 9 ? QChar(u'1' + index) : QChar(u'A' + (index - 9));
     // A menu reads "&" as the mark of a mnemonic; doubled, it shows as itself.
     QString shown = name;
@@ -64,7 +70,8 @@ QString MRUManager::entryCaption(int index, const QString &name) {
     return QLatin1Char('&') + accelerator + QLatin1Char('\t') + shown;
 }
 
-void MRUManager::load(QSettings &settings, const QString &group) {
+void MRUManager::load(QSettings &settings, const QString &group)
+{
     m_entries.clear();
     settings.beginGroup(group);
     const int size = settings.beginReadArray(FilesKey);
@@ -84,7 +91,8 @@ void MRUManager::load(QSettings &settings, const QString &group) {
     rebuild();
 }
 
-void MRUManager::save(QSettings &settings, const QString &group) const {
+void MRUManager::save(QSettings &settings, const QString &group) const
+{
     settings.beginGroup(group);
     settings.remove(QString());
     settings.beginWriteArray(FilesKey, int(m_entries.size()));
@@ -97,7 +105,8 @@ void MRUManager::save(QSettings &settings, const QString &group) const {
     settings.endGroup();
 }
 
-void MRUManager::rebuild() {
+void MRUManager::rebuild()
+{
     if (!m_menu)
         return;
     // Entries may be rebuilt while the menu is open (a command chosen from it): drop them later.

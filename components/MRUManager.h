@@ -12,12 +12,14 @@ class QSettings;
 // Holds at most Capacity names, newest first, and shows them as the entries of a submenu:
 // "&1" to "&9" and "&A", a tab, the name; each entry's status tip is its name. The submenu's
 // action is enabled exactly while the list holds an entry.
-class MRUManager : public QObject {
+class MRUManager : public QObject
+{
     Q_OBJECT
 public:
     static constexpr int Capacity = 10;
 
-    struct Entry {
+    struct Entry
+    {
         QString name;
         int userData = 0;
     };

@@ -5,18 +5,21 @@
 #include <QPainter>
 
 SecretPanel::SecretPanel(QWidget *parent)
-    : QWidget(parent) {
+    : QWidget(parent)
+{
     m_timer.setInterval(50);
     connect(&m_timer, &QTimer::timeout, this, &SecretPanel::scrollStep);
 }
 
-void SecretPanel::setLines(const QStringList &lines) {
+void SecretPanel::setLines(const QStringList &lines)
+{
     m_lines = lines;
     m_offset = 0;
     update();
 }
 
-void SecretPanel::setActive(bool active) {
+void SecretPanel::setActive(bool active)
+{
     m_active = active;
     m_offset = 0;
     if (active)
@@ -26,21 +29,25 @@ void SecretPanel::setActive(bool active) {
     update();
 }
 
-void SecretPanel::setTextStyle(TextStyle style) {
+void SecretPanel::setTextStyle(TextStyle style)
+{
     m_textStyle = style;
     update();
 }
 
-void SecretPanel::setAlignment(Qt::Alignment alignment) {
+void SecretPanel::setAlignment(Qt::Alignment alignment)
+{
     m_alignment = alignment;
     update();
 }
 
-int SecretPanel::lineStep() const {
+int SecretPanel::lineStep() const
+{
     return fontMetrics().height() + fontMetrics().leading() + 1;
 }
 
-void SecretPanel::scrollStep() {
+void SecretPanel::scrollStep()
+{
     if (!m_active)
         return;
     // The column has run through once when its last line reaches the top of the panel.
@@ -57,13 +64,15 @@ void SecretPanel::scrollStep() {
     update();
 }
 
-void SecretPanel::changeEvent(QEvent *event) {
+void SecretPanel::changeEvent(QEvent *event)
+{
     if (event->type() == QEvent::FontChange)
         update();
     QWidget::changeEvent(event);
 }
 
-void SecretPanel::paintEvent(QPaintEvent *) {
+void SecretPanel::paintEvent(QPaintEvent *)
+{
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
     if (!m_active)

@@ -5,7 +5,8 @@
 #include <QTimer>
 #include <QWidget>
 
-class SecretPanel : public QWidget {
+class SecretPanel : public QWidget
+{
     Q_OBJECT
     Q_PROPERTY(QStringList Lines READ lines WRITE setLines)
     Q_PROPERTY(bool Active READ isActive WRITE setActive)

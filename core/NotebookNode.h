@@ -27,9 +27,11 @@ public:
     NotebookNode() = default;
     explicit NotebookNode(QString text, std::optional<QStringList> data = std::nullopt, int image = 0,
                           int selectedImage = 0)
-        : m_text(std::move(text)), m_data(std::move(data)), m_imageIndex(image), m_selectedImageIndex(selectedImage)
-    {
-    }
+        : m_text(std::move(text))
+        , m_data(std::move(data))
+        , m_imageIndex(image)
+        , m_selectedImageIndex(selectedImage)
+    {}
     // Releases the subtree without recursion, so a very deep tree cannot overflow the stack.
     ~NotebookNode()
     {

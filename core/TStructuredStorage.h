@@ -89,7 +89,8 @@ public:
     // file is then untouched.
     bool CloseStorageFile();
 
-    bool CreateSubStorage(const QString &name, std::uint32_t mode, StorageRef &parent, StorageRef &newStorage);
+    bool CreateSubStorage(const QString &name, std::uint32_t mode, StorageRef &parent,
+                          StorageRef &newStorage);
     bool OpenSubStorage(const QString &name, std::uint32_t mode, StorageRef &parent, StorageRef &subStorage);
     void ReleaseStorage(StorageRef &storage);
     bool CreateStream(StorageRef &parent, const QString &name, std::uint32_t mode, StreamRef &newStream);

@@ -8,7 +8,8 @@ class QLabel;
 class QPushButton;
 class SecretPanel;
 
-class TAboutBox : public QDialog {
+class TAboutBox : public QDialog
+{
     Q_OBJECT
 public:
     explicit TAboutBox(QWidget *parent = nullptr);

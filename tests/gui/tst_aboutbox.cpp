@@ -13,7 +13,8 @@
 
 namespace {
 // True when every pixel of the widget's rendering has one colour.
-bool isBlank(QWidget *widget) {
+bool isBlank(QWidget *widget)
+{
     const QImage image = widget->grab().toImage();
     const QRgb first = image.pixel(0, 0);
     for (int y = 0; y < image.height(); ++y)
@@ -24,13 +25,15 @@ bool isBlank(QWidget *widget) {
 }
 } // namespace
 
-class TstAboutBox : public QObject {
+class TstAboutBox : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
-    void layout() {
+    void layout()
+    {
         TAboutBox box;
         QCOMPARE(box.windowTitle(), QStringLiteral("About"));
         QCOMPARE(box.size(), QSize(361, 162));
@@ -67,7 +70,8 @@ private Q_SLOTS:
     }
 
     // Help, About shows the box modally through the dialog seam; each showing starts from line 1.
-    void restartsFromTheTopOnEachShowing() {
+    void restartsFromTheTopOnEachShowing()
+    {
         TestDialogs dialogs;
         TMainForm form;
         auto *box = form.findChild<TAboutBox *>(QStringLiteral("AboutBox"));
@@ -104,7 +108,8 @@ private Q_SLOTS:
         }
     }
 
-    void blankWhileInactive() {
+    void blankWhileInactive()
+    {
         SecretPanel panel;
         panel.resize(281, 73);
         panel.setLines({QStringLiteral("Linquary"), QStringLiteral("second line")});
@@ -115,12 +120,14 @@ private Q_SLOTS:
         QVERIFY(isBlank(&panel));
     }
 
-    void cycles_data() {
+    void cycles_data()
+    {
         QTest::addColumn<bool>("cycled");
         QTest::newRow("cycled") << true;
         QTest::newRow("not cycled") << false;
     }
-    void cycles() {
+    void cycles()
+    {
         QFETCH(bool, cycled);
         SecretPanel panel;
         panel.setLines(TAboutBox::aboutLines());

@@ -10,7 +10,8 @@
 #include <QTest>
 #include <QTreeView>
 
-class TstConnect : public QObject {
+class TstConnect : public QObject
+{
     Q_OBJECT
 
 private:
@@ -20,10 +21,12 @@ private:
     std::unique_ptr<TestDialogs> m_dialogs;
     QModelIndex m_model;
 
-    QModelIndex addItem(const QString &title, const QString &address, const QString &type) {
+    QModelIndex addItem(const QString &title, const QString &address, const QString &type)
+    {
         return m_form->AddItemNode(title, m_model, QStringList{title, address, type, QStringLiteral(" ")});
     }
-    void connectTo(const QModelIndex &index) {
+    void connectTo(const QModelIndex &index)
+    {
         m_form->selectIndex(index);
         m_form->findChild<QAction *>(QStringLiteral("Connect1"))->trigger();
     }
@@ -31,7 +34,8 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
-    void init() {
+    void init()
+    {
         m_requests.clear();
         m_answer = ShellOpenAccepted;
         setShellOpener([this](const QString &file, const QString &, const QString &, int) {
@@ -44,20 +48,23 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         m_model = m_form->AddModel(QStringLiteral("Linquary"));
     }
-    void cleanup() {
+    void cleanup()
+    {
         m_form.reset();
         m_dialogs.reset();
         setShellOpener({});
     }
 
-    void launcherStartsWithTelnet() {
+    void launcherStartsWithTelnet()
+    {
         QVERIFY(url1());
         QCOMPARE(url1()->URLType(), utTelnet);
         QVERIFY(url1()->URL().isEmpty());
         QVERIFY(m_form->connectURL().isEmpty());
     }
 
-    void mapping_data() {
+    void mapping_data()
+    {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("expected");
         QTest::newRow("Http") << "Http"
@@ -84,7 +91,8 @@ private Q_SLOTS:
         QTest::newRow("File") << "File"
                               << "telnet:abc";
     }
-    void mapping() {
+    void mapping()
+    {
         QFETCH(QString, type);
         QFETCH(QString, expected);
         connectTo(addItem(QStringLiteral("Item"), QStringLiteral("abc"), type));
@@ -94,7 +102,8 @@ private Q_SLOTS:
         QVERIFY(m_dialogs->messages.isEmpty());
     }
 
-    void schemeKeptAcrossConnects() {
+    void schemeKeptAcrossConnects()
+    {
         const QModelIndex http =
             addItem(QStringLiteral("Web"), QStringLiteral("example.org"), QStringLiteral("Http"));
         const QModelIndex other =
@@ -108,7 +117,8 @@ private Q_SLOTS:
         QCOMPARE(m_requests, (QStringList{"http://example.org", "http://host", "mailto:a@b", "mailto:host"}));
     }
 
-    void failureShowsBox_data() {
+    void failureShowsBox_data()
+    {
         QTest::addColumn<QString>("address");
         QTest::addColumn<int>("answer");
         QTest::addColumn<int>("requests");
@@ -116,7 +126,8 @@ private Q_SLOTS:
         QTest::newRow("no opener") << "abc" << ShellOpenNotFound << 1;
         QTest::newRow("empty address") << "" << ShellOpenAccepted << 0;
     }
-    void failureShowsBox() {
+    void failureShowsBox()
+    {
         QFETCH(QString, address);
         QFETCH(int, answer);
         QFETCH(int, requests);
@@ -139,14 +150,16 @@ private Q_SLOTS:
         QCOMPARE(url1()->URLType(), utHttp);
     }
 
-    void guardsDoNothing_data() {
+    void guardsDoNothing_data()
+    {
         QTest::addColumn<QString>("situation");
         QTest::newRow("model selected") << "model";
         QTest::newRow("nothing selected") << "none";
         QTest::newRow("item without a detail list") << "nolist";
         QTest::newRow("tree hidden") << "hidden";
     }
-    void guardsDoNothing() {
+    void guardsDoNothing()
+    {
         QFETCH(QString, situation);
         const QModelIndex item =
             addItem(QStringLiteral("Item"), QStringLiteral("abc"), QStringLiteral("Http"));
@@ -167,14 +180,16 @@ private Q_SLOTS:
         QCOMPARE(url1()->URLType(), utTelnet);
     }
 
-    void incompleteItemNamesIt_data() {
+    void incompleteItemNamesIt_data()
+    {
         QTest::addColumn<QStringList>("list");
         QTest::addColumn<QString>("missing");
         QTest::newRow("no lines") << QStringList{} << "address";
         QTest::newRow("title only") << QStringList{"Broken"} << "address";
         QTest::newRow("no type") << QStringList{"Broken", "abc"} << "address type";
     }
-    void incompleteItemNamesIt() {
+    void incompleteItemNamesIt()
+    {
         QFETCH(QStringList, list);
         QFETCH(QString, missing);
         connectTo(m_form->AddItemNode(QStringLiteral("Broken"), m_model, list));
@@ -189,7 +204,8 @@ private Q_SLOTS:
     }
 
     // The whole road: Connect, the default opener, a stand-in xdg-open first on PATH.
-    void connectThroughDefaultOpener() {
+    void connectThroughDefaultOpener()
+    {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QFile script(dir.filePath(QStringLiteral("xdg-open")));

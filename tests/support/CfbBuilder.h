@@ -20,20 +20,24 @@ inline constexpr std::uint32_t DifSect = 0xFFFFFFFCu;
 inline constexpr std::uint32_t NoStream = 0xFFFFFFFFu;
 
 // Integer and String values as notebook streams hold them.
-inline void putInt(QByteArray &out, std::int32_t v) {
+inline void putInt(QByteArray &out, std::int32_t v)
+{
     char b[4];
     qToLittleEndian<std::int32_t>(v, b);
     out.append(b, 4);
 }
-inline void putString(QByteArray &out, const QByteArray &s) {
+inline void putString(QByteArray &out, const QByteArray &s)
+{
     putInt(out, std::int32_t(s.size()));
     out.append(s);
 }
 
-class Builder {
+class Builder
+{
 public:
     enum Type : std::uint8_t { Storage = 1, Stream = 2, Root = 5 };
-    struct Entry {
+    struct Entry
+    {
         QString name;
         Type type = Storage;
         QByteArray data;
@@ -41,7 +45,8 @@ public:
     };
 
     // The finished file with where each structure went, so tests can patch it.
-    struct Image {
+    struct Image
+    {
         QByteArray bytes;
         int sectorSize = 512;
         std::vector<std::uint32_t> fatSectors;
@@ -52,24 +57,28 @@ public:
         std::vector<bool> entryMini;           // its data sits in the mini stream
 
         qsizetype sectorOffset(std::uint32_t s) const { return qsizetype(s + 1) * sectorSize; }
-        std::uint32_t u32(qsizetype off) const {
+        std::uint32_t u32(qsizetype off) const
+        {
             return qFromLittleEndian<std::uint32_t>(bytes.constData() + off);
         }
         void setU32(qsizetype off, std::uint32_t v) { qToLittleEndian<std::uint32_t>(v, bytes.data() + off); }
         std::uint32_t header(int off) const { return u32(off); }
         void setHeader(int off, std::uint32_t v) { setU32(off, v); }
-        qsizetype fatEntryOffset(std::uint32_t sector) const {
+        qsizetype fatEntryOffset(std::uint32_t sector) const
+        {
             const std::uint32_t per = std::uint32_t(sectorSize / 4);
             return sectorOffset(fatSectors.at(sector / per)) + qsizetype(sector % per) * 4;
         }
         std::uint32_t fat(std::uint32_t sector) const { return u32(fatEntryOffset(sector)); }
         void setFat(std::uint32_t sector, std::uint32_t v) { setU32(fatEntryOffset(sector), v); }
-        qsizetype miniFatEntryOffset(std::uint32_t mini) const {
+        qsizetype miniFatEntryOffset(std::uint32_t mini) const
+        {
             const std::uint32_t per = std::uint32_t(sectorSize / 4);
             return sectorOffset(miniFatSectors.at(mini / per)) + qsizetype(mini % per) * 4;
         }
         void setMiniFat(std::uint32_t mini, std::uint32_t v) { setU32(miniFatEntryOffset(mini), v); }
-        qsizetype entryOffset(int id) const {
+        qsizetype entryOffset(int id) const
+        {
             const int per = sectorSize / 128;
             return sectorOffset(dirSectors.at(size_t(id / per))) + qsizetype(id % per) * 128;
         }
@@ -81,13 +90,15 @@ public:
     Builder() { m_entries.push_back({QStringLiteral("Root Entry"), Root, {}, {}}); }
 
     int addStorage(int parent, const QString &name) { return add(parent, name, Storage, {}); }
-    int addStream(int parent, const QString &name, const QByteArray &data) {
+    int addStream(int parent, const QString &name, const QByteArray &data)
+    {
         return add(parent, name, Stream, data);
     }
     Entry &at(int id) { return m_entries[size_t(id)]; }
     int count() const { return int(m_entries.size()); }
 
-    Image build(int version = 3) const {
+    Image build(int version = 3) const
+    {
         Image img;
         img.sectorSize = version == 4 ? 4096 : 512;
         const int ss = img.sectorSize;
@@ -247,14 +258,16 @@ public:
     }
 
 private:
-    int add(int parent, const QString &name, Type type, const QByteArray &data) {
+    int add(int parent, const QString &name, Type type, const QByteArray &data)
+    {
         m_entries.push_back({name, type, data, {}});
         const int id = int(m_entries.size()) - 1;
         m_entries[size_t(parent)].children.push_back(id);
         return id;
     }
     // Shorter names first, then the upper-cased names compared.
-    bool less(int a, int b) const {
+    bool less(int a, int b) const
+    {
         const QString &x = m_entries[size_t(a)].name, &y = m_entries[size_t(b)].name;
         if (x.size() != y.size())
             return x.size() < y.size();
@@ -264,13 +277,15 @@ private:
 };
 
 // A notebook item or model for the helpers below.
-struct Node {
+struct Node
+{
     QByteArray text;
     std::vector<QByteArray> lines; // empty: no detail list
     std::vector<Node> children;
 };
 
-inline QByteArray dataStream(const Node &n, bool item) {
+inline QByteArray dataStream(const Node &n, bool item)
+{
     QByteArray d;
     putString(d, n.text);
     putInt(d, std::int32_t(n.children.size()));
@@ -283,14 +298,16 @@ inline QByteArray dataStream(const Node &n, bool item) {
 }
 
 // Adds the storages and streams of a notebook; returns the ids of the model storages.
-inline std::vector<int> addNotebook(Builder &b, const std::vector<Node> &models) {
+inline std::vector<int> addNotebook(Builder &b, const std::vector<Node> &models)
+{
     QByteArray m;
     putInt(m, std::int32_t(models.size()));
     for (const Node &n : models)
         putString(m, n.text);
     b.addStream(0, QStringLiteral("MODELS"), m);
     std::vector<int> ids;
-    struct Pending {
+    struct Pending
+    {
         const Node *node;
         int storage;
     };

@@ -19,19 +19,22 @@
 
 namespace {
 
-int fail(const QString &what) {
+int fail(const QString &what)
+{
     std::fprintf(stderr, "lq_reliability_helper: %s\n", qPrintable(what));
     return 2;
 }
 
-void waitForLine() {
+void waitForLine()
+{
     std::string line;
     std::getline(std::cin, line);
 }
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString command = args.value(1);
@@ -44,7 +47,10 @@ int main(int argc, char **argv) {
         if (command == QLatin1String("save-fsize")) {
             std::signal(SIGXFSZ, SIG_IGN);
             const rlim_t limit = rlim_t(args[4].toLongLong());
-            const struct rlimit rl { limit, limit };
+            const struct rlimit rl
+            {
+                limit, limit
+            };
             if (setrlimit(RLIMIT_FSIZE, &rl) != 0)
                 return fail(
                     QStringLiteral("setrlimit: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
