@@ -2,6 +2,7 @@
 #include "BookmarkFile.h"
 #include "NotebookIO.h"
 #include "NotebookJson.h"
+#include "Reasons.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -56,16 +57,6 @@ const char Help[] =
     "2 not a notebook; 64 usage error; 65 bad JSON; 66 input not readable;\n"
     "73 output not writable; 74 standard output not writable.\n";
 
-// A reason inside a longer message: "The file is damaged." -> "the file is damaged".
-QString clause(QString text)
-{
-    while (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    if (text.size() >= 2 && text.at(0).isUpper() && !text.at(1).isUpper())
-        text[0] = text.at(0).toLower();
-    return text;
-}
-
 QString shown(const QString &path)
 {
     return QDir::toNativeSeparators(path);
@@ -109,7 +100,7 @@ int dump(const QString &file)
     NotebookIO io;
     const NotebookLoadResult result = io.LoadNotebook(file);
     if (result.status == NotebookLoadResult::Status::NotANotebook) {
-        err(QStringLiteral("cannot read %1: %2").arg(shown(file), clause(result.reason)));
+        err(QStringLiteral("cannot read %1: %2").arg(shown(file), reasonClause(result.reason)));
         return ExitNotANotebook;
     }
     if (!out(notebookToJson(*result.root))) {
@@ -117,7 +108,7 @@ int dump(const QString &file)
         return ExitIoError;
     }
     if (result.status == NotebookLoadResult::Status::Damaged)
-        err(QStringLiteral("%1 is damaged: %2").arg(shown(file), clause(result.reason)));
+        err(QStringLiteral("%1 is damaged: %2").arg(shown(file), reasonClause(result.reason)));
     return statusExit(result);
 }
 
@@ -160,11 +151,11 @@ int check(const QString &file)
     QString line;
     switch (result.status) {
     case NotebookLoadResult::Status::NotANotebook:
-        err(QStringLiteral("cannot read %1: %2").arg(shown(file), clause(result.reason)));
+        err(QStringLiteral("cannot read %1: %2").arg(shown(file), reasonClause(result.reason)));
         return ExitNotANotebook;
     case NotebookLoadResult::Status::Damaged:
         line = QStringLiteral("%1: damaged: %2; read %3")
-                   .arg(shown(file), clause(result.reason), summary(*result.root));
+                   .arg(shown(file), reasonClause(result.reason), summary(*result.root));
         break;
     case NotebookLoadResult::Status::Complete:
         line = QStringLiteral("%1: %2").arg(shown(file), summary(*result.root));
@@ -200,7 +191,7 @@ int create(const QString &in, const QString &outFile)
     }
     NotebookIO io;
     if (!io.WriteNotebook(*root, outFile)) {
-        err(QStringLiteral("cannot write %1: %2").arg(shown(outFile), clause(io.errorString())));
+        err(QStringLiteral("cannot write %1: %2").arg(shown(outFile), reasonClause(io.errorString())));
         return ExitCantCreate;
     }
     return ExitOk;

@@ -1,6 +1,7 @@
 // NotebookIO: the .lqy layout: "MODELS" in the root, a storage per node, a "DATA" stream in each.
 #include "NotebookIO.h"
 
+#include "Reasons.h"
 #include "TextEncoding.h"
 
 #include <QFileInfo>
@@ -35,27 +36,6 @@ struct StorageScope
     std::unique_ptr<TStructuredStorage> &m_storage;
 };
 
-// A storage's explanation as part of a longer sentence: "The file is damaged." -> "the file is damaged".
-QString clause(QString text)
-{
-    while (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    if (text.size() >= 2 && text.at(0).isUpper() && !text.at(1).isUpper())
-        text[0] = text.at(0).toLower();
-    return text;
-}
-
-// A reason as the messages show it: a capital first and a full stop last.
-QString sentence(QString text)
-{
-    if (text.isEmpty())
-        return text;
-    text[0] = text.at(0).toUpper();
-    if (!text.endsWith(QLatin1Char('.')))
-        text += QLatin1Char('.');
-    return text;
-}
-
 // A directory entry is 128 bytes, and every model needs one for its storage.
 constexpr qint64 DirectoryEntrySize = 128;
 
@@ -71,8 +51,8 @@ struct NotebookIO::ReadFrame
 
 QString NotebookIO::storageReason() const
 {
-    QString reason = clause(describeResult(FStorage->LastResult));
-    const QString detail = clause(FStorage->LastErrorText);
+    QString reason = reasonClause(describeResult(FStorage->LastResult));
+    const QString detail = reasonClause(FStorage->LastErrorText);
     if (!detail.isEmpty() && !reason.contains(detail, Qt::CaseInsensitive))
         reason += QLatin1String(" (") + detail + QLatin1Char(')');
     return reason;
@@ -89,7 +69,7 @@ bool NotebookIO::WriteNotebook(const NotebookNode &root, const QString &path)
 
     auto fail = [&](const QString &what) {
         m_lastResult = stg.LastResult;
-        m_error = sentence(what + storageReason());
+        m_error = reasonSentence(what + storageReason());
         return false;
     };
 
@@ -164,7 +144,7 @@ bool NotebookIO::SaveModel(const NotebookNode &node, int k)
             element += QLatin1Char('/') + DataName;
         const QString kind = &failed == &node ? QStringLiteral("model") : QStringLiteral("item");
         m_lastResult = stg.LastResult;
-        m_error = sentence(
+        m_error = reasonSentence(
             QStringLiteral("%1 \"%2\" (%3) could not be written: ").arg(kind, failed.text(), element) +
             storageReason());
     };
@@ -208,7 +188,7 @@ QString readFailure(HRESULT code, bool opening)
     if (opening && code == STG_E_FILENOTFOUND)
         return QStringLiteral("is missing");
     if (Failed(code) && code != STG_E_FILENOTFOUND)
-        return QStringLiteral("could not be read: ") + clause(describeResult(code));
+        return QStringLiteral("could not be read: ") + reasonClause(describeResult(code));
     return QStringLiteral("could not be read: the file is damaged");
 }
 
@@ -225,7 +205,7 @@ NotebookLoadResult NotebookIO::LoadNotebook(const QString &path)
 
     auto finish = [&](NotebookLoadResult::Status status, const QString &reason) {
         result.status = status;
-        result.reason = sentence(reason);
+        result.reason = reasonSentence(reason);
         result.code = stg.LastResult;
         m_error = result.reason;
         m_lastResult = stg.LastResult;
