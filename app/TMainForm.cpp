@@ -2,6 +2,7 @@
 #include "TMainForm.h"
 
 #include "Dialogs.h"
+#include "Fonts.h"
 #include "ImageList.h"
 #include "NodeIconDelegate.h"
 #include "NotebookFilterModel.h"
@@ -49,14 +50,6 @@ const QString ToolTipStyle = QStringLiteral(
     "QToolTip { color: black; background-color: #ffffe1; border: 1px solid black; padding: 1px 3px;"
     " qproperty-alignment: AlignCenter; }");
 
-QFont fontWithFallbacks(const QStringList &families, int pixelSize, QFont::StyleHint hint)
-{
-    QFont font;
-    font.setFamilies(families);
-    font.setStyleHint(hint);
-    font.setPixelSize(pixelSize);
-    return font;
-}
 } // namespace
 
 // The pictures live in the GUI library, a static library: its resources are registered here.

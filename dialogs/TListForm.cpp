@@ -2,6 +2,7 @@
 // normalisation of the fields.
 #include "TListForm.h"
 
+#include "Fonts.h"
 #include "StringRoutines.h"
 
 #include <QComboBox>
@@ -20,15 +21,6 @@ namespace {
 
 constexpr int TitleLimit = 80;
 constexpr int AddressLimit = 160;
-
-QFont fontWithFallbacks(const QStringList &families, int pixelSize, QFont::StyleHint hint)
-{
-    QFont font;
-    font.setFamilies(families);
-    font.setStyleHint(hint);
-    font.setPixelSize(pixelSize);
-    return font;
-}
 
 // Limits what the user types into a line edit to a number of characters. Unlike QLineEdit's own
 // maximum length it never cuts text that the program puts into the field (setFieldText), and a field
