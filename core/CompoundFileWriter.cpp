@@ -420,7 +420,10 @@ HRESULT CompoundFileWriter::Impl::commit(QString &errorText)
         const std::uint32_t lo = first[p], hi = first[p + 1];
         if (lo == hi)
             continue;
-        std::sort(kids.begin() + lo, kids.begin() + hi, less);
+        // Notebooks create their children in the format's order already ("NODE9" before "NODE10"):
+        // one linear check then saves the n log n sort.
+        if (!std::is_sorted(kids.begin() + lo, kids.begin() + hi, less))
+            std::sort(kids.begin() + lo, kids.begin() + hi, less);
         std::uint32_t redDepth = 0;
         while ((std::uint64_t(2) << redDepth) <= hi - lo)
             ++redDepth;
