@@ -51,23 +51,6 @@ const char NonLatinOut[] = "{\"models\":[{\"text\":\"\u0416\u65e5\U0001F600\",\"
 
 const char WorkedExampleFile[] = LINQUARY_FIXTURES "/worked-example-winapi.lqy";
 
-// A notebook whose second model's "DATA" stream is cut short.
-QByteArray damagedNotebook()
-{
-    cfbtest::Builder b;
-    QByteArray models;
-    cfbtest::putInt(models, 2);
-    b.addStream(0, QStringLiteral("MODELS"), models);
-    QByteArray data;
-    cfbtest::putString(data, "Kept");
-    cfbtest::putInt(data, 0);
-    const int m0 = b.addStorage(0, QStringLiteral("MODEL0"));
-    b.addStream(m0, QStringLiteral("DATA"), data);
-    const int m1 = b.addStorage(0, QStringLiteral("MODEL1"));
-    b.addStream(m1, QStringLiteral("DATA"), data.left(5));
-    return b.build().bytes;
-}
-
 } // namespace
 
 class TestCli : public QObject
@@ -84,7 +67,7 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         QVERIFY2(QFile::exists(QStringLiteral(LINQUARY_BINARY_DIR "/cli/linquary-cli")),
                  "linquary-cli not built");
-        writeFile(path("damaged.lqy"), damagedNotebook());
+        writeFile(path("damaged.lqy"), cfbtest::damagedTwoModelNotebook());
         writeFile(path("text.lqy"), "not a notebook");
     }
 

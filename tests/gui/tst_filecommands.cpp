@@ -65,23 +65,6 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A notebook whose second model's "DATA" stream is cut short: only the first can be read.
-QByteArray damagedNotebook()
-{
-    cfbtest::Builder b;
-    QByteArray models;
-    cfbtest::putInt(models, 2);
-    b.addStream(0, QStringLiteral("MODELS"), models);
-    QByteArray data;
-    cfbtest::putString(data, "Kept");
-    cfbtest::putInt(data, 0);
-    const int m0 = b.addStorage(0, QStringLiteral("MODEL0"));
-    b.addStream(m0, QStringLiteral("DATA"), data);
-    const int m1 = b.addStorage(0, QStringLiteral("MODEL1"));
-    b.addStream(m1, QStringLiteral("DATA"), data.left(5));
-    return b.build().bytes;
-}
-
 // Fills one of the test dialogs' answer queues.
 template<typename T>
 void queueAnswers(QQueue<T> &queue, std::initializer_list<std::type_identity_t<T>> answers)
@@ -697,7 +680,7 @@ void TstFileCommands::damagedNotebook()
 {
     QFETCH(bool, reopen);
     const QString damaged = path(QStringLiteral("damaged.lqy"));
-    const QByteArray bytes = ::damagedNotebook();
+    const QByteArray bytes = cfbtest::damagedTwoModelNotebook();
     {
         QFile file(damaged);
         QVERIFY(file.open(QIODevice::WriteOnly));

@@ -331,4 +331,22 @@ inline std::vector<int> addNotebook(Builder &b, const std::vector<Node> &models)
     return ids;
 }
 
+// A notebook of two models whose second model's "DATA" stream is cut short: only the first,
+// "Kept", can be read.
+inline QByteArray damagedTwoModelNotebook()
+{
+    Builder b;
+    QByteArray models;
+    putInt(models, 2);
+    b.addStream(0, QStringLiteral("MODELS"), models);
+    QByteArray data;
+    putString(data, "Kept");
+    putInt(data, 0);
+    const int m0 = b.addStorage(0, QStringLiteral("MODEL0"));
+    b.addStream(m0, QStringLiteral("DATA"), data);
+    const int m1 = b.addStorage(0, QStringLiteral("MODEL1"));
+    b.addStream(m1, QStringLiteral("DATA"), data.left(5));
+    return b.build().bytes;
+}
+
 } // namespace cfbtest
