@@ -193,6 +193,9 @@ public:
     HRESULT elements(std::vector<CompoundElement> &out) const override;
 
 private:
+    // A new storage or stream below this one (replacing one of that name).
+    template<typename Element, typename Ref> HRESULT create(QStringView name, EntryType type, Ref &out);
+
     std::shared_ptr<CompoundFileWriter::Impl> m_file;
     std::uint32_t m_id;
 };
@@ -227,7 +230,8 @@ private:
     std::uint32_t m_id;
 };
 
-HRESULT WriterStorage::createStorage(QStringView name, std::uint32_t, StorageRef &out)
+template<typename Element, typename Ref>
+HRESULT WriterStorage::create(QStringView name, EntryType type, Ref &out)
 {
     out.reset();
     if (!m_file->alive(m_id))
@@ -235,24 +239,20 @@ HRESULT WriterStorage::createStorage(QStringView name, std::uint32_t, StorageRef
     if (const HRESULT hr = checkName(name); Failed(hr))
         return hr;
     std::uint32_t id = 0;
-    if (const HRESULT hr = m_file->add(m_id, name, StorageType, id); Failed(hr))
+    if (const HRESULT hr = m_file->add(m_id, name, type, id); Failed(hr))
         return hr;
-    out = std::make_shared<WriterStorage>(m_file, id);
+    out = std::make_shared<Element>(m_file, id);
     return S_OK;
+}
+
+HRESULT WriterStorage::createStorage(QStringView name, std::uint32_t, StorageRef &out)
+{
+    return create<WriterStorage>(name, StorageType, out);
 }
 
 HRESULT WriterStorage::createStream(QStringView name, std::uint32_t, StreamRef &out)
 {
-    out.reset();
-    if (!m_file->alive(m_id))
-        return STG_E_REVERTED;
-    if (const HRESULT hr = checkName(name); Failed(hr))
-        return hr;
-    std::uint32_t id = 0;
-    if (const HRESULT hr = m_file->add(m_id, name, StreamType, id); Failed(hr))
-        return hr;
-    out = std::make_shared<WriterStream>(m_file, id);
-    return S_OK;
+    return create<WriterStream>(name, StreamType, out);
 }
 
 HRESULT WriterStorage::openStorage(QStringView name, std::uint32_t, StorageRef &out)
