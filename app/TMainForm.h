@@ -126,6 +126,8 @@ private:
     // Editing (TMainForm_edit.cpp).
     // The editing commands' guard: the tree has the keyboard focus.
     bool treeHasFocus() const;
+    // Edit's and Delete's guard: the tree has the focus and the selected node is an item.
+    NotebookNode *selectedItemForCommand() const;
     // A drop on the tree: the view's index under the point and its hit-test zones.
     void TreeViewDragDrop(const QModelIndex &viewTarget, int zones);
     // A label edited in place and ended: the text set through the history.

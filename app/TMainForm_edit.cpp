@@ -73,6 +73,17 @@ bool TMainForm::treeHasFocus() const
     return TreeView->hasFocus() || focusWidget() == TreeView;
 }
 
+NotebookNode *TMainForm::selectedItemForCommand() const
+{
+    if (!treeHasFocus())
+        return nullptr;
+    const QModelIndex index = selectedIndex();
+    if (!index.isValid())
+        return nullptr;
+    NotebookNode *node = m_notebook->nodeFromIndex(index);
+    return node->hasParent() ? node : nullptr;
+}
+
 QStringList TMainForm::detailListFromEditor() const
 {
     QStringList list{LeftStr(ListForm->titleText(), TitleLength),
@@ -103,13 +114,8 @@ void TMainForm::Add1Click()
 
 void TMainForm::Edit1Click()
 {
-    if (!treeHasFocus())
-        return;
-    const QModelIndex index = selectedIndex();
-    if (!index.isValid())
-        return;
-    NotebookNode *node = m_notebook->nodeFromIndex(index);
-    if (!node->hasParent())
+    NotebookNode *node = selectedItemForCommand();
+    if (!node)
         return;
     setModified(true);
     ListForm->setTitleText(node->text());
@@ -130,13 +136,8 @@ void TMainForm::Edit1Click()
 
 void TMainForm::Delete1Click()
 {
-    if (!treeHasFocus())
-        return;
-    const QModelIndex index = selectedIndex();
-    if (!index.isValid())
-        return;
-    NotebookNode *node = m_notebook->nodeFromIndex(index);
-    if (!node->hasParent())
+    NotebookNode *node = selectedItemForCommand();
+    if (!node)
         return;
     setModified(true);
     m_undoStack->push(new DeleteCommand(m_notebook, node));
