@@ -195,6 +195,8 @@ public:
 private:
     // A new storage or stream below this one (replacing one of that name).
     template<typename Element, typename Ref> HRESULT create(QStringView name, EntryType type, Ref &out);
+    // The child of that name and type: S_OK with its id, or why there is none.
+    HRESULT find(QStringView name, EntryType type, std::uint32_t &id) const;
 
     std::shared_ptr<CompoundFileWriter::Impl> m_file;
     std::uint32_t m_id;
@@ -255,16 +257,24 @@ HRESULT WriterStorage::createStream(QStringView name, std::uint32_t, StreamRef &
     return create<WriterStream>(name, StreamType, out);
 }
 
-HRESULT WriterStorage::openStorage(QStringView name, std::uint32_t, StorageRef &out)
+HRESULT WriterStorage::find(QStringView name, EntryType type, std::uint32_t &id) const
 {
-    out.reset();
     if (!m_file->alive(m_id))
         return STG_E_REVERTED;
     if (const HRESULT hr = checkName(name); Failed(hr))
         return hr;
-    const std::uint32_t id = m_file->find(m_id, name);
-    if (id == NoStream || m_file->entries[id].type != StorageType)
+    id = m_file->find(m_id, name);
+    if (id == NoStream || m_file->entries[id].type != type)
         return STG_E_FILENOTFOUND;
+    return S_OK;
+}
+
+HRESULT WriterStorage::openStorage(QStringView name, std::uint32_t, StorageRef &out)
+{
+    out.reset();
+    std::uint32_t id = 0;
+    if (const HRESULT hr = find(name, StorageType, id); Failed(hr))
+        return hr;
     out = std::make_shared<WriterStorage>(m_file, id);
     return S_OK;
 }
@@ -273,13 +283,9 @@ HRESULT WriterStorage::openStream(QStringView name, std::uint32_t, StreamRef &ou
 {
     // The file is open for writing only: what was written cannot be read back before the commit.
     out.reset();
-    if (!m_file->alive(m_id))
-        return STG_E_REVERTED;
-    if (const HRESULT hr = checkName(name); Failed(hr))
+    std::uint32_t id = 0;
+    if (const HRESULT hr = find(name, StreamType, id); Failed(hr))
         return hr;
-    const std::uint32_t id = m_file->find(m_id, name);
-    if (id == NoStream || m_file->entries[id].type != StreamType)
-        return STG_E_FILENOTFOUND;
     return STG_E_ACCESSDENIED;
 }
 
