@@ -2,6 +2,7 @@
 #include "TMainForm.h"
 
 #include "BookmarkFile.h"
+#include "ConnectAddress.h"
 #include "Dialogs.h"
 #include "NotebookCommands.h"
 #include "TAboutBox.h"
@@ -15,17 +16,6 @@
 #include <QUndoStack>
 
 namespace {
-// Connect's address types, compared exactly and in this order.
-struct AddressType
-{
-    QLatin1String text;
-    TURLType scheme;
-};
-constexpr AddressType AddressTypes[] = {
-    {QLatin1String("Http"), utHttp},     {QLatin1String("Ftp"), utFtp},
-    {QLatin1String("Email"), utMailto},  {QLatin1String("Gopher"), utGopher},
-    {QLatin1String("Telnet"), utTelnet}, {QLatin1String("Https"), utHttps},
-};
 // An import: the new model with everything read from the file, added and taken away as one step.
 class ImportBookmarksCommand : public NotebookCommand
 {
@@ -97,15 +87,15 @@ void TMainForm::BrowseBtnClick()
         return;
     }
     FConnectURL = list.at(LineAddress);
-    const QString &type = list.at(LineType);
-    for (const AddressType &known : AddressTypes) {
-        if (type == known.text) {
-            URL1->setURLType(known.scheme);
-            break;
-        }
-    }
+    // An unknown kind keeps the scheme of the last connection.
+    if (const auto scheme = connectSchemeForKind(list.at(LineType)))
+        URL1->setURLType(*scheme);
     URL1->setURL(FConnectURL);
-    if (!URL1->Execute()) {
+    // An address typed with its scheme already in front is opened as it stands.
+    const bool accepted = knownSchemePrefix(FConnectURL).isEmpty()
+                              ? URL1->Execute()
+                              : ShellOpen(FConnectURL, QString(), QString(), SW_SHOWNOACTIVATE) > 32;
+    if (!accepted) {
         Dialogs::MessageRequest request;
         request.icon = QMessageBox::Critical;
         request.caption = QStringLiteral("Error");

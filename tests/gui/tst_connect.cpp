@@ -117,6 +117,53 @@ private Q_SLOTS:
         QCOMPARE(m_requests, (QStringList{"http://example.org", "http://host", "mailto:a@b", "mailto:host"}));
     }
 
+    // An address that already begins with a scheme the launcher knows gets no second prefix.
+    void addressNamingItsScheme_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Https typed whole") << "Https"
+                                           << "https://example.org"
+                                           << "https://example.org";
+        QTest::newRow("Http holding https") << "Http"
+                                            << "https://example.org/a"
+                                            << "https://example.org/a";
+        QTest::newRow("upper-case scheme") << "Http"
+                                           << "HTTP://Example.org"
+                                           << "HTTP://Example.org";
+        QTest::newRow("Email with mailto") << "Email"
+                                           << "mailto:a@b"
+                                           << "mailto:a@b";
+        QTest::newRow("news") << "Http"
+                              << "news:comp.lang.c"
+                              << "news:comp.lang.c";
+        QTest::newRow("telnet") << "Telnet"
+                                << "telnet://host"
+                                << "telnet://host";
+        // Not a scheme of the launcher's, or not at the start: the prefix still goes in front.
+        QTest::newRow("unknown scheme") << "Http"
+                                        << "irc://host"
+                                        << "http://irc://host";
+        QTest::newRow("scheme inside") << "Http"
+                                       << "example.org/?u=https://x"
+                                       << "http://example.org/?u=https://x";
+        QTest::newRow("half a scheme") << "Https"
+                                       << "https:/example.org"
+                                       << "https://https:/example.org";
+    }
+    void addressNamingItsScheme()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, address);
+        QFETCH(QString, expected);
+        connectTo(addItem(QStringLiteral("Item"), address, type));
+        QCOMPARE(m_requests, QStringList{expected});
+        // The stored address is not touched.
+        QCOMPARE(m_form->connectURL(), address);
+        QVERIFY(m_dialogs->messages.isEmpty());
+    }
+
     void failureShowsBox_data()
     {
         QTest::addColumn<QString>("address");
