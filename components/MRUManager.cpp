@@ -2,6 +2,7 @@
 #include "MRUManager.h"
 
 #include <QAction>
+#include <QDir>
 #include <QMenu>
 #include <QSettings>
 
@@ -13,6 +14,13 @@ namespace {
 const QString FilesKey = QStringLiteral("Files");
 const QString NameKey = QStringLiteral("Name");
 const QString UserDataKey = QStringLiteral("UserData");
+
+// File names on Linux differ by case: two entries are the same file only when their absolute,
+// cleaned paths are equal character for character.
+bool samePath(const QString &a, const QString &b)
+{
+    return QDir::cleanPath(QDir().absoluteFilePath(a)) == QDir::cleanPath(QDir().absoluteFilePath(b));
+}
 } // namespace
 
 MRUManager::MRUManager(QMenu *menu, QObject *parent)
@@ -28,7 +36,7 @@ void MRUManager::add(const QString &name, int userData)
         return;
     Entry entry{name, userData};
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        if (m_entries.at(i).name.compare(name, Qt::CaseInsensitive) == 0) {
+        if (samePath(m_entries.at(i).name, name)) {
             entry = m_entries.takeAt(i);
             break;
         }
@@ -41,8 +49,8 @@ void MRUManager::add(const QString &name, int userData)
 
 void MRUManager::remove(const QString &name)
 {
-    const auto removed = m_entries.removeIf(
-        [&name](const Entry &entry) { return entry.name.compare(name, Qt::CaseInsensitive) == 0; });
+    const auto removed =
+        m_entries.removeIf([&name](const Entry &entry) { return samePath(entry.name, name); });
     if (removed)
         rebuild();
 }
@@ -80,9 +88,8 @@ void MRUManager::load(QSettings &settings, const QString &group)
         const QString name = settings.value(NameKey).toString();
         if (name.isEmpty())
             continue;
-        const bool duplicate = std::any_of(m_entries.cbegin(), m_entries.cend(), [&name](const Entry &e) {
-            return e.name.compare(name, Qt::CaseInsensitive) == 0;
-        });
+        const bool duplicate = std::any_of(m_entries.cbegin(), m_entries.cend(),
+                                           [&name](const Entry &e) { return samePath(e.name, name); });
         if (!duplicate)
             m_entries.append(Entry{name, settings.value(UserDataKey, 0).toInt()});
     }

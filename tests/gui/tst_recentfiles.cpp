@@ -46,7 +46,7 @@ private Q_SLOTS:
 
     void sameNameTwiceIsKeptOnceOnTop();
     void elevenNamesKeepTheLastTen();
-    void caseInsensitiveMatchKeepsTheStoredText();
+    void namesDifferingInCaseAreDifferentFiles();
     void submenuActionEnabledExactlyWhileNotEmpty();
     void ampersandShownAsItself();
     void choosingAnEntryReportsItsName();
@@ -111,15 +111,21 @@ void TstRecentFiles::elevenNamesKeepTheLastTen()
     QCOMPARE(statusTips(menu), names);
 }
 
-void TstRecentFiles::caseInsensitiveMatchKeepsTheStoredText()
+void TstRecentFiles::namesDifferingInCaseAreDifferentFiles()
 {
     QMenu menu;
     MRUManager manager(&menu);
-    manager.add(QStringLiteral("/Notes/Work.lqy"));
+    manager.add(QStringLiteral("/x/A.lqy"));
     manager.add(fileName(1));
-    manager.add(QStringLiteral("/NOTES/work.LQY"));
-    QCOMPARE(manager.names(), QStringList({QStringLiteral("/Notes/Work.lqy"), fileName(1)}));
-    QCOMPARE(statusTips(menu).first(), QStringLiteral("/Notes/Work.lqy"));
+    manager.add(QStringLiteral("/x/a.lqy"));
+    QCOMPARE(manager.names(),
+             QStringList({QStringLiteral("/x/a.lqy"), fileName(1), QStringLiteral("/x/A.lqy")}));
+    // The same file spelled another way is still one entry, moved to the top.
+    manager.add(QStringLiteral("/x/./A.lqy"));
+    QCOMPARE(manager.names().first(), QStringLiteral("/x/A.lqy"));
+    QCOMPARE(manager.names().size(), 3);
+    manager.remove(QStringLiteral("/x/a.lqy"));
+    QCOMPARE(manager.names(), QStringList({QStringLiteral("/x/A.lqy"), fileName(1)}));
 }
 
 void TstRecentFiles::submenuActionEnabledExactlyWhileNotEmpty()
