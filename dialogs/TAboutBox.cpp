@@ -1,6 +1,7 @@
 // TAboutBox: fixed-size about dialog; the scrolling runs only while it is shown.
 #include "TAboutBox.h"
 
+#include "Resources.h"
 #include "SecretPanel.h"
 
 #include <QApplication>
@@ -13,18 +14,11 @@
 #include <QShowEvent>
 
 namespace {
-// The program's icon in the resources, with the application's icon as the fallback.
+// The program's icon, with the application's icon as the fallback.
 QPixmap programPixmap()
 {
-    for (const char *name : {":/linquary.png", ":/linquary.svg", ":/icons/linquary-32.png"}) {
-        const QString path = QLatin1String(name);
-        if (QFile::exists(path)) {
-            const QPixmap pixmap = QIcon(path).pixmap(32, 32);
-            if (!pixmap.isNull())
-                return pixmap;
-        }
-    }
-    return QApplication::windowIcon().pixmap(32, 32);
+    const QPixmap pixmap = programIcon().pixmap(32, 32);
+    return pixmap.isNull() ? QApplication::windowIcon().pixmap(32, 32) : pixmap;
 }
 } // namespace
 

@@ -164,7 +164,7 @@ void TstFileCommands::edit(TMainForm &form)
 {
     QVERIFY(form.notebook()->rowCount() > 0);
     form.notebook()->setNodeText(form.notebook()->index(0, 0), QStringLiteral("edited"));
-    form.setModified(true);
+    form.document()->setModified(true);
 }
 
 QMenu *TstFileCommands::reOpenMenu(TMainForm &form)
@@ -310,7 +310,7 @@ void TstFileCommands::stateTable()
         QVERIFY(QDir().mkdir(symbolPath(QStringLiteral("B"))));
     } else if (before == QLatin1String("emptyTree")) {
         form.ClearBook();
-        form.setModified(true);
+        form.document()->setModified(true);
     }
     m_dialogs->fileRequests.clear();
     m_dialogs->messages.clear();
@@ -409,7 +409,7 @@ void TstFileCommands::saveAfterSaveAsWritesTheSameFileWithoutADialog()
     QCOMPARE(form.currentFile(), symbolPath(QStringLiteral("D")));
 
     form.notebook()->setNodeText(form.notebook()->index(0, 0), QStringLiteral("again"));
-    form.setModified(true);
+    form.document()->setModified(true);
     form.SaveResource1();
     QCOMPARE(m_dialogs->fileRequests.size(), 1);
     QCOMPARE(modelsInFile(symbolPath(QStringLiteral("D"))), QStringList{QStringLiteral("again")});
@@ -461,7 +461,7 @@ void TstFileCommands::closePrompt()
         QVERIFY(QFile::remove(symbolPath(QStringLiteral("B"))));
         QVERIFY(QDir().mkdir(symbolPath(QStringLiteral("B"))));
     }
-    form->setModified(modified);
+    form->document()->setModified(modified);
     m_dialogs->messages.clear();
     queueAnswers(m_dialogs->buttons, {answer});
     queueAnswers(m_dialogs->fileNames,
@@ -522,7 +522,7 @@ void TstFileCommands::closePromptText()
         {QMessageBox::No, QStringLiteral("&No")},
         {QMessageBox::Cancel, QStringLiteral("Cancel")}};
     QCOMPARE(prompt.buttonTexts, texts);
-    form.setModified(false);
+    form.document()->setModified(false);
 }
 
 void TstFileCommands::commandsAskFirst_data()
@@ -666,7 +666,7 @@ void TstFileCommands::unreadableFile()
     QVERIFY(form.isModified());
     // Open adds nothing; a Re-Open entry stays where it was.
     QCOMPARE(recentNames(form), recentBefore);
-    form.setModified(false);
+    form.document()->setModified(false);
 }
 
 void TstFileCommands::damagedNotebook_data()
@@ -740,7 +740,7 @@ void TstFileCommands::failedSaveKeepsTheOldFile()
     QVERIFY(!old.isEmpty());
     for (int i = 0; i < 200; ++i)
         form.AddModel(QStringLiteral("model %1 with a title long enough to need room").arg(i));
-    form.setModified(true);
+    form.document()->setModified(true);
 
     rlimit saved{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -763,7 +763,7 @@ void TstFileCommands::failedSaveKeepsTheOldFile()
     queueAnswers(m_dialogs->buttons, {Button::Cancel});
     form.show();
     QVERIFY(!form.close());
-    form.setModified(false);
+    form.document()->setModified(false);
 }
 
 void TstFileCommands::newLeavesOneModel()
@@ -803,7 +803,7 @@ void TstFileCommands::recentListSavedOnlyWhenTheCloseIsAllowed()
     QSettings settings;
     stored.load(settings);
     QCOMPARE(stored.names(), closes ? recentNames(form) : QStringList());
-    form.setModified(false);
+    form.document()->setModified(false);
 }
 
 void TstFileCommands::realSaveDialogAddsSuffixAndAsksBeforeReplacing()
