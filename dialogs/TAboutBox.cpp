@@ -26,7 +26,7 @@ TAboutBox::TAboutBox(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("AboutBox"));
-    setWindowTitle(QStringLiteral("About"));
+    setWindowTitle(tr("About"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setModal(true);
@@ -59,7 +59,7 @@ TAboutBox::TAboutBox(QWidget *parent)
     SecretPanel1->setFont(panelFont);
     SecretPanel1->setLines(aboutLines());
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton = new QPushButton(tr("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setGeometry(160, 122, 65, 33);
     OKButton->setDefault(true);
@@ -70,13 +70,13 @@ QStringList TAboutBox::aboutLines()
 {
     return {QString(),
             QString(),
-            QStringLiteral("Linquary"),
+            tr("Linquary"),
             QString(),
-            QStringLiteral("A notebook of Internet addresses"),
+            tr("A notebook of Internet addresses"),
             QString(),
-            QStringLiteral("Version 1.1.0.0 "),
+            tr("Version %1 ").arg(QStringLiteral(LINQUARY_VERSION)),
             QString(),
-            QStringLiteral("Written by the Linquary developers")};
+            tr("Written by the Linquary developers")};
 }
 
 void TAboutBox::showEvent(QShowEvent *event)

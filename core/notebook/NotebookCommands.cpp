@@ -3,10 +3,18 @@
 
 #include "StringRoutines.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <unordered_set>
 
 namespace {
+// A command's name as the Undo and Redo entries show it.
+QString commandText(const char *text)
+{
+    return QCoreApplication::translate("NotebookCommand", text);
+}
+
 // Sort records are undone last group first, so a group recorded twice ends in its oldest order.
 NotebookModel::ChildOrders reversed(const NotebookModel::ChildOrders &orders)
 {
@@ -31,7 +39,7 @@ QString NotebookCommand::quoted(const QString &name)
 }
 
 AddCommand::AddCommand(NotebookModel *model, NotebookNode *parent, std::unique_ptr<NotebookNode> node)
-    : NotebookCommand(model, QStringLiteral("Add %1").arg(quoted(node->text())))
+    : NotebookCommand(model, commandText("Add %1").arg(quoted(node->text())))
     , m_parent(parent)
     , m_node(node.get())
     , m_held(std::move(node))
@@ -50,7 +58,7 @@ void AddCommand::undo()
 
 EditCommand::EditCommand(NotebookModel *model, NotebookNode *node, QString text,
                          std::optional<QStringList> list)
-    : NotebookCommand(model, QStringLiteral("Edit %1").arg(quoted(node->text())))
+    : NotebookCommand(model, commandText("Edit %1").arg(quoted(node->text())))
     , m_node(node)
     , m_text(std::move(text))
     , m_list(std::move(list))
@@ -74,7 +82,7 @@ void EditCommand::undo()
 }
 
 DeleteCommand::DeleteCommand(NotebookModel *model, NotebookNode *node)
-    : NotebookCommand(model, QStringLiteral("Delete %1").arg(quoted(node->text())))
+    : NotebookCommand(model, commandText("Delete %1").arg(quoted(node->text())))
     , m_node(node)
     , m_parent(node->parentNode())
     , m_row(node->row())
@@ -94,7 +102,7 @@ void DeleteCommand::undo()
 
 MoveCommand::MoveCommand(NotebookModel *model, NotebookNode *node, NotebookNode *target,
                          NotebookModel::AttachMode mode)
-    : NotebookCommand(model, QStringLiteral("Move %1").arg(quoted(node->text())))
+    : NotebookCommand(model, commandText("Move %1").arg(quoted(node->text())))
     , m_node(node)
     , m_target(target)
     , m_mode(mode)
@@ -119,7 +127,7 @@ void MoveCommand::undo()
 }
 
 RenameCommand::RenameCommand(NotebookModel *model, NotebookNode *node, QString text)
-    : NotebookCommand(model, QStringLiteral("Rename %1").arg(quoted(node->text())))
+    : NotebookCommand(model, commandText("Rename %1").arg(quoted(node->text())))
     , m_node(node)
     , m_text(std::move(text))
 {}
@@ -162,14 +170,6 @@ std::vector<NotebookNode *> outermostInTreeOrder(std::vector<NotebookNode *> nod
               [&path](const NotebookNode *a, const NotebookNode *b) { return path(a) < path(b); });
     return kept;
 }
-
-QString countText(const char *verb, const std::vector<NotebookNode *> &nodes, int count)
-{
-    if (count == 1 && !nodes.empty())
-        return QStringLiteral("%1 %2").arg(QLatin1String(verb),
-                                           NotebookCommand::quoted(nodes.front()->text()));
-    return QStringLiteral("%1 %2 nodes").arg(QLatin1String(verb)).arg(count);
-}
 } // namespace
 
 DeleteNodesCommand::DeleteNodesCommand(NotebookModel *model, std::vector<NotebookNode *> nodes)
@@ -178,7 +178,8 @@ DeleteNodesCommand::DeleteNodesCommand(NotebookModel *model, std::vector<Noteboo
     const std::vector<NotebookNode *> kept = outermostInTreeOrder(std::move(nodes));
     for (NotebookNode *node : kept)
         m_taken.push_back({node, node->parentNode(), node->row(), nullptr});
-    setText(countText("Delete", kept, int(kept.size())));
+    setText(kept.size() == 1 ? commandText("Delete %1").arg(quoted(kept.front()->text()))
+                             : commandText("Delete %1 nodes").arg(kept.size()));
 }
 
 void DeleteNodesCommand::redo()
@@ -202,8 +203,8 @@ SetAddressesCommand::SetAddressesCommand(NotebookModel *model, std::vector<Chang
     , m_changes(std::move(changes))
 {
     setText(m_changes.size() == 1
-                ? QStringLiteral("Change the address of %1").arg(quoted(m_changes.front().node->text()))
-                : QStringLiteral("Change %1 addresses").arg(m_changes.size()));
+                ? commandText("Change the address of %1").arg(quoted(m_changes.front().node->text()))
+                : commandText("Change %1 addresses").arg(m_changes.size()));
 }
 
 void SetAddressesCommand::redo()

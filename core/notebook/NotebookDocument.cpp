@@ -4,6 +4,7 @@
 #include "NotebookCommands.h"
 #include "NotebookWalk.h"
 
+#include <QCoreApplication>
 #include <QUndoStack>
 
 #include <exception>
@@ -232,8 +233,9 @@ QModelIndex NotebookDocument::importModel(std::unique_ptr<NotebookNode> model)
 {
     std::vector<std::unique_ptr<NotebookNode>> nodes;
     nodes.push_back(std::move(model));
-    const QModelIndexList inserted = insertNodes({}, NotebookModel::AttachMode::AddChild, std::move(nodes),
-                                                 QStringLiteral("Import Bookmarks"));
+    const QModelIndexList inserted =
+        insertNodes({}, NotebookModel::AttachMode::AddChild, std::move(nodes),
+                    QCoreApplication::translate("NotebookCommand", "Import Bookmarks"));
     return inserted.value(0);
 }
 

@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -107,6 +108,7 @@ private Q_SLOTS:
     void recentListSavedOnlyWhenTheCloseIsAllowed_data();
     void recentListSavedOnlyWhenTheCloseIsAllowed();
     void realSaveDialogAddsSuffixAndAsksBeforeReplacing();
+    void realOpenDialogTakesOnlyExistingFiles();
     void realMessageBoxEscapeIsCancel_data();
     void realMessageBoxEscapeIsCancel();
 
@@ -841,6 +843,49 @@ void TstFileCommands::realSaveDialogAddsSuffixAndAsksBeforeReplacing()
     QCOMPARE(Dialogs::askFileName(nullptr, request), std::optional<QString>(path(QStringLiteral("E.lqy"))));
     typeAndAccept(QStringLiteral("C"), true);
     QCOMPARE(Dialogs::askFileName(nullptr, request), std::optional<QString>(path(QStringLiteral("C.lqy"))));
+    m_dialogs = new TestDialogs;
+}
+
+void TstFileCommands::realOpenDialogTakesOnlyExistingFiles()
+{
+    // The real open dialog: a name that is not there is refused ("not found"), one that is, taken.
+    delete m_dialogs;
+    m_dialogs = nullptr;
+    const QString present = path(QStringLiteral("present.lqy"));
+    {
+        QFile file(present);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    Dialogs::FileRequest request;
+    request.title = QStringLiteral("Open Linquary");
+    request.filter = QStringLiteral("Linquary (*.lqy)");
+    request.defaultSuffix = QStringLiteral("lqy");
+    request.directory = m_dir.path();
+
+    QPointer<QFileDialog> dialog;
+    QString refusal;
+    auto type = [&dialog](const QString &name) {
+        QVERIFY(dialog);
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+        edit->setText(name);
+        static_cast<QDialog *>(dialog.data())->accept();
+    };
+    QTimer::singleShot(0, [&] {
+        dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        // The refusal comes as a box of its own, over the dialog that stays open.
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (box) {
+                refusal = box->text();
+                box->done(QMessageBox::Ok);
+            }
+            QTimer::singleShot(0, [&] { type(QStringLiteral("present.lqy")); });
+        });
+        type(QStringLiteral("missing.lqy"));
+    });
+    QCOMPARE(Dialogs::askFileName(nullptr, request), std::optional<QString>(present));
+    QVERIFY2(refusal.contains(QStringLiteral("missing.lqy")), qPrintable(refusal));
     m_dialogs = new TestDialogs;
 }
 
