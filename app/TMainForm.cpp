@@ -4,6 +4,7 @@
 #include "ActionTable.h"
 #include "BookmarkCommands.h"
 #include "Dialogs.h"
+#include "FileCommands.h"
 #include "FindController.h"
 #include "Fonts.h"
 #include "ImageList.h"
@@ -17,6 +18,7 @@
 #include "TAboutBox.h"
 #include "TListForm.h"
 #include "TURL.h"
+#include "WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,14 +37,6 @@
 #include <map>
 
 namespace {
-// Where the window placement and the comment pane's size are kept in the settings.
-const QString PlaceGroup = QStringLiteral("FormPlace");
-const QString StorageGroup = QStringLiteral("FormStorage");
-const QString GeometryKey = QStringLiteral("Geometry");
-const QString PixelsPerInchKey = QStringLiteral("PixelsPerInch");
-const QString MemoHeightKey = QStringLiteral("Memo1.Height");
-const QString MemoWidthKey = QStringLiteral("Memo1.Width");
-
 // Design sizes: the area below the menu bar is 547 by 415 pixels; the comment pane is 88 high.
 constexpr int ClientWidth = 547;
 constexpr int ClientHeight = 415;
@@ -83,6 +77,8 @@ TMainForm::TMainForm(QWidget *parent)
     createCentralArea();
     FormCreate();
     m_find = new FindController(this, TreeView, m_view, notebook(), StatusBar);
+    m_files = new FileCommands(m_document, RUManager, this);
+    connect(m_files, &FileCommands::opened, this, &TMainForm::showOpened);
     m_bookmarks = new BookmarkCommands(m_document, this);
     connect(m_bookmarks, &BookmarkCommands::imported, this, [this](const QModelIndex &model) {
         selectIndex(model);
@@ -195,12 +191,25 @@ void TMainForm::createCentralArea()
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-
     Divider = new QSplitter(Qt::Vertical, central);
     Divider->setObjectName(QStringLiteral("Divider"));
     Divider->setChildrenCollapsible(false);
     Divider->setHandleWidth(3);
+    createCommentPane();
+    createTree();
+    Divider->addWidget(Memo1);
+    Divider->addWidget(TreeView);
+    Divider->setStretchFactor(0, 0);
+    Divider->setStretchFactor(1, 1);
+    Divider->setSizes({MemoHeight, ClientHeight - SpeedBar::BarHeight - MemoHeight - 3 - StatusBarHeight});
+    layout->addWidget(Divider);
+    setCentralWidget(central);
+    createStatusBar();
+    setTabOrder(TreeView, Memo1);
+}
 
+void TMainForm::createCommentPane()
+{
     Memo1 = new QPlainTextEdit(Divider);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
@@ -212,7 +221,10 @@ void TMainForm::createCentralArea()
                                      12, QFont::Monospace));
     // One empty line, as a fresh comment pane shows.
     Memo1->setPlainText(QString());
+}
 
+void TMainForm::createTree()
+{
     auto *tree = new NotebookTreeView(Divider);
     TreeView = tree;
     TreeView->setObjectName(QStringLiteral("TreeView"));
@@ -238,15 +250,12 @@ void TMainForm::createCentralArea()
             [this](const QModelIndex &target, NotebookTreeView::HitTests zones) {
                 TreeViewDragDrop(target, int(zones));
             });
+    connect(TreeView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TMainForm::TreeViewChange);
+}
 
-    Divider->addWidget(Memo1);
-    Divider->addWidget(TreeView);
-    Divider->setStretchFactor(0, 0);
-    Divider->setStretchFactor(1, 1);
-    Divider->setSizes({MemoHeight, ClientHeight - SpeedBar::BarHeight - MemoHeight - 3 - StatusBarHeight});
-    layout->addWidget(Divider);
-    setCentralWidget(central);
-
+void TMainForm::createStatusBar()
+{
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     QFont statusFont = sansFont(13);
@@ -257,10 +266,6 @@ void TMainForm::createCentralArea()
     StatusBar->setPalette(statusPalette);
     StatusBar->setMinimumHeight(StatusBarHeight);
     setStatusBar(StatusBar);
-
-    setTabOrder(TreeView, Memo1);
-    connect(TreeView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TMainForm::TreeViewChange);
 }
 
 void TMainForm::connectDocument()
@@ -379,15 +384,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
     }
     if (!m_placementSaved) {
         m_placementSaved = true;
-        QSettings settings;
-        settings.beginGroup(PlaceGroup);
-        settings.setValue(GeometryKey, saveGeometry());
-        settings.setValue(PixelsPerInchKey, logicalDpiY());
-        settings.endGroup();
-        settings.beginGroup(StorageGroup);
-        settings.setValue(MemoHeightKey, Memo1->height());
-        settings.setValue(MemoWidthKey, Memo1->width());
-        settings.endGroup();
+        WindowPlacement::save(this, Memo1);
     }
     event->accept();
 }
@@ -396,22 +393,7 @@ void TMainForm::showEvent(QShowEvent *event)
 {
     if (!m_placementRestored) {
         m_placementRestored = true;
-        QSettings settings;
-        settings.beginGroup(PlaceGroup);
-        const QByteArray geometry = settings.value(GeometryKey).toByteArray();
-        // A placement stored at another resolution would put the window in the wrong place.
-        if (!geometry.isEmpty() && settings.value(PixelsPerInchKey).toInt() == logicalDpiY())
-            restoreGeometry(geometry);
-        settings.endGroup();
-        settings.beginGroup(StorageGroup);
-        bool ok = false;
-        const int height = settings.value(MemoHeightKey).toInt(&ok);
-        // The pane's width follows the window's; its height is what the divider sets.
-        if (ok && height > 0) {
-            const QList<int> sizes = Divider->sizes();
-            Divider->setSizes({height, qMax(sizes.value(0) + sizes.value(1) - height, 1)});
-        }
-        settings.endGroup();
+        WindowPlacement::restore(this, Divider);
     }
     QMainWindow::showEvent(event);
 }

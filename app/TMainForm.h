@@ -9,6 +9,7 @@
 #include <optional>
 
 class BookmarkCommands;
+class FileCommands;
 class FindController;
 class ImageList;
 class MRUManager;
@@ -97,6 +98,9 @@ private:
     void createActions();
     void createToolbar();
     void createCentralArea();
+    void createCommentPane();
+    void createTree();
+    void createStatusBar();
     void connectDocument();
     void ShowItemAddress();
 
@@ -109,29 +113,21 @@ private:
     // A drop on the tree: the view's index under the point and its hit-test zones.
     void TreeViewDragDrop(const QModelIndex &viewTarget, int zones);
 
-    // Files.
-    // The close prompt; true when the close (or the command that asked) may go on.
+    // The close prompt; true when the close may go on.
     bool FormCloseQuery();
-    bool CheckSaveChanges();
-    // Reads path into the window; false (and a message) when it could not be read.
-    bool LoadNotebook(const QString &path);
-    void openChosenFile(const QString &path);
-    // Save and Save As; true when the notebook was written (or there was nothing to write).
-    bool saveNotebook();
-    bool saveNotebookAs();
-    bool writeNotebook(const QString &path);
+    // A file's tree was read: its first model selected and expanded.
+    void showOpened();
 
     NotebookDocument *m_document = nullptr;
     NotebookFilterModel *m_view = nullptr;
     FindController *m_find = nullptr;
+    FileCommands *m_files = nullptr;
     BookmarkCommands *m_bookmarks = nullptr;
 
     // Document state, mirrored from the document.
     QString FCurrentFile;
     bool FModified = false;
     QString FConnectURL;
-    // The open dialog's file name, which both file dialogs start with.
-    QString m_openDialogFileName;
     QString m_currentHint;
     bool m_placementRestored = false;
     bool m_placementSaved = false;

@@ -4,6 +4,7 @@
 #include "BookmarkCommands.h"
 #include "ConnectAddress.h"
 #include "Dialogs.h"
+#include "FileCommands.h"
 #include "MRUManager.h"
 #include "Messages.h"
 #include "NotebookTreeView.h"
@@ -11,7 +12,6 @@
 #include "TListForm.h"
 #include "TURL.h"
 
-#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QStatusBar>
@@ -24,32 +24,13 @@ namespace {
 constexpr int TitleLength = 50;
 constexpr int AddressLength = 250;
 constexpr int TypeLength = 10;
-
-Dialogs::FileRequest notebookFileRequest(bool save, const QString &fileName)
-{
-    Dialogs::FileRequest request;
-    request.save = save;
-    request.title = save ? TMainForm::tr("Linquary") : TMainForm::tr("Open Linquary");
-    request.filter = TMainForm::tr("Linquary (*.lqy)");
-    request.defaultSuffix = QStringLiteral("lqy");
-    request.directory = QStringLiteral(".");
-    request.fileName = fileName;
-    request.confirmOverwrite = save;
-    return request;
-}
-
-// Dialogs hand back full paths; a path from elsewhere (the command line) is made one.
-QString fullPath(const QString &path)
-{
-    return QFileInfo(path).absoluteFilePath();
-}
 } // namespace
 
-// New, Open, Re-Open, Save, Save As, the close prompt ---------------------------------------------
+// New, Open, Re-Open, Save, Save As (FileCommands), the close prompt -------------------------------
 
 void TMainForm::NewItemClick()
 {
-    if (!CheckSaveChanges())
+    if (!m_files->checkSaveChanges())
         return;
     selectIndex({});
     selectIndex(m_document->newNotebook());
@@ -58,135 +39,44 @@ void TMainForm::NewItemClick()
 
 void TMainForm::OpenItemClick()
 {
-    if (!CheckSaveChanges())
-        return;
-    const std::optional<QString> chosen =
-        Dialogs::askFileName(this, notebookFileRequest(false, m_openDialogFileName));
-    if (chosen)
-        openChosenFile(fullPath(*chosen));
-}
-
-void TMainForm::openChosenFile(const QString &path)
-{
-    if (!LoadNotebook(path))
-        return;
-    m_openDialogFileName = path;
-    RUManager->add(path, 0);
+    m_files->open();
 }
 
 void TMainForm::RUManagerClick(const QString &RecentName, const QString &, int)
 {
-    if (!CheckSaveChanges())
-        return;
-    // An entry whose file has gone stays in the list; the user may bring the file back.
-    if (LoadNotebook(RecentName) && m_document->currentFile().isEmpty())
-        m_openDialogFileName = RecentName;
+    m_files->reopen(RecentName);
 }
 
 void TMainForm::openNotebookFromCommandLine(const QString &path)
 {
-    if (path.isEmpty() || !CheckSaveChanges())
-        return;
-    openChosenFile(fullPath(path));
+    if (!path.isEmpty() && m_files->checkSaveChanges())
+        m_files->openChosen(path);
 }
 
-bool TMainForm::LoadNotebook(const QString &path)
+void TMainForm::showOpened()
 {
-    // Nothing of the document changes unless the file could be read.
-    const NotebookOpenResult result = m_document->open(path);
-    if (!result.ok()) {
-        showErrorBox(this, Messages::openFailed(result.error));
-        return false;
-    }
     const QModelIndex first = notebook()->index(0, 0);
     if (first.isValid()) {
         selectIndex(first);
         TreeView->expand(toView(first));
     }
-    if (result.status == NotebookLoadResult::Status::Damaged) {
-        Dialogs::MessageRequest request;
-        request.icon = QMessageBox::Warning;
-        request.caption = NotebookDocument::baseCaption();
-        request.text = Messages::damaged(result.error);
-        Dialogs::message(this, request);
-    }
-    return true;
 }
 
 void TMainForm::SaveResource1()
 {
-    saveNotebook();
+    m_files->save();
 }
 
 void TMainForm::SaveResource()
 {
-    saveNotebookAs();
-}
-
-bool TMainForm::writeNotebook(const QString &path)
-{
-    const NotebookSaveResult result = m_document->save(path);
-    if (!result.ok()) {
-        // The edits are still unsaved: the mark stays, and the file on disk is the old one.
-        showErrorBox(this, Messages::saveFailed(result.error));
-        return false;
-    }
-    if (notebook()->rowCount() > 0)
-        m_openDialogFileName = path;
-    return true;
-}
-
-bool TMainForm::saveNotebook()
-{
-    if (notebook()->rowCount() > 0 && FCurrentFile.isEmpty())
-        return saveNotebookAs();
-    return writeNotebook(FCurrentFile);
-}
-
-bool TMainForm::saveNotebookAs()
-{
-    if (notebook()->rowCount() == 0) {
-        m_document->setModified(false);
-        return true;
-    }
-    const std::optional<QString> chosen =
-        Dialogs::askFileName(this, notebookFileRequest(true, m_openDialogFileName));
-    if (!chosen)
-        return false;
-    const QString path = fullPath(*chosen);
-    ShowFileInCaption(path);
-    return writeNotebook(path);
-}
-
-bool TMainForm::CheckSaveChanges()
-{
-    if (!FModified)
-        return true;
-    Dialogs::MessageRequest request;
-    request.icon = QMessageBox::Question;
-    request.caption = tr("Confirm");
-    request.text = tr("Save changes to %1?").arg(FCurrentFile);
-    request.buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    request.defaultButton = QMessageBox::Yes;
-    request.buttonTexts = {
-        {QMessageBox::Yes, tr("&Yes")}, {QMessageBox::No, tr("&No")}, {QMessageBox::Cancel, tr("Cancel")}};
-    switch (Dialogs::message(this, request)) {
-    case QMessageBox::Yes:
-        // A cancelled or failed save keeps the edits, and so stops what asked.
-        return saveNotebook();
-    case QMessageBox::No:
-        return true;
-    default:
-        // Cancel, Escape and the box's close button.
-        return false;
-    }
+    m_files->saveAs();
 }
 
 bool TMainForm::FormCloseQuery()
 {
     bool canClose = false;
     try {
-        canClose = CheckSaveChanges();
+        canClose = m_files->checkSaveChanges();
     } catch (const std::exception &) {
         // Whatever went wrong while saving, the window stays open with the edits.
         canClose = false;
