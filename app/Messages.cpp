@@ -8,10 +8,26 @@
 
 namespace Messages {
 
+QString withFullStop(QString text)
+{
+    if (!text.isEmpty() && text.back().unicode() > u'.')
+        text += u'.';
+    return text;
+}
+
 namespace {
 QString tr(const char *text)
 {
     return QCoreApplication::translate("Messages", text);
+}
+
+// A clause as a sentence of its own: a capital first, the full stop by the one rule.
+QString sentence(const QString &clause)
+{
+    QString text = reasonClause(clause);
+    if (!text.isEmpty())
+        text[0] = text.at(0).toUpper();
+    return withFullStop(text);
 }
 
 // What went wrong with a notebook, as a sentence of its own.
@@ -31,24 +47,15 @@ QString notebookReason(const NotebookError &error, bool writing)
                        : tr("There is not enough memory to read the notebook.");
     case NotebookErrorKind::Unreadable:
     case NotebookErrorKind::Damaged:
-        return reasonSentence(error.reason);
+        return sentence(error.reason);
     case NotebookErrorKind::WriteFailed:
         if (error.element.isEmpty())
-            return reasonSentence(error.reason.isEmpty() ? tr("the file could not be written")
-                                                         : error.reason);
-        return reasonSentence(
-            tr("%1 could not be written: %2").arg(error.element, reasonClause(error.reason)));
+            return sentence(error.reason.isEmpty() ? tr("the file could not be written") : error.reason);
+        return sentence(tr("%1 could not be written: %2").arg(error.element, reasonClause(error.reason)));
     }
-    return reasonSentence(error.reason);
+    return sentence(error.reason);
 }
 } // namespace
-
-QString withFullStop(QString text)
-{
-    if (!text.isEmpty() && text.back().unicode() > u'.')
-        text += u'.';
-    return text;
-}
 
 QString shownPath(const QString &path)
 {
@@ -70,7 +77,7 @@ QString damaged(const NotebookError &error)
     return tr("Only part of %1 could be read:\n%2\n\n"
               "The tree shows what was read. Save asks for a file name, so "
               "that the damaged file is not replaced unasked.")
-        .arg(shownPath(error.fileName), withFullStop(reasonSentence(error.reason)));
+        .arg(shownPath(error.fileName), sentence(error.reason));
 }
 
 QString bookmarkFailed(const BookmarkError &error)
