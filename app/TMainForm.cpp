@@ -1,44 +1,42 @@
-// TMainForm: building the window, New, Exit, the caption rule, hints and the window placement.
+// TMainForm: building the window from the action table, the caption, hints and the window placement.
 #include "TMainForm.h"
 
+#include "ActionTable.h"
+#include "BookmarkCommands.h"
 #include "Dialogs.h"
+#include "FileCommands.h"
+#include "FindController.h"
 #include "Fonts.h"
 #include "ImageList.h"
+#include "MRUManager.h"
+#include "Messages.h"
 #include "NodeIconDelegate.h"
 #include "NotebookFilterModel.h"
 #include "NotebookTreeView.h"
+#include "Resources.h"
 #include "SpeedBar.h"
+#include "TAboutBox.h"
+#include "TListForm.h"
+#include "TURL.h"
+#include "WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QSettings>
-#include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QToolBar>
-#include <QToolButton>
-#include <QTreeView>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <map>
+
 namespace {
-const QString WindowCaption = QStringLiteral("Linquary");
-
-// Where the window placement and the comment pane's size are kept in the settings.
-const QString PlaceGroup = QStringLiteral("FormPlace");
-const QString StorageGroup = QStringLiteral("FormStorage");
-const QString GeometryKey = QStringLiteral("Geometry");
-const QString PixelsPerInchKey = QStringLiteral("PixelsPerInch");
-const QString MemoHeightKey = QStringLiteral("Memo1.Height");
-const QString MemoWidthKey = QStringLiteral("Memo1.Width");
-
 // Design sizes: the area below the menu bar is 547 by 415 pixels; the comment pane is 88 high.
 constexpr int ClientWidth = 547;
 constexpr int ClientHeight = 415;
@@ -50,40 +48,43 @@ const QString ToolTipStyle = QStringLiteral(
     "QToolTip { color: black; background-color: #ffffe1; border: 1px solid black; padding: 1px 3px;"
     " qproperty-alignment: AlignCenter; }");
 
-} // namespace
-
-// The pictures live in the GUI library, a static library: its resources are registered here.
-static void initResources()
+QFont sansFont(int pixels)
 {
-    Q_INIT_RESOURCE(linquary);
+    return fontWithFallbacks({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                              QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")},
+                             pixels, QFont::SansSerif);
 }
+} // namespace
 
 TMainForm::TMainForm(QWidget *parent)
     : QMainWindow(parent)
 {
-    initResources();
+    initLinquaryResources();
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(WindowCaption);
-    m_displayedCaption = WindowCaption;
-    setWindowIcon(QIcon(QStringLiteral(":/linquary.png")));
+    setWindowTitle(NotebookDocument::baseCaption());
+    setWindowIcon(programIcon());
 
-    m_notebook = new NotebookModel(this);
-    m_notebook->setObjectName(QStringLiteral("Notebook"));
-    m_view = m_filter = new NotebookFilterModel(this);
+    m_document = new NotebookDocument(this);
+    m_document->setObjectName(QStringLiteral("Document"));
+    m_view = new NotebookFilterModel(this);
     m_view->setObjectName(QStringLiteral("NotebookView"));
     m_view->setRecursiveFilteringEnabled(true);
     m_view->setDynamicSortFilter(false);
-    m_view->setSourceModel(m_notebook);
+    m_view->setSourceModel(m_document->model());
 
     createActions();
-    createMenus();
     createToolbar();
     createCentralArea();
     FormCreate();
-    createConnect();
-    createEditing();
-    createFileCommands();
-    createFind();
+    m_find = new FindController(this, TreeView, m_view, notebook(), StatusBar);
+    m_files = new FileCommands(m_document, RUManager, this);
+    connect(m_files, &FileCommands::opened, this, &TMainForm::showOpened);
+    m_bookmarks = new BookmarkCommands(m_document, this);
+    connect(m_bookmarks, &BookmarkCommands::imported, this, [this](const QModelIndex &model) {
+        selectIndex(model);
+        TreeView->expand(toView(model));
+    });
+    connectDocument();
     // Below the menu bar the window keeps its design size; it opens at its design position.
     resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
     move(260, 149);
@@ -97,104 +98,91 @@ void TMainForm::FormCreate()
     // Tooltips of every window take the program's style.
     if (!qApp->styleSheet().contains(ToolTipStyle))
         qApp->setStyleSheet(qApp->styleSheet() + ToolTipStyle);
-    // Status tips reach the status bar through event(), which applies the hint rule.
     // The node pictures; without them the tree shows its nodes without pictures.
     Small->loadStrip(QStringLiteral(":/NetImages.bmp"), QColor(128, 128, 0));
-    FModified = false;
+    URL1 = new TURL(this);
+    URL1->setObjectName(QStringLiteral("URL1"));
+    URL1->setURLType(utTelnet);
+    AboutBox = new TAboutBox(this);
+    ListForm = new TListForm(this);
+    RUManager = new MRUManager(ReOpenMenu, this);
+    RUManager->setObjectName(QStringLiteral("RUManager"));
+    connect(RUManager, &MRUManager::click, this, &TMainForm::RUManagerClick);
+    QSettings settings;
+    RUManager->load(settings);
 }
 
 void TMainForm::createActions()
 {
-    auto make = [this](QAction *&action, const char *name, const QString &caption,
-                       void (TMainForm::*slot)()) {
-        action = new QAction(caption, this);
-        action->setObjectName(QLatin1String(name));
-        if (slot)
-            connect(action, &QAction::triggered, this, slot);
-    };
-    make(NewItem, "NewItem", QStringLiteral("&New"), &TMainForm::NewItemClick);
-    make(OpenItem, "OpenItem", QStringLiteral("Open"), &TMainForm::OpenItemClick);
-    make(SaveItem, "SaveItem", QStringLiteral("&Save"), &TMainForm::SaveResource1);
-    make(SaveAs1, "SaveAs1", QStringLiteral("&Save As"), &TMainForm::SaveResource);
-    make(Connect1, "Connect1", QStringLiteral("&Connect"), &TMainForm::BrowseBtnClick);
-    make(CustomizeToolbar1, "CustomizeToolbar1", QStringLiteral("&Customize Toolbar..."),
-         &TMainForm::CustomizeToolbar1Click);
-    make(Exit1, "Exit1", QStringLiteral("&Exit"), &TMainForm::ExitItemClick);
-    make(Add1, "Add1", QStringLiteral("&Add New Item"), &TMainForm::Add1Click);
-    make(Edit1, "Edit1", QStringLiteral("&Edit"), &TMainForm::Edit1Click);
-    make(Delete1, "Delete1", QStringLiteral("&Delete"), &TMainForm::Delete1Click);
-    make(About1, "About1", QStringLiteral("&About..."), &TMainForm::About1Click);
-    Add1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    Edit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    Delete1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-}
-
-void TMainForm::createMenus()
-{
+    using namespace ActionTable;
     menuBar()->setObjectName(QStringLiteral("MainMenu"));
-    mFile = menuBar()->addMenu(QStringLiteral("&File"));
-    mFile->setObjectName(QStringLiteral("mFile"));
-    mFile->addAction(NewItem);
-    mFile->addAction(OpenItem);
-    ReOpenMenu = mFile->addMenu(QStringLiteral("Re-Open"));
-    ReOpenMenu->setObjectName(QStringLiteral("ReOpenMenu"));
-    ReOpen1 = ReOpenMenu->menuAction();
-    ReOpen1->setObjectName(QStringLiteral("ReOpen1"));
-    ReOpen1->setEnabled(false);
-    mFile->addAction(SaveItem);
-    mFile->addAction(SaveAs1);
-    mFile->addSeparator()->setObjectName(QStringLiteral("N3"));
-    mFile->addAction(Connect1);
-    mFile->addSeparator()->setObjectName(QStringLiteral("N2"));
-    mFile->addAction(CustomizeToolbar1);
-    mFile->addSeparator()->setObjectName(QStringLiteral("N1"));
-    mFile->addAction(Exit1);
-
-    List1 = menuBar()->addMenu(QStringLiteral("Edit"));
-    List1->setObjectName(QStringLiteral("List1"));
-    List1->addAction(Add1);
-    List1->addAction(Edit1);
-    List1->addAction(Delete1);
-
-    Help1 = menuBar()->addMenu(QStringLiteral("&Help"));
-    Help1->setObjectName(QStringLiteral("Help1"));
-    Help1->addAction(About1);
+    std::map<Menu, QMenu *> menus;
+    for (const MenuSpec &spec : ActionTable::menus()) {
+        QMenu *menu = menuBar()->addMenu(translated(spec.title));
+        menu->setObjectName(QLatin1String(spec.objectName));
+        menus[spec.menu] = menu;
+    }
+    std::vector<EntrySpec> entries(ActionTable::entries().begin(), ActionTable::entries().end());
+    std::stable_sort(entries.begin(), entries.end(), [](const EntrySpec &a, const EntrySpec &b) {
+        return std::pair(int(a.menu), a.position) < std::pair(int(b.menu), b.position);
+    });
+    for (const EntrySpec &spec : entries) {
+        QMenu *menu = menus.at(spec.menu);
+        QAction *action = nullptr;
+        switch (spec.kind) {
+        case EntryKind::Action:
+            action = new QAction(translated(spec.caption), this);
+            connect(action, &QAction::triggered, this, spec.handler);
+            break;
+        case EntryKind::Separator:
+            action = new QAction(this);
+            action->setSeparator(true);
+            break;
+        case EntryKind::Submenu:
+            ReOpenMenu = new QMenu(translated(spec.caption), this);
+            ReOpenMenu->setObjectName(QStringLiteral("ReOpenMenu"));
+            action = ReOpenMenu->menuAction();
+            action->setEnabled(false);
+            break;
+        case EntryKind::Undo:
+            action = m_document->history()->createUndoAction(this, translated(spec.caption));
+            break;
+        case EntryKind::Redo:
+            action = m_document->history()->createRedoAction(this, translated(spec.caption));
+            break;
+        }
+        action->setObjectName(QLatin1String(spec.objectName));
+        if (!spec.shortcut.isEmpty())
+            action->setShortcut(spec.shortcut);
+        if (*spec.hint)
+            action->setStatusTip(translated(spec.hint));
+        menu->addAction(action);
+        m_actions.insert(action->objectName(), action);
+    }
 }
 
 void TMainForm::createToolbar()
 {
-    m_speedBar = new SpeedBar(QStringLiteral("Toolbar"), this);
-    m_speedBar->setObjectName(QStringLiteral("Toolbar"));
-    m_speedBar->setFont(
+    Toolbar = new SpeedBar(tr("Toolbar"), this);
+    Toolbar->setObjectName(QStringLiteral("Toolbar"));
+    Toolbar->setFont(
         fontWithFallbacks({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
                            QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")},
                           11, QFont::SansSerif));
-    auto picture = [](const char *name, const char *disabledName = nullptr) {
+    QHash<QString, int> sections;
+    for (const ActionTable::ToolbarSpec &item : ActionTable::toolbar()) {
+        const QString section = QLatin1String(item.section);
+        if (!sections.contains(section))
+            sections.insert(section, Toolbar->addSection(section));
         const QString base = QStringLiteral(":/toolbar/");
-        return SpeedBar::makePicture(QPixmap(base + QLatin1String(name)),
-                                     disabledName ? QPixmap(base + QLatin1String(disabledName)) : QPixmap());
-    };
-    const int fileMenu = m_speedBar->addSection(QStringLiteral("FileMenu"));
-    m_speedBar->addItem(fileMenu, Exit1, QStringLiteral("ExitBtn"), QStringLiteral("Exit"),
-                        QStringLiteral("Exit"), QStringLiteral("Exit|"), picture("exit.png"));
-    m_speedBar->addItem(fileMenu, OpenItem, QStringLiteral("OpenBtn"), QStringLiteral("Open"),
-                        QStringLiteral("Open"), QStringLiteral("Open|"), picture("open.png"));
-    m_speedBar->addItem(fileMenu, SaveItem, QStringLiteral("SaveBtn"), QStringLiteral("Save"),
-                        QStringLiteral("Save"), QStringLiteral("Save|"), picture("save.png"));
-    m_speedBar->addItem(fileMenu, Connect1, QStringLiteral("BrowseBtn"), QStringLiteral("Connect"),
-                        QStringLiteral("Connect"), QStringLiteral("Connect|"), picture("browse.png"));
-    const int editMenu = m_speedBar->addSection(QStringLiteral("EditMenu"));
-    m_speedBar->addItem(editMenu, Delete1, QStringLiteral("SpeedItem1"), QStringLiteral("Delete\nItem"),
-                        QStringLiteral("Delete Notebook Item"), QStringLiteral("Delete Notebook Item|"),
-                        picture("delete.png"));
-    m_speedBar->addItem(editMenu, Add1, QStringLiteral("SpeedItem2"), QStringLiteral("New\nItem"),
-                        QStringLiteral("Add Notebook Item"), QStringLiteral("Add Notebook Item|"),
-                        picture("new.png", "new-disabled.png"));
-    m_speedBar->addItem(editMenu, Edit1, QStringLiteral("SpeedItem3"), QStringLiteral("Edit\nItem"),
-                        QStringLiteral("Edit Notebook Item"), QStringLiteral("Edit Notebook Item|"),
-                        picture("edit.png", "edit-disabled.png"));
-    addToolBar(Qt::TopToolBarArea, m_speedBar);
-    Toolbar = m_speedBar;
+        const QIcon picture = SpeedBar::makePicture(
+            QPixmap(base + QLatin1String(item.picture)),
+            item.disabledPicture ? QPixmap(base + QLatin1String(item.disabledPicture)) : QPixmap());
+        Toolbar->addItem(sections.value(section), m_actions.value(QLatin1String(item.action)),
+                         QLatin1String(item.objectName), ActionTable::translated(item.buttonCaption),
+                         ActionTable::translated(item.caption), ActionTable::translated(item.hint), picture);
+    }
+    addToolBar(Qt::TopToolBarArea, Toolbar);
 }
 
 void TMainForm::createCentralArea()
@@ -203,12 +191,25 @@ void TMainForm::createCentralArea()
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-
     Divider = new QSplitter(Qt::Vertical, central);
     Divider->setObjectName(QStringLiteral("Divider"));
     Divider->setChildrenCollapsible(false);
     Divider->setHandleWidth(3);
+    createCommentPane();
+    createTree();
+    Divider->addWidget(Memo1);
+    Divider->addWidget(TreeView);
+    Divider->setStretchFactor(0, 0);
+    Divider->setStretchFactor(1, 1);
+    Divider->setSizes({MemoHeight, ClientHeight - SpeedBar::BarHeight - MemoHeight - 3 - StatusBarHeight});
+    layout->addWidget(Divider);
+    setCentralWidget(central);
+    createStatusBar();
+    setTabOrder(TreeView, Memo1);
+}
 
+void TMainForm::createCommentPane()
+{
     Memo1 = new QPlainTextEdit(Divider);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
@@ -220,8 +221,12 @@ void TMainForm::createCentralArea()
                                      12, QFont::Monospace));
     // One empty line, as a fresh comment pane shows.
     Memo1->setPlainText(QString());
+}
 
-    TreeView = new NotebookTreeView(Divider);
+void TMainForm::createTree()
+{
+    auto *tree = new NotebookTreeView(Divider);
+    TreeView = tree;
     TreeView->setObjectName(QStringLiteral("TreeView"));
     TreeView->setModel(m_view);
     TreeView->setHeaderHidden(true);
@@ -233,30 +238,27 @@ void TMainForm::createCentralArea()
     TreeView->setFrameShape(QFrame::StyledPanel);
     TreeView->setFrameShadow(QFrame::Sunken);
     TreeView->setIconSize(QSize(16, 16));
-    TreeView->setFont(fontWithFallbacks({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                                         QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")},
-                                        11, QFont::SansSerif));
+    TreeView->setFont(sansFont(11));
     Small = new ImageList(QSize(16, 16), this);
     Small->setObjectName(QStringLiteral("Small"));
-    m_nodeDelegate = new NodeIconDelegate(Small, NotebookModel::ImageIndexRole,
+    auto *delegate = new NodeIconDelegate(Small, NotebookModel::ImageIndexRole,
                                           NotebookModel::SelectedImageIndexRole, TreeView);
-    m_nodeDelegate->setObjectName(QStringLiteral("NodeIconDelegate"));
-    TreeView->setItemDelegate(m_nodeDelegate);
-    m_nodeDelegate->hideSelectionWithoutFocus(TreeView);
+    delegate->setObjectName(QStringLiteral("NodeIconDelegate"));
+    TreeView->setItemDelegate(delegate);
+    delegate->hideSelectionWithoutFocus(TreeView);
+    connect(tree, &NotebookTreeView::nodeDropped, this,
+            [this](const QModelIndex &target, NotebookTreeView::HitTests zones) {
+                TreeViewDragDrop(target, int(zones));
+            });
+    connect(TreeView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TMainForm::TreeViewChange);
+}
 
-    Divider->addWidget(Memo1);
-    Divider->addWidget(TreeView);
-    Divider->setStretchFactor(0, 0);
-    Divider->setStretchFactor(1, 1);
-    Divider->setSizes({MemoHeight, ClientHeight - SpeedBar::BarHeight - MemoHeight - 3 - StatusBarHeight});
-    layout->addWidget(Divider);
-    setCentralWidget(central);
-
+void TMainForm::createStatusBar()
+{
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
-    QFont statusFont = fontWithFallbacks({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                                          QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")},
-                                         13, QFont::SansSerif);
+    QFont statusFont = sansFont(13);
     statusFont.setBold(true);
     StatusBar->setFont(statusFont);
     QPalette statusPalette = StatusBar->palette();
@@ -264,10 +266,17 @@ void TMainForm::createCentralArea()
     StatusBar->setPalette(statusPalette);
     StatusBar->setMinimumHeight(StatusBarHeight);
     setStatusBar(StatusBar);
+}
 
-    setTabOrder(TreeView, Memo1);
-    connect(TreeView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TMainForm::TreeViewChange);
+void TMainForm::connectDocument()
+{
+    connect(m_document, &NotebookDocument::captionChanged, this, &QWidget::setWindowTitle);
+    connect(m_document, &NotebookDocument::modifiedChanged, this,
+            [this](bool modified) { FModified = modified; });
+    connect(m_document, &NotebookDocument::currentFileChanged, this,
+            [this](const QString &path) { FCurrentFile = path; });
+    // A replaced tree has no selection; the comment pane and the status bar keep what they showed.
+    connect(notebook(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { selectIndex({}); });
 }
 
 QModelIndex TMainForm::toView(const QModelIndex &notebookIndex) const
@@ -293,14 +302,13 @@ void TMainForm::selectIndex(const QModelIndex &index)
         selection->clear();
         return;
     }
-    const QModelIndex viewIndex = toView(index);
-    selection->setCurrentIndex(viewIndex, QItemSelectionModel::ClearAndSelect);
+    selection->setCurrentIndex(toView(index), QItemSelectionModel::ClearAndSelect);
 }
 
 QModelIndex TMainForm::AddModel(const QString &title)
 {
     selectIndex({});
-    const QModelIndex index = m_notebook->addModel(title);
+    const QModelIndex index = m_document->addModel(title);
     selectIndex(index);
     return index;
 }
@@ -308,13 +316,13 @@ QModelIndex TMainForm::AddModel(const QString &title)
 QModelIndex TMainForm::AddItemNode(const QString &title, const QModelIndex &parent,
                                    std::optional<QStringList> list)
 {
-    return m_notebook->addItemNode(title, parent, std::move(list));
+    return m_document->addItemNode(title, parent, std::move(list));
 }
 
 void TMainForm::ClearBook()
 {
     selectIndex({});
-    m_notebook->clear();
+    m_document->clear();
 }
 
 void TMainForm::ClearModel()
@@ -322,20 +330,9 @@ void TMainForm::ClearModel()
     ClearBook();
 }
 
-QString TMainForm::windowCaption()
-{
-    return WindowCaption;
-}
-
-void TMainForm::setDisplayedCaption(const QString &caption)
-{
-    m_displayedCaption = caption;
-    setWindowTitle(caption);
-}
-
 void TMainForm::ShowFileInCaption(const QString &path)
 {
-    setDisplayedCaption(WindowCaption + QStringLiteral(" - [%1]").arg(path));
+    m_document->showFileInCaption(path);
 }
 
 void TMainForm::ExitItemClick()
@@ -345,7 +342,17 @@ void TMainForm::ExitItemClick()
 
 void TMainForm::CustomizeToolbar1Click()
 {
-    m_speedBar->customize();
+    Toolbar->customize();
+}
+
+void TMainForm::Find1Click()
+{
+    m_find->focusField();
+}
+
+void TMainForm::About1Click()
+{
+    Dialogs::exec(AboutBox);
 }
 
 void TMainForm::ShowHint(const QString &hint)
@@ -353,22 +360,17 @@ void TMainForm::ShowHint(const QString &hint)
     StatusBar->showMessage(hint);
 }
 
-void TMainForm::applyHint(const QString &text)
-{
-    if (text == m_currentHint)
-        return;
-    m_currentHint = text;
-    ShowHint(text);
-}
-
 bool TMainForm::event(QEvent *event)
 {
-    // Status tips (toolbar buttons, highlighted menu entries, an empty one when a menu closes)
-    // are the application's hint text. The toolbar's hints were already split at "|" into
-    // tooltip and status tip, so a tip arrives as the text to show: a recent file's name is
-    // shown whole, whatever characters it holds.
+    // Status tips (toolbar buttons, highlighted menu entries, an empty one when a menu closes) are
+    // the application's hint text; ShowHint runs only when it changes. The toolbar's hints were
+    // split at "|" already, so a tip arrives as the text to show.
     if (event->type() == QEvent::StatusTip) {
-        applyHint(static_cast<QStatusTipEvent *>(event)->tip());
+        const QString text = static_cast<QStatusTipEvent *>(event)->tip();
+        if (text != m_currentHint) {
+            m_currentHint = text;
+            ShowHint(text);
+        }
         return true;
     }
     return QMainWindow::event(event);
@@ -380,8 +382,10 @@ void TMainForm::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    if (!m_placementSaved)
-        savePlacement();
+    if (!m_placementSaved) {
+        m_placementSaved = true;
+        WindowPlacement::save(this, Memo1);
+    }
     event->accept();
 }
 
@@ -389,56 +393,16 @@ void TMainForm::showEvent(QShowEvent *event)
 {
     if (!m_placementRestored) {
         m_placementRestored = true;
-        restorePlacement();
+        WindowPlacement::restore(this, Divider);
     }
     QMainWindow::showEvent(event);
 }
 
-void TMainForm::restorePlacement()
-{
-    QSettings settings;
-    settings.beginGroup(PlaceGroup);
-    const QByteArray geometry = settings.value(GeometryKey).toByteArray();
-    // A placement stored at another resolution would put the window in the wrong place.
-    if (!geometry.isEmpty() && settings.value(PixelsPerInchKey).toInt() == logicalDpiY())
-        restoreGeometry(geometry);
-    settings.endGroup();
-
-    settings.beginGroup(StorageGroup);
-    bool ok = false;
-    const int height = settings.value(MemoHeightKey).toInt(&ok);
-    // The pane's width follows the window's; its height is what the divider sets.
-    if (ok && height > 0) {
-        const QList<int> sizes = Divider->sizes();
-        const int total = sizes.value(0) + sizes.value(1);
-        Divider->setSizes({height, qMax(total - height, 1)});
-    }
-    settings.endGroup();
-}
-
-void TMainForm::savePlacement()
-{
-    m_placementSaved = true;
-    QSettings settings;
-    settings.beginGroup(PlaceGroup);
-    settings.setValue(GeometryKey, saveGeometry());
-    settings.setValue(PixelsPerInchKey, logicalDpiY());
-    settings.endGroup();
-    settings.beginGroup(StorageGroup);
-    settings.setValue(MemoHeightKey, Memo1->height());
-    settings.setValue(MemoWidthKey, Memo1->width());
-    settings.endGroup();
-}
-
 void TMainForm::showErrorBox(QWidget *parent, const QString &message)
 {
-    QString text = message;
-    // A full stop follows text that ends in a character above it (a letter or digit, not "!" or ")").
-    if (!text.isEmpty() && text.back().unicode() > u'.')
-        text += u'.';
     Dialogs::MessageRequest request;
     request.icon = QMessageBox::Critical;
-    request.caption = WindowCaption;
-    request.text = text;
+    request.caption = NotebookDocument::baseCaption();
+    request.text = Messages::withFullStop(message);
     Dialogs::message(parent, request);
 }

@@ -1,8 +1,10 @@
 // linquary-cli: dump, create and check notebooks from the command line, with the window's reader and writer.
-#include "BookmarkFile.h"
+#include "BookmarkConversion.h"
+#include "CliMessages.h"
+#include "ExitCodes.h"
 #include "NotebookIO.h"
 #include "NotebookJson.h"
-#include "Reasons.h"
+#include "NotebookWalk.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -10,21 +12,9 @@
 #include <QFile>
 
 #include <cstdio>
-#include <vector>
+#include <new>
 
 namespace {
-
-// Exit codes: 0, 1 and 2 tell how a read ended; the others are those of sysexits.h.
-enum Exit {
-    ExitOk = 0,
-    ExitDamaged = 1,
-    ExitNotANotebook = 2,
-    ExitUsage = 64,
-    ExitDataError = 65,
-    ExitNoInput = 66,
-    ExitCantCreate = 73,
-    ExitIoError = 74,
-};
 
 const char Usage[] = "Usage: linquary-cli dump FILE\n"
                      "       linquary-cli create IN.json OUT.lqy\n"
@@ -54,13 +44,11 @@ const char Help[] =
     "  -v, --version          show the version\n"
     "\n"
     "Exit status: 0 success; 1 damaged notebook (what could be read is printed);\n"
-    "2 not a notebook; 64 usage error; 65 bad JSON; 66 input not readable;\n"
-    "73 output not writable; 74 standard output not writable.\n";
+    "2 not a notebook; 64 usage error; 65 bad JSON or not a bookmark file;\n"
+    "66 input not readable; 71 out of memory; 73 output not writable;\n"
+    "74 standard output not writable.\n";
 
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
+using CliMessages::shown;
 
 void err(const QString &message)
 {
@@ -82,34 +70,33 @@ bool out(const QByteArray &bytes)
     return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
-int statusExit(const NotebookLoadResult &result)
+// Reads file; out of memory is a failure like any other, never an abort.
+NotebookLoadResult load(const QString &file)
 {
-    switch (result.status) {
-    case NotebookLoadResult::Status::Complete:
-        return ExitOk;
-    case NotebookLoadResult::Status::Damaged:
-        return ExitDamaged;
-    case NotebookLoadResult::Status::NotANotebook:
-        break;
+    try {
+        NotebookIO io;
+        return io.LoadNotebook(file);
+    } catch (const std::bad_alloc &) {
+        NotebookLoadResult result;
+        result.error = {NotebookErrorKind::OutOfMemory, file, {}, {}, S_OK};
+        return result;
     }
-    return ExitNotANotebook;
 }
 
 int dump(const QString &file)
 {
-    NotebookIO io;
-    const NotebookLoadResult result = io.LoadNotebook(file);
+    const NotebookLoadResult result = load(file);
     if (result.status == NotebookLoadResult::Status::NotANotebook) {
-        err(QStringLiteral("cannot read %1: %2").arg(shown(file), reasonClause(result.reason)));
-        return ExitNotANotebook;
+        err(CliMessages::cannotRead(result.error));
+        return exitForRead(result.error);
     }
     if (!out(notebookToJson(*result.root))) {
         err(QStringLiteral("cannot write to standard output"));
         return ExitIoError;
     }
     if (result.status == NotebookLoadResult::Status::Damaged)
-        err(QStringLiteral("%1 is damaged: %2").arg(shown(file), reasonClause(result.reason)));
-    return statusExit(result);
+        err(CliMessages::damaged(result.error));
+    return exitForRead(result.error);
 }
 
 QString plural(qint64 n, const char *one, const char *many)
@@ -121,24 +108,12 @@ QString plural(qint64 n, const char *one, const char *many)
 QString summary(const NotebookNode &root)
 {
     qint64 items = 0;
-    int deepest = root.childCount() > 0 ? 1 : 0;
-    struct Frame
-    {
-        const NotebookNode *node;
-        int level;
-    };
-    std::vector<Frame> stack;
-    for (int k = 0; k < root.childCount(); ++k)
-        stack.push_back({root.child(k), 1});
-    while (!stack.empty()) {
-        const Frame f = stack.back();
-        stack.pop_back();
-        for (int i = 0; i < f.node->childCount(); ++i) {
+    int deepest = 0;
+    walkNotebook(root, [&](const NotebookNode &, int level) {
+        if (level > 1)
             ++items;
-            deepest = std::max(deepest, f.level + 1);
-            stack.push_back({f.node->child(i), f.level + 1});
-        }
-    }
+        deepest = std::max(deepest, level);
+    });
     return QStringLiteral("%1, %2, deepest level %3")
         .arg(plural(root.childCount(), "model", "models"), plural(items, "item", "items"))
         .arg(deepest);
@@ -146,16 +121,15 @@ QString summary(const NotebookNode &root)
 
 int check(const QString &file)
 {
-    NotebookIO io;
-    const NotebookLoadResult result = io.LoadNotebook(file);
+    const NotebookLoadResult result = load(file);
     QString line;
     switch (result.status) {
     case NotebookLoadResult::Status::NotANotebook:
-        err(QStringLiteral("cannot read %1: %2").arg(shown(file), reasonClause(result.reason)));
-        return ExitNotANotebook;
+        err(CliMessages::cannotRead(result.error));
+        return exitForRead(result.error);
     case NotebookLoadResult::Status::Damaged:
         line = QStringLiteral("%1: damaged: %2; read %3")
-                   .arg(shown(file), reasonClause(result.reason), summary(*result.root));
+                   .arg(shown(file), CliMessages::notebookReason(result.error), summary(*result.root));
         break;
     case NotebookLoadResult::Status::Complete:
         line = QStringLiteral("%1: %2").arg(shown(file), summary(*result.root));
@@ -165,7 +139,7 @@ int check(const QString &file)
         err(QStringLiteral("cannot write to standard output"));
         return ExitIoError;
     }
-    return statusExit(result);
+    return exitForRead(result.error);
 }
 
 int create(const QString &in, const QString &outFile)
@@ -189,10 +163,18 @@ int create(const QString &in, const QString &outFile)
                                          error));
         return ExitDataError;
     }
-    NotebookIO io;
-    if (!io.WriteNotebook(*root, outFile)) {
-        err(QStringLiteral("cannot write %1: %2").arg(shown(outFile), reasonClause(io.errorString())));
-        return ExitCantCreate;
+    NotebookError failure;
+    try {
+        NotebookIO io;
+        if (!io.WriteNotebook(*root, outFile))
+            failure = io.lastError();
+    } catch (const std::bad_alloc &) {
+        failure = {NotebookErrorKind::OutOfMemory, outFile, {}, {}, S_OK};
+    }
+    if (failure.isError()) {
+        failure.fileName = outFile;
+        err(CliMessages::cannotWrite(failure));
+        return exitForWrite(failure);
     }
     return ExitOk;
 }
@@ -245,8 +227,8 @@ int main(int argc, char *argv[])
         const bool import = command == QLatin1String("import");
         if (!want(2, import ? "two operands: BOOKMARKS.html OUT.lqy" : "two operands: FILE.lqy OUT.html"))
             return ExitUsage;
-        const BookmarkCommandResult result = import ? BookmarkFile::importToNotebook(args.at(1), args.at(2))
-                                                    : BookmarkFile::exportNotebook(args.at(1), args.at(2));
+        const ConversionResult result =
+            import ? importToNotebook(args.at(1), args.at(2)) : exportNotebook(args.at(1), args.at(2));
         if (!result.output.isEmpty() && !out(result.output.toLocal8Bit()))
             return ExitIoError;
         if (!result.error.isEmpty())

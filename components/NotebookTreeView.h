@@ -42,9 +42,6 @@ public:
     static QMimeData *createDragData();
     static bool isTreeDrag(const QMimeData *data, const QObject *source);
 
-    // The row highlighted as the drop target while a drag would be accepted there.
-    QModelIndex dropTarget() const { return m_dropTarget; }
-
 Q_SIGNALS:
     // A drop was accepted: target is the view's index under the point, zones its hit-test flags.
     void nodeDropped(const QModelIndex &target, NotebookTreeView::HitTests zones);

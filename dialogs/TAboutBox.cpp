@@ -1,6 +1,7 @@
 // TAboutBox: fixed-size about dialog; the scrolling runs only while it is shown.
 #include "TAboutBox.h"
 
+#include "Resources.h"
 #include "SecretPanel.h"
 
 #include <QApplication>
@@ -13,18 +14,11 @@
 #include <QShowEvent>
 
 namespace {
-// The program's icon in the resources, with the application's icon as the fallback.
+// The program's icon, with the application's icon as the fallback.
 QPixmap programPixmap()
 {
-    for (const char *name : {":/linquary.png", ":/linquary.svg", ":/icons/linquary-32.png"}) {
-        const QString path = QLatin1String(name);
-        if (QFile::exists(path)) {
-            const QPixmap pixmap = QIcon(path).pixmap(32, 32);
-            if (!pixmap.isNull())
-                return pixmap;
-        }
-    }
-    return QApplication::windowIcon().pixmap(32, 32);
+    const QPixmap pixmap = programIcon().pixmap(32, 32);
+    return pixmap.isNull() ? QApplication::windowIcon().pixmap(32, 32) : pixmap;
 }
 } // namespace
 
@@ -32,7 +26,7 @@ TAboutBox::TAboutBox(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("AboutBox"));
-    setWindowTitle(QStringLiteral("About"));
+    setWindowTitle(tr("About"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setModal(true);
@@ -65,7 +59,7 @@ TAboutBox::TAboutBox(QWidget *parent)
     SecretPanel1->setFont(panelFont);
     SecretPanel1->setLines(aboutLines());
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton = new QPushButton(tr("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setGeometry(160, 122, 65, 33);
     OKButton->setDefault(true);
@@ -76,13 +70,13 @@ QStringList TAboutBox::aboutLines()
 {
     return {QString(),
             QString(),
-            QStringLiteral("Linquary"),
+            tr("Linquary"),
             QString(),
-            QStringLiteral("A notebook of Internet addresses"),
+            tr("A notebook of Internet addresses"),
             QString(),
-            QStringLiteral("Version 1.1.0.0 "),
+            tr("Version %1 ").arg(QStringLiteral(LINQUARY_VERSION)),
             QString(),
-            QStringLiteral("Written by the Linquary developers")};
+            tr("Written by the Linquary developers")};
 }
 
 void TAboutBox::showEvent(QShowEvent *event)

@@ -80,7 +80,7 @@ TListForm::TListForm(QWidget *parent)
               Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("ListForm"));
-    setWindowTitle(QStringLiteral("Linquary - List"));
+    setWindowTitle(tr("Linquary - List"));
     setFixedSize(317, 303);
     setFont(fontWithFallbacks({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
                                QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")},
@@ -91,10 +91,10 @@ TListForm::TListForm(QWidget *parent)
         field->setObjectName(QLatin1String(name));
         field->setGeometry(8, top, 276, 16);
     };
-    label(Label1, "Label1", QStringLiteral("Title"), 8);
-    label(Label2, "Label2", QStringLiteral("URL Address"), 48);
-    label(Label3, "Label3", QStringLiteral("URL Address Type"), 88);
-    label(Label4, "Label4", QStringLiteral("Comments"), 128);
+    label(Label1, "Label1", tr("Title"), 8);
+    label(Label2, "Label2", tr("URL Address"), 48);
+    label(Label3, "Label3", tr("URL Address Type"), 88);
+    label(Label4, "Label4", tr("Comments"), 128);
 
     EditClassName = new QLineEdit(this);
     EditClassName->setObjectName(QStringLiteral("EditClassName"));
@@ -133,7 +133,7 @@ TListForm::TListForm(QWidget *parent)
                                      13, QFont::Monospace));
     Label4->setBuddy(Memo1);
 
-    OKBtn = new QPushButton(QStringLiteral("Accept"), this);
+    OKBtn = new QPushButton(tr("Accept"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setGeometry(9, 270, 141, 25);
     OKBtn->setDefault(true);
@@ -142,7 +142,7 @@ TListForm::TListForm(QWidget *parent)
         accept();
     });
 
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelBtn = new QPushButton(tr("Cancel"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     CancelBtn->setGeometry(151, 270, 157, 25);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);

@@ -401,25 +401,23 @@ QString BookmarkImport::summary(const QString &fileName) const
 BookmarkImport BookmarkFile::importFile(const QString &path)
 {
     BookmarkImport result;
-    const QString shown = QDir::toNativeSeparators(path);
     const QFileInfo info(path);
     QFile file(path);
     if (info.isDir()) {
-        result.error = QStringLiteral("Cannot read file %1:\nit is a folder.").arg(shown);
+        result.error = {BookmarkErrorKind::IsFolder, path, {}};
         return result;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        result.error = QStringLiteral("Cannot read file %1:\n%2.").arg(shown, file.errorString());
+        result.error = {BookmarkErrorKind::Unreadable, path, file.errorString()};
         return result;
     }
     if (file.size() > MaxFileSize) {
-        result.error = QStringLiteral("Cannot read file %1:\nit is larger than %2 MB.")
-                           .arg(shown, QString::number(MaxFileSize >> 20));
+        result.error = {BookmarkErrorKind::TooLarge, path, {}};
         return result;
     }
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        result.error = QStringLiteral("Cannot read file %1:\n%2.").arg(shown, file.errorString());
+        result.error = {BookmarkErrorKind::Unreadable, path, file.errorString()};
         return result;
     }
     return importData(data, path);
@@ -428,10 +426,8 @@ BookmarkImport BookmarkFile::importFile(const QString &path)
 BookmarkImport BookmarkFile::importData(const QByteArray &data, const QString &fileName)
 {
     BookmarkImport result;
-    const QString shown = QDir::toNativeSeparators(fileName);
     if (data.size() > MaxFileSize) {
-        result.error = QStringLiteral("Cannot read file %1:\nit is larger than %2 MB.")
-                           .arg(shown, QString::number(MaxFileSize >> 20));
+        result.error = {BookmarkErrorKind::TooLarge, fileName, {}};
         return result;
     }
     Importer importer(result);
@@ -480,8 +476,7 @@ BookmarkImport BookmarkFile::importData(const QByteArray &data, const QString &f
 
     if (!importer.looksLikeBookmarks()) {
         result = BookmarkImport();
-        result.error =
-            QStringLiteral("The file %1 is not a bookmark file:\nit holds no list of bookmarks.").arg(shown);
+        result.error = {BookmarkErrorKind::NotBookmarkFile, fileName, {}};
         return result;
     }
     const QString heading = importer.heading();
@@ -597,73 +592,13 @@ BookmarkExport BookmarkFile::exportFile(const NotebookNode &root, const QString 
     result.ok = false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        result.error = QStringLiteral("Cannot write file %1:\n%2.")
-                           .arg(QDir::toNativeSeparators(path), file.errorString());
+        result.error = {BookmarkErrorKind::WriteFailed, path, file.errorString()};
         return result;
     }
     if (file.write(data) != data.size() || !file.commit()) {
-        result.error = QStringLiteral("Cannot write file %1:\n%2.")
-                           .arg(QDir::toNativeSeparators(path), file.errorString());
+        result.error = {BookmarkErrorKind::WriteFailed, path, file.errorString()};
         return result;
     }
     result.ok = true;
     return result;
-}
-
-namespace {
-// A message on one line, as the command line prints it.
-QString oneLine(QString text)
-{
-    text.replace(QLatin1String(":\n"), QLatin1String(": "));
-    text.replace(u'\n', u' ');
-    return text;
-}
-} // namespace
-
-BookmarkCommandResult BookmarkFile::importToNotebook(const QString &htmlPath, const QString &notebookPath)
-{
-    BookmarkCommandResult command;
-    BookmarkImport imported = importFile(htmlPath);
-    if (!imported.ok) {
-        command.exitCode = imported.error.startsWith(QLatin1String("Cannot read")) ? 66 : 65;
-        command.error = oneLine(imported.error);
-        return command;
-    }
-    command.output = imported.summary(htmlPath) + u'\n';
-    NotebookNode root;
-    root.appendChild(std::move(imported.model));
-    NotebookIO io;
-    if (!io.WriteNotebook(root, notebookPath)) {
-        command.exitCode = 73;
-        command.output.clear();
-        command.error = QStringLiteral("Cannot write file %1: %2")
-                            .arg(QDir::toNativeSeparators(notebookPath), oneLine(io.errorString()));
-    }
-    return command;
-}
-
-BookmarkCommandResult BookmarkFile::exportNotebook(const QString &notebookPath, const QString &htmlPath)
-{
-    BookmarkCommandResult command;
-    NotebookIO io;
-    const NotebookLoadResult loaded = io.LoadNotebook(notebookPath);
-    const QString shown = QDir::toNativeSeparators(notebookPath);
-    if (loaded.status == NotebookLoadResult::Status::NotANotebook) {
-        command.exitCode = 2;
-        command.error = QStringLiteral("Cannot read file %1: %2").arg(shown, oneLine(loaded.reason));
-        return command;
-    }
-    const BookmarkExport exported =
-        exportFile(*loaded.root, htmlPath, QFileInfo(notebookPath).completeBaseName());
-    if (!exported.ok) {
-        command.exitCode = 73;
-        command.error = oneLine(exported.error);
-        return command;
-    }
-    if (loaded.status == NotebookLoadResult::Status::Damaged) {
-        command.exitCode = 1;
-        command.error = QStringLiteral("The notebook %1 is damaged (%2): what could be read was exported")
-                            .arg(shown, oneLine(loaded.reason));
-    }
-    return command;
 }

@@ -9,12 +9,35 @@
 
 #include <memory>
 
+// What kind of failure ended an import or an export. Front ends choose their words (and the command
+// line its exit status) from this, never from a message's text. New kinds go at the end.
+enum class BookmarkErrorKind {
+    None,
+    Unreadable,      // the file could not be opened or read: see reason
+    IsFolder,        // the path names a folder
+    TooLarge,        // larger than BookmarkFile::MaxFileSize
+    NotBookmarkFile, // read, but it holds no list of bookmarks
+    WriteFailed,     // the file could not be written: see reason
+    OutOfMemory,     // the file did not fit in memory
+};
+
+// A failure with the file it concerns and the system's reason.
+struct BookmarkError
+{
+    BookmarkErrorKind kind = BookmarkErrorKind::None;
+    QString fileName;
+    // The system's reason as a clause ("permission denied"); empty when the kind says it all.
+    QString reason;
+
+    bool isError() const { return kind != BookmarkErrorKind::None; }
+};
+
 // What an import produced.
 struct BookmarkImport
 {
     bool ok = false;
-    // Why the file could not be imported; names the file.
-    QString error;
+    // Why the file could not be imported.
+    BookmarkError error;
     // The new model (a top-level node) holding the file's folders and links; null when !ok.
     std::unique_ptr<NotebookNode> model;
     int links = 0;
@@ -34,24 +57,12 @@ struct BookmarkImport
 struct BookmarkExport
 {
     bool ok = false;
-    QString error;
+    BookmarkError error;
     int links = 0;
     int folders = 0;
     // Links whose kind of address is none that Connect knows: written with their own scheme when
     // the address has one, else as http.
     int otherKinds = 0;
-};
-
-// The outcome of a command-line import or export.
-struct BookmarkCommandResult
-{
-    // linquary-cli's exit status: 0 done, 1 the notebook was damaged (what was read is exported),
-    // 2 not a notebook, 65 not a bookmark file, 66 input not readable, 73 output not writable.
-    int exitCode = 0;
-    // For standard output: what was imported.
-    QString output;
-    // For standard error: what went wrong, naming the file.
-    QString error;
 };
 
 class BookmarkFile
@@ -77,12 +88,6 @@ public:
     // Writes exportData to path atomically: on failure the file at path is untouched.
     static BookmarkExport exportFile(const NotebookNode &root, const QString &path,
                                      const QString &title = QStringLiteral("Bookmarks"));
-
-    // `linquary-cli import`: the bookmark file at htmlPath as a new notebook at notebookPath, with one
-    // model. Writes nothing when the bookmark file cannot be read.
-    static BookmarkCommandResult importToNotebook(const QString &htmlPath, const QString &notebookPath);
-    // `linquary-cli export`: the notebook at notebookPath as a bookmark file at htmlPath.
-    static BookmarkCommandResult exportNotebook(const QString &notebookPath, const QString &htmlPath);
 
     // The kind of address for a link's scheme ("http" → "Http"), empty when Linquary has none.
     static QString kindForScheme(const QString &scheme);

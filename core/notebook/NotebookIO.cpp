@@ -64,12 +64,15 @@ bool NotebookIO::WriteNotebook(const NotebookNode &root, const QString &path)
 {
     m_error.clear();
     m_lastResult = S_OK;
+    m_lastError = NotebookError{NotebookErrorKind::None, path, {}, {}, S_OK};
     StorageScope scope(FStorage);
     TStructuredStorage &stg = *FStorage;
 
     auto fail = [&](const QString &what) {
         m_lastResult = stg.LastResult;
         m_error = reasonSentence(what + storageReason());
+        m_lastError = {NotebookErrorKind::WriteFailed, path, what.isEmpty() ? QString() : ModelsName,
+                       storageReason(), stg.LastResult};
         return false;
     };
 
@@ -147,6 +150,8 @@ bool NotebookIO::SaveModel(const NotebookNode &node, int k)
         m_error = reasonSentence(
             QStringLiteral("%1 \"%2\" (%3) could not be written: ").arg(kind, failed.text(), element) +
             storageReason());
+        m_lastError = {NotebookErrorKind::WriteFailed, m_lastError.fileName, element, storageReason(),
+                       stg.LastResult};
     };
 
     std::vector<Frame> stack;
@@ -198,15 +203,19 @@ NotebookLoadResult NotebookIO::LoadNotebook(const QString &path)
 {
     m_error.clear();
     m_lastResult = S_OK;
+    m_lastError = NotebookError{NotebookErrorKind::None, path, {}, {}, S_OK};
     NotebookLoadResult result;
     result.fileName = path;
     StorageScope scope(FStorage);
     TStructuredStorage &stg = *FStorage;
 
-    auto finish = [&](NotebookLoadResult::Status status, const QString &reason) {
+    auto finish = [&](NotebookLoadResult::Status status, const QString &reason, NotebookErrorKind kind,
+                      const QString &element = QString()) {
         result.status = status;
         result.reason = reasonSentence(reason);
         result.code = stg.LastResult;
+        result.error = {kind, path, element, reasonClause(reason), stg.LastResult};
+        m_lastError = result.error;
         m_error = result.reason;
         m_lastResult = stg.LastResult;
         if (status == NotebookLoadResult::Status::NotANotebook)
@@ -217,26 +226,32 @@ NotebookLoadResult NotebookIO::LoadNotebook(const QString &path)
     if (!stg.IsStorageFile(path))
         return finish(NotebookLoadResult::Status::NotANotebook,
                       stg.LastResult == STG_E_FILENOTFOUND ? QStringLiteral("the file does not exist")
-                                                           : storageReason());
+                                                           : storageReason(),
+                      stg.LastResult == STG_E_FILENOTFOUND ? NotebookErrorKind::FileMissing
+                                                           : NotebookErrorKind::Unreadable);
     const bool compound = stg.LastResult == S_OK;
     if (!stg.OpenStorageFile(path, ModeOpenFile))
         return finish(NotebookLoadResult::Status::NotANotebook,
-                      compound ? storageReason() : QStringLiteral("the file is not a compound file"));
+                      compound ? storageReason() : QStringLiteral("the file is not a compound file"),
+                      compound ? NotebookErrorKind::Unreadable : NotebookErrorKind::NotCompound);
 
     StreamRef models;
     if (!stg.OpenStream(stg.RootStorage, ModelsName, ModeOpenElement, models)) {
         if (stg.LastResult == STG_E_FILENOTFOUND)
             return finish(NotebookLoadResult::Status::NotANotebook,
-                          QStringLiteral("the file has no \"MODELS\" stream, so it is not a notebook"));
+                          QStringLiteral("the file has no \"MODELS\" stream, so it is not a notebook"),
+                          NotebookErrorKind::NotANotebook, ModelsName);
         return finish(NotebookLoadResult::Status::NotANotebook,
-                      QStringLiteral("the \"MODELS\" stream could not be read: ") + storageReason());
+                      QStringLiteral("the \"MODELS\" stream could not be read: ") + storageReason(),
+                      NotebookErrorKind::Unreadable, ModelsName);
     }
     std::int32_t count = 0;
     const bool countRead = stg.ReadInteger(models, count);
     stg.ReleaseStream(models);
     if (!countRead)
         return finish(NotebookLoadResult::Status::Damaged,
-                      QStringLiteral("the \"MODELS\" stream could not be read: the file is damaged"));
+                      QStringLiteral("the \"MODELS\" stream could not be read: the file is damaged"),
+                      NotebookErrorKind::Damaged, ModelsName);
 
     // A hostile count must not run billions of look-ups: no file holds more models than it has
     // directory entries.
@@ -270,11 +285,13 @@ NotebookLoadResult NotebookIO::LoadNotebook(const QString &path)
         reason += QStringLiteral("the \"MODELS\" stream counts %1 models, more than the file can hold")
                       .arg(promised);
     }
-    NotebookLoadResult done = finish(NotebookLoadResult::Status::Damaged, reason);
+    NotebookLoadResult done = finish(NotebookLoadResult::Status::Damaged, reason, NotebookErrorKind::Damaged);
     if (failures > 0) {
         done.code = firstCode;
+        done.error.code = firstCode;
         m_lastResult = firstCode;
     }
+    m_lastError = done.error;
     return done;
 }
 

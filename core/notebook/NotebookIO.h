@@ -9,6 +9,34 @@
 #include <memory>
 #include <vector>
 
+// What kind of failure ended a read or a write. Front ends choose their words and the command
+// line its exit status from this, never from a message's text. New kinds go at the end.
+enum class NotebookErrorKind {
+    None,         // nothing went wrong
+    FileMissing,  // there is no file at the path
+    Unreadable,   // the file (or an element of it) could not be opened or read: see reason
+    NotCompound,  // the file is not a compound file at all
+    NotANotebook, // a compound file, but without the "MODELS" stream
+    Damaged,      // a notebook, but something it promised could not be read
+    WriteFailed,  // an element or the file could not be written: see reason
+    OutOfMemory,  // the tree did not fit in memory
+};
+
+// A failure with what it happened to: the file, the element inside it, and the system's reason.
+struct NotebookError
+{
+    NotebookErrorKind kind = NotebookErrorKind::None;
+    QString fileName;
+    // The element inside the file ("MODEL1/NODE0/DATA"); empty when it concerns the file as a whole.
+    QString element;
+    // The system's or the reader's reason, as a clause ("permission denied", "model 2 (MODEL1) is
+    // missing"); empty when the kind says it all.
+    QString reason;
+    HRESULT code = S_OK;
+
+    bool isError() const { return kind != NotebookErrorKind::None; }
+};
+
 // How a read ended.
 struct NotebookLoadResult
 {
@@ -25,6 +53,8 @@ struct NotebookLoadResult
     // "the file is not a compound file"); empty for Complete.
     QString reason;
     HRESULT code = S_OK;
+    // The failure as a kind, an element and a reason; kind None for Complete.
+    NotebookError error;
 };
 
 class NotebookIO
@@ -45,6 +75,8 @@ public:
     // Why the last operation failed, naming the file's part: "MODEL0/NODE2 could not be written: ...".
     QString errorString() const { return m_error; }
     HRESULT lastResult() const { return m_lastResult; }
+    // The last failure as a kind, an element and a reason; kind None after a success.
+    const NotebookError &lastError() const { return m_lastError; }
 
 private:
     struct ReadFrame;
@@ -63,4 +95,5 @@ private:
     std::unique_ptr<TStructuredStorage> FStorage;
     QString m_error;
     HRESULT m_lastResult = S_OK;
+    NotebookError m_lastError;
 };

@@ -194,14 +194,6 @@ void NotebookModel::setDetailList(const QModelIndex &index, std::optional<QStrin
     Q_EMIT dataChanged(index, index, {DetailListRole});
 }
 
-void NotebookModel::setImages(const QModelIndex &index, int image, int selectedImage)
-{
-    if (!index.isValid())
-        return;
-    nodeFromIndex(index)->setImages(image, selectedImage);
-    Q_EMIT dataChanged(index, index, {ImageIndexRole, SelectedImageIndexRole});
-}
-
 void NotebookModel::setNodeText(const QModelIndex &index, const QString &text, ChildOrders *previousOrders)
 {
     if (!index.isValid())
@@ -270,11 +262,6 @@ bool NotebookModel::moveNodeTo(const QModelIndex &nodeIndex, const QModelIndex &
     // Qt counts the destination before the node leaves its place.
     moveRow(node, newParent, sameParent && row > node->row() ? row + 1 : row);
     return true;
-}
-
-int NotebookModel::compareTexts(const QString &a, const QString &b) const
-{
-    return m_collator.compare(a, b);
 }
 
 template<typename Change>

@@ -76,7 +76,6 @@ public:
     void restoreNodeText(const QModelIndex &index, const QString &text);
     // Replaces the detail list; never sorts.
     void setDetailList(const QModelIndex &index, std::optional<QStringList> list);
-    void setImages(const QModelIndex &index, int image, int selectedImage);
 
     // Moves a node with its subtree. Refused (false, nothing changed) when the target is the node
     // or lies in its subtree. Afterwards the node's text is applied again, which sorts its new group;
@@ -98,10 +97,6 @@ public:
     ChildOrders allChildOrders() const;
 
     void setRenameHandler(RenameHandler handler) { m_renameHandler = std::move(handler); }
-
-    // The comparison by which sibling groups sort: locale-aware, case-sensitive, lower case
-    // first, punctuation ignored.
-    int compareTexts(const QString &a, const QString &b) const;
 
 Q_SIGNALS:
     // A label edit in place was ended with this text (the model has already applied it).

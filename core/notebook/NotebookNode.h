@@ -58,11 +58,6 @@ public:
 
     int imageIndex() const { return m_imageIndex; }
     int selectedImageIndex() const { return m_selectedImageIndex; }
-    void setImages(int image, int selectedImage)
-    {
-        m_imageIndex = image;
-        m_selectedImageIndex = selectedImage;
-    }
 
     // The parent node; the invisible root for a top-level node, nullptr for the root itself.
     NotebookNode *parentNode() const { return m_parent; }

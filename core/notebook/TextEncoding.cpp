@@ -1,4 +1,4 @@
-// TextEncoding: UTF-8 written, UTF-8 or Windows-1252 read, and the cut to a number of characters.
+// TextEncoding: UTF-8 written, UTF-8 or Windows-1252 read.
 #include "TextEncoding.h"
 
 #include <QStringDecoder>
@@ -49,20 +49,4 @@ QString decodeText(const QByteArray &bytes)
     if (!utf8.hasError())
         return text;
     return decodeWindows1252(bytes);
-}
-
-QString cutToLength(const QString &text, qsizetype maxChars)
-{
-    if (maxChars <= 0)
-        return QString();
-    if (text.size() <= maxChars)
-        return text;
-    qsizetype pos = 0;
-    for (qsizetype chars = 0; pos < text.size() && chars < maxChars; ++chars) {
-        if (text.at(pos).isHighSurrogate() && pos + 1 < text.size() && text.at(pos + 1).isLowSurrogate())
-            pos += 2;
-        else
-            pos += 1;
-    }
-    return text.left(pos);
 }

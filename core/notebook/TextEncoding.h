@@ -1,4 +1,4 @@
-// TextEncoding: how notebook texts become file bytes and back, and cutting texts to a length.
+// TextEncoding: how notebook texts become file bytes and back.
 #pragma once
 
 #include <QByteArray>
@@ -15,8 +15,3 @@ QString decodeText(const QByteArray &bytes);
 // Just the Windows-1252 reading of bytes (0x81, 0x8D, 0x8F, 0x90, 0x9D, which the code page leaves
 // unassigned, become the control characters of the same value, as Windows maps them).
 QString decodeWindows1252(const QByteArray &bytes);
-
-// The first maxChars characters of text, counting a character outside the Basic Multilingual
-// Plane (a surrogate pair) as one, so a cut never splits one. The whole text when it is shorter;
-// an empty text for maxChars <= 0.
-QString cutToLength(const QString &text, qsizetype maxChars);

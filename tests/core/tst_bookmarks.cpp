@@ -100,7 +100,7 @@ private Q_SLOTS:
     void browserFile()
     {
         const BookmarkImport result = BookmarkFile::importFile(fixture("browser.html"));
-        QVERIFY2(result.ok, qPrintable(result.error));
+        QVERIFY2(result.ok, qPrintable(result.error.reason));
         QCOMPARE(result.model->text(), QStringLiteral("Bookmarks Menu"));
         QVERIFY(!result.model->hasDetailList());
         const QStringList expected{
@@ -147,7 +147,7 @@ private Q_SLOTS:
         const BookmarkImport result = data.isEmpty()
                                           ? BookmarkFile::importFile(fixture("windows-1252.html"))
                                           : BookmarkFile::importData(data, QStringLiteral("x.html"));
-        QVERIFY2(result.ok, qPrintable(result.error));
+        QVERIFY2(result.ok, qPrintable(result.error.reason));
         QCOMPARE(result.model->childCount(), 1);
         QCOMPARE(result.model->child(0)->text(), title);
         QCOMPARE(result.model->text(), BookmarkFile::defaultModelTitle());
@@ -204,11 +204,11 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("export.html"));
         const BookmarkExport exported = BookmarkFile::exportFile(*root, path, QStringLiteral("My notebook"));
-        QVERIFY2(exported.ok, qPrintable(exported.error));
+        QVERIFY2(exported.ok, qPrintable(exported.error.reason));
         QCOMPARE(exported.otherKinds, 0);
 
         const BookmarkImport imported = BookmarkFile::importFile(path);
-        QVERIFY2(imported.ok, qPrintable(imported.error));
+        QVERIFY2(imported.ok, qPrintable(imported.error.reason));
         QCOMPARE(imported.model->text(), QStringLiteral("My notebook"));
         QCOMPARE(dump(*imported.model), notebook);
         QVERIFY(imported.skipped.isEmpty());
@@ -251,7 +251,9 @@ private Q_SLOTS:
         const std::unique_ptr<NotebookNode> root = build({"Model /"});
         const BookmarkExport result = BookmarkFile::exportFile(*root, path);
         QVERIFY(!result.ok);
-        QVERIFY2(result.error.contains(QDir::toNativeSeparators(path)), qPrintable(result.error));
+        QCOMPARE(result.error.kind, BookmarkErrorKind::WriteFailed);
+        QCOMPARE(result.error.fileName, path);
+        QVERIFY(!result.error.reason.isEmpty());
         QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
     }
 
@@ -277,8 +279,8 @@ private Q_SLOTS:
         const BookmarkImport result = BookmarkFile::importFile(path);
         QVERIFY(!result.ok);
         QVERIFY(!result.model);
-        QVERIFY2(result.error.contains(QDir::toNativeSeparators(path)), qPrintable(result.error));
-        QVERIFY2(result.error.contains(QLatin1String("not a bookmark file")), qPrintable(result.error));
+        QCOMPARE(result.error.kind, BookmarkErrorKind::NotBookmarkFile);
+        QCOMPARE(result.error.fileName, path);
     }
 
     void unreadable_data()
@@ -303,9 +305,10 @@ private Q_SLOTS:
             QSKIP("running with rights that read any file");
         const BookmarkImport result = BookmarkFile::importFile(path);
         QVERIFY(!result.ok);
-        QVERIFY2(
-            result.error.startsWith(QStringLiteral("Cannot read file ") + QDir::toNativeSeparators(path)),
-            qPrintable(result.error));
+        QCOMPARE(result.error.kind,
+                 name == u"folder" ? BookmarkErrorKind::IsFolder : BookmarkErrorKind::Unreadable);
+        QCOMPARE(result.error.fileName, path);
+        QCOMPARE(result.error.reason.isEmpty(), name == u"folder");
     }
 
     void hostile_data()
@@ -337,73 +340,12 @@ private Q_SLOTS:
         QFETCH(QByteArray, data);
         QFETCH(QStringList, expected);
         const BookmarkImport result = BookmarkFile::importData(data, QStringLiteral("hostile.html"));
-        QVERIFY2(result.ok, qPrintable(result.error));
+        QVERIFY2(result.ok, qPrintable(result.error.reason));
         const QStringList tree = dump(*result.model);
         QCOMPARE(tree.mid(0, expected.size()), expected);
         for (const QString &line : tree)
             QVERIFY2(!line.contains(QLatin1String("evil")) && !line.contains(QLatin1String("root:")),
                      qPrintable(line));
-    }
-
-    // The command line's import and export go through the notebook file.
-    void commandLine()
-    {
-        QTemporaryDir dir;
-        const QString notebookPath = dir.filePath(QStringLiteral("imported.lqy"));
-        const BookmarkCommandResult imported =
-            BookmarkFile::importToNotebook(fixture("browser.html"), notebookPath);
-        QCOMPARE(imported.exitCode, 0);
-        QVERIFY2(imported.error.isEmpty(), qPrintable(imported.error));
-        QVERIFY2(imported.output.contains(QLatin1String("7 links and 3 folders")),
-                 qPrintable(imported.output));
-
-        NotebookIO io;
-        const NotebookLoadResult loaded = io.LoadNotebook(notebookPath);
-        QCOMPARE(loaded.status, NotebookLoadResult::Status::Complete);
-        QCOMPARE(loaded.root->childCount(), 1);
-        const BookmarkImport direct = BookmarkFile::importFile(fixture("browser.html"));
-        QCOMPARE(dump(*loaded.root->child(0)), dump(*direct.model));
-
-        const QString htmlPath = dir.filePath(QStringLiteral("exported.html"));
-        const BookmarkCommandResult exported = BookmarkFile::exportNotebook(notebookPath, htmlPath);
-        QCOMPARE(exported.exitCode, 0);
-        const BookmarkImport back = BookmarkFile::importFile(htmlPath);
-        QVERIFY2(back.ok, qPrintable(back.error));
-        QCOMPARE(back.model->text(), QStringLiteral("imported"));
-        QCOMPARE(back.model->childCount(), 1);
-        QCOMPARE(dump(*back.model->child(0)), dump(*direct.model));
-    }
-
-    void commandLineErrors_data()
-    {
-        QTest::addColumn<bool>("import");
-        QTest::addColumn<QString>("input");
-        QTest::addColumn<QString>("output");
-        QTest::addColumn<int>("exitCode");
-        const QString missing = QStringLiteral(LINQUARY_FIXTURES "/bookmarks/missing.html");
-        const QString notebook = QStringLiteral(LINQUARY_FIXTURES "/worked-example-winapi.lqy");
-        QTest::newRow("import: unreadable") << true << missing << "out.lqy" << 66;
-        QTest::newRow("import: not a bookmark file") << true << notebook << "out.lqy" << 65;
-        QTest::newRow("import: output not writable") << true << fixture("browser.html") << "no/out.lqy" << 73;
-        QTest::newRow("export: not a notebook") << false << fixture("browser.html") << "out.html" << 2;
-        QTest::newRow("export: output not writable") << false << notebook << "no/out.html" << 73;
-    }
-    void commandLineErrors()
-    {
-        QFETCH(bool, import);
-        QFETCH(QString, input);
-        QFETCH(QString, output);
-        QFETCH(int, exitCode);
-        QTemporaryDir dir;
-        const QString outPath = dir.filePath(output);
-        const BookmarkCommandResult result = import ? BookmarkFile::importToNotebook(input, outPath)
-                                                    : BookmarkFile::exportNotebook(input, outPath);
-        QCOMPARE(result.exitCode, exitCode);
-        QVERIFY(result.output.isEmpty());
-        const QString named = QDir::toNativeSeparators(exitCode == 73 ? outPath : input);
-        QVERIFY2(result.error.contains(named), qPrintable(result.error));
-        QVERIFY(!result.error.contains(u'\n'));
-        QVERIFY(!QFile::exists(outPath));
     }
 
     // About 10 MB of nesting: the tree stays within the depth limit and nothing is lost silently.
@@ -423,7 +365,7 @@ private Q_SLOTS:
         const int count = int((10 << 20) / unit.size());
         const QByteArray data = "<!DOCTYPE NETSCAPE-Bookmark-file-1><DL><p>" + unit.repeated(count);
         const BookmarkImport result = BookmarkFile::importData(data, QStringLiteral("deep.html"));
-        QVERIFY2(result.ok, qPrintable(result.error));
+        QVERIFY2(result.ok, qPrintable(result.error.reason));
         QVERIFY(treeDepth(*result.model) <= BookmarkFile::MaxDepth + 1);
         if (folders) {
             QCOMPARE(result.folders, BookmarkFile::MaxDepth);

@@ -1,5 +1,8 @@
 // Tests of linquary-cli, run as a separate process: dump, create, check, exit codes and messages.
+#include "BookmarkFile.h"
 #include "CfbBuilder.h"
+#include "NotebookIO.h"
+#include "NotebookWalk.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -50,6 +53,17 @@ const char NonLatinOut[] = "{\"models\":[{\"text\":\"\u0416\u65e5\U0001F600\",\"
                            "\"\u201cx\u201d\"],\"children\":[]}]}]}";
 
 const char WorkedExampleFile[] = LINQUARY_FIXTURES "/worked-example-winapi.lqy";
+
+// Every node below node with its level and lines, in tree order.
+QStringList treeLines(const NotebookNode &node)
+{
+    QStringList out;
+    walkNotebook(node, [&out](const NotebookNode &n, int level) {
+        out << QString(level, u' ') + n.text() + u'|' +
+                   (n.hasDetailList() ? n.detailList()->join(u'/') : QStringLiteral("<none>"));
+    });
+    return out;
+}
 
 } // namespace
 
@@ -180,6 +194,24 @@ private Q_SLOTS:
                                        << QByteArray("'create' needs two operands");
         QTest::newRow("unknown option")
             << QStringList{"--frobnicate"} << 64 << QByteArray() << QByteArray("frobnicate");
+        const QString bookmarks = QStringLiteral(LINQUARY_FIXTURES "/bookmarks/browser.html");
+        const QString missingHtml = QStringLiteral(LINQUARY_FIXTURES "/bookmarks/missing.html");
+        QTest::newRow("import: unreadable") << QStringList{"import", missingHtml, path("i1.lqy")} << 66
+                                            << QByteArray() << ("cannot read " + missingHtml.toUtf8());
+        QTest::newRow("import: not a bookmark file")
+            << QStringList{"import", WorkedExampleFile, path("i2.lqy")} << 65 << QByteArray()
+            << (QByteArray(WorkedExampleFile) + " is not a bookmark file");
+        QTest::newRow("import: output not writable")
+            << QStringList{"import", bookmarks, path("no/i3.lqy")} << 73 << QByteArray()
+            << ("cannot write " + path("no/i3.lqy").toUtf8());
+        QTest::newRow("export: not a notebook") << QStringList{"export", bookmarks, path("e1.html")} << 2
+                                                << QByteArray() << ("cannot read " + bookmarks.toUtf8());
+        QTest::newRow("export: output not writable")
+            << QStringList{"export", WorkedExampleFile, path("no/e2.html")} << 73 << QByteArray()
+            << ("cannot write " + path("no/e2.html").toUtf8());
+        QTest::newRow("export: damaged notebook")
+            << QStringList{"export", damaged, path("e3.html")} << 1 << QByteArray()
+            << (damaged.toUtf8() + " is damaged (model 2 (MODEL1/DATA) could not be read");
         QTest::newRow("create from missing input")
             << QStringList{"create", path("none.json"), path("x.lqy")} << 66 << QByteArray()
             << ("cannot read " + path("none.json").toUtf8());
@@ -200,6 +232,38 @@ private Q_SLOTS:
             QCOMPARE(r.err, QByteArray());
         else
             QVERIFY2(r.err.startsWith("linquary-cli: ") && r.err.contains(err), r.err.constData());
+        // A failure is told on one line (a usage error adds the usage); a failed conversion leaves
+        // no output file behind.
+        if (!err.isEmpty() && exitCode != 64)
+            QCOMPARE(r.err.count('\n'), 1);
+        if (exitCode != 0 && exitCode != 1 && args.size() == 3 && args.first() != u"create")
+            QVERIFY(!QFile::exists(args.at(2)));
+    }
+
+    // Import and export go through the notebook file: what comes back is what the importer read.
+    void bookmarksRoundTrip()
+    {
+        const QString html = QStringLiteral(LINQUARY_FIXTURES "/bookmarks/browser.html");
+        const QString notebook = path("imported.lqy");
+        Run r = run({"import", html, notebook});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.err, QByteArray());
+        QVERIFY2(r.out.contains("7 links and 3 folders"), r.out.constData());
+
+        const NotebookLoadResult loaded = NotebookIO().LoadNotebook(notebook);
+        QCOMPARE(loaded.status, NotebookLoadResult::Status::Complete);
+        QCOMPARE(loaded.root->childCount(), 1);
+        const BookmarkImport direct = BookmarkFile::importFile(html);
+        QCOMPARE(treeLines(*loaded.root->child(0)), treeLines(*direct.model));
+
+        const QString exported = path("exported.html");
+        r = run({"export", notebook, exported});
+        QCOMPARE(r.exitCode, 0);
+        const BookmarkImport back = BookmarkFile::importFile(exported);
+        QVERIFY(back.ok);
+        QCOMPARE(back.model->text(), QStringLiteral("imported"));
+        QCOMPARE(back.model->childCount(), 1);
+        QCOMPARE(treeLines(*back.model->child(0)), treeLines(*direct.model));
     }
 
     void createWriteFailureNamesFile()

@@ -27,6 +27,12 @@ private Q_SLOTS:
         QTest::newRow("pair kept whole")
             << QStringLiteral("a\U0001F600b") << 2 << QStringLiteral("a\U0001F600");
         QTest::newRow("pair not split") << QStringLiteral("a\U0001F600b") << 1 << "a";
+        const QString smile = QStringLiteral("\U0001F600");
+        QTest::newRow("exact") << "Telnet" << 6 << "Telnet";
+        QTest::newRow("pairs not split") << (smile + smile + smile) << 2 << (smile + smile);
+        QTest::newRow("pairs fit in units") << (smile + smile) << 3 << (smile + smile);
+        QTest::newRow("lone surrogate counts one") << QString(QChar(0xD800)) + QStringLiteral("xy") << 2
+                                                   << QString(QChar(0xD800)) + QStringLiteral("x");
     }
     void leftStr()
     {

@@ -1,4 +1,4 @@
-// Tests of text encoding: UTF-8 written, Windows-1252 read when the bytes are not UTF-8, and cuts.
+// Tests of text encoding: UTF-8 written, Windows-1252 read when the bytes are not UTF-8.
 #include "TextEncoding.h"
 
 #include <QtTest>
@@ -41,31 +41,6 @@ private Q_SLOTS:
         const QString text = QStringLiteral("Résumé “quick” \U0001F600 Ж");
         QCOMPARE(encodeText(text), text.toUtf8());
         QCOMPARE(decodeText(encodeText(text)), text);
-    }
-
-    void cut_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("max");
-        QTest::addColumn<QString>("cut");
-        const QString smile = QStringLiteral("\U0001F600");
-        QTest::newRow("shorter") << QStringLiteral("Ftp") << 10 << QStringLiteral("Ftp");
-        QTest::newRow("exact") << QStringLiteral("Telnet") << 6 << QStringLiteral("Telnet");
-        QTest::newRow("longer") << QStringLiteral("abcdef") << 4 << QStringLiteral("abcd");
-        QTest::newRow("zero") << QStringLiteral("abc") << 0 << QString();
-        QTest::newRow("pair counts as one")
-            << (QStringLiteral("a") + smile + QStringLiteral("b")) << 2 << (QStringLiteral("a") + smile);
-        QTest::newRow("pair not split") << (smile + smile + smile) << 2 << (smile + smile);
-        QTest::newRow("pair fits in units") << (smile + smile) << 3 << (smile + smile);
-        QTest::newRow("lone surrogate counts one") << QString(QChar(0xD800)) + QStringLiteral("xy") << 2
-                                                   << QString(QChar(0xD800)) + QStringLiteral("x");
-    }
-    void cut()
-    {
-        QFETCH(QString, text);
-        QFETCH(int, max);
-        QFETCH(QString, cut);
-        QCOMPARE(cutToLength(text, max), cut);
     }
 };
 

@@ -150,7 +150,7 @@ private Q_SLOTS:
         QVERIFY(!m_form->isModified());
 
         const BookmarkImport back = BookmarkFile::importFile(path);
-        QVERIFY2(back.ok, qPrintable(back.error));
+        QVERIFY2(back.ok, qPrintable(back.error.reason));
         QCOMPARE(back.model->childCount(), 1);
         const NotebookNode *model = back.model->child(0);
         QCOMPARE(model->text(), QStringLiteral("Linquary"));

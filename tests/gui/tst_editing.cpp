@@ -93,7 +93,7 @@ private Q_SLOTS:
         f.form->selectIndex(selected.isEmpty() ? QModelIndex() : f.find(selected));
         if (focusInPane)
             pane()->setFocus();
-        QCOMPARE(f.form->treeHasFocus(), !focusInPane);
+        QCOMPARE(f.form->treeView()->hasFocus(), !focusInPane);
         const QStringList before = f.dump();
         f.answerEditor(QStringLiteral("Never"));
         f.trigger(action.toLatin1().constData());

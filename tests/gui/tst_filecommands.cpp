@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -107,6 +108,7 @@ private Q_SLOTS:
     void recentListSavedOnlyWhenTheCloseIsAllowed_data();
     void recentListSavedOnlyWhenTheCloseIsAllowed();
     void realSaveDialogAddsSuffixAndAsksBeforeReplacing();
+    void realOpenDialogTakesOnlyExistingFiles();
     void realMessageBoxEscapeIsCancel_data();
     void realMessageBoxEscapeIsCancel();
 
@@ -164,7 +166,7 @@ void TstFileCommands::edit(TMainForm &form)
 {
     QVERIFY(form.notebook()->rowCount() > 0);
     form.notebook()->setNodeText(form.notebook()->index(0, 0), QStringLiteral("edited"));
-    form.setModified(true);
+    form.document()->setModified(true);
 }
 
 QMenu *TstFileCommands::reOpenMenu(TMainForm &form)
@@ -310,7 +312,7 @@ void TstFileCommands::stateTable()
         QVERIFY(QDir().mkdir(symbolPath(QStringLiteral("B"))));
     } else if (before == QLatin1String("emptyTree")) {
         form.ClearBook();
-        form.setModified(true);
+        form.document()->setModified(true);
     }
     m_dialogs->fileRequests.clear();
     m_dialogs->messages.clear();
@@ -409,7 +411,7 @@ void TstFileCommands::saveAfterSaveAsWritesTheSameFileWithoutADialog()
     QCOMPARE(form.currentFile(), symbolPath(QStringLiteral("D")));
 
     form.notebook()->setNodeText(form.notebook()->index(0, 0), QStringLiteral("again"));
-    form.setModified(true);
+    form.document()->setModified(true);
     form.SaveResource1();
     QCOMPARE(m_dialogs->fileRequests.size(), 1);
     QCOMPARE(modelsInFile(symbolPath(QStringLiteral("D"))), QStringList{QStringLiteral("again")});
@@ -461,7 +463,7 @@ void TstFileCommands::closePrompt()
         QVERIFY(QFile::remove(symbolPath(QStringLiteral("B"))));
         QVERIFY(QDir().mkdir(symbolPath(QStringLiteral("B"))));
     }
-    form->setModified(modified);
+    form->document()->setModified(modified);
     m_dialogs->messages.clear();
     queueAnswers(m_dialogs->buttons, {answer});
     queueAnswers(m_dialogs->fileNames,
@@ -522,7 +524,7 @@ void TstFileCommands::closePromptText()
         {QMessageBox::No, QStringLiteral("&No")},
         {QMessageBox::Cancel, QStringLiteral("Cancel")}};
     QCOMPARE(prompt.buttonTexts, texts);
-    form.setModified(false);
+    form.document()->setModified(false);
 }
 
 void TstFileCommands::commandsAskFirst_data()
@@ -666,7 +668,7 @@ void TstFileCommands::unreadableFile()
     QVERIFY(form.isModified());
     // Open adds nothing; a Re-Open entry stays where it was.
     QCOMPARE(recentNames(form), recentBefore);
-    form.setModified(false);
+    form.document()->setModified(false);
 }
 
 void TstFileCommands::damagedNotebook_data()
@@ -740,7 +742,7 @@ void TstFileCommands::failedSaveKeepsTheOldFile()
     QVERIFY(!old.isEmpty());
     for (int i = 0; i < 200; ++i)
         form.AddModel(QStringLiteral("model %1 with a title long enough to need room").arg(i));
-    form.setModified(true);
+    form.document()->setModified(true);
 
     rlimit saved{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -763,7 +765,7 @@ void TstFileCommands::failedSaveKeepsTheOldFile()
     queueAnswers(m_dialogs->buttons, {Button::Cancel});
     form.show();
     QVERIFY(!form.close());
-    form.setModified(false);
+    form.document()->setModified(false);
 }
 
 void TstFileCommands::newLeavesOneModel()
@@ -803,7 +805,7 @@ void TstFileCommands::recentListSavedOnlyWhenTheCloseIsAllowed()
     QSettings settings;
     stored.load(settings);
     QCOMPARE(stored.names(), closes ? recentNames(form) : QStringList());
-    form.setModified(false);
+    form.document()->setModified(false);
 }
 
 void TstFileCommands::realSaveDialogAddsSuffixAndAsksBeforeReplacing()
@@ -841,6 +843,49 @@ void TstFileCommands::realSaveDialogAddsSuffixAndAsksBeforeReplacing()
     QCOMPARE(Dialogs::askFileName(nullptr, request), std::optional<QString>(path(QStringLiteral("E.lqy"))));
     typeAndAccept(QStringLiteral("C"), true);
     QCOMPARE(Dialogs::askFileName(nullptr, request), std::optional<QString>(path(QStringLiteral("C.lqy"))));
+    m_dialogs = new TestDialogs;
+}
+
+void TstFileCommands::realOpenDialogTakesOnlyExistingFiles()
+{
+    // The real open dialog: a name that is not there is refused ("not found"), one that is, taken.
+    delete m_dialogs;
+    m_dialogs = nullptr;
+    const QString present = path(QStringLiteral("present.lqy"));
+    {
+        QFile file(present);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    Dialogs::FileRequest request;
+    request.title = QStringLiteral("Open Linquary");
+    request.filter = QStringLiteral("Linquary (*.lqy)");
+    request.defaultSuffix = QStringLiteral("lqy");
+    request.directory = m_dir.path();
+
+    QPointer<QFileDialog> dialog;
+    QString refusal;
+    auto type = [&dialog](const QString &name) {
+        QVERIFY(dialog);
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+        edit->setText(name);
+        static_cast<QDialog *>(dialog.data())->accept();
+    };
+    QTimer::singleShot(0, [&] {
+        dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        // The refusal comes as a box of its own, over the dialog that stays open.
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (box) {
+                refusal = box->text();
+                box->done(QMessageBox::Ok);
+            }
+            QTimer::singleShot(0, [&] { type(QStringLiteral("present.lqy")); });
+        });
+        type(QStringLiteral("missing.lqy"));
+    });
+    QCOMPARE(Dialogs::askFileName(nullptr, request), std::optional<QString>(present));
+    QVERIFY2(refusal.contains(QStringLiteral("missing.lqy")), qPrintable(refusal));
     m_dialogs = new TestDialogs;
 }
 

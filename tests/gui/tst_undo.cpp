@@ -29,7 +29,7 @@ public:
 
 private:
     EditingFixture f;
-    QUndoStack *stack() const { return f.form->findChild<QUndoStack *>(QStringLiteral("UndoStack")); }
+    QUndoStack *stack() const { return f.form->document()->history(); }
     QAction *action(const char *name) const { return f.form->findChild<QAction *>(QLatin1String(name)); }
     void undo() const { action("Undo1")->trigger(); }
     void redo() const { action("Redo1")->trigger(); }
@@ -192,7 +192,7 @@ private Q_SLOTS:
 
     void changedMarkFollowsTheSavedState()
     {
-        f.form->markSaved();
+        f.form->document()->setModified(false);
         QVERIFY(!f.form->isModified());
         perform(Add);
         QVERIFY(f.form->isModified());
@@ -201,7 +201,7 @@ private Q_SLOTS:
         redo();
         QVERIFY(f.form->isModified());
         // Saved after the change: undoing leaves the saved state, redoing comes back to it.
-        f.form->markSaved();
+        f.form->document()->setModified(false);
         QVERIFY(!f.form->isModified());
         undo();
         QVERIFY(f.form->isModified());
@@ -215,9 +215,9 @@ private Q_SLOTS:
 
     void savedStateLostByANewBranch()
     {
-        f.form->markSaved();
+        f.form->document()->setModified(false);
         perform(Add);
-        f.form->markSaved();
+        f.form->document()->setModified(false);
         undo();
         perform(Delete); // the saved state can no longer be reached
         undo();
@@ -228,7 +228,7 @@ private Q_SLOTS:
     {
         perform(Add);
         QCOMPARE(stack()->count(), 1);
-        f.form->resetUndoHistory();
+        f.form->document()->newNotebook();
         QCOMPARE(stack()->count(), 0);
         QVERIFY(!action("Undo1")->isEnabled());
         QVERIFY(f.form->isModified()); // the mark is the document's, not the history's
@@ -244,7 +244,8 @@ private Q_SLOTS:
         f.answerEditor(QStringLiteral("Archive"));
         f.trigger("Add1");
         QCOMPARE(stack()->count(), 1);
-        f.form->openChosenFile(QStringLiteral(LINQUARY_FIXTURES "/worked-example-winapi.lqy"));
+        f.dialogs->buttons.enqueue(QMessageBox::No);
+        f.form->openNotebookFromCommandLine(QStringLiteral(LINQUARY_FIXTURES "/worked-example-winapi.lqy"));
         QVERIFY(f.notebook()->rowCount() > 0);
         QCOMPARE(stack()->count(), 0);
     }

@@ -1,4 +1,5 @@
-// NotebookCommands: the undoable changes of the notebook (add, edit, delete, move, rename in place).
+// NotebookCommands: the undoable changes of the notebook (add, edit, delete, move, rename in place,
+// several nodes deleted, addresses replaced, subtrees inserted).
 #pragma once
 
 #include "NotebookModel.h"
@@ -11,24 +12,15 @@
 
 // Commands keep plain pointers to the nodes they touch. That is safe because nodes leave the tree
 // only through these commands, which keep what they take out for as long as they live, and because
-// the window clears the history whenever the notebook changes in any other way.
+// NotebookDocument clears the history whenever it replaces or rebuilds the tree.
 class NotebookCommand : public QUndoCommand
 {
 public:
     NotebookCommand(NotebookModel *model, const QString &text);
-    // True while a command is changing a notebook: those changes belong to the history.
-    static bool isApplying();
     // The name of a node as a command's text shows it.
     static QString quoted(const QString &name);
 
 protected:
-    class Applying
-    {
-    public:
-        Applying();
-        ~Applying();
-        Q_DISABLE_COPY_MOVE(Applying)
-    };
     QModelIndex indexOf(const NotebookNode *node) const { return m_model->indexFromNode(node); }
     NotebookModel *m_model;
 };
@@ -90,9 +82,8 @@ public:
                 NotebookModel::AttachMode mode);
     void redo() override;
     void undo() override;
-    // Run after each redo and undo, for the view (expanding and collapsing the parents).
-    std::function<void()> afterRedo;
-    std::function<void()> afterUndo;
+    // Run after each redo and undo (with true), for the view: expanding and collapsing the parents.
+    std::function<void(bool undone)> afterChange;
 
 private:
     NotebookNode *m_node;
@@ -116,4 +107,64 @@ private:
     QString m_text;
     QString m_oldText;
     NotebookModel::ChildOrders m_orders;
+};
+
+// Several nodes taken out with their subtrees as one step ("Delete 3 nodes"); a node that lies in
+// the subtree of another one goes with it. Undo puts each back at its place.
+class DeleteNodesCommand : public NotebookCommand
+{
+public:
+    DeleteNodesCommand(NotebookModel *model, std::vector<NotebookNode *> nodes);
+    void redo() override;
+    void undo() override;
+    int count() const { return int(m_taken.size()); }
+
+private:
+    struct Taken
+    {
+        NotebookNode *node;
+        NotebookNode *parent = nullptr;
+        int row = 0;
+        std::unique_ptr<NotebookNode> held;
+    };
+    std::vector<Taken> m_taken; // in tree order
+};
+
+// The address and the kind (lines 1 and 2) of several items replaced as one step; a node without a
+// detail list gets one (its text as the title). Never sorts.
+class SetAddressesCommand : public NotebookCommand
+{
+public:
+    struct Change
+    {
+        NotebookNode *node;
+        QString address;
+        QString kind;
+    };
+    SetAddressesCommand(NotebookModel *model, std::vector<Change> changes);
+    void redo() override;
+    void undo() override;
+
+private:
+    std::vector<Change> m_changes;
+    std::vector<std::optional<QStringList>> m_oldLists;
+};
+
+// Whole subtrees inserted as one step at a row of a parent, in the order given (a paste, a drop of
+// links, a bookmark import). Never sorts, as adding never does.
+class InsertNodesCommand : public NotebookCommand
+{
+public:
+    // row -1 appends after the parent's last child.
+    InsertNodesCommand(NotebookModel *model, NotebookNode *parent, int row,
+                       std::vector<std::unique_ptr<NotebookNode>> nodes, const QString &text);
+    void redo() override;
+    void undo() override;
+    const std::vector<NotebookNode *> &nodes() const { return m_nodes; }
+
+private:
+    NotebookNode *m_parent;
+    int m_row;
+    std::vector<NotebookNode *> m_nodes;
+    std::vector<std::unique_ptr<NotebookNode>> m_held;
 };

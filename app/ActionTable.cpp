@@ -1,0 +1,146 @@
+// ActionTable: the main window's menus, entries and toolbar items, with their texts and handlers.
+#include "ActionTable.h"
+
+#include "TMainForm.h"
+
+#include <QCoreApplication>
+
+namespace ActionTable {
+
+namespace {
+
+const MenuSpec Menus[] = {
+    {Menu::File, "mFile", QT_TRANSLATE_NOOP("TMainForm", "&File")},
+    {Menu::Edit, "List1", QT_TRANSLATE_NOOP("TMainForm", "Edit")},
+    {Menu::Help, "Help1", QT_TRANSLATE_NOOP("TMainForm", "&Help")},
+};
+
+using K = EntryKind;
+using F = TMainForm;
+
+const EntrySpec Entries[] = {
+    {Menu::File, 1, K::Action, "NewItem", QT_TRANSLATE_NOOP("TMainForm", "&New"), {}, "", &F::NewItemClick},
+    {Menu::File, 2, K::Action, "OpenItem", QT_TRANSLATE_NOOP("TMainForm", "Open"), {}, "", &F::OpenItemClick},
+    {Menu::File, 3, K::Submenu, "ReOpen1", QT_TRANSLATE_NOOP("TMainForm", "Re-Open"), {}, "", nullptr},
+    {Menu::File,
+     4,
+     K::Action,
+     "SaveItem",
+     QT_TRANSLATE_NOOP("TMainForm", "&Save"),
+     {},
+     "",
+     &F::SaveResource1},
+    {Menu::File,
+     5,
+     K::Action,
+     "SaveAs1",
+     QT_TRANSLATE_NOOP("TMainForm", "&Save As"),
+     {},
+     "",
+     &F::SaveResource},
+    {Menu::File, 6, K::Separator, "N3", "", {}, "", nullptr},
+    {Menu::File,
+     7,
+     K::Action,
+     "Connect1",
+     QT_TRANSLATE_NOOP("TMainForm", "&Connect"),
+     {},
+     "",
+     &F::BrowseBtnClick},
+    {Menu::File, 8, K::Separator, "N2", "", {}, "", nullptr},
+    {Menu::File,
+     9,
+     K::Action,
+     "CustomizeToolbar1",
+     QT_TRANSLATE_NOOP("TMainForm", "&Customize Toolbar..."),
+     {},
+     "",
+     &F::CustomizeToolbar1Click},
+    {Menu::File,
+     10,
+     K::Action,
+     "ImportBookmarks1",
+     QT_TRANSLATE_NOOP("TMainForm", "&Import Bookmarks..."),
+     {},
+     "",
+     &F::ImportBookmarks1Click},
+    {Menu::File,
+     11,
+     K::Action,
+     "ExportBookmarks1",
+     QT_TRANSLATE_NOOP("TMainForm", "&Export Bookmarks..."),
+     {},
+     "",
+     &F::ExportBookmarks1Click},
+    {Menu::File, 12, K::Separator, "N1", "", {}, "", nullptr},
+    {Menu::File, 13, K::Action, "Exit1", QT_TRANSLATE_NOOP("TMainForm", "&Exit"), {}, "", &F::ExitItemClick},
+
+    {Menu::Edit, 1, K::Action, "Add1", QT_TRANSLATE_NOOP("TMainForm", "&Add New Item"),
+     QKeySequence(Qt::CTRL | Qt::Key_A), "", &F::Add1Click},
+    {Menu::Edit, 2, K::Action, "Edit1", QT_TRANSLATE_NOOP("TMainForm", "&Edit"),
+     QKeySequence(Qt::CTRL | Qt::Key_E), "", &F::Edit1Click},
+    {Menu::Edit, 3, K::Action, "Delete1", QT_TRANSLATE_NOOP("TMainForm", "&Delete"),
+     QKeySequence(Qt::CTRL | Qt::Key_D), "", &F::Delete1Click},
+    {Menu::Edit, 4, K::Separator, "N4", "", {}, "", nullptr},
+    {Menu::Edit, 5, K::Undo, "Undo1", QT_TRANSLATE_NOOP("TMainForm", "&Undo"),
+     QKeySequence(Qt::CTRL | Qt::Key_Z), "", nullptr},
+    {Menu::Edit, 6, K::Redo, "Redo1", QT_TRANSLATE_NOOP("TMainForm", "&Redo"),
+     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), "", nullptr},
+    {Menu::Edit, 7, K::Separator, "N5", "", {}, "", nullptr},
+    {Menu::Edit, 8, K::Action, "Find1", QT_TRANSLATE_NOOP("TMainForm", "&Find..."),
+     QKeySequence(Qt::CTRL | Qt::Key_F), "", &F::Find1Click},
+
+    {Menu::Help,
+     1,
+     K::Action,
+     "About1",
+     QT_TRANSLATE_NOOP("TMainForm", "&About..."),
+     {},
+     "",
+     &F::About1Click},
+};
+
+const ToolbarSpec Toolbar[] = {
+    {"FileMenu", "Exit1", "ExitBtn", QT_TRANSLATE_NOOP("TMainForm", "Exit"),
+     QT_TRANSLATE_NOOP("TMainForm", "Exit"), QT_TRANSLATE_NOOP("TMainForm", "Exit|"), "exit.png", nullptr},
+    {"FileMenu", "OpenItem", "OpenBtn", QT_TRANSLATE_NOOP("TMainForm", "Open"),
+     QT_TRANSLATE_NOOP("TMainForm", "Open"), QT_TRANSLATE_NOOP("TMainForm", "Open|"), "open.png", nullptr},
+    {"FileMenu", "SaveItem", "SaveBtn", QT_TRANSLATE_NOOP("TMainForm", "Save"),
+     QT_TRANSLATE_NOOP("TMainForm", "Save"), QT_TRANSLATE_NOOP("TMainForm", "Save|"), "save.png", nullptr},
+    {"FileMenu", "Connect1", "BrowseBtn", QT_TRANSLATE_NOOP("TMainForm", "Connect"),
+     QT_TRANSLATE_NOOP("TMainForm", "Connect"), QT_TRANSLATE_NOOP("TMainForm", "Connect|"), "browse.png",
+     nullptr},
+    {"EditMenu", "Delete1", "SpeedItem1", QT_TRANSLATE_NOOP("TMainForm", "Delete\nItem"),
+     QT_TRANSLATE_NOOP("TMainForm", "Delete Notebook Item"),
+     QT_TRANSLATE_NOOP("TMainForm", "Delete Notebook Item|"), "delete.png", nullptr},
+    {"EditMenu", "Add1", "SpeedItem2", QT_TRANSLATE_NOOP("TMainForm", "New\nItem"),
+     QT_TRANSLATE_NOOP("TMainForm", "Add Notebook Item"),
+     QT_TRANSLATE_NOOP("TMainForm", "Add Notebook Item|"), "new.png", "new-disabled.png"},
+    {"EditMenu", "Edit1", "SpeedItem3", QT_TRANSLATE_NOOP("TMainForm", "Edit\nItem"),
+     QT_TRANSLATE_NOOP("TMainForm", "Edit Notebook Item"),
+     QT_TRANSLATE_NOOP("TMainForm", "Edit Notebook Item|"), "edit.png", "edit-disabled.png"},
+};
+
+} // namespace
+
+std::span<const MenuSpec> menus()
+{
+    return Menus;
+}
+
+std::span<const EntrySpec> entries()
+{
+    return Entries;
+}
+
+std::span<const ToolbarSpec> toolbar()
+{
+    return Toolbar;
+}
+
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("TMainForm", text);
+}
+
+} // namespace ActionTable

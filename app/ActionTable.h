@@ -1,0 +1,66 @@
+// ActionTable: every command of the main window in one table: menus, menu entries and toolbar items.
+#pragma once
+
+#include <QKeySequence>
+#include <QString>
+
+#include <span>
+
+class TMainForm;
+
+namespace ActionTable {
+
+// The menus of the menu bar, left to right.
+enum class Menu { File, Edit, Help };
+
+struct MenuSpec
+{
+    Menu menu;
+    const char *objectName; // "mFile"
+    const char *title;      // "&File"
+};
+
+// What a menu entry is.
+enum class EntryKind {
+    Action,    // a command: triggers its handler
+    Separator, // a line between groups
+    Submenu,   // a submenu (Re-Open); its action carries the object name
+    Undo,      // the history's undo action (its caption names the step)
+    Redo,      // the history's redo action
+};
+
+struct EntrySpec
+{
+    Menu menu;
+    int position; // 1-based, the entry's place in its menu
+    EntryKind kind;
+    const char *objectName;
+    const char *caption;
+    QKeySequence shortcut;
+    const char *hint; // status tip; empty for none
+    void (TMainForm::*handler)();
+};
+
+// A toolbar item: a button showing the action named by action.
+struct ToolbarSpec
+{
+    const char *section;    // "FileMenu"
+    const char *action;     // the entry's object name
+    const char *objectName; // "ExitBtn"
+    const char *buttonCaption;
+    const char *caption; // the customize window's name of the item
+    const char *hint;    // "Exit|": tooltip before the bar, status tip after it
+    const char *picture;
+    const char *disabledPicture; // nullptr when the style greys the picture itself
+};
+
+std::span<const MenuSpec> menus();
+// In no particular order; each menu is built in the order of the positions.
+std::span<const EntrySpec> entries();
+// Left to right.
+std::span<const ToolbarSpec> toolbar();
+
+// The caption through the translator (context "TMainForm").
+QString translated(const char *text);
+
+} // namespace ActionTable

@@ -1,0 +1,109 @@
+// BookmarkCommands: an import becomes one undo step; an export reports links of unknown kinds.
+#include "BookmarkCommands.h"
+
+#include "BookmarkFile.h"
+#include "Dialogs.h"
+#include "Messages.h"
+#include "NotebookDocument.h"
+#include "TMainForm.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <new>
+
+namespace {
+QString bookmarkFilter()
+{
+    return BookmarkCommands::tr("Bookmark files (*.html *.htm);;All files (*)");
+}
+} // namespace
+
+BookmarkCommands::BookmarkCommands(NotebookDocument *document, QWidget *window)
+    : QObject(window)
+    , m_document(document)
+    , m_window(window)
+{
+    setObjectName(QStringLiteral("BookmarkCommands"));
+}
+
+QString BookmarkCommands::startFolder() const
+{
+    const QString file =
+        m_document->currentFile().isEmpty() ? m_document->shownFile() : m_document->currentFile();
+    return file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
+}
+
+void BookmarkCommands::inform(const QString &text)
+{
+    Dialogs::MessageRequest message;
+    message.icon = QMessageBox::Information;
+    message.caption = NotebookDocument::baseCaption();
+    message.text = text;
+    Dialogs::message(m_window, message);
+}
+
+void BookmarkCommands::importBookmarks()
+{
+    Dialogs::FileRequest request;
+    request.title = tr("Import Bookmarks");
+    request.filter = bookmarkFilter();
+    request.directory = startFolder();
+    const std::optional<QString> path = Dialogs::askFileName(m_window, request);
+    if (!path)
+        return;
+    BookmarkImport result;
+    try {
+        result = BookmarkFile::importFile(*path);
+    } catch (const std::bad_alloc &) {
+        result = BookmarkImport();
+        result.error = {BookmarkErrorKind::OutOfMemory, *path, {}};
+    }
+    if (!result.ok) {
+        TMainForm::showErrorBox(m_window, Messages::bookmarkFailed(result.error));
+        return;
+    }
+    const QString summary = result.summary(*path);
+    Q_EMIT imported(m_document->importModel(std::move(result.model)));
+    inform(summary);
+}
+
+void BookmarkCommands::exportBookmarks()
+{
+    if (m_document->model()->rowCount() == 0) {
+        inform(tr("The notebook is empty: there are no bookmarks to export."));
+        return;
+    }
+    const QString current = m_document->currentFile();
+    const QString name =
+        current.isEmpty() ? NotebookDocument::baseCaption() : QFileInfo(current).completeBaseName();
+    Dialogs::FileRequest request;
+    request.save = true;
+    request.title = tr("Export Bookmarks");
+    request.filter = bookmarkFilter();
+    request.defaultSuffix = QStringLiteral("html");
+    request.directory = startFolder();
+    request.fileName = name + QStringLiteral(".html");
+    request.confirmOverwrite = true;
+    const std::optional<QString> path = Dialogs::askFileName(m_window, request);
+    if (!path)
+        return;
+    BookmarkExport result;
+    try {
+        result = BookmarkFile::exportFile(*m_document->model()->root(), *path, name);
+    } catch (const std::bad_alloc &) {
+        result = BookmarkExport();
+        result.error = {BookmarkErrorKind::OutOfMemory, *path, {}};
+    }
+    if (!result.ok) {
+        TMainForm::showErrorBox(m_window, Messages::bookmarkFailed(result.error));
+        return;
+    }
+    if (result.otherKinds > 0)
+        inform(
+            tr("Exported %1 links and %2 folders to \"%3\".\n%4 of a kind other than Http, Https, "
+               "Ftp, Email, Gopher and Telnet: written with their own scheme, or as http.")
+                .arg(QString::number(result.links), QString::number(result.folders),
+                     Messages::shownPath(*path),
+                     result.otherKinds == 1 ? tr("1 item is") : tr("%1 items are").arg(result.otherKinds)));
+}

@@ -1,0 +1,34 @@
+// BookmarkCommands: File > Import Bookmarks and Export Bookmarks, with their dialogs and messages.
+#pragma once
+
+#include <QModelIndex>
+#include <QObject>
+
+class NotebookDocument;
+class QWidget;
+
+class BookmarkCommands : public QObject
+{
+    Q_OBJECT
+public:
+    // Dialogs and messages are shown over window; changes go through document.
+    BookmarkCommands(NotebookDocument *document, QWidget *window);
+    Q_DISABLE_COPY_MOVE(BookmarkCommands)
+
+    // Asks for a bookmark file and adds it as a new model (one undo step); emits imported with it
+    // before the summary is shown.
+    void importBookmarks();
+    // Asks for a file and writes the notebook to it as a bookmark file.
+    void exportBookmarks();
+
+Q_SIGNALS:
+    void imported(const QModelIndex &model);
+
+private:
+    // The folder the file dialogs start in: the notebook's, when there is one.
+    QString startFolder() const;
+    void inform(const QString &text);
+
+    NotebookDocument *m_document;
+    QWidget *m_window;
+};

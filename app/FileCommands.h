@@ -1,0 +1,47 @@
+// FileCommands: Open, Re-Open, Save, Save As and the question about unsaved changes, with their dialogs.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class MRUManager;
+class NotebookDocument;
+class QWidget;
+
+class FileCommands : public QObject
+{
+    Q_OBJECT
+public:
+    // Dialogs and messages are shown over window; recent files go to recent.
+    FileCommands(NotebookDocument *document, MRUManager *recent, QWidget *window);
+    Q_DISABLE_COPY_MOVE(FileCommands)
+
+    // "Save changes to ...?" when the notebook has unsaved changes; true when what asked may go on
+    // (saved, or not wanted). A cancelled or failed save answers false.
+    bool checkSaveChanges();
+    // Asks for a notebook and opens it.
+    void open();
+    // Opens path as a chosen file (from the open dialog or the command line): it joins the recent
+    // list and the dialogs start with its name.
+    void openChosen(const QString &path);
+    // Opens an entry of the recent list; an entry whose file has gone stays in the list.
+    void reopen(const QString &path);
+    // Save writes the current file, or asks where (Save As) when there is none. True when the
+    // notebook was written, or there was nothing to write.
+    bool save();
+    bool saveAs();
+
+Q_SIGNALS:
+    // The tree is now a file's: the window shows its first model.
+    void opened();
+
+private:
+    bool load(const QString &path);
+    bool write(const QString &path);
+
+    NotebookDocument *m_document;
+    MRUManager *m_recent;
+    QWidget *m_window;
+    // The open dialog's file name, which both file dialogs start with.
+    QString m_dialogFileName;
+};

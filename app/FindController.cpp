@@ -1,0 +1,313 @@
+// FindController: typing filters the tree after a short pause; clearing gives the tree back as it was.
+#include "FindController.h"
+
+#include "NotebookFilterModel.h"
+#include "NotebookModel.h"
+#include "NotebookWalk.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeView>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Typing faster than this is taken as one change; short enough to feel instant.
+constexpr int FindDelayMs = 30;
+// Expanding rows beyond a few screens is work nobody sees; past this the user narrows the words.
+constexpr int ExpandRowBudget = 2000;
+
+QString idleToolTip()
+{
+    return FindController::tr(
+        "Show only the items whose title, address, kind or comments hold every word typed (Ctrl+F)");
+}
+
+QString filteringToolTip()
+{
+    return FindController::tr(
+        "Only matching items are shown; drag and drop is off until the field is cleared (Esc)");
+}
+
+// Escape clears the field and goes back to the tree; Return and Down go to the tree.
+class FindKeys : public QObject
+{
+public:
+    FindKeys(QObject *parent, std::function<void(bool clear)> leave)
+        : QObject(parent)
+        , m_leave(std::move(leave))
+    {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return QObject::eventFilter(watched, event);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool escape = key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
+        const bool toTree =
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Down) &&
+            !(key->modifiers() & ~Qt::KeypadModifier);
+        if (!escape && !toTree)
+            return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::ShortcutOverride) {
+            // Keep these keys for the field, whatever shortcut elsewhere wants them.
+            event->accept();
+            return true;
+        }
+        m_leave(escape);
+        return true;
+    }
+
+private:
+    std::function<void(bool)> m_leave;
+};
+
+} // namespace
+
+FindController::FindController(QMainWindow *window, QTreeView *tree, NotebookFilterModel *filter,
+                               NotebookModel *notebook, QStatusBar *statusBar)
+    : QObject(window)
+    , m_tree(tree)
+    , m_filter(filter)
+    , m_notebook(notebook)
+{
+    setObjectName(QStringLiteral("FindController"));
+    m_edit = new QLineEdit(window);
+    m_edit->setObjectName(QStringLiteral("FindEdit"));
+    m_edit->setPlaceholderText(tr("Find"));
+    m_edit->setClearButtonEnabled(true);
+    m_edit->setToolTip(idleToolTip());
+    m_edit->setMaximumWidth(220);
+    m_edit->installEventFilter(new FindKeys(m_edit, [this](bool clear) { leave(clear); }));
+
+    // A bar of its own, right of the toolbar's sections in the same row, the field at its right end.
+    m_bar = new QToolBar(tr("Find"), window);
+    m_bar->setObjectName(QStringLiteral("FindBar"));
+    m_bar->setMovable(false);
+    m_bar->setFloatable(false);
+    auto *spacer = new QWidget(m_bar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_bar->addWidget(spacer);
+    m_bar->addWidget(m_edit);
+    window->addToolBar(Qt::TopToolBarArea, m_bar);
+
+    m_count = new QLabel(statusBar);
+    m_count->setObjectName(QStringLiteral("FindCount"));
+    statusBar->addPermanentWidget(m_count);
+
+    m_findTimer = new QTimer(this);
+    m_findTimer->setObjectName(QStringLiteral("FindTimer"));
+    m_findTimer->setSingleShot(true);
+    m_findTimer->setInterval(FindDelayMs);
+    connect(m_findTimer, &QTimer::timeout, this, &FindController::applyFind);
+    connect(m_edit, &QLineEdit::textChanged, this, &FindController::scheduleFind);
+
+    // The count follows edits made while filtering; changes come in bursts, so count once after them.
+    m_countTimer = new QTimer(this);
+    m_countTimer->setSingleShot(true);
+    m_countTimer->setInterval(0);
+    connect(m_countTimer, &QTimer::timeout, this, &FindController::updateCount);
+    auto countLater = [this] {
+        if (m_filter->isFiltering())
+            m_countTimer->start();
+    };
+    connect(m_notebook, &QAbstractItemModel::rowsInserted, this, countLater);
+    connect(m_notebook, &QAbstractItemModel::rowsRemoved, this, countLater);
+    connect(m_notebook, &QAbstractItemModel::dataChanged, this, countLater);
+    // A new or opened notebook is shown whole.
+    connect(m_notebook, &QAbstractItemModel::modelReset, this, &FindController::dropFilter);
+}
+
+bool FindController::isFiltering() const
+{
+    return m_filter->isFiltering();
+}
+
+void FindController::focusField()
+{
+    m_edit->setFocus(Qt::ShortcutFocusReason);
+    m_edit->selectAll();
+}
+
+QModelIndex FindController::toView(const QModelIndex &notebookIndex) const
+{
+    return m_filter->mapFromSource(notebookIndex);
+}
+
+QModelIndex FindController::fromView(const QModelIndex &viewIndex) const
+{
+    return m_filter->mapToSource(viewIndex);
+}
+
+QModelIndex FindController::selectedNode() const
+{
+    const QModelIndexList selected = m_tree->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? QModelIndex() : fromView(selected.constFirst());
+}
+
+void FindController::selectNode(const QModelIndex &notebookIndex)
+{
+    m_tree->selectionModel()->setCurrentIndex(toView(notebookIndex), QItemSelectionModel::ClearAndSelect);
+}
+
+void FindController::dropFilter()
+{
+    if (!m_filter->isFiltering())
+        return;
+    m_findTimer->stop();
+    const QSignalBlocker blocker(m_edit);
+    m_edit->clear();
+    endFilter(false);
+}
+
+void FindController::scheduleFind()
+{
+    // Clearing the field is answered at once; words wait for the typing to pause.
+    if (m_edit->text().trimmed().isEmpty()) {
+        m_findTimer->stop();
+        applyFind();
+    } else {
+        m_findTimer->start();
+    }
+}
+
+void FindController::applyFind()
+{
+    const QString text = m_edit->text();
+    if (NotebookFilterModel::foldWords(text).isEmpty()) {
+        if (m_filter->isFiltering())
+            endFilter(true);
+        m_filter->setFindText(QString());
+        return;
+    }
+    if (!m_filter->isFiltering())
+        beginFilter();
+    m_filter->setFindText(text);
+    expandMatches();
+    updateCount();
+    m_tree->viewport()->update();
+}
+
+void FindController::beginFilter()
+{
+    // Remember every expanded node, also below collapsed ones, to give the tree back as it was.
+    m_expanded.clear();
+    walkNotebook(*m_notebook->root(), [this](const NotebookNode &node, int) {
+        if (node.childCount() == 0)
+            return;
+        const QModelIndex index = m_notebook->indexFromNode(&node);
+        if (m_tree->isExpanded(toView(index)))
+            m_expanded.append(index);
+    });
+    m_selected = selectedNode();
+
+    m_dragDropMode = m_tree->dragDropMode();
+    m_dragEnabled = m_tree->dragEnabled();
+    m_acceptDrops = m_tree->acceptDrops();
+    m_viewportAcceptDrops = m_tree->viewport()->acceptDrops();
+    m_tree->setDragDropMode(QAbstractItemView::NoDragDrop);
+    m_tree->viewport()->setAcceptDrops(false);
+    m_edit->setToolTip(filteringToolTip());
+}
+
+void FindController::endFilter(bool restoreView)
+{
+    if (restoreView) {
+        // Collapsed while still filtered, so the full tree is laid out once, after the restore.
+        m_tree->collapseAll();
+        m_filter->setFindText(QString());
+        for (const QPersistentModelIndex &index : std::as_const(m_expanded))
+            if (index.isValid())
+                m_tree->expand(toView(index));
+        // A node chosen while filtering stays in view.
+        const QModelIndex selected = selectedNode();
+        if (selected.isValid() && selected != QModelIndex(m_selected)) {
+            for (QModelIndex p = selected.parent(); p.isValid(); p = p.parent())
+                m_tree->expand(toView(p));
+            m_tree->scrollTo(toView(selected));
+        }
+    } else {
+        m_filter->setFindText(QString());
+    }
+    m_expanded.clear();
+    m_selected = QPersistentModelIndex();
+
+    m_tree->setDragDropMode(QAbstractItemView::DragDropMode(m_dragDropMode));
+    m_tree->setDragEnabled(m_dragEnabled);
+    m_tree->setAcceptDrops(m_acceptDrops);
+    m_tree->viewport()->setAcceptDrops(m_viewportAcceptDrops);
+    m_edit->setToolTip(idleToolTip());
+    updateCount();
+    m_tree->viewport()->update();
+}
+
+void FindController::expandMatches()
+{
+    // Every node still shown is a match or leads to one: expand them in tree order until a few
+    // screens of rows are open.
+    int rows = m_filter->rowCount();
+    std::vector<QModelIndex> pending;
+    for (int row = m_filter->rowCount() - 1; row >= 0; --row)
+        pending.push_back(m_filter->index(row, 0));
+    while (!pending.empty() && rows < ExpandRowBudget) {
+        const QModelIndex index = pending.back();
+        pending.pop_back();
+        const int children = m_filter->rowCount(index);
+        if (children == 0)
+            continue;
+        m_tree->expand(index);
+        rows += children;
+        for (int row = children - 1; row >= 0; --row)
+            pending.push_back(m_filter->index(row, 0, index));
+    }
+}
+
+void FindController::updateCount()
+{
+    if (!m_filter->isFiltering()) {
+        m_count->clear();
+        return;
+    }
+    const QLocale locale;
+    m_count->setText(
+        tr("%1 of %2")
+            .arg(locale.toString(m_filter->matchCount()), locale.toString(m_notebook->nodeCount())));
+}
+
+void FindController::leave(bool clear)
+{
+    if (clear) {
+        m_edit->clear();
+        m_findTimer->stop();
+        applyFind();
+    } else if (m_findTimer->isActive()) {
+        m_findTimer->stop();
+        applyFind();
+    }
+    m_tree->setFocus(Qt::OtherFocusReason);
+    if (clear || m_tree->currentIndex().isValid())
+        return;
+    // Going down into the results without a current node starts on the first match.
+    bool found = false;
+    walkNotebook(*m_notebook->root(), [this, &found](const NotebookNode &node, int) {
+        if (found)
+            return false;
+        const QModelIndex index = m_notebook->indexFromNode(&node);
+        if (!toView(index).isValid())
+            return false;
+        if (m_filter->nodeMatches(index)) {
+            selectNode(index);
+            found = true;
+        }
+        return !found;
+    });
+}

@@ -1,0 +1,106 @@
+// Messages: every failure sentence of the window in one place, chosen by the failure's kind.
+#include "Messages.h"
+
+#include "Reasons.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace Messages {
+
+QString withFullStop(QString text)
+{
+    if (!text.isEmpty() && text.back().unicode() > u'.')
+        text += u'.';
+    return text;
+}
+
+namespace {
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Messages", text);
+}
+
+// A clause as a sentence of its own: a capital first, the full stop by the one rule.
+QString sentence(const QString &clause)
+{
+    QString text = reasonClause(clause);
+    if (!text.isEmpty())
+        text[0] = text.at(0).toUpper();
+    return withFullStop(text);
+}
+
+// What went wrong with a notebook, as a sentence of its own.
+QString notebookReason(const NotebookError &error, bool writing)
+{
+    switch (error.kind) {
+    case NotebookErrorKind::None:
+        break;
+    case NotebookErrorKind::FileMissing:
+        return tr("The file does not exist.");
+    case NotebookErrorKind::NotCompound:
+        return tr("The file is not a compound file.");
+    case NotebookErrorKind::NotANotebook:
+        return tr("The file has no \"MODELS\" stream, so it is not a notebook.");
+    case NotebookErrorKind::OutOfMemory:
+        return writing ? tr("There is not enough memory to write the notebook.")
+                       : tr("There is not enough memory to read the notebook.");
+    case NotebookErrorKind::Unreadable:
+    case NotebookErrorKind::Damaged:
+        return sentence(error.reason);
+    case NotebookErrorKind::WriteFailed:
+        if (error.element.isEmpty())
+            return sentence(error.reason.isEmpty() ? tr("the file could not be written") : error.reason);
+        return sentence(tr("%1 could not be written: %2").arg(error.element, reasonClause(error.reason)));
+    }
+    return sentence(error.reason);
+}
+} // namespace
+
+QString shownPath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString openFailed(const NotebookError &error)
+{
+    return tr("Cannot open %1:\n%2").arg(shownPath(error.fileName), notebookReason(error, false));
+}
+
+QString saveFailed(const NotebookError &error)
+{
+    return tr("Cannot save %1:\n%2").arg(shownPath(error.fileName), notebookReason(error, true));
+}
+
+QString damaged(const NotebookError &error)
+{
+    return tr("Only part of %1 could be read:\n%2\n\n"
+              "The tree shows what was read. Save asks for a file name, so "
+              "that the damaged file is not replaced unasked.")
+        .arg(shownPath(error.fileName), sentence(error.reason));
+}
+
+QString bookmarkFailed(const BookmarkError &error)
+{
+    const QString file = shownPath(error.fileName);
+    switch (error.kind) {
+    case BookmarkErrorKind::None:
+        break;
+    case BookmarkErrorKind::IsFolder:
+        return tr("Cannot read file %1:\nit is a folder.").arg(file);
+    case BookmarkErrorKind::Unreadable:
+        return tr("Cannot read file %1:\n%2.").arg(file, error.reason);
+    case BookmarkErrorKind::TooLarge:
+        return tr("Cannot read file %1:\nit is larger than %2 MB.")
+            .arg(file, QString::number(BookmarkFile::MaxFileSize >> 20));
+    case BookmarkErrorKind::NotBookmarkFile:
+        return tr("The file %1 is not a bookmark file:\nit holds no list of bookmarks.").arg(file);
+    case BookmarkErrorKind::WriteFailed:
+        return tr("Cannot write file %1:\n%2.").arg(file, error.reason);
+    case BookmarkErrorKind::OutOfMemory:
+        return tr("Cannot read file %1:\nthere is not enough memory.").arg(file);
+    }
+    return QString();
+}
+
+} // namespace Messages

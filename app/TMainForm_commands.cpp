@@ -1,0 +1,270 @@
+// TMainForm: the commands: guards and dialogs here, every change through the document.
+#include "TMainForm.h"
+
+#include "BookmarkCommands.h"
+#include "ConnectAddress.h"
+#include "Dialogs.h"
+#include "FileCommands.h"
+#include "MRUManager.h"
+#include "Messages.h"
+#include "NotebookTreeView.h"
+#include "StringRoutines.h"
+#include "TListForm.h"
+#include "TURL.h"
+
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTreeView>
+
+#include <exception>
+
+namespace {
+// Lengths of the detail list's first lines, in characters.
+constexpr int TitleLength = 50;
+constexpr int AddressLength = 250;
+constexpr int TypeLength = 10;
+} // namespace
+
+// New, Open, Re-Open, Save, Save As (FileCommands), the close prompt -------------------------------
+
+void TMainForm::NewItemClick()
+{
+    if (!m_files->checkSaveChanges())
+        return;
+    selectIndex({});
+    selectIndex(m_document->newNotebook());
+    m_document->setModified(false);
+}
+
+void TMainForm::OpenItemClick()
+{
+    m_files->open();
+}
+
+void TMainForm::RUManagerClick(const QString &RecentName, const QString &, int)
+{
+    m_files->reopen(RecentName);
+}
+
+void TMainForm::openNotebookFromCommandLine(const QString &path)
+{
+    if (!path.isEmpty() && m_files->checkSaveChanges())
+        m_files->openChosen(path);
+}
+
+void TMainForm::showOpened()
+{
+    const QModelIndex first = notebook()->index(0, 0);
+    if (first.isValid()) {
+        selectIndex(first);
+        TreeView->expand(toView(first));
+    }
+}
+
+void TMainForm::SaveResource1()
+{
+    m_files->save();
+}
+
+void TMainForm::SaveResource()
+{
+    m_files->saveAs();
+}
+
+bool TMainForm::FormCloseQuery()
+{
+    bool canClose = false;
+    try {
+        canClose = m_files->checkSaveChanges();
+    } catch (const std::exception &) {
+        // Whatever went wrong while saving, the window stays open with the edits.
+        canClose = false;
+    }
+    if (canClose) {
+        QSettings settings;
+        RUManager->save(settings);
+    }
+    return canClose;
+}
+
+// Add, Edit, Delete, the selection's views, drag and drop ----------------------------------------
+
+bool TMainForm::treeHasFocus() const
+{
+    return TreeView->hasFocus() || focusWidget() == TreeView;
+}
+
+QModelIndex TMainForm::selectedItemForCommand() const
+{
+    if (!treeHasFocus())
+        return {};
+    const QModelIndex index = selectedIndex();
+    return index.isValid() && index.parent().isValid() ? index : QModelIndex();
+}
+
+QStringList TMainForm::detailListFromEditor() const
+{
+    QStringList list{LeftStr(ListForm->titleText(), TitleLength),
+                     LeftStr(ListForm->addressText(), AddressLength),
+                     LeftStr(ListForm->typeText(), TypeLength)};
+    list += ListForm->commentLines();
+    return list;
+}
+
+void TMainForm::Add1Click()
+{
+    const QModelIndex parent = treeHasFocus() ? selectedIndex() : QModelIndex();
+    if (!parent.isValid())
+        return;
+    m_document->setModified(true);
+    ListForm->setTitleText(QString());
+    ListForm->setAddressText(QString());
+    ListForm->setCommentLines({});
+    if (Dialogs::exec(ListForm) == QDialog::Accepted)
+        m_document->addItem(parent, detailListFromEditor());
+}
+
+void TMainForm::Edit1Click()
+{
+    const QModelIndex index = selectedItemForCommand();
+    if (!index.isValid())
+        return;
+    m_document->setModified(true);
+    const NotebookNode *node = notebook()->nodeFromIndex(index);
+    ListForm->setTitleText(node->text());
+    if (node->hasDetailList()) {
+        ListForm->setAddressText(node->line(LineAddress));
+        ListForm->setTypeText(node->line(LineType));
+        ListForm->setCommentLines(node->detailList()->mid(LineFirstComment));
+    } else {
+        // A node without a list (a model moved below another node): the type field stays as it was.
+        ListForm->setAddressText(QString());
+        ListForm->setCommentLines({});
+    }
+    if (Dialogs::exec(ListForm) == QDialog::Accepted)
+        m_document->editItem(index, detailListFromEditor());
+}
+
+void TMainForm::Delete1Click()
+{
+    const QModelIndex index = selectedItemForCommand();
+    if (!index.isValid())
+        return;
+    m_document->setModified(true);
+    m_document->deleteNode(index);
+}
+
+void TMainForm::TreeViewChange()
+{
+    // A drop's move keeps the selection on the moved node; the views keep showing it.
+    if (m_moving)
+        return;
+    ShowItemAddress();
+    const QModelIndex index = selectedIndex();
+    if (!index.isValid() || !index.parent().isValid())
+        return;
+    const NotebookNode *node = notebook()->nodeFromIndex(index);
+    const QStringList comments =
+        node->hasDetailList() ? node->detailList()->mid(LineFirstComment) : QStringList();
+    Memo1->setPlainText(comments.join(QLatin1Char('\n')));
+}
+
+void TMainForm::ShowItemAddress()
+{
+    const QModelIndex index = selectedIndex();
+    if (!index.isValid())
+        return;
+    const NotebookNode *node = notebook()->nodeFromIndex(index);
+    if (node->hasDetailList())
+        StatusBar->showMessage(node->line(LineAddress));
+}
+
+void TMainForm::TreeViewDragDrop(const QModelIndex &viewTarget, int zones)
+{
+    using Zone = NotebookTreeView::HitTest;
+    const QModelIndex selected = selectedIndex();
+    if (!selected.isValid())
+        return;
+    const NotebookTreeView::HitTests flags = NotebookTreeView::HitTests::fromInt(zones);
+    if (!(flags & (Zone::OnItem | Zone::OnPicture | Zone::Nowhere | Zone::Indent)))
+        return;
+    const QModelIndex target = fromView(viewTarget);
+    if (!target.isValid() || target == selected)
+        return;
+    const bool asChild = flags & (Zone::OnItem | Zone::OnPicture);
+    const QPersistentModelIndex oldParent = selected.parent();
+    const QPersistentModelIndex newParent = asChild ? target : target.parent();
+    const bool newParentWasExpanded = TreeView->isExpanded(toView(newParent));
+    // A parent left without children loses its button; the new parent shows the moved node. Undo
+    // gives both back their state.
+    auto afterChange = [this, oldParent, newParent, newParentWasExpanded](bool undone) {
+        const QModelIndex oldView = toView(oldParent);
+        const QModelIndex newView = toView(newParent);
+        if (!undone) {
+            if (oldView.isValid() && notebook()->rowCount(oldParent) == 0)
+                TreeView->collapse(oldView);
+            if (newView.isValid())
+                TreeView->expand(newView);
+        } else {
+            if (newView.isValid() && !newParentWasExpanded)
+                TreeView->collapse(newView);
+            if (oldView.isValid())
+                TreeView->expand(oldView);
+        }
+    };
+    m_moving = true;
+    m_document->moveNode(selected, target,
+                         asChild ? NotebookModel::AttachMode::AddChild : NotebookModel::AttachMode::Insert,
+                         afterChange);
+    m_moving = false;
+}
+
+// Connect, bookmarks --------------------------------------------------------------------------------
+
+void TMainForm::BrowseBtnClick()
+{
+    if (!TreeView->isVisible())
+        return;
+    const QModelIndex index = selectedIndex();
+    if (!index.isValid())
+        return;
+    const NotebookNode *node = notebook()->nodeFromIndex(index);
+    if (!node->hasDetailList())
+        return;
+    const QStringList &list = *node->detailList();
+    // Only a damaged file gives an item without its address and type lines.
+    if (list.size() <= LineType) {
+        showErrorBox(this,
+                     tr("The item \"%1\" has no %2: its entry in the notebook is incomplete")
+                         .arg(node->text(), list.size() <= LineAddress ? tr("address") : tr("address type")));
+        return;
+    }
+    FConnectURL = list.at(LineAddress);
+    // An unknown kind keeps the scheme of the last connection.
+    if (const auto scheme = connectSchemeForKind(list.at(LineType)))
+        URL1->setURLType(*scheme);
+    URL1->setURL(FConnectURL);
+    // An address typed with its scheme already in front is opened as it stands.
+    const bool accepted = knownSchemePrefix(FConnectURL).isEmpty()
+                              ? URL1->Execute()
+                              : ShellOpen(FConnectURL, QString(), QString(), SW_SHOWNOACTIVATE) > 32;
+    if (!accepted) {
+        Dialogs::MessageRequest request;
+        request.icon = QMessageBox::Critical;
+        request.caption = tr("Error");
+        request.text = tr("No Browser  ... !!");
+        request.buttons = QMessageBox::Ok;
+        Dialogs::message(this, request);
+    }
+}
+
+void TMainForm::ImportBookmarks1Click()
+{
+    m_bookmarks->importBookmarks();
+}
+
+void TMainForm::ExportBookmarks1Click()
+{
+    m_bookmarks->exportBookmarks();
+}

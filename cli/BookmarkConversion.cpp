@@ -1,0 +1,68 @@
+// BookmarkConversion: the conversions through the window's reader, writer, importer and exporter.
+#include "BookmarkConversion.h"
+
+#include "CliMessages.h"
+
+#include <QFileInfo>
+
+#include <new>
+
+ConversionResult importToNotebook(const QString &htmlPath, const QString &notebookPath)
+{
+    ConversionResult command;
+    try {
+        BookmarkImport imported = BookmarkFile::importFile(htmlPath);
+        if (!imported.ok) {
+            command.exitCode = exitFor(imported.error);
+            command.error = CliMessages::bookmarkFailure(imported.error);
+            return command;
+        }
+        const QString summary = imported.summary(htmlPath);
+        NotebookNode root;
+        root.appendChild(std::move(imported.model));
+        NotebookIO io;
+        if (!io.WriteNotebook(root, notebookPath)) {
+            NotebookError error = io.lastError();
+            error.fileName = notebookPath;
+            command.exitCode = exitForWrite(error);
+            command.error = CliMessages::cannotWrite(error);
+            return command;
+        }
+        command.output = summary + u'\n';
+    } catch (const std::bad_alloc &) {
+        const BookmarkError error{BookmarkErrorKind::OutOfMemory, htmlPath, {}};
+        command = ConversionResult{exitFor(error), {}, CliMessages::bookmarkFailure(error)};
+    }
+    return command;
+}
+
+ConversionResult exportNotebook(const QString &notebookPath, const QString &htmlPath)
+{
+    ConversionResult command;
+    try {
+        NotebookIO io;
+        const NotebookLoadResult loaded = io.LoadNotebook(notebookPath);
+        if (loaded.status == NotebookLoadResult::Status::NotANotebook) {
+            command.exitCode = exitForRead(loaded.error);
+            command.error = CliMessages::cannotRead(loaded.error);
+            return command;
+        }
+        const BookmarkExport exported =
+            BookmarkFile::exportFile(*loaded.root, htmlPath, QFileInfo(notebookPath).completeBaseName());
+        if (!exported.ok) {
+            command.exitCode = exitFor(exported.error);
+            command.error = CliMessages::bookmarkFailure(exported.error);
+            return command;
+        }
+        if (loaded.status == NotebookLoadResult::Status::Damaged) {
+            command.exitCode = ExitDamaged;
+            command.error =
+                QStringLiteral("%1 is damaged (%2): what could be read was exported")
+                    .arg(CliMessages::shown(notebookPath), CliMessages::notebookReason(loaded.error));
+        }
+    } catch (const std::bad_alloc &) {
+        const NotebookError error{NotebookErrorKind::OutOfMemory, notebookPath, {}, {}, S_OK};
+        command = ConversionResult{exitForRead(error), {}, CliMessages::cannotRead(error)};
+    }
+    return command;
+}

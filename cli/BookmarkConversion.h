@@ -1,0 +1,22 @@
+// BookmarkConversion: `linquary-cli import` and `export`: bookmark files to notebooks and back.
+#pragma once
+
+#include "ExitCodes.h"
+
+#include <QString>
+
+struct ConversionResult
+{
+    ExitCode exitCode = ExitOk;
+    // For standard output: what was imported.
+    QString output;
+    // For standard error: what went wrong, naming the file, on one line.
+    QString error;
+};
+
+// The bookmark file at htmlPath as a new notebook at notebookPath, with one model. Writes nothing
+// when the bookmark file cannot be read.
+ConversionResult importToNotebook(const QString &htmlPath, const QString &notebookPath);
+// The notebook at notebookPath as a bookmark file at htmlPath; a damaged notebook exports what
+// could be read, and says so.
+ConversionResult exportNotebook(const QString &notebookPath, const QString &htmlPath);

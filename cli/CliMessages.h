@@ -1,0 +1,22 @@
+// CliMessages: linquary-cli's sentences for failures: one line, lower case, no full stop.
+#pragma once
+
+#include "BookmarkFile.h"
+#include "NotebookIO.h"
+
+#include <QString>
+
+namespace CliMessages {
+
+QString shown(const QString &path);
+// What went wrong with a notebook, as a clause: "the file is not a compound file".
+QString notebookReason(const NotebookError &error);
+// "cannot read FILE: ..." / "cannot write FILE: ..."
+QString cannotRead(const NotebookError &error);
+QString cannotWrite(const NotebookError &error);
+// "FILE is damaged: ..."
+QString damaged(const NotebookError &error);
+// A bookmark file that could not be read or written: "cannot read FILE: it is a folder".
+QString bookmarkFailure(const BookmarkError &error);
+
+} // namespace CliMessages

@@ -1,0 +1,251 @@
+// NotebookCommands: each change applied through the notebook model and taken back exactly.
+#include "NotebookCommands.h"
+
+#include "StringRoutines.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace {
+// A command's name as the Undo and Redo entries show it.
+QString commandText(const char *text)
+{
+    return QCoreApplication::translate("NotebookCommand", text);
+}
+
+// Sort records are undone last group first, so a group recorded twice ends in its oldest order.
+NotebookModel::ChildOrders reversed(const NotebookModel::ChildOrders &orders)
+{
+    return NotebookModel::ChildOrders(orders.rbegin(), orders.rend());
+}
+} // namespace
+
+NotebookCommand::NotebookCommand(NotebookModel *model, const QString &text)
+    : m_model(model)
+{
+    setText(text);
+}
+
+QString NotebookCommand::quoted(const QString &name)
+{
+    // Menu captions stay readable: a long label is shortened.
+    constexpr int Longest = 40;
+    QString shown = CharCount(name) > Longest ? LeftStr(name, Longest - 1) + QChar(0x2026) : name;
+    // A single "&" would become a mnemonic in the menu caption.
+    shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+    return QLatin1Char('\'') + shown + QLatin1Char('\'');
+}
+
+AddCommand::AddCommand(NotebookModel *model, NotebookNode *parent, std::unique_ptr<NotebookNode> node)
+    : NotebookCommand(model, commandText("Add %1").arg(quoted(node->text())))
+    , m_parent(parent)
+    , m_node(node.get())
+    , m_held(std::move(node))
+{}
+
+void AddCommand::redo()
+{
+    m_model->insertNode(indexOf(m_parent), m_row, std::move(m_held));
+    m_row = m_node->row();
+}
+
+void AddCommand::undo()
+{
+    m_held = m_model->takeNode(indexOf(m_node));
+}
+
+EditCommand::EditCommand(NotebookModel *model, NotebookNode *node, QString text,
+                         std::optional<QStringList> list)
+    : NotebookCommand(model, commandText("Edit %1").arg(quoted(node->text())))
+    , m_node(node)
+    , m_text(std::move(text))
+    , m_list(std::move(list))
+{}
+
+void EditCommand::redo()
+{
+    m_oldText = m_node->text();
+    m_oldList = m_node->detailList();
+    m_orders.clear();
+    const QModelIndex index = indexOf(m_node);
+    m_model->setNodeText(index, m_text, &m_orders);
+    m_model->setDetailList(indexOf(m_node), m_list);
+}
+
+void EditCommand::undo()
+{
+    m_model->setDetailList(indexOf(m_node), m_oldList);
+    m_model->restoreNodeText(indexOf(m_node), m_oldText);
+    m_model->restoreChildOrder(reversed(m_orders));
+}
+
+DeleteCommand::DeleteCommand(NotebookModel *model, NotebookNode *node)
+    : NotebookCommand(model, commandText("Delete %1").arg(quoted(node->text())))
+    , m_node(node)
+    , m_parent(node->parentNode())
+    , m_row(node->row())
+{}
+
+void DeleteCommand::redo()
+{
+    m_parent = m_node->parentNode();
+    m_row = m_node->row();
+    m_held = m_model->takeNode(indexOf(m_node));
+}
+
+void DeleteCommand::undo()
+{
+    m_model->insertNode(indexOf(m_parent), m_row, std::move(m_held));
+}
+
+MoveCommand::MoveCommand(NotebookModel *model, NotebookNode *node, NotebookNode *target,
+                         NotebookModel::AttachMode mode)
+    : NotebookCommand(model, commandText("Move %1").arg(quoted(node->text())))
+    , m_node(node)
+    , m_target(target)
+    , m_mode(mode)
+{}
+
+void MoveCommand::redo()
+{
+    m_oldParent = m_node->parentNode();
+    m_oldRow = m_node->row();
+    m_orders.clear();
+    m_model->moveNode(indexOf(m_node), indexOf(m_target), m_mode, &m_orders);
+    if (afterChange)
+        afterChange(false);
+}
+
+void MoveCommand::undo()
+{
+    m_model->restoreChildOrder(reversed(m_orders));
+    m_model->moveNodeTo(indexOf(m_node), indexOf(m_oldParent), m_oldRow);
+    if (afterChange)
+        afterChange(true);
+}
+
+RenameCommand::RenameCommand(NotebookModel *model, NotebookNode *node, QString text)
+    : NotebookCommand(model, commandText("Rename %1").arg(quoted(node->text())))
+    , m_node(node)
+    , m_text(std::move(text))
+{}
+
+void RenameCommand::redo()
+{
+    m_oldText = m_node->text();
+    m_orders.clear();
+    m_model->setNodeText(indexOf(m_node), m_text, &m_orders);
+}
+
+void RenameCommand::undo()
+{
+    m_model->restoreNodeText(indexOf(m_node), m_oldText);
+    m_model->restoreChildOrder(reversed(m_orders));
+}
+
+namespace {
+// The nodes in tree order, without those that lie in the subtree of another one of them.
+std::vector<NotebookNode *> outermostInTreeOrder(std::vector<NotebookNode *> nodes)
+{
+    std::unordered_set<const NotebookNode *> chosen(nodes.begin(), nodes.end());
+    std::vector<NotebookNode *> kept;
+    for (NotebookNode *node : nodes) {
+        bool inside = false;
+        for (const NotebookNode *p = node->parentNode(); p && !inside; p = p->parentNode())
+            inside = chosen.count(p) > 0;
+        if (!inside && std::find(kept.begin(), kept.end(), node) == kept.end())
+            kept.push_back(node);
+    }
+    // Tree order: compare the paths of rows from the top.
+    auto path = [](const NotebookNode *node) {
+        std::vector<int> rows;
+        for (; node && !node->isRoot(); node = node->parentNode())
+            rows.push_back(node->row());
+        std::reverse(rows.begin(), rows.end());
+        return rows;
+    };
+    std::sort(kept.begin(), kept.end(),
+              [&path](const NotebookNode *a, const NotebookNode *b) { return path(a) < path(b); });
+    return kept;
+}
+} // namespace
+
+DeleteNodesCommand::DeleteNodesCommand(NotebookModel *model, std::vector<NotebookNode *> nodes)
+    : NotebookCommand(model, QString())
+{
+    const std::vector<NotebookNode *> kept = outermostInTreeOrder(std::move(nodes));
+    for (NotebookNode *node : kept)
+        m_taken.push_back({node, node->parentNode(), node->row(), nullptr});
+    setText(kept.size() == 1 ? commandText("Delete %1").arg(quoted(kept.front()->text()))
+                             : commandText("Delete %1 nodes").arg(kept.size()));
+}
+
+void DeleteNodesCommand::redo()
+{
+    // Last first: taking a node out never moves one that comes before it in tree order.
+    for (auto it = m_taken.rbegin(); it != m_taken.rend(); ++it) {
+        it->parent = it->node->parentNode();
+        it->row = it->node->row();
+        it->held = m_model->takeNode(indexOf(it->node));
+    }
+}
+
+void DeleteNodesCommand::undo()
+{
+    for (Taken &taken : m_taken)
+        m_model->insertNode(indexOf(taken.parent), taken.row, std::move(taken.held));
+}
+
+SetAddressesCommand::SetAddressesCommand(NotebookModel *model, std::vector<Change> changes)
+    : NotebookCommand(model, QString())
+    , m_changes(std::move(changes))
+{
+    setText(m_changes.size() == 1
+                ? commandText("Change the address of %1").arg(quoted(m_changes.front().node->text()))
+                : commandText("Change %1 addresses").arg(m_changes.size()));
+}
+
+void SetAddressesCommand::redo()
+{
+    m_oldLists.clear();
+    for (const Change &change : m_changes) {
+        m_oldLists.push_back(change.node->detailList());
+        QStringList list = change.node->detailList().value_or(QStringList{change.node->text()});
+        while (list.size() <= LineType)
+            list.append(QString());
+        list[LineAddress] = change.address;
+        list[LineType] = change.kind;
+        m_model->setDetailList(indexOf(change.node), std::move(list));
+    }
+}
+
+void SetAddressesCommand::undo()
+{
+    for (size_t i = m_changes.size(); i-- > 0;)
+        m_model->setDetailList(indexOf(m_changes[i].node), m_oldLists[i]);
+}
+
+InsertNodesCommand::InsertNodesCommand(NotebookModel *model, NotebookNode *parent, int row,
+                                       std::vector<std::unique_ptr<NotebookNode>> nodes, const QString &text)
+    : NotebookCommand(model, text)
+    , m_parent(parent)
+    , m_row(row < 0 || row > parent->childCount() ? parent->childCount() : row)
+    , m_held(std::move(nodes))
+{
+    for (const auto &node : m_held)
+        m_nodes.push_back(node.get());
+}
+
+void InsertNodesCommand::redo()
+{
+    for (size_t i = 0; i < m_held.size(); ++i)
+        m_model->insertNode(indexOf(m_parent), m_row + int(i), std::move(m_held[i]));
+}
+
+void InsertNodesCommand::undo()
+{
+    for (size_t i = m_nodes.size(); i-- > 0;)
+        m_held[i] = m_model->takeNode(indexOf(m_nodes[i]));
+}

@@ -1,0 +1,306 @@
+// NotebookDocument: the commands as undo steps, the changed mark following the history, open and save.
+#include "NotebookDocument.h"
+
+#include "NotebookCommands.h"
+#include "NotebookWalk.h"
+
+#include <QCoreApplication>
+#include <QUndoStack>
+
+#include <exception>
+#include <new>
+
+namespace {
+const QString BaseCaption = QStringLiteral("Linquary");
+} // namespace
+
+void NotebookDocument::HistoryDeleter::operator()(QUndoStack *stack) const
+{
+    delete stack;
+}
+
+NotebookDocument::NotebookDocument(QObject *parent)
+    : QObject(parent)
+    , m_model(new NotebookModel(this))
+    , m_history(new QUndoStack)
+{
+    m_model->setObjectName(QStringLiteral("Notebook"));
+    m_history->setObjectName(QStringLiteral("UndoStack"));
+    // The mark follows the history: away from the saved state it is set, back there it is clear.
+    connect(m_history.get(), &QUndoStack::indexChanged, this, [this] {
+        if (!m_resettingHistory)
+            applyModified(!m_history->isClean());
+    });
+    // A label edited in place becomes a rename step.
+    m_model->setRenameHandler(
+        [this](const QModelIndex &index, const QString &text) { renameNode(index, text); });
+}
+
+NotebookDocument::~NotebookDocument()
+{
+    // The history's last signals must not reach a half-destroyed document.
+    m_history->disconnect(this);
+    m_history.reset();
+}
+
+QString NotebookDocument::baseCaption()
+{
+    return BaseCaption;
+}
+
+QString NotebookDocument::caption() const
+{
+    return m_shownFile.isEmpty() ? BaseCaption : BaseCaption + QStringLiteral(" - [%1]").arg(m_shownFile);
+}
+
+void NotebookDocument::applyModified(bool modified)
+{
+    if (m_modified == modified)
+        return;
+    m_modified = modified;
+    Q_EMIT modifiedChanged(modified);
+}
+
+void NotebookDocument::setModified(bool modified)
+{
+    applyModified(modified);
+    if (!modified) {
+        m_resettingHistory = true;
+        m_history->setClean();
+        m_resettingHistory = false;
+    }
+}
+
+void NotebookDocument::showFileInCaption(const QString &path)
+{
+    m_shownFile = path;
+    Q_EMIT captionChanged(caption());
+}
+
+void NotebookDocument::setCurrentFile(const QString &path)
+{
+    if (m_currentFile == path)
+        return;
+    m_currentFile = path;
+    Q_EMIT currentFileChanged(path);
+}
+
+void NotebookDocument::forgetHistory()
+{
+    m_resettingHistory = true;
+    m_history->clear();
+    m_history->resetClean();
+    m_resettingHistory = false;
+}
+
+void NotebookDocument::restartHistory()
+{
+    m_resettingHistory = true;
+    m_history->clear();
+    if (m_modified)
+        m_history->resetClean();
+    else
+        m_history->setClean();
+    m_resettingHistory = false;
+}
+
+void NotebookDocument::push(QUndoCommand *command)
+{
+    m_history->push(command);
+}
+
+// Building ----------------------------------------------------------------------------------------
+
+void NotebookDocument::clear()
+{
+    forgetHistory();
+    m_model->clear();
+}
+
+QModelIndex NotebookDocument::newNotebook()
+{
+    m_model->clear();
+    const QModelIndex model = m_model->addModel(BaseCaption);
+    setCurrentFile(QString());
+    showFileInCaption(QString());
+    restartHistory();
+    return model;
+}
+
+QModelIndex NotebookDocument::addModel(const QString &title)
+{
+    forgetHistory();
+    return m_model->addModel(title);
+}
+
+QModelIndex NotebookDocument::addItemNode(const QString &title, const QModelIndex &parent,
+                                          std::optional<QStringList> list)
+{
+    forgetHistory();
+    return m_model->addItemNode(title, parent, std::move(list));
+}
+
+// Commands ----------------------------------------------------------------------------------------
+
+QModelIndex NotebookDocument::addItem(const QModelIndex &parent, const QStringList &list)
+{
+    auto item =
+        std::make_unique<NotebookNode>(list.value(LineTitle), list, ImageClosedFolder, ImageClosedFolder);
+    auto *command = new AddCommand(m_model, node(parent), std::move(item));
+    push(command);
+    return m_model->indexFromNode(command->node());
+}
+
+void NotebookDocument::editItem(const QModelIndex &index, const QStringList &list)
+{
+    if (!index.isValid())
+        return;
+    push(new EditCommand(m_model, node(index), list.value(LineTitle), list));
+}
+
+void NotebookDocument::deleteNode(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    push(new DeleteCommand(m_model, node(index)));
+}
+
+void NotebookDocument::deleteNodes(const QModelIndexList &indexes)
+{
+    std::vector<NotebookNode *> nodes;
+    for (const QModelIndex &index : indexes)
+        if (index.isValid() && index.model() == m_model)
+            nodes.push_back(node(index));
+    if (nodes.empty())
+        return;
+    auto command = std::make_unique<DeleteNodesCommand>(m_model, std::move(nodes));
+    push(command.release());
+}
+
+bool NotebookDocument::moveNode(const QModelIndex &index, const QModelIndex &target,
+                                NotebookModel::AttachMode mode, std::function<void(bool undone)> afterChange)
+{
+    if (!index.isValid() || !target.isValid())
+        return false;
+    NotebookNode *moving = node(index);
+    NotebookNode *targetNode = node(target);
+    // Onto itself or its own subtree: the move does nothing, and nothing has changed.
+    if (moving == targetNode || moving->isAncestorOf(targetNode))
+        return false;
+    auto *command = new MoveCommand(m_model, moving, targetNode, mode);
+    command->afterChange = std::move(afterChange);
+    push(command);
+    return true;
+}
+
+void NotebookDocument::renameNode(const QModelIndex &index, const QString &text)
+{
+    if (!index.isValid())
+        return;
+    push(new RenameCommand(m_model, node(index), text));
+}
+
+void NotebookDocument::setAddresses(const std::vector<AddressChange> &changes)
+{
+    std::vector<SetAddressesCommand::Change> applied;
+    for (const AddressChange &change : changes)
+        if (change.index.isValid() && change.index.model() == m_model)
+            applied.push_back({node(change.index), change.address, change.kind});
+    if (applied.empty())
+        return;
+    push(new SetAddressesCommand(m_model, std::move(applied)));
+}
+
+QModelIndexList NotebookDocument::insertNodes(const QModelIndex &target, NotebookModel::AttachMode mode,
+                                              std::vector<std::unique_ptr<NotebookNode>> nodes,
+                                              const QString &text)
+{
+    if (nodes.empty())
+        return {};
+    NotebookNode *targetNode = node(target);
+    const bool below = mode == NotebookModel::AttachMode::AddChild || targetNode->isRoot();
+    NotebookNode *parent = below ? targetNode : targetNode->parentNode();
+    const int row = below ? -1 : targetNode->row();
+    auto *command = new InsertNodesCommand(m_model, parent, row, std::move(nodes), text);
+    push(command);
+    QModelIndexList inserted;
+    for (const NotebookNode *n : command->nodes())
+        inserted.append(m_model->indexFromNode(n));
+    return inserted;
+}
+
+QModelIndex NotebookDocument::importModel(std::unique_ptr<NotebookNode> model)
+{
+    std::vector<std::unique_ptr<NotebookNode>> nodes;
+    nodes.push_back(std::move(model));
+    const QModelIndexList inserted =
+        insertNodes({}, NotebookModel::AttachMode::AddChild, std::move(nodes),
+                    QCoreApplication::translate("NotebookCommand", "Import Bookmarks"));
+    return inserted.value(0);
+}
+
+// Files -------------------------------------------------------------------------------------------
+
+NotebookOpenResult NotebookDocument::open(const QString &path)
+{
+    NotebookOpenResult outcome;
+    NotebookLoadResult loaded;
+    try {
+        NotebookIO io;
+        loaded = io.LoadNotebook(path);
+    } catch (const std::bad_alloc &) {
+        outcome.error = {NotebookErrorKind::OutOfMemory, path, {}, {}, S_OK};
+        return outcome;
+    } catch (const std::exception &error) {
+        outcome.error = {NotebookErrorKind::Unreadable, path, {}, QString::fromLocal8Bit(error.what()), S_OK};
+        return outcome;
+    }
+    outcome.status = loaded.status;
+    outcome.error = loaded.error;
+    outcome.error.fileName = path;
+    if (!outcome.ok())
+        return outcome;
+
+    forgetHistory();
+    m_model->resetRoot(std::move(loaded.root));
+    setCurrentFile(loaded.status == NotebookLoadResult::Status::Complete ? path : QString());
+    showFileInCaption(path);
+    setModified(false);
+    restartHistory();
+    return outcome;
+}
+
+NotebookSaveResult NotebookDocument::save(const QString &path)
+{
+    NotebookSaveResult outcome;
+    if (m_model->rowCount() == 0) {
+        setModified(false);
+        return outcome;
+    }
+    try {
+        NotebookIO io;
+        if (!io.WriteNotebook(*m_model->root(), path)) {
+            outcome.error = io.lastError();
+            if (outcome.error.kind == NotebookErrorKind::None)
+                outcome.error.kind = NotebookErrorKind::WriteFailed;
+            if (outcome.error.reason.isEmpty())
+                outcome.error.reason = io.errorString();
+        }
+    } catch (const std::bad_alloc &) {
+        outcome.error = {NotebookErrorKind::OutOfMemory, path, {}, {}, S_OK};
+    } catch (const std::exception &error) {
+        outcome.error = {
+            NotebookErrorKind::WriteFailed, path, {}, QString::fromLocal8Bit(error.what()), S_OK};
+    }
+    outcome.error.fileName = path;
+    if (!outcome.ok())
+        return outcome;
+    setCurrentFile(path);
+    setModified(false);
+    return outcome;
+}
+
+std::unique_ptr<NotebookNode> NotebookDocument::snapshot() const
+{
+    return copyNotebookTree(*m_model->root());
+}

@@ -1,0 +1,143 @@
+// NotebookDocument: the notebook being worked on: its tree, the undo history with every command,
+// the current file, the file the caption names, and the changed mark.
+#pragma once
+
+#include "NotebookIO.h"
+#include "NotebookModel.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QUndoStack;
+
+// How an open ended: the tree is replaced for Complete and Damaged, untouched for Failed.
+struct NotebookOpenResult
+{
+    NotebookLoadResult::Status status = NotebookLoadResult::Status::NotANotebook;
+    NotebookError error;
+    bool ok() const { return status != NotebookLoadResult::Status::NotANotebook; }
+};
+
+// How a save ended: on failure nothing of the document changed, and the file on disk is the old one.
+struct NotebookSaveResult
+{
+    NotebookError error;
+    bool ok() const { return !error.isError(); }
+};
+
+// Every change of the notebook goes through this class. Commands are undo steps; the building
+// operations (New, open, addModel, addItemNode, clear) start a new history, since the old one no
+// longer fits the tree.
+class NotebookDocument : public QObject
+{
+    Q_OBJECT
+public:
+    explicit NotebookDocument(QObject *parent = nullptr);
+    ~NotebookDocument() override;
+    Q_DISABLE_COPY_MOVE(NotebookDocument)
+
+    // The tree, for views and readers. Change it only through this class.
+    NotebookModel *model() const { return m_model; }
+    QUndoStack *history() const { return m_history.get(); }
+
+    // The file Save writes to; empty when there is none (a new notebook, or a damaged file read).
+    const QString &currentFile() const { return m_currentFile; }
+    // The file the caption names; it may differ from currentFile (a damaged file read).
+    const QString &shownFile() const { return m_shownFile; }
+    bool isModified() const { return m_modified; }
+    // "Linquary", or "Linquary - [path]" once a file is named.
+    QString caption() const;
+    static QString baseCaption();
+
+    // The changed mark. true: set without an undo step (Add and Edit set it before their dialog).
+    // false: this state becomes the saved one, which undoing back to clears the mark again.
+    void setModified(bool modified);
+    // Names path in the caption (Save As names it before it writes); empty shows "Linquary".
+    void showFileInCaption(const QString &path);
+
+    // Building --------------------------------------------------------------------------------
+    // Empties the tree; the history starts again.
+    void clear();
+    // New: an empty tree with one model "Linquary", no current file, the caption "Linquary".
+    // The changed mark stays as it was.
+    QModelIndex newNotebook();
+    // A top-level node appended after the last one (globe picture). Never sorts; the history starts
+    // again.
+    QModelIndex addModel(const QString &title);
+    // A child appended after the parent's last child (folder pictures, open while selected). Never
+    // sorts; the history starts again.
+    QModelIndex addItemNode(const QString &title, const QModelIndex &parent, std::optional<QStringList> list);
+
+    // Commands: each one undo step that sets the changed mark ---------------------------------
+    // Appends an item with this detail list (its title is line 0) as the parent's last child;
+    // closed folder in both states. Returns the new node.
+    QModelIndex addItem(const QModelIndex &parent, const QStringList &list);
+    // Sets the node's text to line 0 (which sorts its group) and its detail list to list.
+    void editItem(const QModelIndex &index, const QStringList &list);
+    // Deletes a node with its subtree.
+    void deleteNode(const QModelIndex &index);
+    // Deletes several nodes with their subtrees; a node inside another one's subtree goes with it.
+    void deleteNodes(const QModelIndexList &indexes);
+    // Moves a node as a drop does and sorts its new group; false (no step) when the target is the
+    // node or lies in its subtree. afterChange runs after the move and after each undo and redo of it.
+    bool moveNode(const QModelIndex &node, const QModelIndex &target, NotebookModel::AttachMode mode,
+                  std::function<void(bool undone)> afterChange = {});
+    // A label edited in place: the text set and its group sorted; the detail list stays.
+    void renameNode(const QModelIndex &index, const QString &text);
+    // Replaces the address and kind (lines 1 and 2) of several items.
+    struct AddressChange
+    {
+        QPersistentModelIndex index;
+        QString address;
+        QString kind;
+    };
+    void setAddresses(const std::vector<AddressChange> &changes);
+    // Inserts subtrees as the target's last children (AddChild) or before it (Insert), in the order
+    // given; the target invalid appends them at the top level. Returns the inserted nodes.
+    QModelIndexList insertNodes(const QModelIndex &target, NotebookModel::AttachMode mode,
+                                std::vector<std::unique_ptr<NotebookNode>> nodes, const QString &text);
+    // A bookmark import: the model appended at the top level. Returns it.
+    QModelIndex importModel(std::unique_ptr<NotebookNode> model);
+
+    // Files ------------------------------------------------------------------------------------
+    // Reads path. On Complete the tree is the file's, the current file is path; on Damaged the tree
+    // is what was read and there is no current file (Save asks where, so the damaged file is not
+    // replaced unasked); both name path in the caption, start a new history and clear the mark. On
+    // failure nothing changes. Running out of memory is a failure of kind OutOfMemory.
+    NotebookOpenResult open(const QString &path);
+    // Writes the tree to path atomically. On success the current file and the caption become path
+    // and the mark is cleared; an empty tree writes nothing and only clears the mark.
+    NotebookSaveResult save(const QString &path);
+    // A full copy of the tree (its root's children are the models), for a save in the background.
+    std::unique_ptr<NotebookNode> snapshot() const;
+
+Q_SIGNALS:
+    void captionChanged(const QString &caption);
+    void modifiedChanged(bool modified);
+    void currentFileChanged(const QString &path);
+
+private:
+    void push(class QUndoCommand *command);
+    // The history no longer fits the tree: it goes, and the state is not known to be saved.
+    void forgetHistory();
+    // A new document: no history; it is the saved state unless the mark is set.
+    void restartHistory();
+    void applyModified(bool modified);
+    void setCurrentFile(const QString &path);
+    NotebookNode *node(const QModelIndex &index) const { return m_model->nodeFromIndex(index); }
+
+    NotebookModel *m_model;
+    struct HistoryDeleter
+    {
+        void operator()(QUndoStack *stack) const;
+    };
+    std::unique_ptr<QUndoStack, HistoryDeleter> m_history;
+    QString m_currentFile;
+    QString m_shownFile;
+    bool m_modified = false;
+    bool m_resettingHistory = false; // the mark stays as it is while the history is rebuilt
+};
