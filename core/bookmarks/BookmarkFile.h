@@ -24,6 +24,8 @@ struct BookmarkImport
     QMap<QString, int> skipped;
     // Folders nested deeper than BookmarkFile::MaxDepth: left out, their entries kept one level up.
     int flattened = 0;
+    // The import failed for want of memory.
+    bool outOfMemory = false;
 
     int skippedLinks() const;
     // A few lines for the user: what was imported from fileName and what was left out.
@@ -40,13 +42,16 @@ struct BookmarkExport
     // Links whose kind of address is none that Connect knows: written with their own scheme when
     // the address has one, else as http.
     int otherKinds = 0;
+    // The export failed for want of memory.
+    bool outOfMemory = false;
 };
 
 // The outcome of a command-line import or export.
 struct BookmarkCommandResult
 {
     // linquary-cli's exit status: 0 done, 1 the notebook was damaged (what was read is exported),
-    // 2 not a notebook, 65 not a bookmark file, 66 input not readable, 73 output not writable.
+    // 2 not a notebook, 65 not a bookmark file, 66 input not readable, 71 out of memory, 73 output not
+    // writable.
     int exitCode = 0;
     // For standard output: what was imported.
     QString output;
@@ -65,7 +70,8 @@ public:
     static QString defaultModelTitle() { return QStringLiteral("Imported bookmarks"); }
 
     // Reads the bookmark file at path into a new model. Reads nothing else: no address in the
-    // file is fetched and no script run.
+    // file is fetched and no script run. Links are kept as BookmarkSchemes::linkFor says; a file the
+    // parser cannot read to its end, or too large for the memory, fails rather than lose entries.
     static BookmarkImport importFile(const QString &path);
     // The same for the file's bytes; fileName only names the file in messages.
     static BookmarkImport importData(const QByteArray &data, const QString &fileName);
@@ -74,7 +80,8 @@ public:
     // other items as links. title is the file's heading.
     static QByteArray exportData(const NotebookNode &root, const QString &title,
                                  BookmarkExport *stats = nullptr);
-    // Writes exportData to path atomically: on failure the file at path is untouched.
+    // Writes exportData to path through AtomicFile: on failure the file at path is untouched and
+    // nothing is left beside it.
     static BookmarkExport exportFile(const NotebookNode &root, const QString &path,
                                      const QString &title = QStringLiteral("Bookmarks"));
 
@@ -84,8 +91,8 @@ public:
     // `linquary-cli export`: the notebook at notebookPath as a bookmark file at htmlPath.
     static BookmarkCommandResult exportNotebook(const QString &notebookPath, const QString &htmlPath);
 
-    // The kind of address for a link's scheme ("http" → "Http"), empty when Linquary has none.
+    // BookmarkSchemes::kindForScheme: "http" → "Http", "news" → "News", empty for a link left out.
     static QString kindForScheme(const QString &scheme);
-    // The address an item's link points to: the prefix Connect uses for its kind, then the address.
+    // BookmarkSchemes::hrefFor(...).href: the address an item's link points to.
     static QString hrefFor(const QString &kind, const QString &address, bool *knownKind = nullptr);
 };

@@ -113,16 +113,17 @@ private Q_SLOTS:
             "Write to the editor «Write to the editor» [editor@example.org] (Email) { }",
             "Файлы «Файлы» [ftp.example.net/pub/] (Ftp) { }",
             "Gopher hole «Gopher hole» [gopher.example.org/1/] (Gopher) { }",
-            "Old BBS «Old BBS» [bbs.example.org] (Telnet) { }",
+            "Old BBS «Old BBS» [telnet://bbs.example.org] (Telnet) { }",
+            "Notes «Notes» [file:///home/user/notes.txt] (File) { }",
             "Empty folder /",
         };
         QCOMPARE(dump(*result.model), expected);
-        QCOMPARE(result.links, 7);
+        QCOMPARE(result.links, 8);
         QCOMPARE(result.folders, 3);
-        const QMap<QString, int> skipped{{"file", 1}, {"javascript", 1}, {"place", 1}};
+        const QMap<QString, int> skipped{{"javascript", 1}, {"place", 1}};
         QCOMPARE(result.skipped, skipped);
         const QString summary = result.summary(QStringLiteral("/tmp/browser.html"));
-        QVERIFY2(summary.contains(QStringLiteral("7 links and 3 folders")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("8 links and 3 folders")), qPrintable(summary));
         QVERIFY2(summary.contains(QStringLiteral("javascript: 1")), qPrintable(summary));
         QVERIFY2(summary.contains(QStringLiteral("/tmp/browser.html")), qPrintable(summary));
     }
@@ -237,8 +238,9 @@ private Q_SLOTS:
             QLatin1String("<A HREF=\"http://parent.example\" LINQUARY_FOLDER_LINK=\"1\">Parent</A>")));
         QVERIFY(html.contains(QLatin1String("<DT><A HREF=\"mailto:a@b.example\">Mail</A>\n")));
         QVERIFY(html.contains(QLatin1String("<DD>x &amp; y<BR>z\n")));
-        QVERIFY(html.contains(QLatin1String("<A HREF=\"http://news.example/group\">")));
-        QVERIFY(html.contains(QLatin1String("<A HREF=\"irc://irc.example/chan\">")));
+        QVERIFY(html.contains(QLatin1String(
+            "<A HREF=\"http://news.example/group\" LINQUARY_KIND=\"News\" LINQUARY_GUESSED_SCHEME=\"1\">")));
+        QVERIFY(html.contains(QLatin1String("<A HREF=\"irc://irc.example/chan\" LINQUARY_KIND=\"IRC\">")));
         QCOMPARE(stats.links, 4);
         QCOMPARE(stats.folders, 2);
         QCOMPARE(stats.otherKinds, 2);
@@ -354,7 +356,7 @@ private Q_SLOTS:
             BookmarkFile::importToNotebook(fixture("browser.html"), notebookPath);
         QCOMPARE(imported.exitCode, 0);
         QVERIFY2(imported.error.isEmpty(), qPrintable(imported.error));
-        QVERIFY2(imported.output.contains(QLatin1String("7 links and 3 folders")),
+        QVERIFY2(imported.output.contains(QLatin1String("8 links and 3 folders")),
                  qPrintable(imported.output));
 
         NotebookIO io;
