@@ -1,5 +1,6 @@
 // linquary-cli: dump, create and check notebooks from the command line, with the window's reader and writer.
 #include "BookmarkFile.h"
+#include "MessageText.h"
 #include "NotebookIO.h"
 #include "NotebookJson.h"
 #include "Reasons.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <new>
 #include <vector>
 
 namespace {
@@ -22,6 +24,7 @@ enum Exit {
     ExitUsage = 64,
     ExitDataError = 65,
     ExitNoInput = 66,
+    ExitOsError = 71,
     ExitCantCreate = 73,
     ExitIoError = 74,
 };
@@ -55,16 +58,18 @@ const char Help[] =
     "\n"
     "Exit status: 0 success; 1 damaged notebook (what could be read is printed);\n"
     "2 not a notebook; 64 usage error; 65 bad JSON; 66 input not readable;\n"
-    "73 output not writable; 74 standard output not writable.\n";
+    "71 out of memory; 73 output not writable; 74 standard output not writable.\n";
 
 QString shown(const QString &path)
 {
     return QDir::toNativeSeparators(path);
 }
 
+// Names and reasons taken from files are quoted with their control characters escaped.
 void err(const QString &message)
 {
-    const QByteArray bytes = (QStringLiteral("linquary-cli: ") + message + QLatin1Char('\n')).toLocal8Bit();
+    const QByteArray bytes =
+        (QStringLiteral("linquary-cli: ") + escapeControls(message) + QLatin1Char('\n')).toLocal8Bit();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
 
@@ -161,7 +166,7 @@ int check(const QString &file)
         line = QStringLiteral("%1: %2").arg(shown(file), summary(*result.root));
         break;
     }
-    if (!out((line + QLatin1Char('\n')).toLocal8Bit())) {
+    if (!out((escapeControls(line) + QLatin1Char('\n')).toLocal8Bit())) {
         err(QStringLiteral("cannot write to standard output"));
         return ExitIoError;
     }
@@ -197,11 +202,9 @@ int create(const QString &in, const QString &outFile)
     return ExitOk;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// The command named by the arguments; its exit status. subject is set to the file it reads.
+int run(const QStringList &arguments, QString &subject)
 {
-    QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("linquary-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LINQUARY_VERSION));
 
@@ -213,7 +216,7 @@ int main(int argc, char *argv[])
                                      QStringLiteral("Show the version."));
     parser.addOption(help);
     parser.addOption(version);
-    if (!parser.parse(QCoreApplication::arguments()))
+    if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (parser.isSet(help)) {
         std::fputs(Usage, stdout);
@@ -229,6 +232,7 @@ int main(int argc, char *argv[])
     if (args.isEmpty())
         return usageError(QStringLiteral("no command given"));
     const QString command = args.first();
+    subject = args.value(1);
     auto want = [&](qsizetype n, const char *operands) {
         if (args.size() - 1 == n)
             return true;
@@ -254,4 +258,22 @@ int main(int argc, char *argv[])
         return result.exitCode;
     }
     return usageError(QStringLiteral("unknown command '%1'").arg(command));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QString subject;
+    try {
+        return run(QCoreApplication::arguments(), subject);
+    } catch (const std::bad_alloc &) {
+        // Every write goes through AtomicFile, so an abandoned command leaves no file behind.
+        err(subject.isEmpty()
+                ? QStringLiteral("out of memory")
+                : QStringLiteral("out of memory while reading %1; nothing was written")
+                      .arg(shown(subject == QLatin1String("-") ? QStringLiteral("<stdin>") : subject)));
+        return ExitOsError;
+    }
 }

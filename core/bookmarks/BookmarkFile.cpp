@@ -329,32 +329,30 @@ private:
     bool m_sawEntry = false;
 };
 
-// The parser's side of one import: the importer, and what went wrong on the way.
+// The parser's side of one import: the importer, and what went wrong on the way. Every callback
+// and message handler is given this as its context.
 struct ParseState
 {
     Importer *importer = nullptr;
+    htmlParserCtxtPtr parser = nullptr;
     bool outOfMemory = false;
     // libxml2's first message and its line, for a file it could not read to its end.
     QString firstError;
     int firstErrorLine = 0;
 };
 
-ParseState *stateOf(void *context)
-{
-    return static_cast<ParseState *>(static_cast<htmlParserCtxtPtr>(context)->_private);
-}
-
 // Runs one callback; running out of memory there stops the parser instead of unwinding through it.
 template<typename Step> void guarded(void *context, Step &&step)
 {
-    ParseState *state = stateOf(context);
+    auto *state = static_cast<ParseState *>(context);
     if (state->outOfMemory)
         return;
     try {
         step(*state->importer);
     } catch (const std::bad_alloc &) {
         state->outOfMemory = true;
-        xmlStopParser(static_cast<htmlParserCtxtPtr>(context));
+        if (state->parser)
+            xmlStopParser(state->parser);
     }
 }
 
@@ -363,7 +361,7 @@ void collectError(void *context, xmlErrorPtr error)
 {
     if (!context || !error)
         return;
-    ParseState *state = stateOf(context);
+    auto *state = static_cast<ParseState *>(context);
     if (error->code == XML_ERR_NO_MEMORY) {
         state->outOfMemory = true;
         return;
@@ -378,16 +376,16 @@ void collectError(void *context, xmlErrorPtr error)
     }
 }
 
-// Puts libxml2's messages that name no parser (encoding and memory errors) through collectError
-// for as long as one parse runs.
+// Puts the messages of libxml2 that name no parser (buffers, encodings, memory) through
+// collectError for as long as one import runs.
 class ErrorRoute
 {
 public:
-    explicit ErrorRoute(htmlParserCtxtPtr context)
+    explicit ErrorRoute(ParseState *state)
         : m_function(xmlStructuredError)
         , m_context(xmlStructuredErrorContext)
     {
-        xmlSetStructuredErrorFunc(context, collectError);
+        xmlSetStructuredErrorFunc(state, collectError);
     }
     ~ErrorRoute() { xmlSetStructuredErrorFunc(m_context, m_function); }
     Q_DISABLE_COPY_MOVE(ErrorRoute)
@@ -678,12 +676,14 @@ BookmarkImport BookmarkFile::importData(const QByteArray &data, const QString &f
         state.importer = &importer;
         bool stoppedEarly = false;
         xmlInitParser();
+        const ErrorRoute route(&state);
         const QByteArray input = data.isEmpty() ? QByteArray() : limitAttributes(parserInput(data));
         std::unique_ptr<htmlParserCtxt, ContextDeleter> context(
             input.isEmpty() ? nullptr : htmlCreateMemoryParserCtxt(input.constData(), int(input.size())));
         if (!input.isEmpty() && !context)
             throw std::bad_alloc();
         if (context) {
+            state.parser = context.get();
             // The input is UTF-8 by now, whatever the file declares.
             xmlSwitchEncoding(context.get(), XML_CHAR_ENCODING_UTF8);
             htmlCtxtUseOptions(context.get(), HTML_PARSE_NONET | HTML_PARSE_RECOVER | HTML_PARSE_NOIMPLIED |
@@ -707,12 +707,8 @@ BookmarkImport BookmarkFile::importData(const QByteArray &data, const QString &f
             };
             context->sax->ignorableWhitespace = context->sax->characters;
             context->sax->serror = collectError;
-            context->_private = &state;
-            context->userData = context.get();
-            {
-                const ErrorRoute route(context.get());
-                htmlParseDocument(context.get());
-            }
+            context->userData = &state;
+            htmlParseDocument(context.get());
             const xmlParserInputPtr in = context->input;
             stoppedEarly = in && in->cur && in->end && in->cur < in->end;
         }
