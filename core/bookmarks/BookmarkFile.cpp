@@ -31,6 +31,8 @@ constexpr char FolderLinkAttribute[] = "linquary_folder_link";
 constexpr char KindAttribute[] = "linquary_kind";
 // The address named no scheme: "http://" was put in front of it.
 constexpr char GuessedSchemeAttribute[] = "linquary_guessed_scheme";
+// The item's own title (line 0), where it is not the text the tree shows.
+constexpr char TitleAttribute[] = "linquary_title";
 // Stands for a <BR> in the text of a description until it is split into lines.
 constexpr char16_t LineBreakMark = u'\uE000';
 
@@ -119,6 +121,7 @@ public:
             m_recordedKind.reset();
             m_folderLink = false;
             m_guessedScheme = false;
+            m_recordedTitle.reset();
             for (int i = 0; attributes && attributes[i]; i += 2) {
                 const auto value = [&] {
                     return QString::fromUtf8(reinterpret_cast<const char *>(attributes[i + 1]));
@@ -131,6 +134,8 @@ public:
                     m_recordedKind = value();
                 else if (sameName(attributes[i], GuessedSchemeAttribute))
                     m_guessedScheme = true;
+                else if (sameName(attributes[i], TitleAttribute))
+                    m_recordedTitle = value();
             }
         } else if (h3) {
             finishText();
@@ -259,7 +264,8 @@ private:
             ++m_result.skipped[link.scheme];
             return;
         }
-        QStringList list{text, std::move(link.address), std::move(link.kind), QStringLiteral(" ")};
+        QStringList list{m_recordedTitle.value_or(text), std::move(link.address), std::move(link.kind),
+                         QStringLiteral(" ")};
         ++m_result.links;
         NotebookNode *folder = m_folders.back();
         // An exported item with an address and children comes back as one node.
@@ -321,6 +327,7 @@ private:
     std::optional<QString> m_recordedKind;
     bool m_folderLink = false;
     bool m_guessedScheme = false;
+    std::optional<QString> m_recordedTitle;
     int m_ignoredDepth = 0;
     QString m_heading;
     bool m_sawHeading = false;
@@ -510,7 +517,8 @@ bool isNameByte(char c)
 // import reads; one pass, as the parser reads tags, comments skipped.
 QByteArray limitAttributes(QByteArray data)
 {
-    static const QByteArrayView read[] = {"href", FolderLinkAttribute, KindAttribute, GuessedSchemeAttribute};
+    static const QByteArrayView read[] = {"href", FolderLinkAttribute, KindAttribute, GuessedSchemeAttribute,
+                                          TitleAttribute};
     const char *d = data.constData();
     const qsizetype n = data.size();
     QByteArray out;
@@ -787,6 +795,9 @@ QByteArray BookmarkFile::exportData(const NotebookNode &root, const QString &tit
                    escapeHtml(*href.kind) + u'"';
         if (href.guessedScheme)
             out += u' ' + QString::fromLatin1(GuessedSchemeAttribute).toUpper() + QLatin1String("=\"1\"");
+        if (node->line(LineTitle) != text)
+            out += u' ' + QString::fromLatin1(TitleAttribute).toUpper() + QLatin1String("=\"") +
+                   escapeHtml(node->line(LineTitle)) + u'"';
         out += u'>' + escapeHtml(text) + QLatin1String("</A>\n");
         const QStringList comments = list.mid(LineFirstComment);
         if (comments.isEmpty() || comments == QStringList{QStringLiteral(" ")})

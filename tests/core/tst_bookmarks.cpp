@@ -255,6 +255,11 @@ private Q_SLOTS:
             "  Twice «Twice» [http://https://x.example/] (Http) { }",
             "  Mail as web «Mail as web» [mailto:a@b.example] (Http) { }",
         };
+        QTest::newRow("renamed items keep their title line") << QStringList{
+            "Renamed /",
+            "  Shown name «Its own title» [r.example] (Http) {note}",
+            "  Folder «Folder» [f.example] (Http) { }",
+        };
         QTest::newRow("kinds Connect does not know") << QStringList{
             "Other kinds /",
             "  Group «Group» [news:comp.lang.c] (News) { }",
