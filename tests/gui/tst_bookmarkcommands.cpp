@@ -99,7 +99,7 @@ private Q_SLOTS:
         QCOMPARE(notebook()->index(0, 0).data().toString(), QStringLiteral("Linquary"));
         undo->redo();
         QCOMPARE(notebook()->rowCount(), 2);
-        QCOMPARE(notebook()->rowCount(notebook()->index(1, 0)), 6);
+        QCOMPARE(notebook()->rowCount(notebook()->index(1, 0)), 7);
     }
 
     void importErrorsLeaveNotebook_data()
