@@ -625,7 +625,8 @@ QString BookmarkImport::summary(const QString &fileName) const
             parts << (it.key().isEmpty() ? QStringLiteral("without a scheme: %1").arg(it.value())
                                          : QStringLiteral("%1: %2").arg(it.key()).arg(it.value()));
         text += QStringLiteral("\nNot imported: %1 (%2).")
-                    .arg(plural(total, "link of another kind", "links of other kinds"),
+                    .arg(plural(total, "link to a script, a browser's own page or nowhere",
+                                "links to scripts, browsers' own pages or nowhere"),
                          parts.join(QLatin1String(", ")));
     }
     if (flattened)
