@@ -468,11 +468,13 @@ bool hasUnwanted(QByteArrayView bytes)
 QByteArray parserInput(const QByteArray &data)
 {
     std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(data);
-    if (!encoding && QByteArrayView(data).isValidUtf8())
+    const bool validUtf8 =
+        (!encoding || encoding == QStringConverter::Utf8) && QByteArrayView(data).isValidUtf8();
+    if (validUtf8)
         encoding = QStringConverter::Utf8;
     if (!encoding) // UTF-16 or UTF-32 without a byte order mark, told by the first "<"
         encoding = QStringConverter::encodingForData(data, u'<');
-    if (encoding == QStringConverter::Utf8 && !hasUnwanted(data))
+    if (validUtf8 && !hasUnwanted(data))
         return data;
     QStringDecoder decoder;
     if (encoding) {

@@ -518,6 +518,9 @@ private Q_SLOTS:
             << (QByteArray("\xff\xfe") +
                 QByteArray(reinterpret_cast<const char *>(utf16.utf16()), 2 * utf16.size()))
             << QStringList{"Ünï «Ünï» [x.example] (Http) { }"};
+        QTest::newRow("a UTF-8 byte order mark before bytes that are not UTF-8")
+            << "\xef\xbb\xbf" + threeLinks("", "Caf\xc3\xa9 \xff", "http://two.example/")
+            << QStringList{one, "Café \uFFFD «Café \uFFFD» [two.example/] (Http) { }", three};
         QTest::newRow("control characters in a title")
             << threeLinks("UTF-8", "T\x1b[2Jw\x07o\xc2\x9b", "http://two.example/")
             << QStringList{one,
