@@ -99,6 +99,9 @@ QString bookmarkFailed(const BookmarkError &error)
         return tr("Cannot write file %1:\n%2.").arg(file, error.reason);
     case BookmarkErrorKind::OutOfMemory:
         return tr("Cannot read file %1:\nthere is not enough memory.").arg(file);
+    case BookmarkErrorKind::Incomplete:
+        return tr("The file %1 could not be read to its end (%2):\nnothing was imported.")
+            .arg(file, error.reason);
     }
     return QString();
 }

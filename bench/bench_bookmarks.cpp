@@ -1,6 +1,6 @@
 // bench_bookmarks: times the export of the wide 100k notebook as a bookmark file and the import of
-// that file and of a file shaped like a browser's (icons, dates, descriptions); prints ROW and TARGET
-// lines for the table.
+// that file, of a file shaped like a browser's (icons, dates, descriptions) and of files with one tag
+// of very many attributes; prints ROW and TARGET lines for the table.
 #include "BenchNotebooks.h"
 #include "BookmarkFile.h"
 
@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <vector>
 
 using namespace bench;
 
@@ -39,6 +42,16 @@ QByteArray browserFile(TextSource &src)
     }
     out += "</DL><p>\n";
     return out;
+}
+
+// One link whose tag holds `attributes` attributes before its HREF (200,000 make 2.2 MB), then
+// a second, ordinary link.
+QByteArray manyAttributes(int attributes)
+{
+    QByteArray out = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n<DT><A";
+    for (int i = 0; i < attributes; ++i)
+        out += " a" + QByteArray::number(i) + "=1";
+    return out + " HREF=\"http://x.example/\">x</A>\n<DT><A HREF=\"http://y.example/\">y</A>\n</DL><p>\n";
 }
 
 } // namespace
@@ -84,5 +97,39 @@ int main(int argc, char **argv)
 
     std::printf("TARGET\tbookmarks: import of 100k links, median ms\t%.3f\t<=\t1000\n",
                 std::max(importMs, browserMs));
+
+    // One tag of many attributes: the time per MB against the browser's file, imported in turns
+    // (browser, attributes, browser, ...) in this run, medians of each.
+    const QByteArray browserData = [&] {
+        QFile file(browser);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    for (int attributes : {40'000, 200'000}) {
+        const QByteArray wide = manyAttributes(attributes);
+        std::vector<double> browserTimes, wideTimes;
+        for (int round = 0; round < Rounds; ++round) {
+            double start = nowMs();
+            BookmarkFile::importData(browserData, browser);
+            browserTimes.push_back(nowMs() - start);
+            start = nowMs();
+            if (BookmarkFile::importData(wide, QStringLiteral("attributes.html")).links != 2)
+                std::fprintf(stderr, "import of %d attributes lost its links\n", attributes);
+            wideTimes.push_back(nowMs() - start);
+        }
+        std::sort(browserTimes.begin(), browserTimes.end());
+        std::sort(wideTimes.begin(), wideTimes.end());
+        const double wideMs = wideTimes[wideTimes.size() / 2];
+        const double perMb = wideMs / (double(wide.size()) / (1 << 20));
+        const double browserPerMb =
+            browserTimes[browserTimes.size() / 2] / (double(browserData.size()) / (1 << 20));
+        const QString key = QStringLiteral("bookmarks.import.attributes.%1k").arg(attributes / 1000);
+        row(key, wideMs, "ms",
+            QStringLiteral("bookmarks: one tag of %1k attributes, median ms").arg(attributes / 1000));
+        row(key + QStringLiteral(".size"), double(wide.size()), "B",
+            QStringLiteral("bookmarks: file with one tag of %1k attributes").arg(attributes / 1000));
+        std::printf("TARGET\tbookmarks: %dk attributes on one tag, ms per MB / browser file's "
+                    "(paired)\t%.3f\t<=\t3\n",
+                    attributes / 1000, perMb / browserPerMb);
+    }
     return 0;
 }

@@ -71,6 +71,9 @@ QString bookmarkFailure(const BookmarkError &error)
         return QStringLiteral("cannot write %1: %2").arg(file, reasonClause(error.reason));
     case BookmarkErrorKind::OutOfMemory:
         return QStringLiteral("cannot read %1: there is not enough memory").arg(file);
+    case BookmarkErrorKind::Incomplete:
+        return QStringLiteral("%1 could not be read to its end (%2): nothing was imported")
+            .arg(file, reasonClause(error.reason));
     }
     return QString();
 }

@@ -53,6 +53,7 @@ inline ExitCode exitFor(const BookmarkError &error)
     case BookmarkErrorKind::None:
         return ExitOk;
     case BookmarkErrorKind::NotBookmarkFile:
+    case BookmarkErrorKind::Incomplete:
         return ExitDataError;
     case BookmarkErrorKind::WriteFailed:
         return ExitCantCreate;

@@ -2,6 +2,7 @@
 #include "BookmarkConversion.h"
 #include "CliMessages.h"
 #include "ExitCodes.h"
+#include "MessageText.h"
 #include "NotebookIO.h"
 #include "NotebookJson.h"
 #include "NotebookWalk.h"
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -50,9 +52,11 @@ const char Help[] =
 
 using CliMessages::shown;
 
+// Names and reasons taken from files are quoted with their control characters escaped.
 void err(const QString &message)
 {
-    const QByteArray bytes = (QStringLiteral("linquary-cli: ") + message + QLatin1Char('\n')).toLocal8Bit();
+    const QByteArray bytes =
+        (QStringLiteral("linquary-cli: ") + escapeControls(message) + QLatin1Char('\n')).toLocal8Bit();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
 
@@ -135,7 +139,7 @@ int check(const QString &file)
         line = QStringLiteral("%1: %2").arg(shown(file), summary(*result.root));
         break;
     }
-    if (!out((line + QLatin1Char('\n')).toLocal8Bit())) {
+    if (!out((escapeControls(line) + QLatin1Char('\n')).toLocal8Bit())) {
         err(QStringLiteral("cannot write to standard output"));
         return ExitIoError;
     }
@@ -179,11 +183,9 @@ int create(const QString &in, const QString &outFile)
     return ExitOk;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// The command named by the arguments; its exit status. subject is set to the file it reads.
+int run(const QStringList &arguments, QString &subject)
 {
-    QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("linquary-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LINQUARY_VERSION));
 
@@ -195,7 +197,7 @@ int main(int argc, char *argv[])
                                      QStringLiteral("Show the version."));
     parser.addOption(help);
     parser.addOption(version);
-    if (!parser.parse(QCoreApplication::arguments()))
+    if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (parser.isSet(help)) {
         std::fputs(Usage, stdout);
@@ -211,6 +213,7 @@ int main(int argc, char *argv[])
     if (args.isEmpty())
         return usageError(QStringLiteral("no command given"));
     const QString command = args.first();
+    subject = args.value(1);
     auto want = [&](qsizetype n, const char *operands) {
         if (args.size() - 1 == n)
             return true;
@@ -236,4 +239,22 @@ int main(int argc, char *argv[])
         return result.exitCode;
     }
     return usageError(QStringLiteral("unknown command '%1'").arg(command));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QString subject;
+    try {
+        return run(QCoreApplication::arguments(), subject);
+    } catch (const std::bad_alloc &) {
+        // Every write goes through AtomicFile, so an abandoned command leaves no file behind.
+        err(subject.isEmpty()
+                ? QStringLiteral("out of memory")
+                : QStringLiteral("out of memory while reading %1; nothing was written")
+                      .arg(shown(subject == QLatin1String("-") ? QStringLiteral("<stdin>") : subject)));
+        return ExitOsError;
+    }
 }

@@ -2,72 +2,43 @@
 // browsers write it.
 #include "BookmarkFile.h"
 
+#include "AtomicFile.h"
+#include "BookmarkSchemes.h"
+#include "MessageText.h"
 #include "NotebookIO.h"
 
+#include <QByteArrayView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
 
-struct SchemeKind
-{
-    QLatin1String scheme;
-    QLatin1String kind;
-    QLatin1String prefix; // what Connect puts in front of the address for this kind
-};
-constexpr SchemeKind SchemeKinds[] = {
-    {QLatin1String("http"), QLatin1String("Http"), QLatin1String("http://")},
-    {QLatin1String("https"), QLatin1String("Https"), QLatin1String("https://")},
-    {QLatin1String("ftp"), QLatin1String("Ftp"), QLatin1String("ftp://")},
-    {QLatin1String("mailto"), QLatin1String("Email"), QLatin1String("mailto:")},
-    {QLatin1String("gopher"), QLatin1String("Gopher"), QLatin1String("gopher://")},
-    {QLatin1String("telnet"), QLatin1String("Telnet"), QLatin1String("telnet:")},
-};
-
 // Marks the link that an exported folder holds first as the folder's own address.
 constexpr char FolderLinkAttribute[] = "linquary_folder_link";
+// The item's kind, where the link's address alone would bring it back as another.
+constexpr char KindAttribute[] = "linquary_kind";
+// The address named no scheme: "http://" was put in front of it.
+constexpr char GuessedSchemeAttribute[] = "linquary_guessed_scheme";
+// The item's own title (line 0), where it is not the text the tree shows.
+constexpr char TitleAttribute[] = "linquary_title";
 // Stands for a <BR> in the text of a description until it is split into lines.
 constexpr char16_t LineBreakMark = u'\uE000';
 
 bool isAsciiSpace(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
-}
-
-// The scheme of an address in lower case ("" when it has none), as RFC 3986 spells schemes.
-QString schemeOf(const QString &href, qsizetype *schemeStart = nullptr)
-{
-    qsizetype start = 0;
-    while (start < href.size() && isAsciiSpace(href.at(start)))
-        ++start;
-    if (schemeStart)
-        *schemeStart = start;
-    for (qsizetype i = start; i < href.size(); ++i) {
-        const char16_t c = href.at(i).unicode();
-        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-        if (c == u':')
-            return i > start ? href.mid(start, i - start).toLower() : QString();
-        if (!letter && (i == start || !((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.')))
-            return QString();
-    }
-    return QString();
-}
-
-const SchemeKind *findScheme(const QString &scheme)
-{
-    for (const SchemeKind &known : SchemeKinds)
-        if (scheme == known.scheme)
-            return &known;
-    return nullptr;
 }
 
 QString escapeHtml(const QString &text)
@@ -147,12 +118,24 @@ public:
             m_collect = Collect::Link;
             m_text.clear();
             m_href.reset();
+            m_recordedKind.reset();
             m_folderLink = false;
+            m_guessedScheme = false;
+            m_recordedTitle.reset();
             for (int i = 0; attributes && attributes[i]; i += 2) {
+                const auto value = [&] {
+                    return QString::fromUtf8(reinterpret_cast<const char *>(attributes[i + 1]));
+                };
                 if (sameName(attributes[i], "href"))
-                    m_href = QString::fromUtf8(reinterpret_cast<const char *>(attributes[i + 1]));
+                    m_href = value();
                 else if (sameName(attributes[i], FolderLinkAttribute))
                     m_folderLink = true;
+                else if (sameName(attributes[i], KindAttribute))
+                    m_recordedKind = value();
+                else if (sameName(attributes[i], GuessedSchemeAttribute))
+                    m_guessedScheme = true;
+                else if (sameName(attributes[i], TitleAttribute))
+                    m_recordedTitle = value();
             }
         } else if (h3) {
             finishText();
@@ -275,19 +258,14 @@ private:
     {
         m_sawEntry = true;
         m_lastLink = nullptr;
-        qsizetype schemeStart = 0;
-        const QString href = m_href.value_or(QString());
-        const QString scheme = schemeOf(href, &schemeStart);
-        const SchemeKind *known = findScheme(scheme);
-        if (!known) {
-            ++m_result.skipped[scheme];
+        BookmarkLink link =
+            BookmarkSchemes::linkFor(m_href.value_or(QString()), m_recordedKind, m_guessedScheme);
+        if (!link.kept) {
+            ++m_result.skipped[link.scheme];
             return;
         }
-        // The address is kept as the notebook keeps addresses: without "scheme:" and "//".
-        qsizetype cut = scheme.size() + 1;
-        if (QStringView(href).mid(schemeStart + cut, 2) == u"//")
-            cut += 2;
-        QStringList list{text, href.mid(schemeStart + cut), QString(known->kind), QStringLiteral(" ")};
+        QStringList list{m_recordedTitle.value_or(text), std::move(link.address), std::move(link.kind),
+                         QStringLiteral(" ")};
         ++m_result.links;
         NotebookNode *folder = m_folders.back();
         // An exported item with an address and children comes back as one node.
@@ -346,7 +324,10 @@ private:
     Collect m_collect = Collect::None;
     QString m_text;
     std::optional<QString> m_href;
+    std::optional<QString> m_recordedKind;
     bool m_folderLink = false;
+    bool m_guessedScheme = false;
+    std::optional<QString> m_recordedTitle;
     int m_ignoredDepth = 0;
     QString m_heading;
     bool m_sawHeading = false;
@@ -355,12 +336,270 @@ private:
     bool m_sawEntry = false;
 };
 
-Importer *importerOf(void *context)
+// The parser's side of one import: the importer, and what went wrong on the way. Every callback
+// and message handler is given this as its context.
+struct ParseState
 {
-    return static_cast<Importer *>(static_cast<htmlParserCtxtPtr>(context)->_private);
+    Importer *importer = nullptr;
+    htmlParserCtxtPtr parser = nullptr;
+    bool outOfMemory = false;
+    // libxml2's first message and its line, for a file it could not read to its end.
+    QString firstError;
+    int firstErrorLine = 0;
+};
+
+// Runs one callback; running out of memory there stops the parser instead of unwinding through it.
+template<typename Step> void guarded(void *context, Step &&step)
+{
+    auto *state = static_cast<ParseState *>(context);
+    if (state->outOfMemory)
+        return;
+    try {
+        step(*state->importer);
+    } catch (const std::bad_alloc &) {
+        state->outOfMemory = true;
+        if (state->parser)
+            xmlStopParser(state->parser);
+    }
 }
 
-void ignoreMessage(void *, const char *, ...) {}
+// libxml2's messages come here, never to standard error.
+void collectError(void *context, xmlErrorPtr error)
+{
+    if (!context || !error)
+        return;
+    auto *state = static_cast<ParseState *>(context);
+    if (error->code == XML_ERR_NO_MEMORY) {
+        state->outOfMemory = true;
+        return;
+    }
+    if (!state->firstError.isEmpty() || !error->message)
+        return;
+    try {
+        state->firstError = QString::fromUtf8(error->message).trimmed();
+        state->firstErrorLine = error->line;
+    } catch (const std::bad_alloc &) {
+        state->outOfMemory = true;
+    }
+}
+
+// Puts the messages of libxml2 that name no parser (buffers, encodings, memory) through
+// collectError for as long as one import runs.
+class ErrorRoute
+{
+public:
+    explicit ErrorRoute(ParseState *state)
+        : m_function(xmlStructuredError)
+        , m_context(xmlStructuredErrorContext)
+    {
+        xmlSetStructuredErrorFunc(state, collectError);
+    }
+    ~ErrorRoute() { xmlSetStructuredErrorFunc(m_context, m_function); }
+    Q_DISABLE_COPY_MOVE(ErrorRoute)
+
+private:
+    xmlStructuredErrorFunc m_function;
+    void *m_context;
+};
+
+struct ContextDeleter
+{
+    void operator()(htmlParserCtxtPtr context) const
+    {
+        if (context->myDoc)
+            xmlFreeDoc(context->myDoc);
+        htmlFreeParserCtxt(context);
+    }
+};
+
+// The charset a bookmark file declares in its <META> ("" when none), from the file's head.
+QByteArray declaredCharset(const QByteArray &data)
+{
+    const QByteArrayView head = QByteArrayView(data).first(std::min<qsizetype>(data.size(), 64 * 1024));
+    for (qsizetype at = 0; (at = head.indexOf("harset", at)) > 0; at += 6) {
+        if ((head[at - 1] | 0x20) != 'c')
+            continue;
+        qsizetype i = at + 6;
+        while (i < head.size() && (head[i] == ' ' || head[i] == '\t'))
+            ++i;
+        if (i >= head.size() || head[i] != '=')
+            continue;
+        ++i;
+        while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '"' || head[i] == '\''))
+            ++i;
+        qsizetype end = i;
+        while (end < head.size() && (std::isalnum(uchar(head[end])) || head[end] == '-' || head[end] == '_' ||
+                                     head[end] == '.' || head[end] == ':'))
+            ++end;
+        if (end > i)
+            return head.sliced(i, end - i).toByteArray().toLower();
+    }
+    return QByteArray();
+}
+
+// A character the parser must not see: it would stop at a NUL, and no document holds the others.
+bool isUnwanted(char32_t c)
+{
+    return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f') || (c >= 0x7F && c <= 0x9F) ||
+           c == 0xFFFE || c == 0xFFFF;
+}
+
+// Whether UTF-8 bytes hold a character the parser must not see.
+bool hasUnwanted(QByteArrayView bytes)
+{
+    const char *p = bytes.data();
+    const char *end = p + bytes.size();
+    for (; p < end; ++p) {
+        const uchar c = uchar(*p);
+        if (c < 0x20 ? isUnwanted(c) : c == 0x7F)
+            return true;
+        if (c == 0xC2 && p + 1 < end && uchar(p[1]) >= 0x80 && uchar(p[1]) <= 0x9F)
+            return true;
+        if (c == 0xEF && p + 2 < end && uchar(p[1]) == 0xBF && (uchar(p[2]) == 0xBE || uchar(p[2]) == 0xBF))
+            return true;
+    }
+    return false;
+}
+
+// The file as UTF-8 for the parser. Text that is valid UTF-8 is taken as UTF-8 whatever it
+// declares (browsers write UTF-8); else a byte order mark, then the declared charset, else
+// Windows-1252 (the old tools' code page). Bytes the charset does not define and characters the
+// parser would stop at become U+FFFD, so no entry after them is lost.
+QByteArray parserInput(const QByteArray &data)
+{
+    std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(data);
+    const bool validUtf8 =
+        (!encoding || encoding == QStringConverter::Utf8) && QByteArrayView(data).isValidUtf8();
+    if (validUtf8)
+        encoding = QStringConverter::Utf8;
+    if (!encoding) // UTF-16 or UTF-32 without a byte order mark, told by the first "<"
+        encoding = QStringConverter::encodingForData(data, u'<');
+    if (validUtf8 && !hasUnwanted(data))
+        return data;
+    QStringDecoder decoder;
+    if (encoding) {
+        decoder = QStringDecoder(*encoding);
+    } else {
+        QByteArray name = declaredCharset(data);
+        // As browsers read them: these labels name Windows-1252.
+        static const char *const latin[] = {"iso-8859-1", "iso8859-1",   "latin1",     "l1",
+                                            "us-ascii",   "ascii",       "iso_8859-1", "cp819",
+                                            "ibm819",     "csisolatin1", "iso-ir-100"};
+        for (const char *label : latin)
+            if (name == label)
+                name = "windows-1252";
+        if (!name.isEmpty())
+            decoder = QStringDecoder(name.constData());
+        if (!decoder.isValid() || name.startsWith("utf-16") || name.startsWith("utf-32"))
+            decoder = QStringDecoder("windows-1252");
+    }
+    QString text = decoder.decode(data);
+    for (QChar &c : text)
+        if (isUnwanted(c.unicode())) // ICU puts U+001A for a byte its charset does not define
+            c = QChar::ReplacementCharacter;
+    return text.toUtf8();
+}
+
+// Attributes of one tag the parser is given; beyond that, a tag keeps only the attributes the
+// import reads. libxml2 compares each attribute with all before it, so a tag of 200,000 attributes
+// would take minutes.
+constexpr int MaxAttributes = 32;
+
+bool isBlankByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool isNameByte(char c)
+{
+    return std::isalnum(uchar(c)) || c == '_' || c == ':' || c == '.' || c == '-';
+}
+
+// The input with every tag cut to MaxAttributes attributes plus the first of each attribute the
+// import reads; one pass, as the parser reads tags, comments skipped.
+QByteArray limitAttributes(QByteArray data)
+{
+    static const QByteArrayView read[] = {"href", FolderLinkAttribute, KindAttribute, GuessedSchemeAttribute,
+                                          TitleAttribute};
+    const char *d = data.constData();
+    const qsizetype n = data.size();
+    QByteArray out;
+    qsizetype copied = 0; // data before this is in out, once anything was dropped
+    bool dropped = false;
+    qsizetype i = 0;
+    while (i < n) {
+        if (d[i] != '<') {
+            ++i;
+            continue;
+        }
+        if (i + 3 < n && d[i + 1] == '!' && d[i + 2] == '-' && d[i + 3] == '-') {
+            const qsizetype close = data.indexOf("-->", i + 4);
+            i = close < 0 ? n : close + 3;
+            continue;
+        }
+        if (i + 1 >= n || !std::isalpha(uchar(d[i + 1]))) {
+            ++i;
+            continue;
+        }
+        qsizetype p = i + 1;
+        while (p < n && !isBlankByte(d[p]) && d[p] != '>' && d[p] != '/')
+            ++p;
+        int count = 0;
+        bool seen[std::size(read)] = {};
+        for (;;) {
+            while (p < n && isBlankByte(d[p]))
+                ++p;
+            if (p >= n || d[p] == '>' || (d[p] == '/' && p + 1 < n && d[p + 1] == '>'))
+                break;
+            const qsizetype start = p;
+            qsizetype nameEnd = p;
+            if (std::isalpha(uchar(d[p])) || d[p] == '_' || d[p] == ':' || d[p] == '.') {
+                while (nameEnd < n && isNameByte(d[nameEnd]))
+                    ++nameEnd;
+                qsizetype q = nameEnd;
+                while (q < n && isBlankByte(d[q]))
+                    ++q;
+                p = nameEnd;
+                if (q < n && d[q] == '=') {
+                    ++q;
+                    while (q < n && isBlankByte(d[q]))
+                        ++q;
+                    if (q < n && (d[q] == '"' || d[q] == '\'')) {
+                        const qsizetype close = data.indexOf(d[q], q + 1);
+                        q = close < 0 ? n : close + 1;
+                    } else {
+                        while (q < n && !isBlankByte(d[q]) && d[q] != '>')
+                            ++q;
+                    }
+                    p = q;
+                }
+            } else {
+                while (p < n && !isBlankByte(d[p]) && d[p] != '>' &&
+                       !(d[p] == '/' && p + 1 < n && d[p + 1] == '>'))
+                    ++p;
+            }
+            int wanted = -1;
+            const QByteArrayView name(d + start, nameEnd - start);
+            for (int k = 0; k < int(std::size(read)); ++k)
+                if (!seen[k] && name.compare(read[k], Qt::CaseInsensitive) == 0)
+                    wanted = k;
+            if (wanted >= 0)
+                seen[wanted] = true;
+            if (++count > MaxAttributes && wanted < 0) {
+                if (!dropped)
+                    out.reserve(n);
+                dropped = true;
+                out.append(d + copied, start - copied);
+                copied = p;
+            }
+        }
+        i = p;
+    }
+    if (!dropped)
+        return data;
+    out.append(d + copied, n - copied);
+    return out;
+}
 
 QString plural(int count, const char *one, const char *many)
 {
@@ -381,14 +620,15 @@ QString BookmarkImport::summary(const QString &fileName) const
 {
     QString text = QStringLiteral("Imported %1 and %2 from \"%3\".")
                        .arg(plural(links, "link", "links"), plural(folders, "folder", "folders"),
-                            QDir::toNativeSeparators(fileName));
+                            escapeControls(QDir::toNativeSeparators(fileName)));
     if (const int total = skippedLinks()) {
         QStringList parts;
         for (auto it = skipped.cbegin(); it != skipped.cend(); ++it)
             parts << (it.key().isEmpty() ? QStringLiteral("without a scheme: %1").arg(it.value())
                                          : QStringLiteral("%1: %2").arg(it.key()).arg(it.value()));
         text += QStringLiteral("\nNot imported: %1 (%2).")
-                    .arg(plural(total, "link of another kind", "links of other kinds"),
+                    .arg(plural(total, "link to a script, a browser's own page or nowhere",
+                                "links to scripts, browsers' own pages or nowhere"),
                          parts.join(QLatin1String(", ")));
     }
     if (flattened)
@@ -415,7 +655,13 @@ BookmarkImport BookmarkFile::importFile(const QString &path)
         result.error = {BookmarkErrorKind::TooLarge, path, {}};
         return result;
     }
-    const QByteArray data = file.readAll();
+    QByteArray data;
+    try {
+        data = file.readAll();
+    } catch (const std::bad_alloc &) {
+        result.error = {BookmarkErrorKind::OutOfMemory, path, {}};
+        return result;
+    }
     if (file.error() != QFileDevice::NoError) {
         result.error = {BookmarkErrorKind::Unreadable, path, file.errorString()};
         return result;
@@ -430,79 +676,85 @@ BookmarkImport BookmarkFile::importData(const QByteArray &data, const QString &f
         result.error = {BookmarkErrorKind::TooLarge, fileName, {}};
         return result;
     }
-    Importer importer(result);
+    try {
+        Importer importer(result);
+        ParseState state;
+        state.importer = &importer;
+        bool stoppedEarly = false;
+        xmlInitParser();
+        const ErrorRoute route(&state);
+        const QByteArray input = data.isEmpty() ? QByteArray() : limitAttributes(parserInput(data));
+        std::unique_ptr<htmlParserCtxt, ContextDeleter> context(
+            input.isEmpty() ? nullptr : htmlCreateMemoryParserCtxt(input.constData(), int(input.size())));
+        if (!input.isEmpty() && !context)
+            throw std::bad_alloc();
+        if (context) {
+            state.parser = context.get();
+            // The input is UTF-8 by now, whatever the file declares.
+            xmlSwitchEncoding(context.get(), XML_CHAR_ENCODING_UTF8);
+            htmlCtxtUseOptions(context.get(), HTML_PARSE_NONET | HTML_PARSE_RECOVER | HTML_PARSE_NOIMPLIED |
+                                                  HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                                                  HTML_PARSE_IGNORE_ENC);
+            // Only these callbacks: no document tree is built, nothing is loaded or run.
+            std::memset(context->sax, 0, sizeof(*context->sax));
+            context->sax->initialized = XML_SAX2_MAGIC;
+            context->sax->internalSubset = [](void *ctx, const xmlChar *name, const xmlChar *,
+                                              const xmlChar *) {
+                guarded(ctx, [&](Importer &to) { to.doctype(name); });
+            };
+            context->sax->startElement = [](void *ctx, const xmlChar *name, const xmlChar **attributes) {
+                guarded(ctx, [&](Importer &to) { to.start(name, attributes); });
+            };
+            context->sax->endElement = [](void *ctx, const xmlChar *name) {
+                guarded(ctx, [&](Importer &to) { to.end(name); });
+            };
+            context->sax->characters = [](void *ctx, const xmlChar *text, int length) {
+                guarded(ctx, [&](Importer &to) { to.text(text, length); });
+            };
+            context->sax->ignorableWhitespace = context->sax->characters;
+            context->sax->serror = collectError;
+            context->userData = &state;
+            htmlParseDocument(context.get());
+            const xmlParserInputPtr in = context->input;
+            stoppedEarly = in && in->cur && in->end && in->cur < in->end;
+        }
+        if (state.outOfMemory)
+            throw std::bad_alloc();
+        importer.finish();
 
-    xmlInitParser();
-    htmlParserCtxtPtr context =
-        data.isEmpty() ? nullptr : htmlCreateMemoryParserCtxt(data.constData(), int(data.size()));
-    if (context) {
-        // Text that is valid UTF-8 is taken as UTF-8 whatever it declares; anything else follows
-        // the file's declaration (browsers write UTF-8, older tools a Windows code page).
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        const QString decoded = utf8.decode(data);
-        const bool isUtf8 = !utf8.hasError();
-        if (isUtf8)
-            xmlSwitchEncoding(context, XML_CHAR_ENCODING_UTF8);
-        htmlCtxtUseOptions(context, HTML_PARSE_NONET | HTML_PARSE_RECOVER | HTML_PARSE_NOIMPLIED |
-                                        HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                                        (isUtf8 ? HTML_PARSE_IGNORE_ENC : 0));
-        // Only these callbacks: no document tree is built, nothing is loaded or run.
-        std::memset(context->sax, 0, sizeof(*context->sax));
-        context->sax->initialized = 1;
-        context->sax->internalSubset = [](void *ctx, const xmlChar *name, const xmlChar *, const xmlChar *) {
-            importerOf(ctx)->doctype(name);
-        };
-        context->sax->startElement = [](void *ctx, const xmlChar *name, const xmlChar **attributes) {
-            importerOf(ctx)->start(name, attributes);
-        };
-        context->sax->endElement = [](void *ctx, const xmlChar *name) {
-            importerOf(ctx)->end(name);
-        };
-        context->sax->characters = [](void *ctx, const xmlChar *text, int length) {
-            importerOf(ctx)->text(text, length);
-        };
-        context->sax->ignorableWhitespace = context->sax->characters;
-        context->sax->warning = ignoreMessage;
-        context->sax->error = ignoreMessage;
-        context->sax->fatalError = ignoreMessage;
-        context->_private = &importer;
-        context->userData = context;
-        htmlParseDocument(context);
-        if (context->myDoc)
-            xmlFreeDoc(context->myDoc);
-        htmlFreeParserCtxt(context);
-    }
-    importer.finish();
-
-    if (!importer.looksLikeBookmarks()) {
-        result = BookmarkImport();
-        result.error = {BookmarkErrorKind::NotBookmarkFile, fileName, {}};
+        if (!importer.looksLikeBookmarks()) {
+            result = BookmarkImport();
+            result.error = {BookmarkErrorKind::NotBookmarkFile, fileName, {}};
+            return result;
+        }
+        if (stoppedEarly) {
+            result = BookmarkImport();
+            result.error = {BookmarkErrorKind::Incomplete, fileName,
+                            QStringLiteral("line %1: %2").arg(state.firstErrorLine).arg(state.firstError)};
+            return result;
+        }
+        const QString heading = importer.heading();
+        result.model->setText(heading.isEmpty() ? defaultModelTitle() : heading);
+        result.ok = true;
         return result;
+    } catch (const std::bad_alloc &) {
+        result = BookmarkImport();
     }
-    const QString heading = importer.heading();
-    result.model->setText(heading.isEmpty() ? defaultModelTitle() : heading);
-    result.ok = true;
+    result.error = {BookmarkErrorKind::OutOfMemory, fileName, {}};
     return result;
 }
 
 QString BookmarkFile::kindForScheme(const QString &scheme)
 {
-    const SchemeKind *known = findScheme(scheme.toLower());
-    return known ? QString(known->kind) : QString();
+    return BookmarkSchemes::kindForScheme(scheme);
 }
 
 QString BookmarkFile::hrefFor(const QString &kind, const QString &address, bool *knownKind)
 {
-    for (const SchemeKind &known : SchemeKinds) {
-        if (kind == known.kind) {
-            if (knownKind)
-                *knownKind = true;
-            return known.prefix + address;
-        }
-    }
+    const BookmarkHref href = BookmarkSchemes::hrefFor(kind, address);
     if (knownKind)
-        *knownKind = false;
-    return schemeOf(address).isEmpty() ? QStringLiteral("http://") + address : address;
+        *knownKind = href.knownKind;
+    return href.href;
 }
 
 QByteArray BookmarkFile::exportData(const NotebookNode &root, const QString &title, BookmarkExport *stats)
@@ -522,15 +774,22 @@ QByteArray BookmarkFile::exportData(const NotebookNode &root, const QString &tit
     };
     auto writeLink = [&](const NotebookNode *node, const QString &text, qsizetype level, bool folderLink) {
         const QStringList &list = *node->detailList();
-        bool known = false;
-        const QString href = hrefFor(node->line(LineType), node->line(LineAddress), &known);
-        if (!known)
+        const BookmarkHref href = BookmarkSchemes::hrefFor(node->line(LineType), node->line(LineAddress));
+        if (!href.knownKind)
             ++counts.otherKinds;
         ++counts.links;
         indent(level);
-        out += QLatin1String("<DT><A HREF=\"") + escapeHtml(href) + u'"';
+        out += QLatin1String("<DT><A HREF=\"") + escapeHtml(href.href) + u'"';
         if (folderLink)
             out += u' ' + QString::fromLatin1(FolderLinkAttribute).toUpper() + QLatin1String("=\"1\"");
+        if (href.kind)
+            out += u' ' + QString::fromLatin1(KindAttribute).toUpper() + QLatin1String("=\"") +
+                   escapeHtml(*href.kind) + u'"';
+        if (href.guessedScheme)
+            out += u' ' + QString::fromLatin1(GuessedSchemeAttribute).toUpper() + QLatin1String("=\"1\"");
+        if (node->line(LineTitle) != text)
+            out += u' ' + QString::fromLatin1(TitleAttribute).toUpper() + QLatin1String("=\"") +
+                   escapeHtml(node->line(LineTitle)) + u'"';
         out += u'>' + escapeHtml(text) + QLatin1String("</A>\n");
         const QStringList comments = list.mid(LineFirstComment);
         if (comments.isEmpty() || comments == QStringList{QStringLiteral(" ")})
@@ -588,17 +847,20 @@ QByteArray BookmarkFile::exportData(const NotebookNode &root, const QString &tit
 BookmarkExport BookmarkFile::exportFile(const NotebookNode &root, const QString &path, const QString &title)
 {
     BookmarkExport result;
-    const QByteArray data = exportData(root, title, &result);
-    result.ok = false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.error = {BookmarkErrorKind::WriteFailed, path, file.errorString()};
+    AtomicFile file;
+    try {
+        const QByteArray data = exportData(root, title, &result);
+        result.ok = false;
+        if (file.open(path) && file.write(data.constData(), data.size()) && file.commit()) {
+            result.ok = true;
+            return result;
+        }
+    } catch (const std::bad_alloc &) {
+        file.discard();
+        result = BookmarkExport();
+        result.error = {BookmarkErrorKind::OutOfMemory, path, {}};
         return result;
     }
-    if (file.write(data) != data.size() || !file.commit()) {
-        result.error = {BookmarkErrorKind::WriteFailed, path, file.errorString()};
-        return result;
-    }
-    result.ok = true;
+    result.error = {BookmarkErrorKind::WriteFailed, path, file.errorString()};
     return result;
 }

@@ -19,6 +19,7 @@ enum class BookmarkErrorKind {
     NotBookmarkFile, // read, but it holds no list of bookmarks
     WriteFailed,     // the file could not be written: see reason
     OutOfMemory,     // the file did not fit in memory
+    Incomplete,      // the parser stopped before the end of the file: see reason; nothing imported
 };
 
 // A failure with the file it concerns and the system's reason.
@@ -76,7 +77,8 @@ public:
     static QString defaultModelTitle() { return QStringLiteral("Imported bookmarks"); }
 
     // Reads the bookmark file at path into a new model. Reads nothing else: no address in the
-    // file is fetched and no script run.
+    // file is fetched and no script run. Links are kept as BookmarkSchemes::linkFor says; a file the
+    // parser cannot read to its end, or too large for the memory, fails rather than lose entries.
     static BookmarkImport importFile(const QString &path);
     // The same for the file's bytes; fileName only names the file in messages.
     static BookmarkImport importData(const QByteArray &data, const QString &fileName);
@@ -85,12 +87,13 @@ public:
     // other items as links. title is the file's heading.
     static QByteArray exportData(const NotebookNode &root, const QString &title,
                                  BookmarkExport *stats = nullptr);
-    // Writes exportData to path atomically: on failure the file at path is untouched.
+    // Writes exportData to path through AtomicFile: on failure the file at path is untouched and
+    // nothing is left beside it.
     static BookmarkExport exportFile(const NotebookNode &root, const QString &path,
                                      const QString &title = QStringLiteral("Bookmarks"));
 
-    // The kind of address for a link's scheme ("http" → "Http"), empty when Linquary has none.
+    // BookmarkSchemes::kindForScheme: "http" → "Http", "news" → "News", empty for a link left out.
     static QString kindForScheme(const QString &scheme);
-    // The address an item's link points to: the prefix Connect uses for its kind, then the address.
+    // BookmarkSchemes::hrefFor(...).href: the address an item's link points to.
     static QString hrefFor(const QString &kind, const QString &address, bool *knownKind = nullptr);
 };

@@ -1,13 +1,18 @@
 // Tests of the bookmark file: a browser's file imported into the expected tree, the round trip
 // export → import on a table of notebooks, errors, and hostile input.
 #include "BookmarkFile.h"
+#include "BookmarkSchemes.h"
 #include "NotebookIO.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -83,6 +88,50 @@ std::unique_ptr<NotebookNode> build(const QStringList &lines)
     return root;
 }
 
+// What the code between construction and text() writes to standard error.
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        if (m_file.open()) {
+            std::fflush(stderr);
+            m_saved = ::dup(STDERR_FILENO);
+            ::dup2(m_file.handle(), STDERR_FILENO);
+        }
+    }
+    ~StderrCapture() { restore(); }
+    QByteArray text()
+    {
+        restore();
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+// A bookmark file of three links whose middle one's title and address are given as bytes.
+QByteArray threeLinks(const QByteArray &charset, const QByteArray &title, const QByteArray &href)
+{
+    QByteArray out = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n";
+    if (!charset.isEmpty())
+        out += "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=" + charset + "\">\n";
+    return out + "<DL><p>\n<DT><A HREF=\"http://one.example/\">One</A>\n<DT><A HREF=\"" + href + "\">" +
+           title + "</A>\n<DT><A HREF=\"http://three.example/\">Three</A>\n</DL><p>\n";
+}
+
 QString fixture(const char *name)
 {
     return QStringLiteral(LINQUARY_FIXTURES "/bookmarks/") + QLatin1String(name);
@@ -113,16 +162,17 @@ private Q_SLOTS:
             "Write to the editor «Write to the editor» [editor@example.org] (Email) { }",
             "Файлы «Файлы» [ftp.example.net/pub/] (Ftp) { }",
             "Gopher hole «Gopher hole» [gopher.example.org/1/] (Gopher) { }",
-            "Old BBS «Old BBS» [bbs.example.org] (Telnet) { }",
+            "Old BBS «Old BBS» [telnet://bbs.example.org] (Telnet) { }",
+            "Notes «Notes» [file:///home/user/notes.txt] (File) { }",
             "Empty folder /",
         };
         QCOMPARE(dump(*result.model), expected);
-        QCOMPARE(result.links, 7);
+        QCOMPARE(result.links, 8);
         QCOMPARE(result.folders, 3);
-        const QMap<QString, int> skipped{{"file", 1}, {"javascript", 1}, {"place", 1}};
+        const QMap<QString, int> skipped{{"javascript", 1}, {"place", 1}};
         QCOMPARE(result.skipped, skipped);
         const QString summary = result.summary(QStringLiteral("/tmp/browser.html"));
-        QVERIFY2(summary.contains(QStringLiteral("7 links and 3 folders")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("8 links and 3 folders")), qPrintable(summary));
         QVERIFY2(summary.contains(QStringLiteral("javascript: 1")), qPrintable(summary));
         QVERIFY2(summary.contains(QStringLiteral("/tmp/browser.html")), qPrintable(summary));
     }
@@ -194,6 +244,33 @@ private Q_SLOTS:
             deep << QString(2 * (i + 1), u' ') +
                         QStringLiteral("Level %1 «Level %1» [l%1.example] (Http) { }").arg(i);
         QTest::newRow("sixty levels") << deep;
+        QTest::newRow("telnet keeps its slashes") << QStringList{
+            "Telnet /",
+            "  BBS «BBS» [telnet://bbs.example.org] (Telnet) { }",
+            "  Typed «Typed» [bbs.example.org:2323] (Telnet) { }",
+        };
+        QTest::newRow("addresses that name another scheme") << QStringList{
+            "Schemes /",
+            "  Secure «Secure» [https://secure.example/] (Http) { }",
+            "  Twice «Twice» [http://https://x.example/] (Http) { }",
+            "  Mail as web «Mail as web» [mailto:a@b.example] (Http) { }",
+        };
+        QTest::newRow("renamed items keep their title line") << QStringList{
+            "Renamed /",
+            "  Shown name «Its own title» [r.example] (Http) {note}",
+            "  Folder «Folder» [f.example] (Http) { }",
+        };
+        QTest::newRow("kinds Connect does not know") << QStringList{
+            "Other kinds /",
+            "  Group «Group» [news:comp.lang.c] (News) { }",
+            "  Shell «Shell» [ssh://host.example] (Ssh) { }",
+            "  Chat «Chat» [irc://irc.example/chan] (IRC) { }",
+            "  No scheme «No scheme» [irc.example/chan] (IRC) {a comment}",
+            "  Port «Port» [example.org:8080/x] (Web) { }",
+            "  No kind «No kind» [example.org] () { }",
+            "  Local «Local» [file:///home/user/notes.txt] (File) { }",
+            "  Email scheme «Email scheme» [email:someone] (email) { }",
+        };
     }
     void roundTrip()
     {
@@ -205,7 +282,6 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("export.html"));
         const BookmarkExport exported = BookmarkFile::exportFile(*root, path, QStringLiteral("My notebook"));
         QVERIFY2(exported.ok, qPrintable(exported.error.reason));
-        QCOMPARE(exported.otherKinds, 0);
 
         const BookmarkImport imported = BookmarkFile::importFile(path);
         QVERIFY2(imported.ok, qPrintable(imported.error.reason));
@@ -214,6 +290,84 @@ private Q_SLOTS:
         QVERIFY(imported.skipped.isEmpty());
         QCOMPARE(imported.links, exported.links);
         QCOMPARE(imported.folders, exported.folders);
+    }
+
+    // A link of each kind of scheme as a browser writes it: the item it becomes and the link it is
+    // exported as again.
+    void links_data()
+    {
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<QString>("item"); // "" when the link is left out
+        QTest::addColumn<QString>("exported");
+        QTest::newRow("http") << "http://example.org/a"
+                              << "[example.org/a] (Http)"
+                              << "http://example.org/a";
+        QTest::newRow("upper case") << "HTTP://Example.org/"
+                                    << "[Example.org/] (Http)"
+                                    << "http://Example.org/";
+        QTest::newRow("https") << "https://x.example"
+                               << "[x.example] (Https)"
+                               << "https://x.example";
+        QTest::newRow("ftp") << "ftp://x.example/pub"
+                             << "[x.example/pub] (Ftp)"
+                             << "ftp://x.example/pub";
+        QTest::newRow("gopher") << "gopher://x.example/1"
+                                << "[x.example/1] (Gopher)"
+                                << "gopher://x.example/1";
+        QTest::newRow("mailto") << "mailto:a@b.example"
+                                << "[a@b.example] (Email)"
+                                << "mailto:a@b.example";
+        QTest::newRow("telnet with slashes") << "telnet://bbs.example"
+                                             << "[telnet://bbs.example] (Telnet)"
+                                             << "telnet://bbs.example";
+        QTest::newRow("telnet without") << "telnet:bbs.example"
+                                        << "[bbs.example] (Telnet)"
+                                        << "telnet:bbs.example";
+        QTest::newRow("address after the prefix naming a scheme") << "http://https://x.example"
+                                                                  << "[http://https://x.example] (Http)"
+                                                                  << "http://https://x.example";
+        QTest::newRow("news") << "news:comp.lang.c"
+                              << "[news:comp.lang.c] (News)"
+                              << "news:comp.lang.c";
+        QTest::newRow("ssh") << "ssh://host.example"
+                             << "[ssh://host.example] (Ssh)"
+                             << "ssh://host.example";
+        QTest::newRow("file") << "file:///home/u/a.txt"
+                              << "[file:///home/u/a.txt] (File)"
+                              << "file:///home/u/a.txt";
+        QTest::newRow("a scheme named after a kind") << "email:x"
+                                                     << "[email:x] (email)"
+                                                     << "email:x";
+        QTest::newRow("leading blanks") << "  irc://x.example"
+                                        << "[irc://x.example] (Irc)"
+                                        << "irc://x.example";
+        for (const char *href : {"javascript:alert(1)", "JavaScript:alert(1)", "vbscript:x",
+                                 "data:text/html,x", "place:folder=BOOKMARKS_MENU", "about:blank",
+                                 "chrome://settings", "chrome-extension://abc/x.html", "moz-extension://abc/",
+                                 "view-source:http://x", "example.org:8080/x", "relative/path", ""})
+            QTest::newRow(href) << QString::fromLatin1(href) << QString() << QString();
+    }
+    void links()
+    {
+        QFETCH(QString, href);
+        QFETCH(QString, item);
+        QFETCH(QString, exported);
+        const QByteArray file = "<!DOCTYPE NETSCAPE-Bookmark-file-1><DL><DT><A HREF=\"" + href.toUtf8() +
+                                "\">t</A><DT><A HREF=\"http://z.example\">z</A></DL>";
+        BookmarkImport result = BookmarkFile::importData(file, QStringLiteral("links.html"));
+        QVERIFY2(result.ok, qPrintable(result.error.reason));
+        const QStringList tree = dump(*result.model);
+        QCOMPARE(tree.size(), item.isEmpty() ? 1 : 2);
+        QCOMPARE(result.links, int(tree.size()));
+        if (item.isEmpty()) {
+            QCOMPARE(result.skipped.value(BookmarkSchemes::schemeOf(href)), 1);
+            return;
+        }
+        QCOMPARE(tree.first(), QStringLiteral("t «t» %1 { }").arg(item));
+        NotebookNode root;
+        root.appendChild(std::move(result.model));
+        const QString html = QString::fromUtf8(BookmarkFile::exportData(root, QStringLiteral("B")));
+        QVERIFY2(html.contains(QStringLiteral("<A HREF=\"%1\">t</A>").arg(exported)), qPrintable(html));
     }
 
     void exportedFile()
@@ -237,8 +391,9 @@ private Q_SLOTS:
             QLatin1String("<A HREF=\"http://parent.example\" LINQUARY_FOLDER_LINK=\"1\">Parent</A>")));
         QVERIFY(html.contains(QLatin1String("<DT><A HREF=\"mailto:a@b.example\">Mail</A>\n")));
         QVERIFY(html.contains(QLatin1String("<DD>x &amp; y<BR>z\n")));
-        QVERIFY(html.contains(QLatin1String("<A HREF=\"http://news.example/group\">")));
-        QVERIFY(html.contains(QLatin1String("<A HREF=\"irc://irc.example/chan\">")));
+        QVERIFY(html.contains(QLatin1String(
+            "<A HREF=\"http://news.example/group\" LINQUARY_KIND=\"News\" LINQUARY_GUESSED_SCHEME=\"1\">")));
+        QVERIFY(html.contains(QLatin1String("<A HREF=\"irc://irc.example/chan\" LINQUARY_KIND=\"IRC\">")));
         QCOMPARE(stats.links, 4);
         QCOMPARE(stats.folders, 2);
         QCOMPARE(stats.otherKinds, 2);
@@ -334,12 +489,62 @@ private Q_SLOTS:
             << QByteArray("</DL></DL></A></H3><!DOCTYPE NETSCAPE-Bookmark-file-1></DD>"
                           "<DL><DT><A HREF=\"http://x.example\">x</A></DL></DL></DL>")
             << QStringList{"x «x» [x.example] (Http) { }"};
+
+        // Bytes the parser would stop at: every link after them used to be dropped without a word.
+        const QString one = QStringLiteral("One «One» [one.example/] (Http) { }");
+        const QString three = QStringLiteral("Three «Three» [three.example/] (Http) { }");
+        QTest::newRow("NUL inside an address")
+            << threeLinks("UTF-8", "Two", QByteArray("http://two.example/a\0b", 22))
+            << QStringList{one, "Two «Two» [two.example/a\uFFFDb] (Http) { }", three};
+        QTest::newRow("NUL inside a title")
+            << threeLinks("", QByteArray("T\0wo", 4), "http://two.example/")
+            << QStringList{one, "T\uFFFDwo «T\uFFFDwo» [two.example/] (Http) { }", three};
+        QTest::newRow("windows-1252: bytes it does not define")
+            << threeLinks("windows-1252", "Caf\xe9 \x81\x8d\x90 \x80", "http://two.example/\x81")
+            << QStringList{
+                   one,
+                   "Café \uFFFD\uFFFD\uFFFD € «Café \uFFFD\uFFFD\uFFFD €» [two.example/\uFFFD] (Http) { }",
+                   three};
+        QTest::newRow("Shift_JIS: a broken sequence")
+            << threeLinks("Shift_JIS", "\x93\xfa\x96\x7b \x82\xff\x81", "http://two.example/")
+            << QStringList{one, "日本 \uFFFD\uFFFD\uFFFD «日本 \uFFFD\uFFFD\uFFFD» [two.example/] (Http) { }",
+                           three};
+        QTest::newRow("EUC-JP: a broken sequence")
+            << threeLinks("EUC-JP", "\xc6\xfc\xcb\xdc \xa4\x01", "http://two.example/")
+            << QStringList{one, "日本 \uFFFD\uFFFD «日本 \uFFFD\uFFFD» [two.example/] (Http) { }", three};
+        QTest::newRow("an unknown charset is read as Windows-1252")
+            << threeLinks("x-no-such-charset", "Caf\xe9", "http://two.example/")
+            << QStringList{one, "Café «Café» [two.example/] (Http) { }", three};
+        const QString utf16 = QStringLiteral(
+            "<!DOCTYPE NETSCAPE-Bookmark-file-1><DL><DT><A HREF=\"http://x.example\">Ünï</A></DL>");
+        QTest::newRow("UTF-16 with a byte order mark")
+            << (QByteArray("\xff\xfe") +
+                QByteArray(reinterpret_cast<const char *>(utf16.utf16()), 2 * utf16.size()))
+            << QStringList{"Ünï «Ünï» [x.example] (Http) { }"};
+        QTest::newRow("a UTF-8 byte order mark before bytes that are not UTF-8")
+            << "\xef\xbb\xbf" + threeLinks("", "Caf\xc3\xa9 \xff", "http://two.example/")
+            << QStringList{one, "Café \uFFFD «Café \uFFFD» [two.example/] (Http) { }", three};
+        QTest::newRow("control characters in a title")
+            << threeLinks("UTF-8", "T\x1b[2Jw\x07o\xc2\x9b", "http://two.example/")
+            << QStringList{one,
+                           "T\uFFFD[2Jw\uFFFDo\uFFFD «T\uFFFD[2Jw\uFFFDo\uFFFD» [two.example/] (Http) { }",
+                           three};
+        // libxml2 compares each attribute with every one before it: quadratic time on one tag.
+        QByteArray many = "<!DOCTYPE NETSCAPE-Bookmark-file-1><DL><DT><A";
+        for (int i = 0; i < 40000; ++i)
+            many += " a" + QByteArray::number(i) + "=1";
+        many += " HREF=\"http://x.example\" ADD_DATE=\"1\">x</A><DT><A HREF=\"http://y.example\">y</A></DL>";
+        QTest::newRow("40,000 attributes on one tag")
+            << many << QStringList{"x «x» [x.example] (Http) { }", "y «y» [y.example] (Http) { }"};
     }
     void hostile()
     {
         QFETCH(QByteArray, data);
         QFETCH(QStringList, expected);
+        StderrCapture stderrText;
         const BookmarkImport result = BookmarkFile::importData(data, QStringLiteral("hostile.html"));
+        // The parser's complaints are the import's business, not the terminal's.
+        QCOMPARE(stderrText.text(), QByteArray());
         QVERIFY2(result.ok, qPrintable(result.error.reason));
         const QStringList tree = dump(*result.model);
         QCOMPARE(tree.mid(0, expected.size()), expected);

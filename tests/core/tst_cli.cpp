@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+
 namespace {
 
 struct Run
@@ -17,9 +21,24 @@ struct Run
     QByteArray err;
 };
 
-Run run(const QStringList &args, const QByteArray &input = {})
+// The address space the sanitizers reserve does not fit under a memory limit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+#else
+constexpr bool Sanitized = false;
+#endif
+
+Run run(const QStringList &args, const QByteArray &input = {}, const std::function<void()> &inChild = {})
 {
     QProcess p;
+    if (inChild)
+        p.setChildProcessModifier(inChild);
     p.start(QStringLiteral(LINQUARY_BINARY_DIR "/cli/linquary-cli"), args);
     if (!p.waitForStarted(30000))
         return {};
@@ -248,7 +267,7 @@ private Q_SLOTS:
         Run r = run({"import", html, notebook});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.err, QByteArray());
-        QVERIFY2(r.out.contains("7 links and 3 folders"), r.out.constData());
+        QVERIFY2(r.out.contains("8 links and 3 folders"), r.out.constData());
 
         const NotebookLoadResult loaded = NotebookIO().LoadNotebook(notebook);
         QCOMPARE(loaded.status, NotebookLoadResult::Status::Complete);
@@ -264,6 +283,124 @@ private Q_SLOTS:
         QCOMPARE(back.model->text(), QStringLiteral("imported"));
         QCOMPARE(back.model->childCount(), 1);
         QCOMPARE(treeLines(*back.model->child(0)), treeLines(*direct.model));
+    }
+
+    // Out of memory anywhere: a message naming the file, status 71, no abort and nothing written.
+    void outOfMemory_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("unwritten");
+        const QString json = path("huge.json"), html = path("huge.html"), notebook = path("huge.lqy");
+        QTest::newRow("create from 125 MB of JSON")
+            << QStringList{"create", json, path("oom.lqy")} << json << path("oom.lqy");
+        QTest::newRow("import of a 100 MB title")
+            << QStringList{"import", html, path("oom.lqy")} << html << path("oom.lqy");
+        QTest::newRow("dump of a 100 MB title") << QStringList{"dump", notebook} << notebook << QString();
+        QTest::newRow("check of a 100 MB title") << QStringList{"check", notebook} << notebook << QString();
+        QTest::newRow("export of a 100 MB title")
+            << QStringList{"export", notebook, path("oom.html")} << notebook << path("oom.html");
+    }
+    void outOfMemory()
+    {
+        if (Sanitized)
+            QSKIP("the sanitizers cannot run under a limit of the address space");
+        QFETCH(QStringList, args);
+        QFETCH(QString, named);
+        QFETCH(QString, unwritten);
+        const QString json = path("huge.json"), html = path("huge.html"), notebook = path("huge.lqy");
+        if (!QFile::exists(notebook)) {
+            writeFile(json,
+                      "{\"models\":[{\"text\":\"" + QByteArray(125 << 20, 'x') + "\",\"children\":[]}]}");
+            writeFile(html, "<!DOCTYPE NETSCAPE-Bookmark-file-1><DL><DT><A HREF=\"http://x.example\">" +
+                                QByteArray(100 << 20, 't') + "</A></DL>");
+            const Run made = run({"import", html, notebook});
+            QVERIFY2(made.exitCode == 0, made.err.constData());
+        }
+        const auto limited = [] {
+            const rlimit limit{rlim_t(192) << 20, rlim_t(192) << 20};
+            ::setrlimit(RLIMIT_AS, &limit);
+        };
+        // The same limit leaves room for an ordinary notebook.
+        const Run small = run({"check", WorkedExampleFile}, {}, limited);
+        QVERIFY2(small.exitCode == 0, small.err.constData());
+
+        const Run r = run(args, {}, limited);
+        QCOMPARE(r.exitCode, 71);
+        QVERIFY2(r.err.startsWith("linquary-cli: ") && r.err.contains(named.toUtf8()) &&
+                     r.err.contains("memory") && r.err.count('\n') == 1,
+                 r.err.constData());
+        QCOMPARE(r.out, QByteArray());
+        if (!unwritten.isEmpty())
+            QVERIFY(!QFile::exists(unwritten));
+        QCOMPARE(QDir(m_dir.path()).entryList({"*.lqsave-*", ".*.lqsave-*"}, QDir::Files | QDir::Hidden),
+                 QStringList());
+    }
+    void cleanupTestCase()
+    {
+        for (const char *name : {"huge.json", "huge.html", "huge.lqy"})
+            QFile::remove(path(QLatin1String(name)));
+    }
+
+    // A file that cannot grow (as on a full disk): the old file stays, the reason is the system's.
+    void exportToFullDisk()
+    {
+        const QString out = path("full.html");
+        writeFile(out, "old contents");
+        const Run r = run({"export", WorkedExampleFile, out}, {}, [] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{100, 100};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        QCOMPARE(r.exitCode, 73);
+        QVERIFY2(r.err.startsWith("linquary-cli: cannot write " + out.toUtf8() + ": file too large"),
+                 r.err.constData());
+        QCOMPARE(readAll(out), QByteArray("old contents"));
+        QCOMPARE(QDir(m_dir.path()).entryList({"*full.html*"}, QDir::Files | QDir::Hidden),
+                 QStringList{"full.html"});
+    }
+
+    // Titles and file names are quoted with their control characters escaped: a file cannot clear
+    // or retitle the terminal, or forge a line of its own.
+    void controlCharactersEscaped()
+    {
+        const QByteArray evil = "\x1b]0;owned\x07\x1b[2J\nlinquary-cli: forged\r\xe2\x80\xae";
+        cfbtest::Builder b;
+        QByteArray models;
+        cfbtest::putInt(models, 1);
+        cfbtest::putString(models, evil);
+        b.addStream(0, QStringLiteral("MODELS"), models);
+        QByteArray data;
+        cfbtest::putString(data, evil);
+        cfbtest::putInt(data, 2); // the second child is missing
+        const int model = b.addStorage(0, QStringLiteral("MODEL0"));
+        b.addStream(model, QStringLiteral("DATA"), data);
+        const int node = b.addStorage(model, QStringLiteral("NODE0"));
+        b.addStream(node, QStringLiteral("DATA"),
+                    cfbtest::dataStream({"item", {"item", "example.org", "Http"}, {}}, true));
+        const QString damaged = path("evil.lqy");
+        writeFile(damaged, b.build().bytes);
+        const QString named = path("name\x1b[31m\n.lqy");
+        writeFile(named, "not a notebook");
+
+        const Run dumped = run({"dump", damaged});
+        const Run checked = run({"check", damaged});
+        const Run missing = run({"check", named});
+        QCOMPARE(dumped.exitCode, 1);
+        QCOMPARE(checked.exitCode, 1);
+        QCOMPARE(missing.exitCode, 2);
+        const QByteArray escaped = "\\x1b]0;owned\\x07\\x1b[2J\\nlinquary-cli: forged\\r\\u202e";
+        QVERIFY2(dumped.err.contains(escaped), dumped.err.constData());
+        QVERIFY2(checked.out.contains(escaped), checked.out.constData());
+        QVERIFY2(missing.err.contains("name\\x1b[31m\\n.lqy"), missing.err.constData());
+        for (const QByteArray &text : {dumped.err, checked.out, missing.err}) {
+            QCOMPARE(text.count('\n'), 1);
+            QVERIFY2(!text.contains('\x1b') && !text.contains('\x07') && !text.contains('\r') &&
+                         !text.contains("\xe2\x80\xae"),
+                     text.constData());
+        }
+        // The JSON escapes them in its own way.
+        QVERIFY(dumped.out.contains("\\u001b]0;owned\\u0007"));
     }
 
     void createWriteFailureNamesFile()

@@ -83,12 +83,12 @@ private Q_SLOTS:
         QCOMPARE(notebook()->rowCount(), 2);
         const QModelIndex imported = notebook()->index(1, 0);
         QCOMPARE(imported.data().toString(), QStringLiteral("Bookmarks Menu"));
-        QCOMPARE(notebook()->rowCount(imported), 6);
+        QCOMPARE(notebook()->rowCount(imported), 7);
         QCOMPARE(m_form->selectedIndex(), imported);
         QVERIFY(m_form->isModified());
         QCOMPARE(m_dialogs->messages.size(), 1);
         QCOMPARE(m_dialogs->messages.constFirst().icon, QMessageBox::Information);
-        QVERIFY2(m_dialogs->messages.constFirst().text.contains(QLatin1String("7 links and 3 folders")),
+        QVERIFY2(m_dialogs->messages.constFirst().text.contains(QLatin1String("8 links and 3 folders")),
                  qPrintable(m_dialogs->messages.constFirst().text));
 
         auto *undo = m_form->findChild<QUndoStack *>();
@@ -99,7 +99,7 @@ private Q_SLOTS:
         QCOMPARE(notebook()->index(0, 0).data().toString(), QStringLiteral("Linquary"));
         undo->redo();
         QCOMPARE(notebook()->rowCount(), 2);
-        QCOMPARE(notebook()->rowCount(notebook()->index(1, 0)), 6);
+        QCOMPARE(notebook()->rowCount(notebook()->index(1, 0)), 7);
     }
 
     void importErrorsLeaveNotebook_data()

@@ -1,0 +1,66 @@
+// fuzz_bookmarks: arbitrary bytes as a bookmark file for BookmarkFile::importData; what was imported
+// is exported and imported again, and must come back with the same folders, links and lines.
+#include "BookmarkFile.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// The tree below node: one entry per node, its depth, text and lines.
+QStringList shape(const NotebookNode &node)
+{
+    QStringList out;
+    std::vector<std::pair<const NotebookNode *, int>> pending{{&node, 0}};
+    while (!pending.empty()) {
+        auto [n, depth] = pending.back();
+        pending.pop_back();
+        out << QString::number(depth) + u'|' + n->text() + u'|' +
+                   (n->hasDetailList() ? n->detailList()->join(u'\x1f') : QStringLiteral("-"));
+        for (int i = n->childCount() - 1; i >= 0; --i)
+            pending.emplace_back(n->child(i), depth + 1);
+    }
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    BookmarkImport first = BookmarkFile::importData(bytes, QStringLiteral("fuzz.html"));
+    if (!first.ok) {
+        if (first.model || first.error.isEmpty())
+            __builtin_trap();
+        return 0;
+    }
+    const QString heading = first.model->text();
+    const QStringList before = shape(*first.model);
+    const int links = first.links;
+    NotebookNode root;
+    root.appendChild(std::move(first.model));
+    BookmarkExport exported;
+    const QByteArray html = BookmarkFile::exportData(root, heading, &exported);
+    if (!exported.ok || exported.links != links)
+        __builtin_trap();
+
+    const BookmarkImport second = BookmarkFile::importData(html, QStringLiteral("fuzz-again.html"));
+    if (!second.ok || second.links != links || second.skippedLinks() != 0 || second.flattened != 0)
+        __builtin_trap();
+    // The export writes the imported model as a folder of its own.
+    if (second.model->childCount() != 1)
+        __builtin_trap();
+    QStringList after = shape(*second.model->child(0));
+    if (after.isEmpty() || before.isEmpty())
+        __builtin_trap();
+    // The model's own title comes back as the folder's, the heading as the model's.
+    after.first() = before.first();
+    if (after != before || second.model->text() != heading)
+        __builtin_trap();
+    return 0;
+}
