@@ -68,7 +68,7 @@ const EntrySpec Entries[] = {
      11,
      K::Action,
      "ExportBookmarks1",
-     QT_TRANSLATE_NOOP("TMainForm", "&Export Bookmarks..."),
+     QT_TRANSLATE_NOOP("TMainForm", "E&xport Bookmarks..."),
      {},
      "",
      &F::ExportBookmarks1Click},

@@ -46,7 +46,10 @@ bool FileCommands::checkSaveChanges()
     Dialogs::MessageRequest request;
     request.icon = QMessageBox::Question;
     request.caption = tr("Confirm");
-    request.text = tr("Save changes to %1?").arg(m_document->currentFile());
+    // A damaged file read has no current file; the question names the file the tree came from.
+    const QString name =
+        m_document->currentFile().isEmpty() ? m_document->shownFile() : m_document->currentFile();
+    request.text = tr("Save changes to %1?").arg(name);
     request.buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     request.defaultButton = QMessageBox::Yes;
     request.buttonTexts = {
@@ -140,6 +143,11 @@ bool FileCommands::saveAs()
     if (!chosen)
         return false;
     const QString path = fullPath(*chosen);
+    // The caption names the file while it is written, and goes back if it could not be.
+    const QString shownBefore = m_document->shownFile();
     m_document->showFileInCaption(path);
-    return write(path);
+    if (write(path))
+        return true;
+    m_document->showFileInCaption(shownBefore);
+    return false;
 }

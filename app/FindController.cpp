@@ -15,6 +15,7 @@
 #include <QToolBar>
 #include <QTreeView>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -159,6 +160,20 @@ void FindController::selectNode(const QModelIndex &notebookIndex)
     m_tree->selectionModel()->setCurrentIndex(toView(notebookIndex), QItemSelectionModel::ClearAndSelect);
 }
 
+QModelIndex FindController::selectedBefore() const
+{
+    if (m_selected.isValid() || m_selectedRow < 0)
+        return m_selected;
+    // A parent that went as well leaves nothing near enough.
+    if (m_selectedHadParent && !m_selectedParent.isValid())
+        return {};
+    const QModelIndex parent = m_selectedParent;
+    const int rows = m_notebook->rowCount(parent);
+    if (rows > 0)
+        return m_notebook->index(std::min(m_selectedRow, rows - 1), 0, parent);
+    return parent;
+}
+
 void FindController::dropFilter()
 {
     if (!m_filter->isFiltering())
@@ -209,6 +224,9 @@ void FindController::beginFilter()
             m_expanded.append(index);
     });
     m_selected = selectedNode();
+    m_selectedParent = m_selected.parent();
+    m_selectedRow = m_selected.isValid() ? m_selected.row() : -1;
+    m_selectedHadParent = m_selectedParent.isValid();
 
     m_dragDropMode = m_tree->dragDropMode();
     m_dragEnabled = m_tree->dragEnabled();
@@ -228,8 +246,14 @@ void FindController::endFilter(bool restoreView)
         for (const QPersistentModelIndex &index : std::as_const(m_expanded))
             if (index.isValid())
                 m_tree->expand(toView(index));
-        // A node chosen while filtering stays in view.
-        const QModelIndex selected = selectedNode();
+        // A node chosen while filtering stays in view; words that hid the selected node give the
+        // selection back.
+        QModelIndex selected = selectedNode();
+        if (!selected.isValid()) {
+            selected = selectedBefore();
+            if (selected.isValid())
+                selectNode(selected);
+        }
         if (selected.isValid() && selected != QModelIndex(m_selected)) {
             for (QModelIndex p = selected.parent(); p.isValid(); p = p.parent())
                 m_tree->expand(toView(p));
@@ -240,6 +264,8 @@ void FindController::endFilter(bool restoreView)
     }
     m_expanded.clear();
     m_selected = QPersistentModelIndex();
+    m_selectedParent = QPersistentModelIndex();
+    m_selectedRow = -1;
 
     m_tree->setDragDropMode(QAbstractItemView::DragDropMode(m_dragDropMode));
     m_tree->setDragEnabled(m_dragEnabled);

@@ -45,6 +45,9 @@ private:
     QModelIndex fromView(const QModelIndex &viewIndex) const;
     QModelIndex selectedNode() const;
     void selectNode(const QModelIndex &notebookIndex);
+    // The node selected before the filter, or the nearest one still there: the node now at its
+    // row, the one before it, or its parent.
+    QModelIndex selectedBefore() const;
 
     QTreeView *m_tree;
     NotebookFilterModel *m_filter;
@@ -57,7 +60,10 @@ private:
     // What a filter saves while it is active, to give the tree back as it was.
     QList<QPersistentModelIndex> m_expanded; // notebook nodes expanded before the filter
     QPersistentModelIndex m_selected;        // the notebook node selected before the filter
-    int m_dragDropMode = 0;                  // QAbstractItemView::DragDropMode
+    QPersistentModelIndex m_selectedParent;  // its parent and row, for the nearest node if it goes
+    int m_selectedRow = -1;
+    bool m_selectedHadParent = false;
+    int m_dragDropMode = 0; // QAbstractItemView::DragDropMode
     bool m_dragEnabled = false;
     bool m_acceptDrops = false;
     bool m_viewportAcceptDrops = false;

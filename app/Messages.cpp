@@ -39,7 +39,9 @@ QString notebookReason(const NotebookError &error, bool writing)
     case NotebookErrorKind::FileMissing:
         return tr("The file does not exist.");
     case NotebookErrorKind::NotCompound:
-        return tr("The file is not a compound file.");
+        return tr("The file is not a Linquary notebook.");
+    case NotebookErrorKind::Corrupt:
+        return error.reason.isEmpty() ? tr("The file is damaged.") : sentence(error.reason);
     case NotebookErrorKind::NotANotebook:
         return tr("The file has no \"MODELS\" stream, so it is not a notebook.");
     case NotebookErrorKind::OutOfMemory:

@@ -270,7 +270,10 @@ void TMainForm::createStatusBar()
 
 void TMainForm::connectDocument()
 {
-    connect(m_document, &NotebookDocument::captionChanged, this, &QWidget::setWindowTitle);
+    // "[*]" in a title is Qt's mark of unsaved changes; in a path it is text, written "[*][*]".
+    connect(m_document, &NotebookDocument::captionChanged, this, [this](const QString &caption) {
+        setWindowTitle(QString(caption).replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
+    });
     connect(m_document, &NotebookDocument::modifiedChanged, this,
             [this](bool modified) { FModified = modified; });
     connect(m_document, &NotebookDocument::currentFileChanged, this,
@@ -333,6 +336,12 @@ void TMainForm::ClearModel()
 void TMainForm::ShowFileInCaption(const QString &path)
 {
     m_document->showFileInCaption(path);
+}
+
+QMenu *TMainForm::createPopupMenu()
+{
+    // Qt's menu of bars would let a right-click hide the toolbar or the find field for good.
+    return nullptr;
 }
 
 void TMainForm::ExitItemClick()

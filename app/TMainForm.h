@@ -65,6 +65,8 @@ public:
 
     // Shows an error as the program's error box does (caption "Linquary", full stop added).
     static void showErrorBox(QWidget *parent, const QString &message);
+    // None: the bars are not to be hidden by a right-click.
+    QMenu *createPopupMenu() override;
 
 public Q_SLOTS:
     void NewItemClick();

@@ -20,7 +20,11 @@ QString notebookReason(const NotebookError &error)
     case NotebookErrorKind::FileMissing:
         return QStringLiteral("the file does not exist");
     case NotebookErrorKind::NotCompound:
-        return QStringLiteral("the file is not a compound file");
+        return QStringLiteral("the file is not a Linquary notebook");
+    case NotebookErrorKind::Corrupt:
+        if (error.reason.isEmpty())
+            return QStringLiteral("the file is damaged");
+        break;
     case NotebookErrorKind::NotANotebook:
         return QStringLiteral("the file has no \"MODELS\" stream, so it is not a notebook");
     case NotebookErrorKind::OutOfMemory:

@@ -33,6 +33,7 @@ inline ExitCode exitForRead(const NotebookError &error)
     case NotebookErrorKind::Unreadable:
     case NotebookErrorKind::NotCompound:
     case NotebookErrorKind::NotANotebook:
+    case NotebookErrorKind::Corrupt:
         break;
     }
     return ExitNotANotebook;

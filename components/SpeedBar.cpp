@@ -12,7 +12,9 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QToolButton>
+#include <algorithm>
 
 QString SpeedBar::itemMimeType()
 {
@@ -152,10 +154,56 @@ void SpeedBar::setItemVisible(const QString &objectName, bool visible)
     Q_EMIT itemVisibilityChanged(objectName, visible);
 }
 
+namespace {
+// A window's frame around its client area; the main window's when this one's is not known yet
+// (before its first showing the window manager has not framed it).
+QMargins frameMargins(const QWidget *window, const QWidget *fallback)
+{
+    const QRect client = window->geometry();
+    const QRect frame = window->frameGeometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                           frame.right() - client.right(), frame.bottom() - client.bottom());
+    return margins.isNull() && fallback && fallback != window ? frameMargins(fallback, nullptr) : margins;
+}
+} // namespace
+
+void SpeedBar::placeCustomizeWindow()
+{
+    // Items are dragged between the window and the bar, so the window must leave the bar free:
+    // beside the main window when the screen has room, else just below the bar.
+    constexpr int Gap = 8;
+    const QWidget *main = window();
+    const QScreen *screen = main->screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QMargins margins = frameMargins(m_dialog, main);
+    const QSize outer = m_dialog->size().grownBy(margins);
+    const QRect mainFrame = main->frameGeometry();
+    const QRect bar(mapToGlobal(QPoint(0, 0)), size());
+    QPoint topLeft;
+    if (mainFrame.right() + Gap + outer.width() <= available.right()) {
+        topLeft = QPoint(mainFrame.right() + Gap, mainFrame.top());
+    } else if (mainFrame.left() - Gap - outer.width() >= available.left()) {
+        topLeft = QPoint(mainFrame.left() - Gap - outer.width(), mainFrame.top());
+    } else {
+        const int x = std::clamp(bar.left(), available.left(),
+                                 std::max(available.left(), available.right() - outer.width()));
+        topLeft = QPoint(x, bar.bottom() + Gap);
+    }
+    topLeft.setY(std::clamp(topLeft.y(), available.top(),
+                            std::max(available.top(), available.bottom() - outer.height())));
+    if (QRect(topLeft, outer).intersects(bar))
+        topLeft.setY(bar.bottom() + Gap);
+    m_dialog->setGeometry(QRect(topLeft + QPoint(margins.left(), margins.top()), m_dialog->size()));
+}
+
 void SpeedBar::customize()
 {
     if (!m_dialog)
         m_dialog = new SpeedBarCustomizeDialog(this, window());
+    if (!m_dialog->isVisible())
+        placeCustomizeWindow();
     m_dialog->show();
     m_dialog->raise();
     m_dialog->activateWindow();

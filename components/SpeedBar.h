@@ -54,7 +54,8 @@ public:
     // Shows or hides an item's button; its place on the bar stays reserved.
     void setItemVisible(const QString &objectName, bool visible);
 
-    // Opens the customize window, or brings it up when it is open already.
+    // Opens the customize window, or brings it up when it is open already. It opens where the bar
+    // stays free: beside the window when the screen has room, else below the bar.
     void customize();
     SpeedBarCustomizeDialog *customizeDialog() const;
     bool isCustomizing() const;
@@ -77,6 +78,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    void placeCustomizeWindow();
     struct Item
     {
         QString objectName;

@@ -32,11 +32,20 @@ public:
         : QValidator(parent)
         , m_limit(limit)
     {}
-    State validate(QString &input, int &) const override
+    State validate(QString &input, int &pos) const override
     {
         const int length = CharCount(input);
-        if (!m_programText && length > qMax(m_limit, m_lastLength))
-            return Invalid;
+        const int allowed = qMax(m_limit, m_lastLength);
+        if (!m_programText && length > allowed) {
+            // A paste is cut at the limit as typing stops there: what was inserted ends at the
+            // cursor, so its end goes.
+            const QString before = input.left(pos);
+            const QString kept = LeftStr(before, CharCount(before) - (length - allowed));
+            input = kept + input.mid(pos);
+            pos = int(kept.size());
+            m_lastLength = allowed;
+            return Acceptable;
+        }
         m_lastLength = length;
         return Acceptable;
     }
@@ -234,11 +243,31 @@ void TListForm::SetField()
 void TListForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous()) {
-        if (QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen())
-            move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
-    }
+    if (!event->spontaneous())
+        centreOnScreen();
     SetField();
+}
+
+void TListForm::centreOnScreen()
+{
+    QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return;
+    // The frame is centred, and the client placed inside it, so every showing lands at the same
+    // place. Before the first showing the frame is not known: the main window's stands in for it.
+    auto marginsOf = [](const QWidget *w) {
+        const QRect client = w->geometry();
+        const QRect frame = w->frameGeometry();
+        return QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                        frame.right() - client.right(), frame.bottom() - client.bottom());
+    };
+    QMargins margins = marginsOf(this);
+    if (margins.isNull() && parentWidget())
+        margins = marginsOf(parentWidget()->window());
+    const QSize outer = size().grownBy(margins);
+    const QPoint frameTopLeft =
+        s->availableGeometry().center() - QPoint(outer.width() / 2, outer.height() / 2);
+    setGeometry(QRect(frameTopLeft + QPoint(margins.left(), margins.top()), size()));
 }
 
 bool TListForm::eventFilter(QObject *watched, QEvent *event)

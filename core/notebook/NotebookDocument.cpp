@@ -195,7 +195,8 @@ bool NotebookDocument::moveNode(const QModelIndex &index, const QModelIndex &tar
 
 void NotebookDocument::renameNode(const QModelIndex &index, const QString &text)
 {
-    if (!index.isValid())
+    // Ending an edit with the text it started with changes nothing, and is no step.
+    if (!index.isValid() || node(index)->text() == text)
         return;
     push(new RenameCommand(m_model, node(index), text));
 }

@@ -86,7 +86,8 @@ public:
     // node or lies in its subtree. afterChange runs after the move and after each undo and redo of it.
     bool moveNode(const QModelIndex &node, const QModelIndex &target, NotebookModel::AttachMode mode,
                   std::function<void(bool undone)> afterChange = {});
-    // A label edited in place: the text set and its group sorted; the detail list stays.
+    // A label edited in place: the text set and its group sorted; the detail list stays. The same
+    // text again is no change and no step.
     void renameNode(const QModelIndex &index, const QString &text);
     // Replaces the address and kind (lines 1 and 2) of several items.
     struct AddressChange

@@ -230,10 +230,17 @@ NotebookLoadResult NotebookIO::LoadNotebook(const QString &path)
                       stg.LastResult == STG_E_FILENOTFOUND ? NotebookErrorKind::FileMissing
                                                            : NotebookErrorKind::Unreadable);
     const bool compound = stg.LastResult == S_OK;
-    if (!stg.OpenStorageFile(path, ModeOpenFile))
-        return finish(NotebookLoadResult::Status::NotANotebook,
-                      compound ? storageReason() : QStringLiteral("the file is not a compound file"),
-                      compound ? NotebookErrorKind::Unreadable : NotebookErrorKind::NotCompound);
+    if (!stg.OpenStorageFile(path, ModeOpenFile)) {
+        const bool corrupt = compound && stg.LastResult == STG_E_DOCFILECORRUPT;
+        NotebookLoadResult failed =
+            finish(NotebookLoadResult::Status::NotANotebook,
+                   compound ? storageReason() : QStringLiteral("the file is not a compound file"),
+                   corrupt ? NotebookErrorKind::Corrupt
+                           : (compound ? NotebookErrorKind::Unreadable : NotebookErrorKind::NotCompound));
+        if (corrupt)
+            m_lastError.reason = failed.error.reason = reasonClause(stg.LastErrorText);
+        return failed;
+    }
 
     StreamRef models;
     if (!stg.OpenStream(stg.RootStorage, ModelsName, ModeOpenElement, models)) {

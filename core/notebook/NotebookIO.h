@@ -20,6 +20,7 @@ enum class NotebookErrorKind {
     Damaged,      // a notebook, but something it promised could not be read
     WriteFailed,  // an element or the file could not be written: see reason
     OutOfMemory,  // the tree did not fit in memory
+    Corrupt,      // a compound file whose structure is damaged, so nothing of it could be read
 };
 
 // A failure with what it happened to: the file, the element inside it, and the system's reason.

@@ -102,6 +102,8 @@ private Q_SLOTS:
                  "linquary-cli not built");
         writeFile(path("damaged.lqy"), cfbtest::damagedTwoModelNotebook());
         writeFile(path("text.lqy"), "not a notebook");
+        writeFile(path("structure.lqy"),
+                  QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8) + QByteArray(600, 'x'));
     }
 
     void dumpWorkedExample()
@@ -190,7 +192,11 @@ private Q_SLOTS:
         QTest::newRow("dump missing file") << QStringList{"dump", missing} << 2 << QByteArray()
                                            << ("cannot read " + missing.toUtf8() + ": ");
         QTest::newRow("dump not a compound file")
-            << QStringList{"dump", text} << 2 << QByteArray() << QByteArray("not a compound file");
+            << QStringList{"dump", text} << 2 << QByteArray() << QByteArray("not a Linquary notebook");
+        // What is damaged is said once.
+        QTest::newRow("dump damaged structure")
+            << QStringList{"dump", path("structure.lqy")} << 2 << QByteArray()
+            << (path("structure.lqy").toUtf8() + ": the file's structure is damaged\n");
         QTest::newRow("check complete")
             << QStringList{"check", WorkedExampleFile} << 0
             << QByteArray(WorkedExampleFile) + ": 2 models, 3 items, deepest level 3\n"
@@ -199,7 +205,7 @@ private Q_SLOTS:
             << QStringList{"check", damaged} << 1 << (damaged.toUtf8() + ": damaged: model 2 (MODEL1/DATA)")
             << QByteArray();
         QTest::newRow("check not a notebook")
-            << QStringList{"check", text} << 2 << QByteArray() << QByteArray("not a compound file");
+            << QStringList{"check", text} << 2 << QByteArray() << QByteArray("not a Linquary notebook");
         QTest::newRow("version") << QStringList{"--version"} << 0 << QByteArray("linquary-cli 1.1.0.0\n")
                                  << QByteArray();
         QTest::newRow("help") << QStringList{"--help"} << 0 << QByteArray("Usage: linquary-cli dump FILE")

@@ -308,6 +308,22 @@ private Q_SLOTS:
         QCOMPARE(shape(*doc.model()), QStringLiteral("Work(Tools(Compilers),Zeta,Library),Home(Soup)"));
     }
 
+    // A rename that ends with the text it started with changes nothing, also through the model.
+    void renameToTheSameTextIsNoStep()
+    {
+        NotebookDocument doc;
+        build(doc);
+        const QStringList before = dumpTree(*doc.model()->root());
+        doc.renameNode(find(doc, QStringLiteral("Work/Zeta")), QStringLiteral("Zeta"));
+        QVERIFY(doc.model()->setData(find(doc, QStringLiteral("Work")), QStringLiteral("Work")));
+        QCOMPARE(doc.history()->count(), 0);
+        QVERIFY(!doc.isModified());
+        QCOMPARE(dumpTree(*doc.model()->root()), before);
+        QVERIFY(doc.model()->setData(find(doc, QStringLiteral("Work/Zeta")), QStringLiteral("Alpha")));
+        QCOMPARE(doc.history()->count(), 1);
+        QVERIFY(doc.isModified());
+    }
+
     // The mark follows the history back to the saved state; building starts a new history.
     void changedMark()
     {

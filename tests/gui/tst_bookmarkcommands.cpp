@@ -69,7 +69,23 @@ private Q_SLOTS:
         QCOMPARE(m_form->findChild<QAction *>(QStringLiteral("ImportBookmarks1"))->text(),
                  QStringLiteral("&Import Bookmarks..."));
         QCOMPARE(m_form->findChild<QAction *>(QStringLiteral("ExportBookmarks1"))->text(),
-                 QStringLiteral("&Export Bookmarks..."));
+                 QStringLiteral("E&xport Bookmarks..."));
+    }
+
+    // With a notebook open, both file dialogs start in its folder.
+    void dialogsStartInTheNotebooksFolder()
+    {
+        QTemporaryDir folder;
+        const QString notebook = folder.filePath(QStringLiteral("work.lqy"));
+        m_dialogs->fileNames.enqueue(notebook);
+        trigger("SaveAs1");
+        QCOMPARE(m_form->currentFile(), notebook);
+        m_dialogs->fileRequests.clear();
+        trigger("ImportBookmarks1");
+        trigger("ExportBookmarks1");
+        QCOMPARE(m_dialogs->fileRequests.size(), 2);
+        for (const Dialogs::FileRequest &request : std::as_const(m_dialogs->fileRequests))
+            QCOMPARE(QDir(request.directory).canonicalPath(), QDir(folder.path()).canonicalPath());
     }
 
     void importIsOneUndoableStep()

@@ -104,6 +104,10 @@ private Q_SLOTS:
     void damagedNotebook_data();
     void damagedNotebook();
     void failedSaveKeepsTheOldFile();
+    void damagedNotebookPromptsNameIt_data();
+    void damagedNotebookPromptsNameIt();
+    void failedSaveAsGivesTheCaptionBack_data();
+    void failedSaveAsGivesTheCaptionBack();
     void newLeavesOneModel();
     void recentListSavedOnlyWhenTheCloseIsAllowed_data();
     void recentListSavedOnlyWhenTheCloseIsAllowed();
@@ -266,7 +270,7 @@ void TstFileCommands::stateTable_data()
                                            << "bad"
                                            << "B"
                                            << "A"
-                                           << "bad" << ab << true << "" << edited << true;
+                                           << "B" << ab << true << "" << edited << true;
     QTest::newRow("Save As, cancelled") << ""
                                         << "saveAs"
                                         << ""
@@ -602,7 +606,9 @@ void TstFileCommands::unreadableFile_data()
         QTest::addRow("%s, folder", command) << command << "folder"
                                              << "";
         QTest::addRow("%s, text file", command) << command << "text"
-                                                << "not a compound file";
+                                                << "not a Linquary notebook";
+        QTest::addRow("%s, damaged structure", command) << command << "structure"
+                                                        << "structure is damaged";
         QTest::addRow("%s, empty file", command) << command << "empty"
                                                  << "";
         QTest::addRow("%s, compound file without MODELS", command) << command << "noModels"
@@ -636,6 +642,8 @@ void TstFileCommands::unreadableFile()
         QVERIFY(file.open(QIODevice::WriteOnly));
         if (kind == QLatin1String("text"))
             file.write("https://example.org is a place, not a notebook\n");
+        if (kind == QLatin1String("structure"))
+            file.write(QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8) + QByteArray(600, 'x'));
         if (kind == QLatin1String("noModels")) {
             cfbtest::Builder b;
             b.addStream(0, QStringLiteral("OTHER"), QByteArray(8, 'x'));
@@ -660,6 +668,7 @@ void TstFileCommands::unreadableFile()
     QVERIFY2(box->text.contains(QDir::toNativeSeparators(bad)), qPrintable(box->text));
     QVERIFY2(box->text.contains(reason, Qt::CaseInsensitive), qPrintable(box->text));
     QVERIFY2(box->text.section(u'\n', 1).trimmed().size() > 3, qPrintable(box->text)); // a reason is given
+    QVERIFY2(box->text.count(QStringLiteral("damaged")) <= 1, qPrintable(box->text));  // and said once
     // The document is as it was.
     QCOMPARE(topLevelTitles(form.notebook()), QStringList{QStringLiteral("edited")});
     QCOMPARE(form.selectedIndex(), selected);
@@ -844,6 +853,72 @@ void TstFileCommands::realSaveDialogAddsSuffixAndAsksBeforeReplacing()
     typeAndAccept(QStringLiteral("C"), true);
     QCOMPARE(Dialogs::askFileName(nullptr, request), std::optional<QString>(path(QStringLiteral("C.lqy"))));
     m_dialogs = new TestDialogs;
+}
+
+void TstFileCommands::damagedNotebookPromptsNameIt_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("close") << "close";
+    QTest::newRow("New") << "new";
+    QTest::newRow("Open") << "open";
+}
+
+void TstFileCommands::damagedNotebookPromptsNameIt()
+{
+    // No current file after a damaged read, but the prompt names the file the tree came from.
+    QFETCH(QString, command);
+    const QString damaged = path(QStringLiteral("damaged.lqy"));
+    {
+        QFile file(damaged);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(cfbtest::damagedTwoModelNotebook());
+    }
+    TMainForm form;
+    queueAnswers(m_dialogs->fileNames, {damaged});
+    form.OpenItemClick();
+    QCOMPARE(form.currentFile(), QString());
+    edit(form);
+    m_dialogs->messages.clear();
+    queueAnswers(m_dialogs->buttons, {Button::Cancel});
+    if (command == QLatin1String("close"))
+        QVERIFY(!form.close());
+    else if (command == QLatin1String("new"))
+        form.NewItemClick();
+    else
+        form.OpenItemClick();
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(m_dialogs->messages.constFirst().text, QStringLiteral("Save changes to %1?").arg(damaged));
+    form.document()->setModified(false);
+}
+
+void TstFileCommands::failedSaveAsGivesTheCaptionBack_data()
+{
+    QTest::addColumn<bool>("opened"); // a file was open before
+    QTest::newRow("a file open") << true;
+    QTest::newRow("a new notebook") << false;
+}
+
+void TstFileCommands::failedSaveAsGivesTheCaptionBack()
+{
+    QFETCH(bool, opened);
+    TMainForm form;
+    const QString before = opened ? symbolPath(QStringLiteral("A")) : QString();
+    if (opened) {
+        queueAnswers(m_dialogs->fileNames, {before});
+        form.OpenItemClick();
+    } else {
+        form.NewItemClick();
+    }
+    edit(form);
+    queueAnswers(m_dialogs->fileNames, {symbolPath(QStringLiteral("bad"))});
+    form.SaveResource();
+    QVERIFY(errorBox());
+    // The caption names no file that was never written; the edits are still unsaved.
+    QCOMPARE(form.displayedCaption(), caption(before));
+    QCOMPARE(form.windowTitle(), caption(before));
+    QCOMPARE(form.currentFile(), before);
+    QVERIFY(form.isModified());
+    form.document()->setModified(false);
 }
 
 void TstFileCommands::realOpenDialogTakesOnlyExistingFiles()

@@ -272,6 +272,35 @@ private Q_SLOTS:
         QVERIFY(tree()->isExpanded(m_form->toView(node("Tools"))));
     }
 
+    // Words that hide the selected node take the selection; clearing them gives it back, or to the
+    // nearest node still there when it went meanwhile.
+    void clearingGivesTheSelectionBack_data()
+    {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<bool>("deleted"); // the selected node is deleted while hidden
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("still there") << "Mail" << false << "Mail";
+        QTest::newRow("deleted: its row's new node") << "Library" << true << "Tutorial";
+        QTest::newRow("deleted: the one before") << "Tutorial" << true << "Library";
+        QTest::newRow("deleted: its parent") << "Clang" << true << "Compilers";
+    }
+    void clearingGivesTheSelectionBack()
+    {
+        QFETCH(QString, selected);
+        QFETCH(bool, deleted);
+        QFETCH(QString, expected);
+        tree()->expandAll();
+        selectInView(selected);
+        type(selected == u"Clang" ? QStringLiteral("vienna") : QStringLiteral("clang"));
+        QVERIFY(!m_form->toView(node(selected)).isValid());
+        QVERIFY(!m_form->selectedIndex().isValid());
+        if (deleted)
+            m_form->document()->deleteNode(node(selected));
+        QTest::keyClick(field(), Qt::Key_Escape);
+        QCOMPARE(m_form->selectedIndex(), node(expected));
+        QVERIFY(tree()->hasFocus());
+    }
+
     void dragAndDropIsOffWhileFiltering()
     {
         const auto mode = tree()->dragDropMode();

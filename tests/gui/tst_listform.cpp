@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -157,6 +158,54 @@ private Q_SLOTS:
         QCOMPARE(edit->text(), longer);
         QTest::keyClick(edit, Qt::Key_Backspace);
         QCOMPARE(edit->text().size(), limit + 39);
+    }
+
+    // Pasted or inserted text longer than the limit is cut there, as typing stops there.
+    void longInsertIsCut_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("title") << "EditClassName" << 80;
+        QTest::newRow("address") << "URLEdit" << 160;
+    }
+    void longInsertIsCut()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, limit);
+        showForm();
+        auto *edit = m_form->findChild<QLineEdit *>(field);
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("ab"));
+        edit->setCursorPosition(1);
+        edit->insert(QString(limit, QLatin1Char('x')));
+        QCOMPARE(edit->text(), QLatin1Char('a') + QString(limit - 2, QLatin1Char('x')) + QLatin1Char('b'));
+        QCOMPARE(edit->cursorPosition(), limit - 1);
+        // A character outside the BMP is not split by the cut.
+        edit->clear();
+        const QString smile = QStringLiteral("\U0001F600");
+        QString many;
+        for (int i = 0; i < limit + 3; ++i)
+            many += smile;
+        edit->insert(many);
+        QCOMPARE(edit->text(), many.left(limit * 2));
+    }
+
+    // Every showing puts the dialog at the same place, centred on the screen.
+    void placedTheSameEachTime()
+    {
+        showForm();
+        const QRect first = m_form->frameGeometry();
+        m_form->hide();
+        showForm();
+        QCOMPARE(m_form->frameGeometry(), first);
+        m_form->hide();
+        showForm();
+        QCOMPARE(m_form->frameGeometry(), first);
+        const QPoint centre = m_form->screen()->availableGeometry().center();
+        QVERIFY2((m_form->frameGeometry().center() - centre).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1,%2")
+                                .arg(m_form->frameGeometry().center().x())
+                                .arg(m_form->frameGeometry().center().y())));
     }
 
     void normalisation_data()

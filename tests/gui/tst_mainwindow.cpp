@@ -8,11 +8,13 @@
 #include "TestDialogs.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -21,9 +23,11 @@
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
+#include <QWindow>
 
 #include <stdexcept>
 
@@ -99,6 +103,10 @@ private Q_SLOTS:
     void nodesShowNormalAndSelectedPictures();
     void selectionIsHiddenWithoutFocus();
     void customizeWindowIsOnePerBar();
+    void customizeWindowLeavesTheToolbarReachable();
+    void addedItemsTakeTheirOwnMnemonics();
+    void placeholderInAPathIsShown();
+    void barsOfferNoMenuThatHidesThem();
     void customizeWindowShowsAndHidesItems();
     void errorBoxFullStopRule_data();
     void errorBoxFullStopRule();
@@ -615,6 +623,94 @@ void TstMainWindow::selectionIsHiddenWithoutFocus()
              tree->palette().color(QPalette::Active, QPalette::Base));
     tree->setFocus();
     QTRY_COMPARE(tree->palette().color(QPalette::Active, QPalette::Highlight), highlight);
+}
+
+void TstMainWindow::customizeWindowLeavesTheToolbarReachable()
+{
+    // The items are dragged onto the bar, so the window must not cover it.
+    TMainForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.findChild<QAction *>(QStringLiteral("CustomizeToolbar1"))->trigger();
+    auto *bar = form.findChild<SpeedBar *>(QStringLiteral("Toolbar"));
+    QWidget *window = bar->customizeDialog();
+    QVERIFY(window);
+    QTRY_VERIFY(window->isVisible());
+    const QRect barRect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+    QVERIFY2(!window->frameGeometry().intersects(barRect),
+             qPrintable(QStringLiteral("window %1,%2 %3x%4 over the bar at %5,%6 %7x%8")
+                            .arg(window->frameGeometry().x())
+                            .arg(window->frameGeometry().y())
+                            .arg(window->frameGeometry().width())
+                            .arg(window->frameGeometry().height())
+                            .arg(barRect.x())
+                            .arg(barRect.y())
+                            .arg(barRect.width())
+                            .arg(barRect.height())));
+    QVERIFY(window->screen()->availableGeometry().intersects(window->frameGeometry()));
+    window->close();
+}
+
+void TstMainWindow::addedItemsTakeTheirOwnMnemonics()
+{
+    // The spec's items keep their letters (both Saves share S); every other item takes a letter that
+    // no other item of its menu uses, so Alt and the letter runs it.
+    const QStringList specItems{"NewItem",           "OpenItem", "ReOpen1", "SaveItem", "SaveAs1", "Connect1",
+                                "CustomizeToolbar1", "Exit1",    "Add1",    "Edit1",    "Delete1", "About1"};
+    TMainForm form;
+    for (QAction *menuAction : form.menuBar()->actions()) {
+        QMenu *menu = menuAction->menu();
+        QVERIFY(menu);
+        QMap<QString, QStringList> byLetter;
+        for (QAction *action : menu->actions())
+            if (!action->isSeparator())
+                byLetter[QKeySequence::mnemonic(action->text()).toString()] << action->objectName();
+        for (QAction *action : menu->actions()) {
+            if (action->isSeparator() || specItems.contains(action->objectName()))
+                continue;
+            const QString letter = QKeySequence::mnemonic(action->text()).toString();
+            QVERIFY2(!letter.isEmpty(), qPrintable(action->objectName()));
+            QVERIFY2(byLetter.value(letter).size() == 1,
+                     qPrintable(QStringLiteral("%1 shares %2 with %3")
+                                    .arg(action->objectName(), letter, byLetter.value(letter).join(u','))));
+        }
+    }
+}
+
+void TstMainWindow::placeholderInAPathIsShown()
+{
+    // "[*]" is Qt's mark of unsaved changes in a title; in a path it is text and stays.
+    TMainForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QString path = QStringLiteral("/tmp/notes[*]/work.lqy");
+    form.ShowFileInCaption(path);
+    QCOMPARE(form.displayedCaption(), QStringLiteral("Linquary - [%1]").arg(path));
+    QCOMPARE(form.windowHandle()->title(), QStringLiteral("Linquary - [%1]").arg(path));
+}
+
+void TstMainWindow::barsOfferNoMenuThatHidesThem()
+{
+    // Qt's own menu on the bars lists them to be hidden, the toolbar with them.
+    TMainForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    for (const char *name : {"FindBar", "MainMenu", "Toolbar"}) {
+        auto *bar = form.findChild<QWidget *>(QLatin1String(name));
+        QVERIFY2(bar, name);
+        QWidget *popup = nullptr;
+        QTimer::singleShot(0, [&popup] {
+            popup = QApplication::activePopupWidget();
+            if (popup)
+                popup->close();
+        });
+        const QPoint point(bar->width() - 5, bar->height() / 2);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, bar->mapToGlobal(point));
+        QApplication::sendEvent(bar, &event);
+        QCoreApplication::processEvents();
+        QVERIFY2(!popup, name);
+    }
+    QVERIFY(form.findChild<QWidget *>(QStringLiteral("Toolbar"))->isVisible());
 }
 
 void TstMainWindow::customizeWindowIsOnePerBar()
