@@ -41,6 +41,8 @@ public:
     // Reads the notebook at path into a new tree (models with images ImageGlobe, items with
     // ImageClosedFolder/ImageOpenFolder). Touches nothing else; errorString() repeats the reason.
     NotebookLoadResult LoadNotebook(const QString &path);
+    // The same for a file image in memory (fuzzing, tests); name stands for the file in the result.
+    NotebookLoadResult LoadNotebookBytes(const QByteArray &bytes, const QString &name);
 
     // Why the last operation failed, naming the file's part: "MODEL0/NODE2 could not be written: ...".
     QString errorString() const { return m_error; }
@@ -58,6 +60,8 @@ private:
     // The next child of the innermost open node; pushes it when it has children to read.
     bool LoadItemNode(std::vector<ReadFrame> &stack, int k, QString &failure);
     QString storageReason() const;
+    // The reading shared by both loads, once the file is open: the model count, then every model.
+    void LoadModels(NotebookLoadResult &result);
 
     // The storage object of the one save or load under way.
     std::unique_ptr<TStructuredStorage> FStorage;
