@@ -791,25 +791,24 @@ HRESULT CompoundFileReader::open(const QString &path, std::uint32_t mode,
     if (share == STGM_SHARE_DENY_NONE)
         ::flock(fd, LOCK_UN);
 
-    std::unique_ptr<CompoundFileReader> r;
-    const HRESULT hr = fromSource(std::make_unique<FileSource>(fd, size), r);
-    if (Failed(hr)) {
-        errorText = hr == STG_E_FILEALREADYEXISTS ? QStringLiteral("The file is not a compound file.")
-                    : hr == STG_E_READFAULT       ? QStringLiteral("The file could not be read.")
-                                                  : QStringLiteral("The file's structure is damaged.");
-        return hr;
-    }
-    out = std::move(r);
-    return S_OK;
+    return fromSource(std::make_unique<FileSource>(fd, size), out, errorText);
+}
+
+HRESULT CompoundFileReader::fromBytes(const QByteArray &bytes, std::unique_ptr<CompoundFileReader> &out,
+                                      QString &errorText)
+{
+    errorText.clear();
+    return fromSource(std::make_unique<MemorySource>(bytes), out, errorText);
 }
 
 HRESULT CompoundFileReader::fromBytes(const QByteArray &bytes, std::unique_ptr<CompoundFileReader> &out)
 {
-    return fromSource(std::make_unique<MemorySource>(bytes), out);
+    QString errorText;
+    return fromBytes(bytes, out, errorText);
 }
 
 HRESULT CompoundFileReader::fromSource(std::unique_ptr<ByteSource> source,
-                                       std::unique_ptr<CompoundFileReader> &out)
+                                       std::unique_ptr<CompoundFileReader> &out, QString &errorText)
 {
     out.reset();
     std::unique_ptr<CompoundFileReader> r(new CompoundFileReader);
@@ -817,8 +816,12 @@ HRESULT CompoundFileReader::fromSource(std::unique_ptr<ByteSource> source,
     d.size = source->size();
     d.source = std::move(source);
     const HRESULT hr = d.parse();
-    if (Failed(hr))
+    if (Failed(hr)) {
+        errorText = hr == STG_E_FILEALREADYEXISTS ? QStringLiteral("The file is not a compound file.")
+                    : hr == STG_E_READFAULT       ? QStringLiteral("The file could not be read.")
+                                                  : QStringLiteral("The file's structure is damaged.");
         return hr;
+    }
     out = std::move(r);
     return S_OK;
 }

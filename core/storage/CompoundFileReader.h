@@ -39,6 +39,8 @@ public:
                         QString &errorText);
     // The same checks on a file image in memory, through the same code as files (tests, fuzzing). The
     // bytes are shared, not copied: a QByteArray::fromRawData image must outlive the reader.
+    static HRESULT fromBytes(const QByteArray &bytes, std::unique_ptr<CompoundFileReader> &out,
+                             QString &errorText);
     static HRESULT fromBytes(const QByteArray &bytes, std::unique_ptr<CompoundFileReader> &out);
     ~CompoundFileReader();
     Q_DISABLE_COPY_MOVE(CompoundFileReader)
@@ -58,6 +60,7 @@ public:
 
 private:
     CompoundFileReader();
-    static HRESULT fromSource(std::unique_ptr<ByteSource> source, std::unique_ptr<CompoundFileReader> &r);
+    static HRESULT fromSource(std::unique_ptr<ByteSource> source, std::unique_ptr<CompoundFileReader> &out,
+                              QString &errorText);
     std::shared_ptr<Impl> d;
 };

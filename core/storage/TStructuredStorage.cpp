@@ -114,7 +114,7 @@ bool TStructuredStorage::OpenStorageBytes(const QByteArray &bytes)
         LastResult = STG_E_INVALIDFUNCTION;
         return false;
     }
-    LastResult = CompoundFileReader::fromBytes(bytes, d->reader);
+    LastResult = CompoundFileReader::fromBytes(bytes, d->reader, LastErrorText);
     if (LastResult != S_OK)
         return false;
     RootStorage = d->reader->root();

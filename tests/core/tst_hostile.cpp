@@ -472,6 +472,16 @@ private Q_SLOTS:
         if (!reason.isEmpty())
             QVERIFY2(r.reason.contains(reason), qPrintable(r.reason));
         QCOMPARE(r.fileName, path);
+
+        // The same bytes from memory (as the fuzzers read them) go the same way.
+        QFile f(path);
+        if (f.size() > 64 * 1024 * 1024)
+            return; // the sparse files
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const NotebookLoadResult m = NotebookIO().LoadNotebookBytes(f.readAll(), path);
+        QCOMPARE(int(m.status), int(r.status));
+        QCOMPARE(m.reason, r.reason);
+        QCOMPARE(m.root->childCount(), r.root->childCount());
     }
 
     // A notebook cut short (a copy stopped part way, a full disk) gives back every model and item whose
