@@ -30,6 +30,8 @@ std::uint64_t divUp(std::uint64_t a, std::uint64_t b)
     return a / b + (a % b != 0);
 }
 
+// pread through a few cached blocks: a notebook is read mostly in file order, a small stream at a time,
+// so one read serves hundreds of streams.
 class FileSource final : public ByteSource
 {
 public:
@@ -43,26 +45,86 @@ public:
     std::uint64_t size() const override { return m_size; }
     bool read(std::uint64_t offset, void *out, std::size_t length) const override
     {
+        if (length >= BlockSize)
+            return readDirect(offset, out, length);
         auto *p = static_cast<char *>(out);
         while (length > 0) {
-            if (offset > std::uint64_t(std::numeric_limits<off_t>::max()))
-                return false;
-            const ssize_t n =
-                ::pread(m_fd, p, std::min<std::size_t>(length, std::size_t(1) << 30), off_t(offset));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
+            const Block *block = blockAt(offset / BlockSize);
+            const std::size_t within = std::size_t(offset % BlockSize);
+            if (!block || within >= block->length)
+                return false; // the file ends (or ended when the block was read) before
+            const std::size_t n = std::min(length, block->length - within);
+            std::memcpy(p, block->bytes.get() + within, n);
             p += n;
-            offset += std::uint64_t(n);
-            length -= std::size_t(n);
+            offset += n;
+            length -= n;
         }
         return true;
     }
 
 private:
+    static constexpr std::size_t BlockSize = 256 * 1024;
+    static constexpr int Blocks = 4;
+    struct Block
+    {
+        std::unique_ptr<char[]> bytes;
+        std::uint64_t index = std::numeric_limits<std::uint64_t>::max();
+        std::size_t length = 0;
+        std::uint64_t used = 0;
+    };
+
+    // Up to length bytes from offset; how many arrived, or -1 on an error.
+    qint64 readSome(std::uint64_t offset, char *p, std::size_t length) const
+    {
+        std::size_t got = 0;
+        while (got < length) {
+            if (offset + got > std::uint64_t(std::numeric_limits<off_t>::max()))
+                break;
+            const ssize_t n =
+                ::pread(m_fd, p + got, std::min<std::size_t>(length - got, std::size_t(1) << 30),
+                        off_t(offset + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return -1;
+            if (n == 0)
+                break;
+            got += std::size_t(n);
+        }
+        return qint64(got);
+    }
+    bool readDirect(std::uint64_t offset, void *out, std::size_t length) const
+    {
+        return readSome(offset, static_cast<char *>(out), length) == qint64(length);
+    }
+    const Block *blockAt(std::uint64_t index) const
+    {
+        Block *victim = &m_blocks[0];
+        for (Block &b : m_blocks) {
+            if (b.index == index) {
+                b.used = ++m_clock;
+                return &b;
+            }
+            if (b.used < victim->used)
+                victim = &b;
+        }
+        if (!victim->bytes)
+            victim->bytes = std::make_unique<char[]>(BlockSize);
+        const qint64 n = readSome(index * BlockSize, victim->bytes.get(), BlockSize);
+        if (n < 0) {
+            victim->index = std::numeric_limits<std::uint64_t>::max();
+            return nullptr;
+        }
+        victim->index = index;
+        victim->length = std::size_t(n);
+        victim->used = ++m_clock;
+        return victim;
+    }
+
     int m_fd;
     std::uint64_t m_size;
+    mutable Block m_blocks[Blocks];
+    mutable std::uint64_t m_clock = 0;
 };
 
 class MemorySource final : public ByteSource
@@ -134,7 +196,7 @@ struct CompoundFileReader::Impl
     std::vector<std::uint32_t> fat;
     std::vector<std::uint32_t> miniFat;
     std::vector<std::uint32_t> dirChain;
-    std::vector<unsigned char> directory; // a copy of the directory sectors that are in the file
+    std::unique_ptr<unsigned char[]> directory; // a copy of the directory sectors that are in the file
     std::vector<std::uint32_t> miniChain;
     std::uint64_t miniLimit = 0; // mini sectors that both the mini FAT and the mini stream cover
     std::uint32_t entryCount = 0;
@@ -153,7 +215,7 @@ struct CompoundFileReader::Impl
         fat = {};
         miniFat = {};
         dirChain = {};
-        directory = {};
+        directory.reset();
         miniChain = {};
         parentOf = {};
         lookup.clear();
@@ -206,7 +268,7 @@ struct CompoundFileReader::Impl
 
     const unsigned char *entry(std::uint32_t id) const
     {
-        return directory.data() + std::size_t(id) * DirEntrySize;
+        return directory.get() + std::size_t(id) * DirEntrySize;
     }
     static qsizetype entryName(const unsigned char *e, char16_t (&name)[32])
     {
@@ -352,13 +414,14 @@ HRESULT CompoundFileReader::Impl::readDirectory()
     if (entries >= NoStream)
         return STG_E_DOCFILECORRUPT;
     entryCount = std::uint32_t(entries);
-    directory.resize(std::size_t(entries) * DirEntrySize);
+    // Not zeroed first: every byte is read over.
+    directory.reset(new unsigned char[std::size_t(entries) * DirEntrySize]);
     // Runs of consecutive sectors in one read each.
     for (std::size_t i = 0; i < dirChain.size();) {
         std::size_t j = i + 1;
         while (j < dirChain.size() && dirChain[j] == dirChain[j - 1] + 1 && j - i < 2048)
             ++j;
-        if (!source->read(sectorOffset(dirChain[i]), directory.data() + i * sectorSize, (j - i) * sectorSize))
+        if (!source->read(sectorOffset(dirChain[i]), directory.get() + i * sectorSize, (j - i) * sectorSize))
             return STG_E_READFAULT;
         i = j;
     }
@@ -492,7 +555,7 @@ public:
     std::uint64_t position() const override { return m_position; }
 
 private:
-    static constexpr std::uint64_t Window = 64 * 1024;
+    static constexpr std::uint64_t Window = 16 * 1024;
 
     // The file offset of the stream's byte at position, and how many bytes from there are contiguous
     // within its unit; false beyond what the chain reaches.
@@ -521,7 +584,12 @@ private:
     // adjacent units in one read. False when not even the first byte could be read.
     bool fill()
     {
-        const std::uint64_t total = std::min(m_size - m_position, Window);
+        // No more than the chain reaches: a stream that claims more than the file holds costs nothing.
+        const std::uint64_t unit = m_mini ? MiniSectorSize : m_file->sectorSize;
+        const std::uint64_t reachable = std::min<std::uint64_t>(m_size, m_units.size() * unit);
+        if (m_position >= reachable)
+            return false;
+        const std::uint64_t total = std::min(reachable - m_position, Window);
         m_cache.resize(std::size_t(total));
         m_cacheStart = m_position;
         std::uint64_t got = 0;

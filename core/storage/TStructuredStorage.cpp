@@ -210,11 +210,13 @@ bool TStructuredStorage::ReadString(StreamRef &stream, QByteArray &text)
     // a stream that goes on beyond the end of a file cut short, cannot make a huge buffer.
     const std::uint64_t left = stream->size() - std::min(stream->size(), stream->position());
     const auto n = std::uint32_t(std::min<std::uint64_t>(std::uint64_t(length), left));
-    constexpr std::uint32_t Step = 1u << 20;
+    // Steps that double from 4 KB to 1 MB: what is allocated stays within twice what arrived.
+    std::uint32_t step = 4096;
     QByteArray buffer;
     std::uint32_t got = 0;
     do {
-        const std::uint32_t ask = std::min(n - got, Step);
+        const std::uint32_t ask = std::min(n - got, step);
+        step = std::min(step * 2, 1u << 20);
         buffer.resize(qsizetype(got + ask));
         std::uint32_t done = 0;
         LastResult = stream->read(buffer.data() + got, ask, done);
