@@ -62,6 +62,7 @@ QString NotebookIO::storageReason() const
 bool NotebookIO::WriteNotebook(const NotebookNode &root, const QString &path)
 {
     m_error.clear();
+    m_warning.clear();
     m_lastResult = S_OK;
     StorageScope scope(FStorage);
     TStructuredStorage &stg = *FStorage;
@@ -91,6 +92,7 @@ bool NotebookIO::WriteNotebook(const NotebookNode &root, const QString &path)
 
     if (!stg.CloseStorageFile())
         return fail(QString());
+    m_warning = stg.LastWarningText;
     return true;
 }
 

@@ -47,6 +47,9 @@ public:
     // Why the last operation failed, naming the file's part: "MODEL0/NODE2 could not be written: ...".
     QString errorString() const { return m_error; }
     HRESULT lastResult() const { return m_lastResult; }
+    // After a successful write: set when the saved file could not keep the old one's owner or group and
+    // they may have lost access to it (see AtomicFile); empty otherwise.
+    QString warningString() const { return m_warning; }
 
 private:
     struct ReadFrame;
@@ -66,5 +69,6 @@ private:
     // The storage object of the one save or load under way.
     std::unique_ptr<TStructuredStorage> FStorage;
     QString m_error;
+    QString m_warning;
     HRESULT m_lastResult = S_OK;
 };

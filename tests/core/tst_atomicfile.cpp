@@ -1,6 +1,7 @@
 // AtomicFile: replacing a file in one rename, keeping its permissions, and cleaning up only what earlier
 // killed saves of the same file left behind.
 #include "AtomicFile.h"
+#include "NotebookIO.h"
 
 #include <QDir>
 #include <QFile>
@@ -167,6 +168,19 @@ private Q_SLOTS:
         QCOMPARE(!file.warningString().isEmpty(), warning);
         if (warning)
             qInfo("%s", qPrintable(file.warningString()));
+
+        // A notebook save goes the same way and passes the warning on.
+        QCOMPARE(::chown(native.constData(), uid, gid), 0);
+        QCOMPARE(::chmod(native.constData(), mode_t(mode)), 0);
+        NotebookNode root;
+        root.appendChild(std::make_unique<NotebookNode>(QStringLiteral("Model")));
+        NotebookIO io;
+        QVERIFY2(io.WriteNotebook(root, path), qPrintable(io.errorString()));
+        QCOMPARE(::stat(native.constData(), &st), 0);
+        QCOMPARE(st.st_uid, ownerKept ? uid : ::geteuid());
+        QCOMPARE(st.st_gid, groupKept ? gid : ::getegid());
+        QCOMPARE(int(st.st_mode & 07777), mode);
+        QCOMPARE(io.warningString(), file.warningString());
     }
 
     void newTargetFollowsUmask()
