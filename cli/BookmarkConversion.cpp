@@ -42,7 +42,7 @@ ConversionResult exportNotebook(const QString &notebookPath, const QString &html
     try {
         NotebookIO io;
         const NotebookLoadResult loaded = io.LoadNotebook(notebookPath);
-        if (loaded.status == NotebookLoadResult::Status::NotANotebook) {
+        if (readFailed(loaded)) {
             command.exitCode = exitForRead(loaded.error);
             command.error = CliMessages::cannotRead(loaded.error);
             return command;

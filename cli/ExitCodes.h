@@ -39,6 +39,14 @@ inline ExitCode exitForRead(const NotebookError &error)
     return ExitNotANotebook;
 }
 
+// Whether a read gave nothing to go on: no notebook, or one that did not fit in memory, of which no
+// part is written out.
+inline bool readFailed(const NotebookLoadResult &result)
+{
+    return result.status == NotebookLoadResult::Status::NotANotebook ||
+           result.error.kind == NotebookErrorKind::OutOfMemory;
+}
+
 // The status after writing a notebook.
 inline ExitCode exitForWrite(const NotebookError &error)
 {

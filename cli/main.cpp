@@ -90,7 +90,7 @@ NotebookLoadResult load(const QString &file)
 int dump(const QString &file)
 {
     const NotebookLoadResult result = load(file);
-    if (result.status == NotebookLoadResult::Status::NotANotebook) {
+    if (readFailed(result)) {
         err(CliMessages::cannotRead(result.error));
         return exitForRead(result.error);
     }
@@ -126,11 +126,13 @@ QString summary(const NotebookNode &root)
 int check(const QString &file)
 {
     const NotebookLoadResult result = load(file);
+    if (readFailed(result)) {
+        err(CliMessages::cannotRead(result.error));
+        return exitForRead(result.error);
+    }
     QString line;
     switch (result.status) {
     case NotebookLoadResult::Status::NotANotebook:
-        err(CliMessages::cannotRead(result.error));
-        return exitForRead(result.error);
     case NotebookLoadResult::Status::Damaged:
         line = QStringLiteral("%1: damaged: %2; read %3")
                    .arg(shown(file), CliMessages::notebookReason(result.error), summary(*result.root));

@@ -2,10 +2,8 @@
 #include "CompoundFile.h"
 #include "TStructuredStorage.h"
 
-#include <QFile>
+#include <QByteArray>
 #include <QString>
-
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -13,16 +11,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static const QString path = QStringLiteral("/tmp/linquary-fuzz-compound-%1.cfb").arg(getpid());
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        f.write(reinterpret_cast<const char *>(data), qint64(size));
-    }
+    // From memory, through the same reader as files: no file system in the loop.
     TStructuredStorage storage;
-    storage.IsStorageFile(path);
-    if (!storage.OpenStorageFile(path, ModeOpenFile))
+    if (!storage.OpenStorageBytes(
+            QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size))))
         return 0;
     std::vector<StorageRef> pending{storage.RootStorage};
     std::vector<char> buffer(65536);

@@ -1,26 +1,19 @@
-// fuzz_notebook: arbitrary bytes as a .lqy file for NotebookIO::LoadNotebook.
+// fuzz_notebook: arbitrary bytes as a .lqy file image for NotebookIO's reader.
 #include "NotebookIO.h"
 
-#include <QFile>
+#include <QByteArray>
 #include <QString>
-
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    // One file per fuzzing process, rewritten for every input (the reader takes a path).
-    static const QString path = QStringLiteral("/tmp/linquary-fuzz-notebook-%1.lqy").arg(getpid());
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        f.write(reinterpret_cast<const char *>(data), qint64(size));
-    }
+    // From memory, through the same reader as files: no file system in the loop.
     NotebookIO io;
-    const NotebookLoadResult r = io.LoadNotebook(path);
+    const NotebookLoadResult r =
+        io.LoadNotebookBytes(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)),
+                             QStringLiteral("fuzz.lqy"));
     // Walk what was read, so a tree with dangling parts would show.
     std::size_t nodes = 0;
     std::vector<const NotebookNode *> pending{r.root.get()};

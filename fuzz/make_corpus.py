@@ -186,6 +186,9 @@ def main():
     files["line-count-max"] = base.replace(s(b"Library") + i32(0) + i32(3), s(b"Library") + i32(0) +
                                            i32(0x7FFFFFFF), 1)
     files["child-count-negative"] = base.replace(s(b"Work") + i32(2), s(b"Work") + i32(-5), 1)
+    files["models-count-negative"] = base.replace(i32(2) + s(b"Work") + s(b"Home"), i32(-1) + s(b"Work") + s(b"Home"), 1)
+    files["line-count-beyond-bytes"] = base.replace(s(b"Library") + i32(0) + i32(3), s(b"Library") + i32(0) +
+                                                    i32(1000000), 1)
     fat_loop = bytearray(valid["big-stream"])
     # Every FAT entry pointing at its own sector: each chain is a cycle.
     for k in range(128):

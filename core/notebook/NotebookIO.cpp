@@ -1,6 +1,7 @@
 // NotebookIO: the .lqy layout: "MODELS" in the root, a storage per node, a "DATA" stream in each.
 #include "NotebookIO.h"
 
+#include "CompoundFile.h"
 #include "Reasons.h"
 #include "TextEncoding.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -36,9 +38,6 @@ struct StorageScope
     std::unique_ptr<TStructuredStorage> &m_storage;
 };
 
-// A directory entry is 128 bytes, and every model needs one for its storage.
-constexpr qint64 DirectoryEntrySize = 128;
-
 } // namespace
 
 struct NotebookIO::ReadFrame
@@ -63,6 +62,7 @@ QString NotebookIO::storageReason() const
 bool NotebookIO::WriteNotebook(const NotebookNode &root, const QString &path)
 {
     m_error.clear();
+    m_warning.clear();
     m_lastResult = S_OK;
     m_lastError = NotebookError{NotebookErrorKind::None, path, {}, {}, S_OK};
     StorageScope scope(FStorage);
@@ -95,6 +95,7 @@ bool NotebookIO::WriteNotebook(const NotebookNode &root, const QString &path)
 
     if (!stg.CloseStorageFile())
         return fail(QString());
+    m_warning = stg.LastWarningText;
     return true;
 }
 
@@ -197,6 +198,69 @@ QString readFailure(HRESULT code, bool opening)
     return QStringLiteral("could not be read: the file is damaged");
 }
 
+std::uint64_t bytesLeft(const StreamRef &stream)
+{
+    return stream->size() - std::min(stream->size(), stream->position());
+}
+
+// Why a count read from a stream cannot be true, or nothing: no count is negative, and a count of
+// Strings cannot promise more than the bytes left can hold, since each takes at least its 4-byte length.
+QString countDamage(std::int32_t count, const QString &what, const StreamRef &stream, bool strings)
+{
+    if (count < 0)
+        return QStringLiteral("it counts %1 %2").arg(count).arg(what);
+    const std::uint64_t left = bytesLeft(stream);
+    if (strings && std::uint64_t(count) > left / 4)
+        return QStringLiteral("it counts %1 %2, more than its remaining %3 bytes can hold")
+            .arg(count)
+            .arg(what)
+            .arg(left);
+    return {};
+}
+
+// The k of every storage "MODEL"k in the root below count (k in decimal without leading zeros, any case, as
+// the look-up finds it), ascending; and how many storages the root holds in all.
+void findModels(const StorageRef &root, std::int32_t count, std::vector<std::int32_t> &models,
+                qint64 &storages)
+{
+    models.clear();
+    storages = 0;
+    std::vector<CompoundElement> elements;
+    if (!root || Failed(root->elements(elements)))
+        return;
+    for (const CompoundElement &e : elements) {
+        if (!e.isStorage)
+            continue;
+        ++storages;
+        const QStringView name(e.name);
+        if (name.size() < 6 || name.size() > 15 ||
+            !name.startsWith(QLatin1String("MODEL"), Qt::CaseInsensitive))
+            continue;
+        const QStringView digits = name.mid(5);
+        if (digits.size() > 1 && digits.front() == QLatin1Char('0'))
+            continue;
+        bool ok = false;
+        const qint64 k = digits.toLongLong(&ok);
+        if (ok && k >= 0 && k < count && std::all_of(digits.begin(), digits.end(), [](QChar c) {
+                return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+            }))
+            models.push_back(std::int32_t(k));
+    }
+    std::sort(models.begin(), models.end());
+    models.erase(std::unique(models.begin(), models.end()), models.end());
+}
+
+void setOutcome(NotebookLoadResult &result, NotebookLoadResult::Status status, const QString &reason,
+                HRESULT code, NotebookErrorKind kind, const QString &element = QString())
+{
+    result.status = status;
+    result.reason = reasonSentence(reason);
+    result.code = code;
+    result.error = {kind, result.fileName, element, reasonClause(reason), code};
+    if (status == NotebookLoadResult::Status::NotANotebook)
+        result.root = std::make_unique<NotebookNode>();
+}
+
 } // namespace
 
 NotebookLoadResult NotebookIO::LoadNotebook(const QString &path)
@@ -209,48 +273,77 @@ NotebookLoadResult NotebookIO::LoadNotebook(const QString &path)
     StorageScope scope(FStorage);
     TStructuredStorage &stg = *FStorage;
 
-    auto finish = [&](NotebookLoadResult::Status status, const QString &reason, NotebookErrorKind kind,
-                      const QString &element = QString()) {
-        result.status = status;
-        result.reason = reasonSentence(reason);
-        result.code = stg.LastResult;
-        result.error = {kind, path, element, reasonClause(reason), stg.LastResult};
-        m_lastError = result.error;
+    const auto notANotebook = [&](const QString &reason, NotebookErrorKind kind) {
+        setOutcome(result, NotebookLoadResult::Status::NotANotebook, reason, stg.LastResult, kind);
         m_error = result.reason;
-        m_lastResult = stg.LastResult;
-        if (status == NotebookLoadResult::Status::NotANotebook)
-            result.root = std::make_unique<NotebookNode>();
+        m_lastResult = result.code;
+        m_lastError = result.error;
         return std::move(result);
     };
-
-    if (!stg.IsStorageFile(path))
-        return finish(NotebookLoadResult::Status::NotANotebook,
-                      stg.LastResult == STG_E_FILENOTFOUND ? QStringLiteral("the file does not exist")
-                                                           : storageReason(),
-                      stg.LastResult == STG_E_FILENOTFOUND ? NotebookErrorKind::FileMissing
-                                                           : NotebookErrorKind::Unreadable);
-    const bool compound = stg.LastResult == S_OK;
-    if (!stg.OpenStorageFile(path, ModeOpenFile)) {
-        const bool corrupt = compound && stg.LastResult == STG_E_DOCFILECORRUPT;
-        NotebookLoadResult failed =
-            finish(NotebookLoadResult::Status::NotANotebook,
-                   compound ? storageReason() : QStringLiteral("the file is not a compound file"),
-                   corrupt ? NotebookErrorKind::Corrupt
-                           : (compound ? NotebookErrorKind::Unreadable : NotebookErrorKind::NotCompound));
-        if (corrupt)
-            m_lastError.reason = failed.error.reason = reasonClause(stg.LastErrorText);
-        return failed;
+    if (!stg.IsStorageFile(path)) {
+        const bool missing = stg.LastResult == STG_E_FILENOTFOUND;
+        return notANotebook(missing ? QStringLiteral("the file does not exist") : storageReason(),
+                            missing ? NotebookErrorKind::FileMissing : NotebookErrorKind::Unreadable);
     }
+    const bool compound = stg.LastResult == S_OK;
+    if (!stg.OpenStorageFile(path, ModeOpenFile))
+        return openFailed(result, compound);
+    LoadModels(result);
+    return result;
+}
+
+NotebookLoadResult NotebookIO::LoadNotebookBytes(const QByteArray &bytes, const QString &name)
+{
+    m_error.clear();
+    m_lastResult = S_OK;
+    m_lastError = NotebookError{NotebookErrorKind::None, name, {}, {}, S_OK};
+    NotebookLoadResult result;
+    result.fileName = name;
+    StorageScope scope(FStorage);
+    TStructuredStorage &stg = *FStorage;
+    if (!stg.OpenStorageBytes(bytes))
+        return openFailed(result, stg.LastResult != STG_E_FILEALREADYEXISTS);
+    LoadModels(result);
+    return result;
+}
+
+NotebookLoadResult NotebookIO::openFailed(NotebookLoadResult &result, bool compound)
+{
+    TStructuredStorage &stg = *FStorage;
+    // A compound file whose structure is damaged says so in the reader's own words.
+    const bool corrupt = compound && stg.LastResult == STG_E_DOCFILECORRUPT;
+    setOutcome(result, NotebookLoadResult::Status::NotANotebook,
+               compound ? storageReason() : QStringLiteral("the file is not a compound file"), stg.LastResult,
+               corrupt ? NotebookErrorKind::Corrupt
+                       : (compound ? NotebookErrorKind::Unreadable : NotebookErrorKind::NotCompound));
+    if (corrupt)
+        result.error.reason = reasonClause(stg.LastErrorText);
+    m_error = result.reason;
+    m_lastResult = result.code;
+    m_lastError = result.error;
+    return std::move(result);
+}
+
+void NotebookIO::LoadModels(NotebookLoadResult &result)
+{
+    TStructuredStorage &stg = *FStorage;
+    const auto finish = [&](NotebookLoadResult::Status status, const QString &reason, HRESULT code,
+                            NotebookErrorKind kind, const QString &element = QString()) {
+        setOutcome(result, status, reason, code, kind, element);
+        m_error = result.reason;
+        m_lastResult = code;
+        m_lastError = result.error;
+    };
 
     StreamRef models;
     if (!stg.OpenStream(stg.RootStorage, ModelsName, ModeOpenElement, models)) {
         if (stg.LastResult == STG_E_FILENOTFOUND)
             return finish(NotebookLoadResult::Status::NotANotebook,
                           QStringLiteral("the file has no \"MODELS\" stream, so it is not a notebook"),
-                          NotebookErrorKind::NotANotebook, ModelsName);
+                          stg.LastResult, NotebookErrorKind::NotANotebook, ModelsName);
         return finish(NotebookLoadResult::Status::NotANotebook,
                       QStringLiteral("the \"MODELS\" stream could not be read: ") + storageReason(),
-                      NotebookErrorKind::Unreadable, ModelsName);
+                      stg.LastResult, NotebookErrorKind::Unreadable, ModelsName);
     }
     std::int32_t count = 0;
     const bool countRead = stg.ReadInteger(models, count);
@@ -258,55 +351,86 @@ NotebookLoadResult NotebookIO::LoadNotebook(const QString &path)
     if (!countRead)
         return finish(NotebookLoadResult::Status::Damaged,
                       QStringLiteral("the \"MODELS\" stream could not be read: the file is damaged"),
-                      NotebookErrorKind::Damaged, ModelsName);
+                      stg.LastResult, NotebookErrorKind::Damaged, ModelsName);
+    if (count < 0)
+        return finish(NotebookLoadResult::Status::Damaged,
+                      QStringLiteral("the \"MODELS\" stream is damaged: it counts %1 models").arg(count),
+                      STG_E_DOCFILECORRUPT, NotebookErrorKind::Damaged, ModelsName);
 
-    // A hostile count must not run billions of look-ups: no file holds more models than it has
-    // directory entries.
-    const qint64 fileSize = QFileInfo(path).size();
-    const qint64 promised = std::max<qint64>(count, 0);
-    const qint64 reachable = std::min(promised, fileSize / DirectoryEntrySize);
-
-    QString firstFailure;
-    qint64 failures = 0;
-    HRESULT firstCode = S_OK;
-    for (qint64 k = 0; k < reachable; ++k) {
-        QString failure;
-        if (!LoadModel(*result.root, int(k), failure)) {
-            if (failures++ == 0) {
+    try {
+        // Only the models the root holds are looked up: a hostile count costs nothing, however large.
+        std::vector<std::int32_t> present;
+        qint64 storages = 0;
+        findModels(stg.RootStorage, count, present, storages);
+        qint64 loadFailures = 0;
+        std::int32_t firstFailedK = -1;
+        QString firstFailure;
+        HRESULT firstCode = S_OK;
+        for (const std::int32_t k : present) {
+            QString failure;
+            if (!LoadModel(*result.root, k, failure) && loadFailures++ == 0) {
+                firstFailedK = k;
                 firstFailure = failure;
                 firstCode = stg.LastResult;
             }
         }
+
+        // Models counted but not there. A count beyond what the root holds is damage of its own; below the
+        // last model present, each one missing is a model lost.
+        const qint64 found = qint64(present.size());
+        const qint64 covered = count <= storages ? qint64(count) : (present.empty() ? 0 : present.back() + 1);
+        const qint64 missing = covered - found;
+        const bool countBeyond = qint64(count) > covered;
+        std::int32_t firstMissing = -1;
+        if (missing > 0) {
+            firstMissing = std::int32_t(found);
+            for (qint64 i = 0; i < found; ++i) {
+                if (present[size_t(i)] != i) {
+                    firstMissing = std::int32_t(i);
+                    break;
+                }
+            }
+        }
+        if (loadFailures == 0 && missing == 0 && !countBeyond) {
+            result.status = NotebookLoadResult::Status::Complete;
+            return;
+        }
+        QString reason;
+        HRESULT code = STG_E_DOCFILECORRUPT;
+        if (firstMissing >= 0 && (firstFailedK < 0 || firstMissing < firstFailedK)) {
+            reason = QStringLiteral("model %1 (%2) is missing")
+                         .arg(qint64(firstMissing) + 1)
+                         .arg(modelName(firstMissing));
+            code = STG_E_FILENOTFOUND;
+        } else if (firstFailedK >= 0) {
+            reason = firstFailure;
+            code = firstCode;
+        }
+        const qint64 failures = loadFailures + missing;
+        if (failures > 1)
+            reason += failures == 2 ? QStringLiteral("; 1 more model could not be read")
+                                    : QStringLiteral("; %1 more models could not be read").arg(failures - 1);
+        if (countBeyond) {
+            if (!reason.isEmpty())
+                reason += QStringLiteral("; ");
+            reason += QStringLiteral("the \"MODELS\" stream counts %1 models, more than the file can hold")
+                          .arg(count);
+        }
+        finish(NotebookLoadResult::Status::Damaged, reason, code,
+               code == STG_E_INSUFFICIENTMEMORY ? NotebookErrorKind::OutOfMemory : NotebookErrorKind::Damaged);
+    } catch (const std::bad_alloc &) {
+        // A file that promises more than memory holds: keep what was read.
+        finish(NotebookLoadResult::Status::Damaged,
+               QStringLiteral("there is not enough memory to read all of the notebook"),
+               STG_E_INSUFFICIENTMEMORY, NotebookErrorKind::OutOfMemory);
     }
-    if (failures == 0 && reachable == promised) {
-        result.status = NotebookLoadResult::Status::Complete;
-        return result;
-    }
-    QString reason = firstFailure;
-    if (failures > 1)
-        reason += failures == 2 ? QStringLiteral("; 1 more model could not be read")
-                                : QStringLiteral("; %1 more models could not be read").arg(failures - 1);
-    if (reachable < promised) {
-        if (!reason.isEmpty())
-            reason += QStringLiteral("; ");
-        reason += QStringLiteral("the \"MODELS\" stream counts %1 models, more than the file can hold")
-                      .arg(promised);
-    }
-    NotebookLoadResult done = finish(NotebookLoadResult::Status::Damaged, reason, NotebookErrorKind::Damaged);
-    if (failures > 0) {
-        done.code = firstCode;
-        done.error.code = firstCode;
-        m_lastResult = firstCode;
-    }
-    m_lastError = done.error;
-    return done;
 }
 
 bool NotebookIO::LoadModel(NotebookNode &root, int k, QString &failure)
 {
     TStructuredStorage &stg = *FStorage;
     const QString name = modelName(k);
-    const QString what = QStringLiteral("model %1 (%2").arg(k + 1).arg(name);
+    const QString what = QStringLiteral("model %1 (%2").arg(qint64(k) + 1).arg(name);
 
     StorageRef storage;
     if (!stg.OpenSubStorage(name, ModeOpenElement, stg.RootStorage, storage)) {
@@ -327,28 +451,35 @@ bool NotebookIO::LoadModel(NotebookNode &root, int k, QString &failure)
         stg.ReleaseStorage(storage);
         return false;
     }
+    QString damage = countDamage(childCount, QStringLiteral("children"), data, false);
     // Lines after the child count belong to a top-level node that carries a detail list. They
-    // are optional: when they cannot all be read, the model is read as if they were not there.
+    // are optional: when they cannot all be read, the model is read as if they were not there; a count
+    // that cannot be true is damage, though, and nothing of it is read.
     std::optional<QStringList> lines;
     std::int32_t lineCount = 0;
-    if (stg.ReadInteger(data, lineCount) && lineCount > 0) {
-        QStringList read;
-        QByteArray line;
-        bool ok = true;
-        for (std::int32_t j = 0; ok && j < lineCount; ++j) {
-            ok = stg.ReadString(data, line);
+    if (damage.isEmpty() && stg.ReadInteger(data, lineCount)) {
+        damage = countDamage(lineCount, QStringLiteral("lines"), data, true);
+        if (damage.isEmpty() && lineCount > 0) {
+            QStringList read;
+            QByteArray line;
+            bool ok = true;
+            for (std::int32_t j = 0; ok && j < lineCount; ++j) {
+                ok = stg.ReadString(data, line);
+                if (ok)
+                    read.append(decodeText(line));
+            }
             if (ok)
-                read.append(decodeText(line));
+                lines = std::move(read);
         }
-        if (ok)
-            lines = std::move(read);
     }
     stg.ReleaseStream(data);
 
     NotebookNode *model = root.appendChild(
         std::make_unique<NotebookNode>(decodeText(text), std::move(lines), ImageGlobe, ImageGlobe));
+    if (!damage.isEmpty())
+        failure = what + QStringLiteral("/DATA) is damaged: ") + damage;
     std::vector<ReadFrame> stack;
-    stack.push_back({model, std::move(storage), childCount, 0});
+    stack.push_back({model, std::move(storage), std::max(childCount, 0), 0});
     bool ok = true;
     while (!stack.empty()) {
         ReadFrame &top = stack.back();
@@ -357,9 +488,12 @@ bool NotebookIO::LoadModel(NotebookNode &root, int k, QString &failure)
             stack.pop_back();
             continue;
         }
-        ok = LoadItemNode(stack, k, failure);
+        QString itemFailure;
+        ok = LoadItemNode(stack, k, itemFailure);
+        if (!ok && damage.isEmpty())
+            failure = itemFailure;
     }
-    return ok;
+    return ok && damage.isEmpty();
 }
 
 bool NotebookIO::LoadItemNode(std::vector<ReadFrame> &stack, int k, QString &failure)
@@ -388,10 +522,12 @@ bool NotebookIO::LoadItemNode(std::vector<ReadFrame> &stack, int k, QString &fai
             path += QLatin1String("/DATA");
         return path;
     };
+    auto which = [&](bool data) {
+        return QStringLiteral("item %1 of \"%2\" (%3) ")
+            .arg(QString::number(qint64(i) + 1), parent->text(), element(data));
+    };
     auto missing = [&](bool data, bool opening) {
-        failure = QStringLiteral("item %1 of \"%2\" (%3) ")
-                      .arg(QString::number(qint64(i) + 1), parent->text(), element(data)) +
-                  readFailure(stg.LastResult, opening);
+        failure = which(data) + readFailure(stg.LastResult, opening);
         return false;
     };
 
@@ -414,14 +550,21 @@ bool NotebookIO::LoadItemNode(std::vector<ReadFrame> &stack, int k, QString &fai
         return false;
     }
     const QString title = decodeText(text);
+    // Counts that cannot be true are damage. A line count beyond the stream still leaves the item the
+    // lines that are there, as for a stream that ends among its lines, but no more than a real item has:
+    // a hostile count in front of a stream of zeros must not make millions of empty lines.
+    constexpr std::int32_t SalvagedLines = 1000;
+    const QString childDamage = countDamage(childCount, QStringLiteral("children"), data, false);
+    const QString lineDamage = countDamage(lineCount, QStringLiteral("lines"), data, true);
+    const std::int32_t toRead = lineDamage.isEmpty() ? lineCount : std::min(lineCount, SalvagedLines);
     std::optional<QStringList> lines;
     bool linesRead = true;
-    if (lineCount > 0) {
+    if (toRead > 0) {
         lines.emplace();
         // Room for the usual lines only: the count comes from the file and may be hostile.
-        lines->reserve(std::min<std::int32_t>(lineCount, 16));
+        lines->reserve(std::min<std::int32_t>(toRead, 16));
         QByteArray line;
-        for (std::int32_t j = 0; j < lineCount; ++j) {
+        for (std::int32_t j = 0; j < toRead; ++j) {
             if (!stg.ReadString(data, line)) {
                 linesRead = false;
                 break;
@@ -436,9 +579,15 @@ bool NotebookIO::LoadItemNode(std::vector<ReadFrame> &stack, int k, QString &fai
     // The item stays with the lines that could be read, even when the rest is lost.
     NotebookNode *node = parent->appendChild(
         std::make_unique<NotebookNode>(title, std::move(lines), ImageClosedFolder, ImageOpenFolder));
-    if (!linesRead) {
-        failure = QStringLiteral("the lines of item \"%1\" (%2) ").arg(node->text(), element(true)) +
-                  readFailure(lineCode, false);
+    if (!childDamage.isEmpty() || !lineDamage.isEmpty() || !linesRead) {
+        const QString linesOf =
+            QStringLiteral("the lines of item \"%1\" (%2) ").arg(node->text(), element(true));
+        if (!childDamage.isEmpty())
+            failure = which(true) + QStringLiteral("is damaged: ") + childDamage;
+        else if (!lineDamage.isEmpty())
+            failure = linesOf + QStringLiteral("could not be read: ") + lineDamage;
+        else
+            failure = linesOf + readFailure(lineCode, false);
         stg.ReleaseStorage(storage);
         return false;
     }

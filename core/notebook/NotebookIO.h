@@ -72,12 +72,17 @@ public:
     // Reads the notebook at path into a new tree (models with images ImageGlobe, items with
     // ImageClosedFolder/ImageOpenFolder). Touches nothing else; errorString() repeats the reason.
     NotebookLoadResult LoadNotebook(const QString &path);
+    // The same for a file image in memory (fuzzing, tests); name stands for the file in the result.
+    NotebookLoadResult LoadNotebookBytes(const QByteArray &bytes, const QString &name);
 
     // Why the last operation failed, naming the file's part: "MODEL0/NODE2 could not be written: ...".
     QString errorString() const { return m_error; }
     HRESULT lastResult() const { return m_lastResult; }
     // The last failure as a kind, an element and a reason; kind None after a success.
     const NotebookError &lastError() const { return m_lastError; }
+    // After a successful write: set when the saved file could not keep the old one's owner or group and
+    // they may have lost access to it (see AtomicFile); empty otherwise.
+    QString warningString() const { return m_warning; }
 
 private:
     struct ReadFrame;
@@ -87,6 +92,10 @@ private:
     bool SaveItemNode(StorageRef &parent, const NotebookNode &node, const QString &name, bool item,
                       StorageRef &storage, bool &streamFailed);
     // One model with its items; false, with failure saying what, when something could not be read.
+    // The reading shared by both loads, once the file is open: the model count, then every model.
+    void LoadModels(NotebookLoadResult &result);
+    // The result of a file that could not be opened as a compound file.
+    NotebookLoadResult openFailed(NotebookLoadResult &result, bool compound);
     bool LoadModel(NotebookNode &root, int k, QString &failure);
     // The next child of the innermost open node; pushes it when it has children to read.
     bool LoadItemNode(std::vector<ReadFrame> &stack, int k, QString &failure);
@@ -95,6 +104,7 @@ private:
     // The storage object of the one save or load under way.
     std::unique_ptr<TStructuredStorage> FStorage;
     QString m_error;
+    QString m_warning;
     HRESULT m_lastResult = S_OK;
     NotebookError m_lastError;
 };

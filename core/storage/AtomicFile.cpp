@@ -14,12 +14,16 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 std::atomic<bool> unnamedRefused{false};
+std::atomic<bool> ownerRefused{false};
+std::atomic<bool> groupRefused{false};
 
 const QByteArray TempMarker = QByteArrayLiteral(".lqsave-");
 constexpr int RandomLength = 6;
@@ -57,6 +61,22 @@ mode_t currentUmask()
     return mask;
 }
 
+// A user's or group's name for a message, or its number when it has none.
+QString accountName(bool user, unsigned id)
+{
+    char buffer[4096];
+    if (user) {
+        struct passwd pw = {}, *found = nullptr;
+        if (::getpwuid_r(uid_t(id), &pw, buffer, sizeof buffer, &found) == 0 && found)
+            return QString::fromLocal8Bit(found->pw_name);
+    } else {
+        struct group gr = {}, *found = nullptr;
+        if (::getgrgid_r(gid_t(id), &gr, buffer, sizeof buffer, &found) == 0 && found)
+            return QString::fromLocal8Bit(found->gr_name);
+    }
+    return (user ? QStringLiteral("user %1") : QStringLiteral("group %1")).arg(id);
+}
+
 // Follows symbolic links, so the file they name is replaced and the links stay.
 QString finalTarget(const QString &path)
 {
@@ -80,6 +100,12 @@ AtomicFile::~AtomicFile()
 void AtomicFile::setUnnamedFilesRefused(bool refused)
 {
     unnamedRefused = refused;
+}
+
+void AtomicFile::setOwnerChangeRefused(bool refused, bool group)
+{
+    ownerRefused = refused;
+    groupRefused = refused && group;
 }
 
 bool AtomicFile::isTemporaryName(const QByteArray &name, const QByteArray &target, long *pid)
@@ -179,6 +205,69 @@ bool AtomicFile::write(const void *data, qint64 length)
     return true;
 }
 
+// The target's mode, owner and group go to the new file (a new target: 0666 less the umask, and ours).
+bool AtomicFile::keepPermissions()
+{
+    struct stat st = {};
+    mode_t mode = 0;
+    const bool exists = ::fstatat(m_dirFd, m_name.constData(), &st, 0) == 0;
+    if (exists)
+        mode = st.st_mode & 0777;
+    else if (errno == ENOENT)
+        mode = 0666 & ~currentUmask();
+    else
+        return fail(errno);
+    if (exists)
+        keepOwner(st);
+    // After the owner: a change of owner may clear set-id bits, and the mode must be the old one.
+    if (::fchmod(m_fd, mode) != 0)
+        return fail(errno);
+    return true;
+}
+
+void AtomicFile::keepOwner(const struct stat &old)
+{
+    struct stat mine = {};
+    if (::fstat(m_fd, &mine) != 0 || (mine.st_uid == old.st_uid && mine.st_gid == old.st_gid))
+        return;
+    const auto change = [this](uid_t uid, gid_t gid) {
+        const bool refused = (uid != uid_t(-1) && ownerRefused) || (gid != gid_t(-1) && groupRefused);
+        if (refused) {
+            errno = EPERM;
+            return false;
+        }
+        return ::fchown(m_fd, uid, gid) == 0;
+    };
+    if (change(old.st_uid, old.st_gid))
+        return;
+    // Not allowed to give the file away (not root): keep at least the group, which we may if we are in it.
+    const bool groupKept = old.st_gid == mine.st_gid || change(uid_t(-1), old.st_gid);
+    const bool ownerKept = old.st_uid == mine.st_uid;
+    // Who had more than everybody else: the old owner now falls under the group or the others, the old
+    // group (when it could not be kept) under the others.
+    const mode_t mode = old.st_mode;
+    const mode_t others = mode & 07;
+    const bool ownerLoses =
+        !ownerKept && (((mode >> 6) & 07) & ~(groupKept ? ((mode >> 3) & 07) | others : others));
+    const bool groupLoses = !groupKept && (((mode >> 3) & 07) & ~others);
+    if (!ownerLoses && !groupLoses)
+        return;
+    const QString owner = accountName(true, old.st_uid);
+    const QString group = accountName(false, old.st_gid);
+    m_warningText =
+        ownerLoses && groupLoses
+            ? QStringLiteral("The saved file now belongs to you and your group; its former owner (%1) and "
+                             "group (%2) may no longer be able to open or change it.")
+                  .arg(owner, group)
+        : ownerLoses
+            ? QStringLiteral("The saved file now belongs to you; its former owner (%1) may no longer be "
+                             "able to open or change it.")
+                  .arg(owner)
+            : QStringLiteral("The saved file is now in your group; its former group (%1) may no longer "
+                             "be able to open or change it.")
+                  .arg(group);
+}
+
 void AtomicFile::removeStaleTemporaries()
 {
     const int fd = ::dup(m_dirFd);
@@ -231,19 +320,9 @@ bool AtomicFile::commit()
         return fail(EBADF);
     m_error = 0;
     m_errorText.clear();
+    m_warningText.clear();
     bool ok = ::fsync(m_fd) == 0 || fail(errno);
-    if (ok) {
-        struct stat st = {};
-        mode_t mode = 0;
-        if (::fstatat(m_dirFd, m_name.constData(), &st, 0) == 0)
-            mode = st.st_mode & 0777;
-        else if (errno == ENOENT)
-            mode = 0666 & ~currentUmask();
-        else
-            ok = fail(errno);
-        if (ok && ::fchmod(m_fd, mode) != 0)
-            ok = fail(errno);
-    }
+    ok = ok && keepPermissions();
     if (ok) {
         removeStaleTemporaries();
         if (m_tempName.isEmpty())

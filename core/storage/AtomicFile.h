@@ -18,9 +18,10 @@ public:
     // Writes all of data; false on the first failure (see error()).
     bool write(const void *data, qint64 length);
     // Flushes the data to disk, gives the file the target's permissions (a new target gets 0666 less the
-    // umask), removes hidden files left by earlier saves of this target whose process is gone, then
-    // renames the file over the target. On failure the target is untouched and nothing is left beside it.
-    // Either way the file is closed afterwards.
+    // umask) and, where permitted, its owner and group (else at least its group), removes hidden files left
+    // by earlier saves of this target whose process is gone, then renames the file over the target. On
+    // failure the target is untouched and nothing is left beside it. Either way the file is closed
+    // afterwards.
     bool commit();
     // Closes without touching the target.
     void discard();
@@ -34,15 +35,23 @@ public:
     int error() const { return m_error; }
     // The system's reason for the last failure; empty if none.
     QString errorString() const { return m_errorText; }
+    // After a successful commit: set when the new file could not keep the old one's owner or group and
+    // they may have lost access to it; empty otherwise.
+    QString warningString() const { return m_warningText; }
 
     // For tests: makes open() act as on a filesystem that refuses unnamed files.
     static void setUnnamedFilesRefused(bool refused);
+    // For tests: makes commit() act as an unprivileged process that may not give a file away: a change
+    // of owner is refused, and a change of group too when groupRefused is set.
+    static void setOwnerChangeRefused(bool refused, bool groupRefused = false);
     // Whether name is one of this class's temporary names for target (".<target>.lqsave-<pid>-<random>");
     // the pid is stored in *pid.
     static bool isTemporaryName(const QByteArray &name, const QByteArray &target, long *pid = nullptr);
 
 private:
     bool fail(int error, const QString &context = QString());
+    bool keepPermissions();
+    void keepOwner(const struct stat &old);
     bool linkUnnamed();
     void removeStaleTemporaries();
     void closeAll();
@@ -54,4 +63,5 @@ private:
     int m_fd = -1;
     int m_error = 0;
     QString m_errorText;
+    QString m_warningText;
 };

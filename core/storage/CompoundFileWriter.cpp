@@ -1,5 +1,5 @@
 // CompoundFileWriter: keeps every element and its bytes compactly until commit, then lays out the header,
-// FAT, DIFAT, directory (balanced red-black trees), mini FAT, mini stream and large streams in one pass.
+// FAT, DIFAT and mini FAT, then each directory sector (balanced red-black trees) with its streams' data.
 #include "CompoundFileWriter.h"
 
 #include "AtomicFile.h"
@@ -173,7 +173,7 @@ struct CompoundFileWriter::Impl
         return S_OK;
     }
 
-    HRESULT commit(QString &errorText);
+    HRESULT commit(QString &errorText, QString &warningText);
 };
 
 namespace {
@@ -374,188 +374,326 @@ private:
     int m_error = 0;
 };
 
-} // namespace
-
-HRESULT CompoundFileWriter::Impl::commit(QString &errorText)
+// The commit, stage by stage. Directory ids go storage by storage: the children of a storage get
+// consecutive ids, and the subtree of each child storage follows, in the tree's order. The file then
+// holds the FAT, DIFAT and mini FAT first, and after them each directory sector followed by the data of
+// the streams it describes, so a file cut short keeps every element whose bytes lie before the cut.
+class Committer
 {
-    const auto n = std::uint32_t(entries.size());
+public:
+    explicit Committer(CompoundFileWriter::Impl &writer)
+        : w(writer)
+    {}
 
-    // Live entries get directory ids in creation order; the root is 0.
-    std::vector<std::uint32_t> newId(n, NoStream);
-    std::vector<std::uint32_t> oldOf;
-    oldOf.reserve(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const Entry &e = entries[i];
-        if (i == 0 || (!e.removed && newId[e.parent] != NoStream)) {
-            newId[i] = std::uint32_t(oldOf.size());
-            oldOf.push_back(i);
-        }
-    }
-    const auto live = std::uint32_t(oldOf.size());
-
-    // Children of each storage, grouped by parent (counting sort).
-    std::vector<std::uint32_t> first(std::size_t(live) + 1, 0);
-    for (std::uint32_t k = 1; k < live; ++k)
-        ++first[newId[entries[oldOf[k]].parent] + 1];
-    for (std::uint32_t p = 0; p < live; ++p)
-        first[p + 1] += first[p];
-    std::vector<std::uint32_t> kids(live > 0 ? live - 1 : 0);
+    HRESULT run(QString &errorText)
     {
-        std::vector<std::uint32_t> cursor(first.begin(), first.end() - 1);
-        for (std::uint32_t k = 1; k < live; ++k)
-            kids[cursor[newId[entries[oldOf[k]].parent]]++] = k;
+        assignIds();
+        buildSiblingTrees();
+        if (const HRESULT hr = placeStreams(); Failed(hr))
+            return hr;
+        if (const HRESULT hr = sizeFat(); Failed(hr))
+            return hr;
+        placeSectors();
+        Output out(*w.file);
+        writeHeader(out);
+        writeFat(out);
+        writeDifat(out);
+        writeMiniFat(out);
+        writeBody(out);
+        out.flush();
+        if (out.error() != 0) {
+            errorText = w.file->errorString();
+            return resultFromErrno(out.error(), STG_E_WRITEFAULT);
+        }
+        return S_OK;
     }
-    newId = {};
+
+private:
+    enum PieceKind : std::uint8_t { DirPiece, MiniPiece, BigPiece };
+    struct Piece
+    {
+        PieceKind kind;
+        std::uint32_t index; // directory sector, mini-stream sector, or the id of a large stream
+    };
+    static constexpr std::uint32_t EntriesPerDirSector = SectorSize / DirEntrySize;
+
+    const Entry &entryOf(std::uint32_t id) const { return w.entries[order[id]]; }
+    bool isMini(const Entry &e) const
+    {
+        return e.type == StreamType && e.size > 0 && e.size < MiniStreamCutoff;
+    }
+    bool isBig(const Entry &e) const { return e.type == StreamType && e.size >= MiniStreamCutoff; }
+
+    // Live entries (not replaced, nor below a replaced storage), numbered storage by storage.
+    void assignIds()
+    {
+        const auto n = std::uint32_t(w.entries.size());
+        std::vector<bool> live(n, false);
+        std::vector<std::uint32_t> first(std::size_t(n) + 1, 0);
+        live[0] = true;
+        for (std::uint32_t i = 1; i < n; ++i) {
+            const Entry &e = w.entries[i];
+            live[i] = !e.removed && live[e.parent];
+            if (live[i])
+                ++first[e.parent + 1];
+        }
+        for (std::uint32_t p = 0; p < n; ++p)
+            first[p + 1] += first[p];
+        std::vector<std::uint32_t> kids(first[n]);
+        {
+            std::vector<std::uint32_t> cursor(first.begin(), first.end() - 1);
+            for (std::uint32_t i = 1; i < n; ++i)
+                if (live[i])
+                    kids[cursor[w.entries[i].parent]++] = i;
+        }
+        live = {};
+        order.reserve(std::size_t(first[n]) + 1);
+        order.push_back(0);
+        std::vector<std::uint32_t> idOf(n, NoStream);
+        idOf[0] = 0;
+        firstKid.assign(std::size_t(first[n]) + 1, 0);
+        kidCount.assign(std::size_t(first[n]) + 1, 0);
+        std::vector<std::uint32_t> todo{0};
+        while (!todo.empty()) {
+            const std::uint32_t p = todo.back();
+            todo.pop_back();
+            const std::uint32_t id = idOf[p];
+            firstKid[id] = std::uint32_t(order.size());
+            kidCount[id] = first[p + 1] - first[p];
+            for (std::uint32_t k = first[p]; k < first[p + 1]; ++k) {
+                idOf[kids[k]] = std::uint32_t(order.size());
+                order.push_back(kids[k]);
+            }
+            for (std::uint32_t k = first[p + 1]; k > first[p]; --k)
+                if (w.entries[kids[k - 1]].type == StorageType && first[kids[k - 1] + 1] > first[kids[k - 1]])
+                    todo.push_back(kids[k - 1]);
+        }
+        live_ = std::uint32_t(order.size());
+    }
 
     // Each sibling group sorted in the format's order and hung as a perfectly balanced tree: all levels
     // full but the deepest, whose nodes are red, so every path has the same number of black nodes.
-    std::vector<std::uint32_t> left(live, NoStream), right(live, NoStream), child(live, NoStream);
-    std::vector<std::uint8_t> color(live, Black);
-    const auto less = [this, &oldOf](std::uint32_t a, std::uint32_t b) {
-        const Entry &x = entries[oldOf[a]];
-        const Entry &y = entries[oldOf[b]];
-        return compareNames(nameOf(x), x.nameLength, nameOf(y), y.nameLength) < 0;
-    };
-    struct Range
+    void buildSiblingTrees()
     {
-        std::uint32_t lo, hi, depth, parent;
-        bool isLeft;
-    };
-    std::vector<Range> todo;
-    for (std::uint32_t p = 0; p < live; ++p) {
-        const std::uint32_t lo = first[p], hi = first[p + 1];
-        if (lo == hi)
-            continue;
-        // Notebooks create their children in the format's order already ("NODE9" before "NODE10"):
-        // one linear check then saves the n log n sort.
-        if (!std::is_sorted(kids.begin() + lo, kids.begin() + hi, less))
-            std::sort(kids.begin() + lo, kids.begin() + hi, less);
-        std::uint32_t redDepth = 0;
-        while ((std::uint64_t(2) << redDepth) <= hi - lo)
-            ++redDepth;
-        todo.push_back({lo, hi, 0, NoStream, false});
-        while (!todo.empty()) {
-            const Range r = todo.back();
-            todo.pop_back();
-            const std::uint32_t mid = r.lo + (r.hi - r.lo) / 2;
-            const std::uint32_t node = kids[mid];
-            color[node] = (r.depth == redDepth && r.depth > 0) ? Red : Black;
-            if (r.parent == NoStream)
-                child[p] = node;
-            else
-                (r.isLeft ? left : right)[r.parent] = node;
-            if (r.lo < mid)
-                todo.push_back({r.lo, mid, r.depth + 1, node, true});
-            if (mid + 1 < r.hi)
-                todo.push_back({mid + 1, r.hi, r.depth + 1, node, false});
+        left.assign(live_, NoStream);
+        right.assign(live_, NoStream);
+        child.assign(live_, NoStream);
+        color.assign(live_, Black);
+        const auto less = [this](std::uint32_t a, std::uint32_t b) {
+            const Entry &x = entryOf(a);
+            const Entry &y = entryOf(b);
+            return compareNames(w.nameOf(x), x.nameLength, w.nameOf(y), y.nameLength) < 0;
+        };
+        struct Range
+        {
+            std::uint32_t lo, hi, depth, parent;
+            bool isLeft;
+        };
+        std::vector<Range> todo;
+        std::vector<std::uint32_t> group;
+        for (std::uint32_t p = 0; p < live_; ++p) {
+            if (kidCount[p] == 0)
+                continue;
+            group.resize(kidCount[p]);
+            for (std::uint32_t k = 0; k < kidCount[p]; ++k)
+                group[k] = firstKid[p] + k;
+            // Notebooks create their children in the format's order already ("NODE9" before "NODE10"):
+            // one linear check then saves the n log n sort.
+            if (!std::is_sorted(group.begin(), group.end(), less))
+                std::sort(group.begin(), group.end(), less);
+            std::uint32_t redDepth = 0;
+            while ((std::uint64_t(2) << redDepth) <= group.size())
+                ++redDepth;
+            todo.push_back({0, std::uint32_t(group.size()), 0, NoStream, false});
+            while (!todo.empty()) {
+                const Range r = todo.back();
+                todo.pop_back();
+                const std::uint32_t mid = r.lo + (r.hi - r.lo) / 2;
+                const std::uint32_t node = group[mid];
+                color[node] = (r.depth == redDepth && r.depth > 0) ? Red : Black;
+                if (r.parent == NoStream)
+                    child[p] = node;
+                else
+                    (r.isLeft ? left : right)[r.parent] = node;
+                if (r.lo < mid)
+                    todo.push_back({r.lo, mid, r.depth + 1, node, true});
+                if (mid + 1 < r.hi)
+                    todo.push_back({mid + 1, r.hi, r.depth + 1, node, false});
+            }
         }
+        firstKid = {};
+        kidCount = {};
     }
-    first = {};
-    kids = {};
 
-    // Stream placement: small streams in the mini stream, the rest in their own sector runs.
-    std::vector<std::uint32_t> start(live, 0);
-    std::uint64_t miniSectors = 0, bigSectors = 0;
-    for (std::uint32_t k = 1; k < live; ++k) {
-        const Entry &e = entries[oldOf[k]];
-        if (e.type != StreamType)
-            continue;
-        if (e.size == 0) {
-            start[k] = EndOfChain;
-        } else if (e.size < MiniStreamCutoff) {
-            start[k] = std::uint32_t(miniSectors);
-            miniSectors += divUp(e.size, MiniSectorSize);
-        } else {
-            start[k] = std::uint32_t(bigSectors);
-            bigSectors += divUp(e.size, SectorSize);
+    // Small streams get their place in the mini stream, in id order; large ones are counted.
+    HRESULT placeStreams()
+    {
+        start.assign(live_, 0);
+        for (std::uint32_t k = 1; k < live_; ++k) {
+            const Entry &e = entryOf(k);
+            if (e.type != StreamType)
+                continue;
+            if (e.size == 0) {
+                start[k] = EndOfChain;
+            } else if (isMini(e)) {
+                start[k] = std::uint32_t(miniSectors);
+                miniSectors += divUp(e.size, MiniSectorSize);
+            } else {
+                bigSectors += divUp(e.size, SectorSize);
+            }
+            if (miniSectors >= MaxRegSect || bigSectors >= MaxRegSect)
+                return STG_E_MEDIUMFULL;
         }
-        if (miniSectors >= MaxRegSect || bigSectors >= MaxRegSect)
+        miniStreamBytes = miniSectors * MiniSectorSize;
+        miniStreamSectors = divUp(miniStreamBytes, SectorSize);
+        miniFatSectors = divUp(miniSectors, EntriesPerSector);
+        dirSectors = divUp(live_, EntriesPerDirSector);
+        return S_OK;
+    }
+
+    // FAT and DIFAT sectors for everything, themselves included.
+    HRESULT sizeFat()
+    {
+        const std::uint64_t other = dirSectors + miniFatSectors + miniStreamSectors + bigSectors;
+        fatSectors = 1;
+        difatSectors = 0;
+        for (;;) {
+            const std::uint64_t f = divUp(fatSectors + difatSectors + other, EntriesPerSector);
+            const std::uint64_t x =
+                f > HeaderDifatEntries ? divUp(f - HeaderDifatEntries, DifatPerSector) : 0;
+            if (f == fatSectors && x == difatSectors)
+                break;
+            fatSectors = std::max(f, fatSectors);
+            difatSectors = std::max(x, difatSectors);
+        }
+        if (fatSectors + difatSectors + other >= MaxRegSect)
             return STG_E_MEDIUMFULL;
+        return S_OK;
     }
-    const std::uint64_t miniStreamBytes = miniSectors * MiniSectorSize;
-    const std::uint64_t miniStreamSectors = divUp(miniStreamBytes, SectorSize);
-    const std::uint64_t miniFatSectors = divUp(miniSectors, EntriesPerSector);
-    const std::uint64_t dirSectors = divUp(live, SectorSize / DirEntrySize);
-    const std::uint64_t other = dirSectors + miniFatSectors + miniStreamSectors + bigSectors;
-    std::uint64_t fatSectors = 1, difatSectors = 0;
-    for (;;) {
-        const std::uint64_t f = divUp(fatSectors + difatSectors + other, EntriesPerSector);
-        const std::uint64_t x = f > HeaderDifatEntries ? divUp(f - HeaderDifatEntries, DifatPerSector) : 0;
-        if (f == fatSectors && x == difatSectors)
-            break;
-        fatSectors = std::max(f, fatSectors);
-        difatSectors = std::max(x, difatSectors);
-    }
-    const std::uint64_t totalSectors = fatSectors + difatSectors + other;
-    if (totalSectors >= MaxRegSect)
-        return STG_E_MEDIUMFULL;
-    const auto difatStart = std::uint32_t(fatSectors);
-    const auto dirStart = std::uint32_t(difatStart + difatSectors);
-    const auto miniFatStart = std::uint32_t(dirStart + dirSectors);
-    const auto miniStreamStart = std::uint32_t(miniFatStart + miniFatSectors);
-    const auto bigStart = std::uint32_t(miniStreamStart + miniStreamSectors);
 
-    std::vector<std::uint32_t> fat(std::size_t(fatSectors * EntriesPerSector), FreeSect);
-    const auto chain = [&fat](std::uint32_t s, std::uint64_t count) {
-        for (std::uint64_t i = 0; i + 1 < count; ++i)
-            fat[s + i] = std::uint32_t(s + i + 1);
-        if (count > 0)
-            fat[s + count - 1] = EndOfChain;
-    };
-    for (std::uint32_t i = 0; i < fatSectors; ++i)
-        fat[i] = FatSect;
-    for (std::uint32_t i = 0; i < difatSectors; ++i)
-        fat[difatStart + i] = DifSect;
-    chain(dirStart, dirSectors);
-    chain(miniFatStart, miniFatSectors);
-    chain(miniStreamStart, miniStreamSectors);
-    for (std::uint32_t k = 1; k < live; ++k) {
-        const Entry &e = entries[oldOf[k]];
-        if (e.type == StreamType && e.size >= MiniStreamCutoff) {
-            start[k] += bigStart;
-            chain(start[k], divUp(e.size, SectorSize));
+    // Sector numbers in file order, and the FAT that chains them.
+    void placeSectors()
+    {
+        fat.assign(std::size_t(fatSectors * EntriesPerSector), FreeSect);
+        std::uint32_t next = 0;
+        for (std::uint64_t i = 0; i < fatSectors; ++i)
+            fat[next++] = FatSect;
+        difatStart = next;
+        for (std::uint64_t i = 0; i < difatSectors; ++i)
+            fat[next++] = DifSect;
+        miniFatStart = next;
+        for (std::uint64_t i = 0; i < miniFatSectors; ++i, ++next)
+            fat[next] = i + 1 < miniFatSectors ? next + 1 : EndOfChain;
+
+        std::vector<std::uint32_t> dirAt(static_cast<std::size_t>(dirSectors));
+        std::vector<std::uint32_t> miniAt(static_cast<std::size_t>(miniStreamSectors));
+        std::uint64_t miniPlaced = 0;
+        const auto placeMini = [&](std::uint64_t upTo) {
+            for (; miniPlaced < upTo; ++miniPlaced) {
+                miniAt[std::size_t(miniPlaced)] = next++;
+                body.push_back({MiniPiece, std::uint32_t(miniPlaced)});
+            }
+        };
+        body.reserve(std::size_t(dirSectors + miniStreamSectors + bigSectors));
+        for (std::uint32_t j = 0; j < dirSectors; ++j) {
+            dirAt[j] = next++;
+            body.push_back({DirPiece, j});
+            const std::uint32_t end = std::min<std::uint32_t>((j + 1) * EntriesPerDirSector, live_);
+            for (std::uint32_t k = j * EntriesPerDirSector; k < end; ++k) {
+                const Entry &e = entryOf(k);
+                if (isMini(e)) {
+                    // Whole mini-stream sectors once their bytes are all known; the last one at the end.
+                    placeMini((std::uint64_t(start[k]) + divUp(e.size, MiniSectorSize)) * MiniSectorSize /
+                              SectorSize);
+                } else if (isBig(e)) {
+                    const std::uint64_t count = divUp(e.size, SectorSize);
+                    start[k] = next;
+                    for (std::uint64_t i = 0; i < count; ++i, ++next)
+                        fat[next] = i + 1 < count ? next + 1 : EndOfChain;
+                    body.push_back({BigPiece, k});
+                }
+            }
+        }
+        placeMini(miniStreamSectors);
+        const auto chain = [this](const std::vector<std::uint32_t> &sectors) {
+            for (std::size_t i = 0; i < sectors.size(); ++i)
+                fat[sectors[i]] = i + 1 < sectors.size() ? sectors[i + 1] : EndOfChain;
+        };
+        chain(dirAt);
+        chain(miniAt);
+        dirStart = dirAt.empty() ? EndOfChain : dirAt.front();
+        miniStreamStart = miniAt.empty() ? EndOfChain : miniAt.front();
+    }
+
+    void writeHeader(Output &out) const
+    {
+        out.put(Signature, 8);
+        out.zeros(16);
+        out.putU16(0x003E);
+        out.putU16(3);
+        out.putU16(0xFFFE);
+        out.putU16(9);
+        out.putU16(6);
+        out.zeros(6);
+        out.putU32(0); // directory sectors: not used in version 3
+        out.putU32(std::uint32_t(fatSectors));
+        out.putU32(dirStart);
+        out.putU32(0); // transaction signature
+        out.putU32(MiniStreamCutoff);
+        out.putU32(miniFatSectors > 0 ? miniFatStart : EndOfChain);
+        out.putU32(std::uint32_t(miniFatSectors));
+        out.putU32(difatSectors > 0 ? difatStart : EndOfChain);
+        out.putU32(std::uint32_t(difatSectors));
+        for (std::uint32_t i = 0; i < HeaderDifatEntries; ++i)
+            out.putU32(i < fatSectors ? i : FreeSect);
+    }
+
+    void writeFat(Output &out)
+    {
+        for (std::uint32_t v : fat)
+            out.putU32(v);
+        fat = {};
+    }
+
+    void writeDifat(Output &out) const
+    {
+        for (std::uint32_t j = 0; j < difatSectors; ++j) {
+            for (std::uint32_t i = 0; i < DifatPerSector; ++i) {
+                const std::uint64_t f = HeaderDifatEntries + std::uint64_t(j) * DifatPerSector + i;
+                out.putU32(f < fatSectors ? std::uint32_t(f) : FreeSect);
+            }
+            out.putU32(j + 1 < difatSectors ? difatStart + j + 1 : EndOfChain);
         }
     }
 
-    Output out(*file);
-
-    // Header.
-    out.put(Signature, 8);
-    out.zeros(16);
-    out.putU16(0x003E);
-    out.putU16(3);
-    out.putU16(0xFFFE);
-    out.putU16(9);
-    out.putU16(6);
-    out.zeros(6);
-    out.putU32(0); // directory sectors: not used in version 3
-    out.putU32(std::uint32_t(fatSectors));
-    out.putU32(dirStart);
-    out.putU32(0); // transaction signature
-    out.putU32(MiniStreamCutoff);
-    out.putU32(miniFatSectors > 0 ? miniFatStart : EndOfChain);
-    out.putU32(std::uint32_t(miniFatSectors));
-    out.putU32(difatSectors > 0 ? difatStart : EndOfChain);
-    out.putU32(std::uint32_t(difatSectors));
-    for (std::uint32_t i = 0; i < HeaderDifatEntries; ++i)
-        out.putU32(i < fatSectors ? i : FreeSect);
-
-    // FAT, then DIFAT.
-    for (std::uint32_t v : fat)
-        out.putU32(v);
-    fat = {};
-    for (std::uint32_t j = 0; j < difatSectors; ++j) {
-        for (std::uint32_t i = 0; i < DifatPerSector; ++i) {
-            const std::uint64_t f = HeaderDifatEntries + std::uint64_t(j) * DifatPerSector + i;
-            out.putU32(f < fatSectors ? std::uint32_t(f) : FreeSect);
+    void writeMiniFat(Output &out) const
+    {
+        for (std::uint32_t k = 1; k < live_; ++k) {
+            const Entry &e = entryOf(k);
+            if (isMini(e)) {
+                const std::uint64_t count = divUp(e.size, MiniSectorSize);
+                for (std::uint64_t i = 0; i + 1 < count; ++i)
+                    out.putU32(std::uint32_t(start[k] + i + 1));
+                out.putU32(EndOfChain);
+            }
         }
-        out.putU32(j + 1 < difatSectors ? difatStart + j + 1 : EndOfChain);
+        for (std::uint64_t i = miniSectors; i < miniFatSectors * EntriesPerSector; ++i)
+            out.putU32(FreeSect);
     }
 
-    // Directory.
-    for (std::uint32_t k = 0; k < live; ++k) {
-        const Entry &e = entries[oldOf[k]];
-        const char16_t *name = nameOf(e);
+    void writeEntry(Output &out, std::uint32_t k) const
+    {
+        if (k >= live_) {
+            out.zeros(66);
+            out.zeros(2);
+            out.putU32(NoStream);
+            out.putU32(NoStream);
+            out.putU32(NoStream);
+            out.zeros(DirEntrySize - 80);
+            return;
+        }
+        const Entry &e = entryOf(k);
+        const char16_t *name = w.nameOf(e);
         static const char16_t rootName[] = u"Root Entry";
         qsizetype length = e.nameLength;
         if (k == 0) {
@@ -581,68 +719,133 @@ HRESULT CompoundFileWriter::Impl::commit(QString &errorText)
         }
         out.putU32(0);
     }
-    for (std::uint64_t k = live; k < dirSectors * (SectorSize / DirEntrySize); ++k) {
-        out.zeros(66);
-        out.zeros(2);
-        out.putU32(NoStream);
-        out.putU32(NoStream);
-        out.putU32(NoStream);
-        out.zeros(DirEntrySize - 80);
-    }
-    left = {};
-    right = {};
-    child = {};
-    color = {};
 
-    // Mini FAT, mini stream, large streams: the same order as placed above.
-    for (std::uint32_t k = 1; k < live; ++k) {
-        const Entry &e = entries[oldOf[k]];
-        if (e.type == StreamType && e.size > 0 && e.size < MiniStreamCutoff) {
-            const std::uint64_t count = divUp(e.size, MiniSectorSize);
-            for (std::uint64_t i = 0; i + 1 < count; ++i)
-                out.putU32(std::uint32_t(start[k] + i + 1));
-            out.putU32(EndOfChain);
+    // The stream's bytes from the arena, then zeros up to a whole unit.
+    void writeData(Output &out, const Entry &e, std::uint32_t unit) const
+    {
+        for (std::uint32_t c = e.firstChunk; c != NoChunk; c = w.chunks[c].next)
+            writeArena(out, w.chunks[c].offset, w.chunks[c].length);
+        out.zeros(std::size_t((unit - e.size % unit) % unit));
+    }
+    void writeArena(Output &out, std::uint64_t offset, std::uint64_t length) const
+    {
+        while (length > 0) {
+            const std::size_t inBlock = std::size_t(offset % BlockSize);
+            const std::size_t count = std::size_t(std::min<std::uint64_t>(length, BlockSize - inBlock));
+            out.put(w.blocks[std::size_t(offset / BlockSize)].get() + inBlock, count);
+            offset += count;
+            length -= count;
         }
     }
-    for (std::uint64_t i = miniSectors; i < miniFatSectors * EntriesPerSector; ++i)
-        out.putU32(FreeSect);
 
-    const auto writeData = [this, &out](const Entry &e, std::uint32_t unit) {
-        for (std::uint32_t c = e.firstChunk; c != NoChunk; c = chunks[c].next) {
-            std::uint64_t offset = chunks[c].offset;
-            std::uint64_t remaining = chunks[c].length;
-            while (remaining > 0) {
-                const std::size_t inBlock = std::size_t(offset % BlockSize);
-                const std::size_t count =
-                    std::size_t(std::min<std::uint64_t>(remaining, BlockSize - inBlock));
-                out.put(blocks[std::size_t(offset / BlockSize)].get() + inBlock, count);
-                offset += count;
-                remaining -= count;
+    // Directory sectors, mini-stream sectors and large streams in the order placeSectors chose. The mini
+    // stream is one flow of the small streams in id order, each padded to whole mini sectors, handed out
+    // a sector at a time.
+    void writeBody(Output &out)
+    {
+        MiniFlow flow{this, 1, NoChunk, 0, 0, 0};
+        for (const Piece &p : body) {
+            switch (p.kind) {
+            case DirPiece:
+                for (std::uint32_t k = p.index * EntriesPerDirSector; k < (p.index + 1) * EntriesPerDirSector;
+                     ++k)
+                    writeEntry(out, k);
+                break;
+            case MiniPiece:
+                flow.put(out, SectorSize);
+                break;
+            case BigPiece:
+                writeData(out, entryOf(p.index), SectorSize);
+                break;
             }
         }
-        out.zeros(std::size_t((unit - e.size % unit) % unit));
-    };
-    for (std::uint32_t k = 1; k < live; ++k) {
-        const Entry &e = entries[oldOf[k]];
-        if (e.type == StreamType && e.size > 0 && e.size < MiniStreamCutoff)
-            writeData(e, MiniSectorSize);
+        body = {};
     }
-    out.zeros(std::size_t(miniStreamSectors * SectorSize - miniStreamBytes));
-    for (std::uint32_t k = 1; k < live; ++k) {
-        const Entry &e = entries[oldOf[k]];
-        if (e.type == StreamType && e.size >= MiniStreamCutoff)
-            writeData(e, SectorSize);
-    }
-    out.flush();
 
-    if (out.error() != 0) {
-        errorText = file->errorString();
-        return resultFromErrno(out.error(), STG_E_WRITEFAULT);
-    }
+    struct MiniFlow
+    {
+        const Committer *c;
+        std::uint32_t nextId;  // the next entry to look at for a small stream
+        std::uint32_t chunk;   // the chunk being written, NoChunk between streams
+        std::uint64_t offset;  // where in the arena
+        std::uint64_t left;    // bytes of the chunk still to write
+        std::uint64_t padding; // zeros still owed to the stream before
+
+        void put(Output &out, std::uint64_t length)
+        {
+            while (length > 0) {
+                if (padding > 0) {
+                    const std::uint64_t n = std::min(padding, length);
+                    out.zeros(std::size_t(n));
+                    padding -= n;
+                    length -= n;
+                } else if (left > 0) {
+                    const std::uint64_t n = std::min(left, length);
+                    c->writeArena(out, offset, n);
+                    offset += n;
+                    left -= n;
+                    length -= n;
+                    if (left == 0)
+                        nextChunk();
+                } else if (!nextStream()) {
+                    out.zeros(std::size_t(length));
+                    return;
+                }
+            }
+        }
+        const Entry *current = nullptr;
+        void nextChunk()
+        {
+            chunk = c->w.chunks[chunk].next;
+            if (chunk != NoChunk) {
+                offset = c->w.chunks[chunk].offset;
+                left = c->w.chunks[chunk].length;
+            } else {
+                padding = (MiniSectorSize - current->size % MiniSectorSize) % MiniSectorSize;
+            }
+        }
+        bool nextStream()
+        {
+            for (; nextId < c->live_; ++nextId) {
+                const Entry &e = c->entryOf(nextId);
+                if (!c->isMini(e))
+                    continue;
+                ++nextId;
+                current = &e;
+                chunk = e.firstChunk;
+                offset = c->w.chunks[chunk].offset;
+                left = c->w.chunks[chunk].length;
+                return true;
+            }
+            return false;
+        }
+    };
+
+    CompoundFileWriter::Impl &w;
+    std::uint32_t live_ = 0;
+    std::vector<std::uint32_t> order; // the entry behind each directory id
+    std::vector<std::uint32_t> firstKid, kidCount;
+    std::vector<std::uint32_t> left, right, child;
+    std::vector<std::uint8_t> color;
+    std::vector<std::uint32_t> start; // first mini sector or sector of each stream
+    std::uint64_t miniSectors = 0, bigSectors = 0, miniStreamBytes = 0, miniStreamSectors = 0;
+    std::uint64_t miniFatSectors = 0, dirSectors = 0, fatSectors = 0, difatSectors = 0;
+    std::uint32_t difatStart = 0, miniFatStart = 0, dirStart = EndOfChain, miniStreamStart = EndOfChain;
+    std::vector<std::uint32_t> fat;
+    std::vector<Piece> body;
+};
+
+} // namespace
+
+HRESULT CompoundFileWriter::Impl::commit(QString &errorText, QString &warningText)
+{
+    if (const HRESULT hr = Committer(*this).run(errorText); Failed(hr))
+        return hr;
     if (!file->commit()) {
         errorText = file->errorString();
         return resultFromErrno(file->error(), STG_E_WRITEFAULT);
     }
+    warningText = file->warningString();
     return S_OK;
 }
 
@@ -735,12 +938,13 @@ StorageRef CompoundFileWriter::root() const
     return std::make_shared<WriterStorage>(d, 0);
 }
 
-HRESULT CompoundFileWriter::commit(QString &errorText)
+HRESULT CompoundFileWriter::commit(QString &errorText, QString &warningText)
 {
     errorText.clear();
+    warningText.clear();
     if (!d->open)
         return STG_E_REVERTED;
-    const HRESULT hr = d->commit(errorText);
+    const HRESULT hr = d->commit(errorText, warningText);
     d->close();
     return hr;
 }

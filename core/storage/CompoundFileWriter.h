@@ -23,8 +23,9 @@ public:
     StorageRef root() const;
     // Lays out and writes everything created, then renames the file over path. On failure the old
     // file is untouched and no temporary file remains. Either way the writer is closed afterwards:
-    // the handles it gave out answer STG_E_REVERTED.
-    HRESULT commit(QString &errorText);
+    // the handles it gave out answer STG_E_REVERTED. warningText says when the new file could not keep
+    // the old one's owner or group and someone may have lost access to it.
+    HRESULT commit(QString &errorText, QString &warningText);
     // Closes without writing anything.
     void discard();
     bool isOpen() const;

@@ -107,6 +107,20 @@ bool TStructuredStorage::OpenStorageFile(const QString &fileName, std::uint32_t 
     return true;
 }
 
+bool TStructuredStorage::OpenStorageBytes(const QByteArray &bytes)
+{
+    LastErrorText.clear();
+    if (d->writer || d->reader) {
+        LastResult = STG_E_INVALIDFUNCTION;
+        return false;
+    }
+    LastResult = CompoundFileReader::fromBytes(bytes, d->reader, LastErrorText);
+    if (LastResult != S_OK)
+        return false;
+    RootStorage = d->reader->root();
+    return true;
+}
+
 bool TStructuredStorage::IsStorageFile(const QString &fileName)
 {
     LastResult = CompoundFileReader::test(fileName, LastErrorText);
@@ -124,7 +138,8 @@ bool TStructuredStorage::CloseStorageFile()
     if (!d->writer)
         return true;
     LastErrorText.clear();
-    LastResult = d->writer->commit(LastErrorText);
+    LastWarningText.clear();
+    LastResult = d->writer->commit(LastErrorText, LastWarningText);
     d->writer.reset();
     return LastResult == S_OK;
 }
@@ -191,14 +206,26 @@ bool TStructuredStorage::ReadString(StreamRef &stream, QByteArray &text)
         LastResult = S_FALSE;
         return false;
     }
-    // Never more than the stream still holds: a damaged length cannot make a huge buffer.
+    // Never more than the stream still holds, and room made as the bytes arrive: a damaged length, or
+    // a stream that goes on beyond the end of a file cut short, cannot make a huge buffer.
     const std::uint64_t left = stream->size() - std::min(stream->size(), stream->position());
     const auto n = std::uint32_t(std::min<std::uint64_t>(std::uint64_t(length), left));
-    QByteArray buffer(qsizetype(n), Qt::Uninitialized);
+    // Steps that double from 4 KB to 1 MB: what is allocated stays within twice what arrived.
+    std::uint32_t step = 4096;
+    QByteArray buffer;
     std::uint32_t got = 0;
-    LastResult = stream->read(buffer.data(), n, got);
-    if (Failed(LastResult))
-        return false;
+    do {
+        const std::uint32_t ask = std::min(n - got, step);
+        step = std::min(step * 2, 1u << 20);
+        buffer.resize(qsizetype(got + ask));
+        std::uint32_t done = 0;
+        LastResult = stream->read(buffer.data() + got, ask, done);
+        if (Failed(LastResult))
+            return false;
+        got += done;
+        if (done < ask)
+            break;
+    } while (got < n);
     buffer.truncate(qsizetype(got));
     text = buffer;
     if (got != std::uint32_t(length)) {

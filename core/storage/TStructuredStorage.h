@@ -76,12 +76,18 @@ public:
     HRESULT LastResult = S_OK;
     // The system's reason behind the last failure ("No space left on device"), when it gave one.
     QString LastErrorText;
+    // Set by a successful CloseStorageFile when the saved file could not keep what the old one had and
+    // someone may have lost access to it (its owner or group); empty otherwise.
+    QString LastWarningText;
     StorageRef RootStorage;
 
     // Creates a new compound file (replacing one of that name once committed) and holds its root.
     bool CreateStorageFile(const QString &fileName, std::uint32_t mode);
     // Opens an existing compound file for reading and holds its root; others may not write it meanwhile.
     bool OpenStorageFile(const QString &fileName, std::uint32_t mode);
+    // Opens a compound file image in memory for reading, through the same reader as files. The bytes
+    // are shared, not copied.
+    bool OpenStorageBytes(const QByteArray &bytes);
     // True for a compound file (S_OK) and for an existing file that is not one (S_FALSE).
     bool IsStorageFile(const QString &fileName);
     // Writes everything created since CreateStorageFile to the file, atomically, and releases the

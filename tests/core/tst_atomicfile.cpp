@@ -1,6 +1,7 @@
 // AtomicFile: replacing a file in one rename, keeping its permissions, and cleaning up only what earlier
 // killed saves of the same file left behind.
 #include "AtomicFile.h"
+#include "NotebookIO.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -71,7 +74,11 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
     }
 
-    void cleanup() { AtomicFile::setUnnamedFilesRefused(false); }
+    void cleanup()
+    {
+        AtomicFile::setUnnamedFilesRefused(false);
+        AtomicFile::setOwnerChangeRefused(false);
+    }
 
     void commitReplaces_data()
     {
@@ -108,6 +115,74 @@ private Q_SLOTS:
     }
 
     // A new target gets 0666 less the umask, like any file the program creates.
+    // A save by root of somebody else's file leaves it theirs. A process that may not give files away
+    // keeps at least the group, and says so when the old owner or group may have lost access.
+    void keepsOwnerAndGroup_data()
+    {
+        QTest::addColumn<bool>("ownerRefused");
+        QTest::addColumn<bool>("groupRefused");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("ownerKept");
+        QTest::addColumn<bool>("groupKept");
+        QTest::addColumn<bool>("warning");
+        QTest::newRow("owner and group kept") << false << false << 0640 << true << true << false;
+        QTest::newRow("owner refused, group kept: the owner loses writing")
+            << true << false << 0640 << false << true << true;
+        QTest::newRow("owner refused, but everybody may read and write")
+            << true << false << 0666 << false << true << false;
+        QTest::newRow("owner and group refused") << true << true << 0640 << false << false << true;
+    }
+    void keepsOwnerAndGroup()
+    {
+        QFETCH(bool, ownerRefused);
+        QFETCH(bool, groupRefused);
+        QFETCH(int, mode);
+        QFETCH(bool, ownerKept);
+        QFETCH(bool, groupKept);
+        QFETCH(bool, warning);
+        if (::geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        const passwd *nobody = ::getpwnam("nobody");
+        const group *users = ::getgrnam("users");
+        if (!nobody || !users)
+            QSKIP("no user nobody or group users here");
+        const uid_t uid = nobody->pw_uid;
+        const gid_t gid = users->gr_gid;
+        const QString path = freshFolder() + QStringLiteral("/theirs.lqy");
+        put(path, "old");
+        const QByteArray native = QFile::encodeName(path);
+        QCOMPARE(::chown(native.constData(), uid, gid), 0);
+        QCOMPARE(::chmod(native.constData(), mode_t(mode)), 0);
+
+        AtomicFile::setOwnerChangeRefused(ownerRefused, groupRefused);
+        AtomicFile file;
+        QVERIFY(file.open(path));
+        QVERIFY(file.write("new", 3));
+        QVERIFY2(file.commit(), qPrintable(file.errorString()));
+        QCOMPARE(contents(path), QByteArray("new"));
+        struct stat st = {};
+        QCOMPARE(::stat(native.constData(), &st), 0);
+        QCOMPARE(st.st_uid, ownerKept ? uid : ::geteuid());
+        QCOMPARE(st.st_gid, groupKept ? gid : ::getegid());
+        QCOMPARE(int(st.st_mode & 07777), mode);
+        QCOMPARE(!file.warningString().isEmpty(), warning);
+        if (warning)
+            qInfo("%s", qPrintable(file.warningString()));
+
+        // A notebook save goes the same way and passes the warning on.
+        QCOMPARE(::chown(native.constData(), uid, gid), 0);
+        QCOMPARE(::chmod(native.constData(), mode_t(mode)), 0);
+        NotebookNode root;
+        root.appendChild(std::make_unique<NotebookNode>(QStringLiteral("Model")));
+        NotebookIO io;
+        QVERIFY2(io.WriteNotebook(root, path), qPrintable(io.errorString()));
+        QCOMPARE(::stat(native.constData(), &st), 0);
+        QCOMPARE(st.st_uid, ownerKept ? uid : ::geteuid());
+        QCOMPARE(st.st_gid, groupKept ? gid : ::getegid());
+        QCOMPARE(int(st.st_mode & 07777), mode);
+        QCOMPARE(io.warningString(), file.warningString());
+    }
+
     void newTargetFollowsUmask()
     {
         const QString folder = freshFolder();

@@ -685,15 +685,16 @@ private Q_SLOTS:
             QTest::newRow(name) << QString::fromLatin1(name) << corrupt;
         QTest::newRow("bad signature") << QStringLiteral("bad signature") << STG_E_FILEALREADYEXISTS;
         QTest::newRow("empty file") << QStringLiteral("empty file") << STG_E_FILEALREADYEXISTS;
+        // A file cut short opens; what lies beyond the cut cannot be read.
         QTest::newRow("truncated inside stream data")
-            << QStringLiteral("truncated inside stream data") << STG_E_DOCFILECORRUPT;
+            << QStringLiteral("truncated inside stream data") << STG_E_READFAULT;
         QTest::newRow("last sector cut short") << QStringLiteral("last sector cut short") << STG_E_READFAULT;
     }
     void damagedFiles()
     {
         QFETCH(QString, damage);
         QFETCH(HRESULT, expected);
-        // Base: a stream in sectors (last in the file), small streams, a storage, three directory sectors.
+        // Base: a stream in sectors, small streams, a storage, three directory sectors.
         const QString base = path(QStringLiteral("base.cfb"));
         std::vector<Node> nodes{storage(QStringLiteral("S"),
                                         {storage(QStringLiteral("T"), {stream(QStringLiteral("a"), "abc")})}),
@@ -786,7 +787,7 @@ private Q_SLOTS:
         else if (damage == u"truncated inside stream data")
             b.truncate(f.sectorOffset(bigChain[10]) + 100);
         else if (damage == u"last sector cut short")
-            b.chop(300); // the big stream's last 272 bytes end 240 bytes before the end
+            b.truncate(f.sectorOffset(bigChain.back()) + 200); // 72 of its last 272 bytes lost
         else
             QFAIL("unknown damage");
 

@@ -4,6 +4,7 @@
 #include "NotebookIO.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -33,6 +34,13 @@ enum Case {
     StreamSizeBeyondFile,
     MiniStreamSizeBeyondChain,
     ModelCountMaximum,
+    ModelCountMaximumSparse,
+    ModelCountNegative,
+    ModelChildCountNegative,
+    ItemChildCountNegative,
+    LineCountNegative,
+    LineCountBeyondZeros,
+    ModelLineCountBeyondZeros,
     ChildCountMaximum,
     LineCountMaximum,
     StringLengthMaximum,
@@ -74,6 +82,47 @@ int childNamed(Builder &b, int parent, const QString &name)
             return c;
     return -1;
 }
+
+// A notebook of a few megabytes: models of items, some with sub-items and comments.
+std::unique_ptr<NotebookNode> largeNotebook()
+{
+    auto root = std::make_unique<NotebookNode>();
+    for (int m = 0; m < 4; ++m) {
+        NotebookNode *model =
+            root->appendChild(std::make_unique<NotebookNode>(QStringLiteral("Model %1").arg(m)));
+        for (int i = 0; i < 2500; ++i) {
+            const QString title = QStringLiteral("Item %1.%2").arg(m).arg(i);
+            NotebookNode *item = model->appendChild(std::make_unique<NotebookNode>(
+                title, QStringList{title, QStringLiteral("www.example.org/%1/%2").arg(m).arg(i),
+                                   QStringLiteral("Http"), QStringLiteral("A comment on %1").arg(title)}));
+            if (i % 10 == 0)
+                item->appendChild(std::make_unique<NotebookNode>(
+                    title + QStringLiteral(" (old)"), QStringList{title, QStringLiteral("old.example.org")}));
+        }
+    }
+    return root;
+}
+
+// Every node depth first: its depth, text and lines.
+QStringList flatten(const NotebookNode &root)
+{
+    QStringList out;
+    std::vector<std::pair<const NotebookNode *, int>> todo;
+    for (int i = root.childCount(); i-- > 0;)
+        todo.push_back({root.child(i), 0});
+    while (!todo.empty()) {
+        const auto [n, depth] = todo.back();
+        todo.pop_back();
+        out.append(QStringLiteral("%1|%2|%3")
+                       .arg(depth)
+                       .arg(n->text(), n->hasDetailList() ? n->detailList()->join(u'|') : QString()));
+        for (int i = n->childCount(); i-- > 0;)
+            todo.push_back({n->child(i), depth + 1});
+    }
+    return out;
+}
+
+const QString Helper = QStringLiteral(LINQUARY_BINARY_DIR "/tests/lq_reliability_helper");
 
 } // namespace
 
@@ -194,14 +243,59 @@ private:
             img.setEntry(mini, 120, 4000);
             bytes = img.bytes;
             break;
-        case ModelCountMaximum: {
+        case ModelCountMaximum:
+        case ModelCountMaximumSparse:
+        case ModelCountNegative: {
             Builder m;
             addNotebook(m, sampleModels());
             QByteArray models0;
-            putInt(models0, IntMax);
+            putInt(models0, c == ModelCountNegative ? -1 : IntMax);
             putString(models0, "Work");
             m.at(childNamed(m, 0, QStringLiteral("MODELS"))).data = models0;
             bytes = m.build().bytes;
+            if (c == ModelCountMaximumSparse) {
+                // Millions of directory entries' worth of file, but only a few entries.
+                QCOMPARE(f.write(bytes), bytes.size());
+                QVERIFY(f.resize(qint64(300) * 1024 * 1024));
+                f.close();
+                return;
+            }
+            break;
+        }
+        case ModelChildCountNegative: {
+            QByteArray d;
+            putString(d, "Work");
+            putInt(d, -1);
+            bytes = withModelData(d);
+            break;
+        }
+        case ItemChildCountNegative:
+        case LineCountNegative:
+        case LineCountBeyondZeros: {
+            Builder m;
+            const std::vector<int> ids = addNotebook(m, sampleModels());
+            QByteArray d;
+            putString(d, "Library");
+            putInt(d, c == ItemChildCountNegative ? -5 : 0);
+            putInt(d, c == LineCountNegative ? -1 : c == LineCountBeyondZeros ? IntMax : 3);
+            if (c == LineCountBeyondZeros)
+                d.append(QByteArray(4 * 1024 * 1024, '\0')); // a million empty lines, if counts were trusted
+            else
+                for (const char *line : {"Library", "library", "Telnet"})
+                    putString(d, line);
+            m.at(childNamed(m, childNamed(m, ids[0], QStringLiteral("NODE1")), QStringLiteral("DATA"))).data =
+                d;
+            bytes = m.build().bytes;
+            break;
+        }
+        case ModelLineCountBeyondZeros: {
+            // A top-level node's optional lines: a count beyond the bytes is damage, not "no lines".
+            QByteArray d;
+            putString(d, "Work");
+            putInt(d, 2);
+            putInt(d, 1'000'000);
+            d.append(QByteArray(1024 * 1024, '\0'));
+            bytes = withModelData(d);
             break;
         }
         case ChildCountMaximum: {
@@ -298,31 +392,57 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("notebookExpected"); // false: must be NotANotebook
-        QTest::newRow("0-byte file") << int(EmptyFile) << false;
-        QTest::newRow("only the signature") << int(SignatureOnly) << false;
-        QTest::newRow("only the header") << int(HeaderOnly) << false;
-        QTest::newRow("FAT chain loops on itself") << int(FatSelfLoop) << true;
-        QTest::newRow("FAT chain loops to its start") << int(FatCycleToStart) << true;
-        QTest::newRow("mini-FAT chain cycle") << int(MiniFatCycle) << true;
-        QTest::newRow("DIFAT chain cycle") << int(DifatCycle) << true;
-        QTest::newRow("directory chain cycle") << int(DirectoryChainCycle) << true;
-        QTest::newRow("entry is its own child") << int(EntryOwnChild) << true;
-        QTest::newRow("entry is its own left sibling") << int(EntryOwnLeftSibling) << true;
-        QTest::newRow("entry is its own right sibling") << int(EntryOwnRightSibling) << true;
-        QTest::newRow("child points back to an ancestor") << int(ChildPointsToAncestor) << true;
-        QTest::newRow("entry id beyond the directory") << int(EntryIdOutOfRange) << true;
-        QTest::newRow("directory start beyond the file") << int(DirectoryStartBeyondFile) << true;
+        QTest::addColumn<QString>("reason");        // what the reason must say, when given
+        QTest::newRow("0-byte file") << int(EmptyFile) << false << QString();
+        QTest::newRow("only the signature") << int(SignatureOnly) << false << QString();
+        QTest::newRow("only the header") << int(HeaderOnly) << false << QString();
+        QTest::newRow("FAT chain loops on itself") << int(FatSelfLoop) << true << QString();
+        QTest::newRow("FAT chain loops to its start") << int(FatCycleToStart) << true << QString();
+        QTest::newRow("mini-FAT chain cycle") << int(MiniFatCycle) << true << QString();
+        QTest::newRow("DIFAT chain cycle") << int(DifatCycle) << true << QString();
+        QTest::newRow("directory chain cycle") << int(DirectoryChainCycle) << true << QString();
+        QTest::newRow("entry is its own child") << int(EntryOwnChild) << true << QString();
+        QTest::newRow("entry is its own left sibling") << int(EntryOwnLeftSibling) << true << QString();
+        QTest::newRow("entry is its own right sibling") << int(EntryOwnRightSibling) << true << QString();
+        QTest::newRow("child points back to an ancestor") << int(ChildPointsToAncestor) << true << QString();
+        QTest::newRow("entry id beyond the directory") << int(EntryIdOutOfRange) << true << QString();
+        QTest::newRow("directory start beyond the file")
+            << int(DirectoryStartBeyondFile) << true << QString();
         QTest::newRow("FAT-sector count beyond a 300 MB sparse file")
-            << int(FatCountBeyondSparseFile) << true;
-        QTest::newRow("FAT-sector count 0xFFFFFFFF") << int(FatCountMaximum) << true;
-        QTest::newRow("stream size beyond the file") << int(StreamSizeBeyondFile) << true;
-        QTest::newRow("mini stream size beyond its chain") << int(MiniStreamSizeBeyondChain) << true;
-        QTest::newRow("model count 2,147,483,647") << int(ModelCountMaximum) << true;
-        QTest::newRow("child count 2,147,483,647") << int(ChildCountMaximum) << true;
-        QTest::newRow("line count 2,147,483,647") << int(LineCountMaximum) << true;
-        QTest::newRow("string length 0x7FFFFFFF") << int(StringLengthMaximum) << true;
-        QTest::newRow("string length -1") << int(StringLengthNegative) << true;
-        QTest::newRow("nesting 100,000 levels deep") << int(Nesting100000) << true;
+            << int(FatCountBeyondSparseFile) << true << QString();
+        QTest::newRow("FAT-sector count 0xFFFFFFFF") << int(FatCountMaximum) << true << QString();
+        QTest::newRow("stream size beyond the file") << int(StreamSizeBeyondFile) << true << QString();
+        QTest::newRow("mini stream size beyond its chain")
+            << int(MiniStreamSizeBeyondChain) << true << QString();
+        QTest::newRow("model count 2,147,483,647") << int(ModelCountMaximum) << true << QString();
+        QTest::newRow("model count 2,147,483,647 in a 300 MB sparse file")
+            << int(ModelCountMaximumSparse) << true
+            << QStringLiteral("The \"MODELS\" stream counts 2147483647 models, more than the file can hold.");
+        QTest::newRow("model count -1")
+            << int(ModelCountNegative) << true
+            << QStringLiteral("The \"MODELS\" stream is damaged: it counts -1 models.");
+        QTest::newRow("model child count -1")
+            << int(ModelChildCountNegative) << true
+            << QStringLiteral("Model 1 (MODEL0/DATA) is damaged: it counts -1 children.");
+        QTest::newRow("item child count -5")
+            << int(ItemChildCountNegative) << true
+            << QStringLiteral("Item 2 of \"Work\" (MODEL0/NODE1/DATA) is damaged: it counts -5 children.");
+        QTest::newRow("line count -1")
+            << int(LineCountNegative) << true
+            << QStringLiteral("(MODEL0/NODE1/DATA) could not be read: it counts -1 lines.");
+        QTest::newRow("line count 2,147,483,647 before 4 MB of zeros")
+            << int(LineCountBeyondZeros) << true
+            << QStringLiteral("it counts 2147483647 lines, more than its remaining 4194304 bytes can hold");
+        QTest::newRow("model line count 1,000,000 before 1 MB of zeros")
+            << int(ModelLineCountBeyondZeros) << true
+            << QStringLiteral(
+                   "Model 1 (MODEL0/DATA) is damaged: it counts 1000000 lines, more than its remaining "
+                   "1048576 bytes can hold.");
+        QTest::newRow("child count 2,147,483,647") << int(ChildCountMaximum) << true << QString();
+        QTest::newRow("line count 2,147,483,647") << int(LineCountMaximum) << true << QString();
+        QTest::newRow("string length 0x7FFFFFFF") << int(StringLengthMaximum) << true << QString();
+        QTest::newRow("string length -1") << int(StringLengthNegative) << true << QString();
+        QTest::newRow("nesting 100,000 levels deep") << int(Nesting100000) << true << QString();
     }
 
     // Damaged or not a notebook, never Complete, never a crash; a hang is caught
@@ -331,6 +451,7 @@ private Q_SLOTS:
     {
         QFETCH(int, kind);
         QFETCH(bool, notebookExpected);
+        QFETCH(QString, reason);
         const QString path = m_dir.filePath(QStringLiteral("case%1.lqy").arg(kind));
         makeCase(Case(kind), path);
         if (QTest::currentTestFailed())
@@ -348,7 +469,83 @@ private Q_SLOTS:
         if (r.status == NotebookLoadResult::Status::NotANotebook)
             QCOMPARE(r.root->childCount(), 0);
         QVERIFY2(!r.reason.isEmpty(), "the outcome should say what is wrong");
+        if (!reason.isEmpty())
+            QVERIFY2(r.reason.contains(reason), qPrintable(r.reason));
         QCOMPARE(r.fileName, path);
+
+        // The same bytes from memory (as the fuzzers read them) go the same way.
+        QFile f(path);
+        if (f.size() > 64 * 1024 * 1024)
+            return; // the sparse files
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const NotebookLoadResult m = NotebookIO().LoadNotebookBytes(f.readAll(), path);
+        QCOMPARE(int(m.status), int(r.status));
+        QCOMPARE(m.reason, r.reason);
+        QCOMPARE(m.root->childCount(), r.root->childCount());
+    }
+
+    // A notebook cut short (a copy stopped part way, a full disk) gives back every model and item whose
+    // bytes lie before the cut, in order, and says it is damaged.
+    void cutShort_data()
+    {
+        QTest::addColumn<double>("kept");
+        QTest::newRow("first fifth") << 0.2;
+        QTest::newRow("first half") << 0.5;
+        QTest::newRow("all but the last tenth") << 0.9;
+    }
+    void cutShort()
+    {
+        QFETCH(double, kept);
+        const QString whole = m_dir.filePath(QStringLiteral("whole.lqy"));
+        const std::unique_ptr<NotebookNode> notebook = largeNotebook();
+        QVERIFY(NotebookIO().WriteNotebook(*notebook, whole));
+        QFile f(whole);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        f.close();
+        const QString cut = m_dir.filePath(QStringLiteral("cut.lqy"));
+        QFile out(cut);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes.left(qsizetype(double(bytes.size()) * kept)));
+        out.close();
+
+        const NotebookLoadResult r = NotebookIO().LoadNotebook(cut);
+        QCOMPARE(int(r.status), int(NotebookLoadResult::Status::Damaged));
+        const QStringList all = flatten(*notebook);
+        const QStringList read = flatten(*r.root);
+        qInfo("%lld of %lld bytes: %lld of %lld nodes back (%s)", qint64(double(bytes.size()) * kept),
+              qint64(bytes.size()), qint64(read.size()), qint64(all.size()), qPrintable(r.reason.left(120)));
+        // The last node read may have lost lines at the cut, as an item whose stream ends among them.
+        QVERIFY(!read.isEmpty());
+        QCOMPARE(read.mid(0, read.size() - 1), all.mid(0, read.size() - 1));
+        QVERIFY2(all.at(read.size() - 1).startsWith(read.last()), qPrintable(read.last()));
+        // The directory, tables and data of each node lie together, in the tree's order.
+        QVERIFY2(double(read.size()) >= (kept - 0.1) * double(all.size()), "too little was read back");
+    }
+
+    // Another program cuts the file short and puts it back while we read it (the lock binds only
+    // cooperating writers): every read ends as a notebook, damaged or not, never as a crash.
+    void truncatedWhileRead()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("shrinking.lqy"));
+        QVERIFY(NotebookIO().WriteNotebook(*largeNotebook(), path));
+        QProcess shrinker;
+        shrinker.start(Helper, {QStringLiteral("shrink"), path, QStringLiteral("3000")});
+        QVERIFY2(shrinker.waitForReadyRead(30000) && shrinker.readLine().trimmed() == "ready",
+                 shrinker.readAllStandardError().constData());
+        QElapsedTimer timer;
+        timer.start();
+        int outcomes[3] = {};
+        while (timer.elapsed() < 2500) {
+            const NotebookLoadResult r = NotebookIO().LoadNotebook(path);
+            QVERIFY(r.root);
+            ++outcomes[int(r.status)];
+        }
+        QVERIFY(shrinker.waitForFinished(30000));
+        qInfo("complete %d, damaged %d, not a notebook %d; the other program: %s", outcomes[0], outcomes[1],
+              outcomes[2], shrinker.readAll().trimmed().constData());
+        QCOMPARE(shrinker.exitCode(), 0);
+        QVERIFY(outcomes[1] + outcomes[2] > 0);
     }
 
     // Inputs the fuzzers once crashed on: they load without a crash, whatever the outcome.

@@ -1,9 +1,10 @@
-// Locks between two processes: a notebook being written can be neither read nor
-// written by another process; one being read cannot be written meanwhile, but
-// can be read.
+// Locks between two processes: a notebook being written cannot be written by
+// another process, and a reader waits a moment for the save, then reads whichever
+// whole file is there; one being read cannot be written meanwhile, but can be read.
 #include "NotebookIO.h"
 #include "TStructuredStorage.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -59,7 +60,7 @@ private Q_SLOTS:
         QVERIFY2(QFileInfo(Helper).isExecutable(), qPrintable(Helper));
     }
 
-    void whileWrittenNobodyElseOpensIt()
+    void whileWrittenNobodyElseWritesIt()
     {
         const QString path = m_dir.filePath(QStringLiteral("written.lqy"));
         NotebookIO io;
@@ -69,15 +70,14 @@ private Q_SLOTS:
         QVERIFY2(startHolder(writer, "hold-write", path), writer.readAllStandardError().constData());
         auto releaseWriter = qScopeGuard([&] { release(writer); });
 
+        // The save goes on longer than a reader waits: the reader then reads the old file, whole, since
+        // a save writes a new file and only renames it into place.
         TStructuredStorage reader;
-        QVERIFY2(!reader.OpenStorageFile(path, ModeOpenFile), "read a file another process is writing");
-        QVERIFY2(isLockRefusal(reader.LastResult), qPrintable(describeResult(reader.LastResult)));
-        QVERIFY(!describeResult(reader.LastResult).isEmpty());
-
+        QVERIFY2(reader.OpenStorageFile(path, ModeOpenFile), qPrintable(describeResult(reader.LastResult)));
+        QVERIFY(reader.CloseStorageFile());
         const NotebookLoadResult loaded = NotebookIO().LoadNotebook(path);
-        QVERIFY(loaded.status != NotebookLoadResult::Status::Complete);
-        QVERIFY(!loaded.reason.isEmpty());
-        qInfo("reading while written: %s", qPrintable(loaded.reason));
+        QCOMPARE(int(loaded.status), int(NotebookLoadResult::Status::Complete));
+        QCOMPARE(loaded.root->child(0)->text(), QStringLiteral("Old"));
 
         TStructuredStorage second;
         const bool created = second.CreateStorageFile(path, ModeCreate);
@@ -96,6 +96,43 @@ private Q_SLOTS:
         const NotebookLoadResult after = NotebookIO().LoadNotebook(path);
         QCOMPARE(int(after.status), int(NotebookLoadResult::Status::Complete));
         QCOMPARE(after.root->childCount(), 0);
+    }
+
+    // Another process saves the notebook again and again: every read sees a whole notebook, the old or
+    // the new one, and none is turned away as "in use".
+    void readersDuringSaves()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("saved-in-a-loop.lqy"));
+        auto root = std::make_unique<NotebookNode>();
+        for (int m = 0; m < 3; ++m) {
+            NotebookNode *model =
+                root->appendChild(std::make_unique<NotebookNode>(QStringLiteral("Model %1").arg(m)));
+            for (int i = 0; i < 1500; ++i)
+                model->appendChild(std::make_unique<NotebookNode>(
+                    QStringLiteral("Item %1").arg(i),
+                    QStringList{QStringLiteral("Item %1").arg(i), QStringLiteral("www.example.org/%1").arg(i),
+                                QStringLiteral("Http")}));
+        }
+        QVERIFY(NotebookIO().WriteNotebook(*root, path));
+
+        QProcess saver;
+        saver.start(Helper, {QStringLiteral("save-loop"), path, path, QStringLiteral("4000")});
+        QVERIFY2(saver.waitForReadyRead(30000) && saver.readLine().trimmed() == "ready",
+                 saver.readAllStandardError().constData());
+        QElapsedTimer timer;
+        timer.start();
+        int reads = 0;
+        while (timer.elapsed() < 3000) {
+            const NotebookLoadResult r = NotebookIO().LoadNotebook(path);
+            QVERIFY2(r.status == NotebookLoadResult::Status::Complete, qPrintable(r.reason));
+            QCOMPARE(r.root->childCount(), 3);
+            QCOMPARE(r.root->child(2)->childCount(), 1500);
+            ++reads;
+        }
+        QVERIFY(saver.waitForFinished(60000));
+        const QByteArray report = saver.readAll().trimmed();
+        qInfo("%d reads during saves; the saver: %s", reads, report.constData());
+        QCOMPARE(saver.exitCode(), 0);
     }
 
     void whileReadNobodyWritesIt()

@@ -343,7 +343,9 @@ private Q_SLOTS:
             addElement(b, m, "NODE2", leaf);
             QTest::newRow("item DATA ends among its lines")
                 << b.build().bytes << Damaged << "M[a{a}[leaf{leaf}],b{b|addr}]"
-                << "The lines of item \"b\" (MODEL0/NODE1/DATA) could not be read: the file is damaged.";
+                << "The lines of item \"b\" (MODEL0/NODE1/DATA) could not be read: it counts 4 lines, more "
+                   "than its "
+                   "remaining 13 bytes can hold.";
         }
         {
             Builder b;
@@ -389,24 +391,26 @@ private Q_SLOTS:
             Builder b;
             b.addStream(0, "MODELS", modelsStream(-1));
             addElement(b, 0, "MODEL0", modelData("A", 0));
-            QTest::newRow("negative model count") << b.build().bytes << Complete << ""
-                                                  << "";
+            QTest::newRow("negative model count") << b.build().bytes << Damaged << ""
+                                                  << "The \"MODELS\" stream is damaged: it counts -1 models.";
         }
         {
             Builder b;
             b.addStream(0, "MODELS", modelsStream(1));
             const int m = addElement(b, 0, "MODEL0", modelData("A", -3));
             addElement(b, m, "NODE0", leaf);
-            QTest::newRow("negative child count") << b.build().bytes << Complete << "A"
-                                                  << "";
+            QTest::newRow("negative child count")
+                << b.build().bytes << Damaged << "A"
+                << "Model 1 (MODEL0/DATA) is damaged: it counts -3 children.";
         }
         {
             Builder b;
             b.addStream(0, "MODELS", modelsStream(1));
             const int m = addElement(b, 0, "MODEL0", modelData("A", 1));
             addElement(b, m, "NODE0", itemData("x", 0, -2, {"ignored"}));
-            QTest::newRow("negative line count") << b.build().bytes << Complete << "A[x]"
-                                                 << "";
+            QTest::newRow("negative line count")
+                << b.build().bytes << Damaged << "A[x]"
+                << "The lines of item \"x\" (MODEL0/NODE0/DATA) could not be read: it counts -2 lines.";
         }
         {
             Builder b;
@@ -427,10 +431,12 @@ private Q_SLOTS:
             Builder b;
             b.addStream(0, "MODELS", modelsStream(1));
             QByteArray data = modelData("A", 0);
-            putInt(data, 0x7ffffff0); // a string length far beyond the stream
+            putInt(data, 0x7ffffff0); // a line count far beyond the stream
             addElement(b, 0, "MODEL0", data);
-            QTest::newRow("hostile string length") << b.build().bytes << Complete << "A"
-                                                   << "";
+            QTest::newRow("hostile line count of a model")
+                << b.build().bytes << Damaged << "A"
+                << "Model 1 (MODEL0/DATA) is damaged: it counts 2147483632 lines, more than its remaining 0 "
+                   "bytes";
         }
         {
             Builder b;
@@ -438,9 +444,10 @@ private Q_SLOTS:
             addElement(b, 0, "MODEL0", modelData("stray", 0) + QByteArray("\x01\x02", 2));
             addElement(b, 0, "MODEL1", itemData("short", 0, 3, {"one"}));
             addElement(b, 0, "MODEL2", itemData("lines", 0, 2, {"one", "two"}));
-            QTest::newRow("top-level lines are optional")
-                << b.build().bytes << Complete << "stray,short,lines{one|two}"
-                << "";
+            QTest::newRow("top-level lines are optional, but not a count beyond them")
+                << b.build().bytes << Damaged << "stray,short,lines{one|two}"
+                << "Model 2 (MODEL1/DATA) is damaged: it counts 3 lines, more than its remaining 7 bytes can "
+                   "hold.";
         }
         {
             Builder b;

@@ -378,12 +378,19 @@ private Q_SLOTS:
         const QString file = path(QStringLiteral("locks.lqy"));
         QVERIFY(writeRawStream(file, "v1"));
         {
-            // While a file is being written nobody else may open or write it.
+            // While a file is being written nobody else may write it. A reader waits a moment for the
+            // save, then reads the old file, which a save never writes into.
             TStructuredStorage writer, other;
             QVERIFY(writer.CreateStorageFile(file, ModeCreate));
-            QVERIFY(!other.OpenStorageFile(file, ModeOpenFile));
-            QCOMPARE(other.LastResult, STG_E_SHAREVIOLATION);
-            QVERIFY(!other.LastErrorText.isEmpty());
+            QVERIFY2(other.OpenStorageFile(file, ModeOpenFile), qPrintable(describeResult(other.LastResult)));
+            StreamRef s;
+            char text[2] = {};
+            std::uint32_t done = 0;
+            QVERIFY(other.OpenStream(other.RootStorage, QStringLiteral("S"), ModeOpenElement, s));
+            QVERIFY(Succeeded(s->read(text, 2, done)) && done == 2);
+            QCOMPARE(QByteArray(text, 2), QByteArray("v1"));
+            s.reset();
+            QVERIFY(other.CloseStorageFile());
             QVERIFY(!other.CreateStorageFile(file, ModeCreate));
             QCOMPARE(other.LastResult, STG_E_SHAREVIOLATION);
             QVERIFY(writer.CloseStorageFile());

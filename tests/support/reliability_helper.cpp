@@ -4,18 +4,26 @@
 //                            prints the writer's message; exit 0 saved, 3 refused
 //   hold-write PATH          creates PATH as a compound file and keeps it open until a line arrives on stdin
 //   hold-read PATH           opens PATH for reading and keeps it open until a line arrives on stdin
+//   save-loop SRC DST MS     loads SRC, prints "ready", then saves it to DST again and again for MS
+//                            milliseconds; prints "saved N refused M"
+//   shrink PATH MS           prints "ready", then for MS milliseconds cuts PATH to an eighth and puts it
+//                            back, again and again, ignoring any lock (as a careless program would)
 #include "NotebookIO.h"
 #include "TStructuredStorage.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <iostream>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -86,6 +94,50 @@ int main(int argc, char **argv)
                 QStringLiteral("cannot commit %1: %2").arg(args[2], describeResult(storage.LastResult)));
         return 0;
     }
+    if (command == QLatin1String("save-loop") && args.size() == 5) {
+        NotebookIO io;
+        NotebookLoadResult loaded = io.LoadNotebook(args[2]);
+        if (loaded.status != NotebookLoadResult::Status::Complete)
+            return fail(QStringLiteral("cannot load %1: %2").arg(args[2], loaded.reason));
+        std::printf("ready\n");
+        std::fflush(stdout);
+        QElapsedTimer timer;
+        timer.start();
+        long saved = 0, refused = 0;
+        while (timer.elapsed() < args[4].toLongLong())
+            ++(io.WriteNotebook(*loaded.root, args[3]) ? saved : refused);
+        std::printf("saved %ld refused %ld\n", saved, refused);
+        std::fflush(stdout);
+        return saved > 0 ? 0 : 3;
+    }
+    if (command == QLatin1String("shrink") && args.size() == 4) {
+        QFile file(args[2]);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("cannot read %1").arg(args[2]));
+        const QByteArray bytes = file.readAll();
+        file.close();
+        const int fd = ::open(QFile::encodeName(args[2]).constData(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            return fail(QStringLiteral("cannot open %1").arg(args[2]));
+        std::printf("ready\n");
+        std::fflush(stdout);
+        QElapsedTimer timer;
+        timer.start();
+        long cuts = 0;
+        bool ok = true;
+        while (ok && timer.elapsed() < args[3].toLongLong()) {
+            ok = ::ftruncate(fd, off_t(bytes.size() / 8)) == 0;
+            ::usleep(300);
+            ok = ok && ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == bytes.size();
+            ::usleep(300);
+            ++cuts;
+        }
+        ::close(fd);
+        std::printf("cut %ld times\n", cuts);
+        std::fflush(stdout);
+        return ok ? 0 : 3;
+    }
     return fail(
-        QStringLiteral("usage: save SRC DST | save-fsize SRC DST BYTES | hold-write PATH | hold-read PATH"));
+        QStringLiteral("usage: save SRC DST | save-fsize SRC DST BYTES | hold-write PATH | hold-read PATH | "
+                       "save-loop SRC DST MS | shrink PATH MS"));
 }
