@@ -1,9 +1,11 @@
 // NotebookNode: one node of the notebook tree (a model at the top level, an item below it).
 #pragma once
 
+#include <QCollatorSortKey>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,8 +31,8 @@ public:
                           int selectedImage = 0)
         : m_text(std::move(text))
         , m_data(std::move(data))
-        , m_imageIndex(image)
-        , m_selectedImageIndex(selectedImage)
+        , m_imageIndex(qint8(image))
+        , m_selectedImageIndex(qint8(selectedImage))
     {}
     // Releases the subtree without recursion, so a very deep tree cannot overflow the stack.
     ~NotebookNode()
@@ -47,7 +49,26 @@ public:
     Q_DISABLE_COPY_MOVE(NotebookNode)
 
     const QString &text() const { return m_text; }
-    void setText(QString text) { m_text = std::move(text); }
+    // A new text drops the node's sort key and the parent's knowledge that its group is in order.
+    void setText(QString text)
+    {
+        m_text = std::move(text);
+        m_sortKey.reset();
+        if (m_parent)
+            m_parent->m_childrenSorted = false;
+    }
+
+    // The collation key of the text, kept by the model's sort until the text changes.
+    const QCollatorSortKey *sortKey() const { return m_sortKey.get(); }
+    void setSortKey(QCollatorSortKey key) const
+    {
+        m_sortKey = std::make_unique<QCollatorSortKey>(std::move(key));
+    }
+    void clearSortKey() const { m_sortKey.reset(); }
+    // True while the children are known to stand in the model's sort order. Set by the model's sort;
+    // cleared by inserting a child, reordering them, or a new text of one of them.
+    bool childrenSorted() const { return m_childrenSorted; }
+    void setChildrenSorted(bool sorted) { m_childrenSorted = sorted; }
 
     // The detail list: title, address, kind of address, comment lines. Absent for models.
     bool hasDetailList() const { return m_data.has_value(); }
@@ -60,8 +81,8 @@ public:
     int selectedImageIndex() const { return m_selectedImageIndex; }
     void setImages(int image, int selectedImage)
     {
-        m_imageIndex = image;
-        m_selectedImageIndex = selectedImage;
+        m_imageIndex = qint8(image);
+        m_selectedImageIndex = qint8(selectedImage);
     }
 
     // The parent node; the invisible root for a top-level node, nullptr for the root itself.
@@ -100,6 +121,7 @@ public:
         NotebookNode *raw = node.get();
         m_children.insert(m_children.begin() + row, std::move(node));
         renumberFrom(row);
+        m_childrenSorted = false;
         return raw;
     }
     std::unique_ptr<NotebookNode> takeChild(int row)
@@ -111,7 +133,26 @@ public:
         node->m_row = 0;
         return node;
     }
-    void clearChildren() { m_children.clear(); }
+    void clearChildren()
+    {
+        m_children.clear();
+        m_childrenSorted = false;
+    }
+    // Moves one child to another row of the same group (the row it ends at), renumbering only the
+    // rows in between.
+    void moveChild(int from, int to)
+    {
+        if (from == to)
+            return;
+        auto first = m_children.begin();
+        if (from < to)
+            std::rotate(first + from, first + from + 1, first + to + 1);
+        else
+            std::rotate(first + to, first + from, first + from + 1);
+        for (int i = std::min(from, to), end = std::max(from, to); i <= end; ++i)
+            m_children[size_t(i)]->m_row = i;
+        m_childrenSorted = false;
+    }
     // Reorders the children to the given order (a permutation of the current children).
     void setChildOrder(const std::vector<NotebookNode *> &order)
     {
@@ -121,6 +162,7 @@ public:
             sorted.push_back(std::move(m_children[size_t(n->m_row)]));
         m_children = std::move(sorted);
         renumberFrom(0);
+        m_childrenSorted = false;
     }
     std::vector<NotebookNode *> childOrder() const
     {
@@ -138,11 +180,14 @@ private:
             m_children[i]->m_row = int(i);
     }
 
+    // Laid out so that the key and the flag cost no more than the node took without them.
     QString m_text;
     std::optional<QStringList> m_data;
-    int m_imageIndex = 0;
-    int m_selectedImageIndex = 0;
+    mutable std::unique_ptr<QCollatorSortKey> m_sortKey;
     NotebookNode *m_parent = nullptr;
-    int m_row = 0;
     std::vector<std::unique_ptr<NotebookNode>> m_children;
+    int m_row = 0;
+    qint8 m_imageIndex = 0;
+    qint8 m_selectedImageIndex = 0;
+    bool m_childrenSorted = false;
 };
