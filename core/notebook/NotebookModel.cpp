@@ -122,6 +122,9 @@ Qt::ItemFlags NotebookModel::flags(const QModelIndex &index) const
 
 int NotebookModel::nodeCount() const
 {
+    // Counted once per change of the tree's shape: the find count asks at every keystroke.
+    if (m_nodeCount >= 0)
+        return m_nodeCount;
     int count = 0;
     std::vector<const NotebookNode *> pending{m_root.get()};
     while (!pending.empty()) {
@@ -131,6 +134,7 @@ int NotebookModel::nodeCount() const
         for (int i = 0; i < node->childCount(); ++i)
             pending.push_back(node->child(i));
     }
+    m_nodeCount = count;
     return count;
 }
 
@@ -153,6 +157,7 @@ QModelIndex NotebookModel::insertNode(const QModelIndex &parent, int row, std::u
     if (row < 0 || row > parentNode->childCount())
         row = parentNode->childCount();
     const bool wasSorted = parentNode->childrenSorted();
+    m_nodeCount = -1;
     beginInsertRows(parent, row, row);
     NotebookNode *raw = parentNode->insertChild(row, std::move(node));
     endInsertRows();
@@ -167,6 +172,7 @@ std::unique_ptr<NotebookNode> NotebookModel::takeNode(const QModelIndex &index)
     NotebookNode *node = nodeFromIndex(index);
     const QModelIndex parentIndex = index.parent();
     const int row = node->row();
+    m_nodeCount = -1;
     beginRemoveRows(parentIndex, row, row);
     std::unique_ptr<NotebookNode> taken = node->parentNode()->takeChild(row);
     endRemoveRows();
@@ -186,6 +192,7 @@ void NotebookModel::clear()
 void NotebookModel::resetRoot(std::unique_ptr<NotebookNode> root)
 {
     beginResetModel();
+    m_nodeCount = -1;
     m_root = root ? std::move(root) : std::make_unique<NotebookNode>();
     endResetModel();
 }
@@ -194,16 +201,21 @@ void NotebookModel::setDetailList(const QModelIndex &index, std::optional<QStrin
 {
     if (!index.isValid())
         return;
-    nodeFromIndex(index)->setDetailList(std::move(list));
-    Q_EMIT dataChanged(index, index, {DetailListRole});
+    NotebookNode *node = nodeFromIndex(index);
+    node->setDetailList(std::move(list));
+    // The caller's index may predate a sort that moved the node: signal its current row.
+    const QModelIndex current = indexFromNode(node);
+    Q_EMIT dataChanged(current, current, {DetailListRole});
 }
 
 void NotebookModel::setImages(const QModelIndex &index, int image, int selectedImage)
 {
     if (!index.isValid())
         return;
-    nodeFromIndex(index)->setImages(image, selectedImage);
-    Q_EMIT dataChanged(index, index, {ImageIndexRole, SelectedImageIndexRole});
+    NotebookNode *node = nodeFromIndex(index);
+    node->setImages(image, selectedImage);
+    const QModelIndex current = indexFromNode(node);
+    Q_EMIT dataChanged(current, current, {ImageIndexRole, SelectedImageIndexRole});
 }
 
 void NotebookModel::setNodeText(const QModelIndex &index, const QString &text, ChildOrders *previousOrders)
@@ -215,7 +227,8 @@ void NotebookModel::setNodeText(const QModelIndex &index, const QString &text, C
     // Only this node's text changes: the rest of the group stays as much in order as it was.
     const bool othersSorted = parent->childrenSorted();
     node->setText(text);
-    Q_EMIT dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    const QModelIndex current = indexFromNode(node);
+    Q_EMIT dataChanged(current, current, {Qt::DisplayRole, Qt::EditRole});
     if (node->hasParent())
         sortGroups(parent, false, node, othersSorted, previousOrders);
     else
@@ -226,8 +239,10 @@ void NotebookModel::restoreNodeText(const QModelIndex &index, const QString &tex
 {
     if (!index.isValid())
         return;
-    nodeFromIndex(index)->setText(text);
-    Q_EMIT dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    NotebookNode *node = nodeFromIndex(index);
+    node->setText(text);
+    const QModelIndex current = indexFromNode(node);
+    Q_EMIT dataChanged(current, current, {Qt::DisplayRole, Qt::EditRole});
 }
 
 bool NotebookModel::moveRow(NotebookNode *node, NotebookNode *newParent, int destinationRow)

@@ -74,6 +74,7 @@ public:
     NotebookNode *nodeFromIndex(const QModelIndex &index) const;
     // The index of a node; invalid for the root or nullptr.
     QModelIndex indexFromNode(const NotebookNode *node) const;
+    // Kept between changes of the tree made through the model.
     int nodeCount() const;
 
     // Appends a top-level node (no detail list, globe picture in both states) after the last one.
@@ -159,4 +160,5 @@ private:
     std::unique_ptr<NotebookNode> m_root;
     QCollator m_collator;
     RenameHandler m_renameHandler;
+    mutable int m_nodeCount = -1; // -1: to be counted
 };
