@@ -201,6 +201,7 @@ int create(const QString &in, const QString &outFile)
 
 int main(int argc, char *argv[])
 {
+    NotebookNode::endingProcess(); // one command per run: its trees live until the process ends
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("linquary-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LINQUARY_VERSION));

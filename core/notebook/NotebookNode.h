@@ -10,6 +10,15 @@
 #include <optional>
 #include <vector>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LINQUARY_HAS_ASAN 1
+#endif
+#endif
+#ifndef LINQUARY_HAS_ASAN
+#define LINQUARY_HAS_ASAN 0
+#endif
+
 // Lines of an item's detail list.
 enum DetailLine { LineTitle = 0, LineAddress = 1, LineType = 2, LineFirstComment = 3 };
 
@@ -34,9 +43,15 @@ public:
         , m_imageIndex(qint8(image))
         , m_selectedImageIndex(qint8(selectedImage))
     {}
-    // Releases the subtree without recursion, so a very deep tree cannot overflow the stack.
+    // Releases the subtree without recursion, so a very deep tree cannot overflow the stack. Once the
+    // process is ending (endingProcess), the subtree is left to the operating system instead.
     ~NotebookNode()
     {
+        if (s_leaveToSystem) {
+            for (auto &c : m_children)
+                (void)c.release();
+            return;
+        }
         std::vector<std::unique_ptr<NotebookNode>> pending = std::move(m_children);
         while (!pending.empty()) {
             std::unique_ptr<NotebookNode> node = std::move(pending.back());
@@ -47,6 +62,12 @@ public:
         }
     }
     Q_DISABLE_COPY_MOVE(NotebookNode)
+
+    // For `return NotebookNode::endingProcess(app.exec());` or at the start of a one-shot tool: from
+    // now on trees are not freed node by node, since the process ends and the system takes back its
+    // memory at once (freeing a million nodes takes longer than the rest of the exit). Builds for the
+    // leak checkers still free them. Returns code.
+    static int endingProcess(int code = 0);
 
     const QString &text() const { return m_text; }
     // A new text drops the node's sort key and the parent's knowledge that its group is in order.
@@ -190,4 +211,13 @@ private:
     qint8 m_imageIndex = 0;
     qint8 m_selectedImageIndex = 0;
     bool m_childrenSorted = false;
+    static inline bool s_leaveToSystem = false;
 };
+
+inline int NotebookNode::endingProcess(int code)
+{
+#if !defined(__SANITIZE_ADDRESS__) && !defined(LINQUARY_SANITIZE) && !LINQUARY_HAS_ASAN
+    s_leaveToSystem = true;
+#endif
+    return code;
+}
