@@ -177,7 +177,7 @@ int create(const QString &in, const QString &outFile)
         err(QStringLiteral("cannot read %1: %2").arg(shown(in), input.errorString()));
         return ExitNoInput;
     }
-    const QByteArray json = input.readAll();
+    const QByteArray json = mappedOrRead(input);
     if (input.error() != QFileDevice::NoError) {
         err(QStringLiteral("cannot read %1: %2").arg(shown(in), input.errorString()));
         return ExitNoInput;
