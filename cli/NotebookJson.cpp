@@ -3,9 +3,17 @@
 
 #include <QFile>
 
+// RapidJSON 1.1's stack adds to its null pointer before its first allocation: harmless, but clang's
+// sanitizer stops on it, so that check is off for the library's own functions.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("pointer-overflow"))), apply_to = function)
+#endif
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
 #include <algorithm>
 #include <vector>
@@ -429,6 +437,9 @@ bool TreeBuilder::end()
         if (!top.seen)
             return fail(expected(pathOf(m_frames.size()) + QStringLiteral(".text"), "a string",
                                  QStringLiteral("nothing")));
+        // The title usually repeats as line 0: one shared string, as the reader keeps it.
+        if (top.node->hasDetailList() && top.node->line(LineTitle) == top.node->text())
+            top.node->setText(top.node->line(LineTitle));
         break;
     case Context::Lines:
         top.lines.squeeze();
