@@ -111,10 +111,12 @@ def status_kb(pid):
     return out
 
 
-def run_once(cmd, cap, sample=False, env=None):
-    """Runs cmd once; cap seconds at most (then it is killed and counted as 'more than cap s')."""
+def run_once(cmd, cap, sample=False, env=None, capture=True):
+    """Runs cmd once; cap seconds at most (then it is killed and counted as 'more than cap s'). Its first
+    printed number is kept when capture is set; otherwise its output goes to /dev/null."""
     start = time.perf_counter()
-    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=env)
+    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE if capture else subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, text=True, errors="replace", env=env)
     anon = mapped = 0
     if sample:
         # Sampled every 2 ms until the process ends: the peaks of heap and mapped file apart.
@@ -135,7 +137,7 @@ def run_once(cmd, cap, sample=False, env=None):
     printed = None
     try:
         printed = float(out.split()[0])
-    except (ValueError, IndexError):
+    except (ValueError, IndexError, AttributeError):
         pass
     return Run(wall, printed, anon * 1024 if sample else None, mapped * 1024 if sample else None,
                rc=proc.returncode)
@@ -212,11 +214,11 @@ def whole_process(table, build, data):
                     table.add(f"wp.{peer}.{shape}.{items}", med(runs[peer]), "ms",
                               f"{what} {label}, whole process, median")
             # cat: warm (file in the page cache) and cold (its pages dropped first).
-            warm = [run_once(["/bin/cat", path], 60) for _ in range(reps)]
+            warm = [run_once(["/bin/cat", path], 60, capture=False) for _ in range(reps)]
             cold = []
             for _ in range(reps):
                 drop_cache(path)
-                cold.append(run_once(["/bin/cat", path], 60))
+                cold.append(run_once(["/bin/cat", path], 60, capture=False))
             table.add(f"cat.warm.{shape}.{items}", med(warm), "ms", f"{what} cat, warm cache, median")
             table.add(f"cat.cold.{shape}.{items}", med(cold), "ms",
                       f"{what} cat, cold (posix_fadvise DONTNEED first), median")
@@ -258,20 +260,20 @@ def whole_process(table, build, data):
                 continue
             what = f"wide {items}"
             print(f"linquary-cli on {what} ...", file=sys.stderr, flush=True)
-            checks = [run_once([cli, "check", path], 300, sample=True) for _ in range(3)]
+            checks = [run_once([cli, "check", path], 300, sample=True, capture=False) for _ in range(3)]
             table.add(f"check.wide.{items}", med(checks), "ms", f"{what} linquary-cli check, median of 3")
             table.add(f"heap.check.wide.{items}", max(r.anon for r in checks), "B",
                       f"{what} linquary-cli check peak heap (RssAnon)")
             table.add(f"mapped.check.wide.{items}", max(r.mapped for r in checks), "B",
                       f"{what} linquary-cli check peak mapped file (RssFile)")
-            dumps = [run_once([cli, "dump", path], 300) for _ in range(3)]
+            dumps = [run_once([cli, "dump", path], 300, capture=False) for _ in range(3)]
             table.add(f"dump.wide.{items}", med(dumps), "ms", f"{what} linquary-cli dump, median of 3")
             json_path = os.path.join(data, f"wide-{items}.json")
             if not os.path.exists(json_path):
                 with open(json_path, "wb") as f:
                     subprocess.run([cli, "dump", path], stdout=f, check=False)
             out = os.path.join(data, "created.lqy")
-            creates = [run_once([cli, "create", json_path, out], 300, sample=True) for _ in range(3)]
+            creates = [run_once([cli, "create", json_path, out], 300, sample=True, capture=False) for _ in range(3)]
             table.add(f"size.json.wide.{items}", os.path.getsize(json_path), "B", f"{what} JSON of dump")
             table.add(f"create.wide.{items}", med(creates), "ms", f"{what} linquary-cli create, median of 3")
             table.add(f"heap.create.wide.{items}", max(r.anon for r in creates), "B",
