@@ -61,5 +61,5 @@ int main(int argc, char *argv[])
     form.show();
     if (!files.isEmpty())
         form.openNotebookFromCommandLine(files.constFirst());
-    return app.exec();
+    return NotebookNode::endingProcess(app.exec());
 }

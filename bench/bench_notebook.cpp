@@ -308,6 +308,26 @@ int main(int argc, char **argv)
             return 64;
         return saveRssChild(shape, std::atoi(argv[3]), QString::fromLocal8Bit(argv[4]));
     }
+    if (argc >= 3 && !std::strcmp(argv[1], "loadonce")) {
+        // One load in a fresh process, as a user's open is: the time of the load; the tree is then
+        // released as the process ends, which the caller's whole-process time includes.
+        QCoreApplication app(argc, argv);
+        const double start = nowMs();
+        NotebookLoadResult r = NotebookIO().LoadNotebook(QString::fromLocal8Bit(argv[2]));
+        std::printf("%.3f %d\n", nowMs() - start, int(r.status));
+        std::fflush(stdout);
+        return r.status == NotebookLoadResult::Status::Complete ? 0 : 1;
+    }
+    if (argc >= 4 && !std::strcmp(argv[1], "saveonce")) {
+        // Loads a notebook (not timed) and writes it once: the time of the write.
+        QCoreApplication app(argc, argv);
+        NotebookLoadResult r = NotebookIO().LoadNotebook(QString::fromLocal8Bit(argv[2]));
+        const double start = nowMs();
+        const bool ok = NotebookIO().WriteNotebook(*r.root, QString::fromLocal8Bit(argv[3]));
+        std::printf("%.3f\n", nowMs() - start);
+        std::fflush(stdout);
+        return ok ? 0 : 1;
+    }
     if (argc >= 4 && !std::strcmp(argv[1], "load")) {
         // The times of repeated loads of one file, and their median; each tree is released untimed.
         QCoreApplication app(argc, argv);

@@ -1,12 +1,23 @@
 // NotebookJson: writes the dump document with its fixed key order, and reads the create document.
 #include "NotebookJson.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
+#include <QFile>
+
+// RapidJSON 1.1's stack adds to its null pointer before its first allocation: harmless, but clang's
+// sanitizer stops on it, so that check is off for the library's own functions.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("pointer-overflow"))), apply_to = function)
+#endif
+#include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 void appendJsonString(QByteArray &out, const QString &text)
@@ -109,159 +120,417 @@ QByteArray notebookToJson(const NotebookNode &root)
 
 namespace {
 
-QString typeName(const QJsonValue &v)
+// Line and column (both from 1, the column in characters) of a byte offset into the document.
+QString place(const char *json, size_t size, size_t offset)
 {
-    switch (v.type()) {
-    case QJsonValue::Null:
+    offset = std::min(offset, size);
+    const QByteArrayView before(json, qsizetype(offset));
+    const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+    const qsizetype line = before.count('\n') + 1;
+    const qsizetype column = QString::fromUtf8(before.sliced(lineStart)).size() + 1;
+    return QStringLiteral("line %1, column %2").arg(line).arg(column);
+}
+
+// The reader's own allocator lets a failed allocation through as a null pointer, which its stack then
+// writes to: out of memory must be an exception the command reports.
+struct ThrowingAllocator
+{
+    static const bool kNeedFree = true;
+    void *Malloc(size_t size)
+    {
+        if (size == 0)
+            return nullptr;
+        void *p = std::malloc(size);
+        if (!p)
+            throw std::bad_alloc();
+        return p;
+    }
+    void *Realloc(void *original, size_t, size_t newSize)
+    {
+        if (newSize == 0) {
+            std::free(original);
+            return nullptr;
+        }
+        void *p = std::realloc(original, newSize);
+        if (!p)
+            throw std::bad_alloc();
+        return p;
+    }
+    static void Free(void *p) { std::free(p); }
+};
+
+// Deeper than this the document is refused as too deeply nested (an item takes two levels).
+constexpr int MaxNesting = 1024;
+
+// Builds the tree while the SAX reader walks the document, so no parsed document is held beside it.
+// A schema error is kept and the tree left alone, but the reading goes on: a syntax error anywhere in
+// the document is reported first, as a parse of the whole document would.
+class TreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeBuilder>
+{
+public:
+    explicit TreeBuilder(const rapidjson::MemoryStream &stream)
+        : m_stream(stream)
+        , m_root(std::make_unique<NotebookNode>())
+    {}
+
+    enum class Found { Null, Boolean, Number, String, Array, Object };
+
+    bool Null() { return value(Found::Null); }
+    bool Bool(bool) { return value(Found::Boolean); }
+    bool Int(int) { return value(Found::Number); }
+    bool Uint(unsigned) { return value(Found::Number); }
+    bool Int64(int64_t) { return value(Found::Number); }
+    bool Uint64(uint64_t) { return value(Found::Number); }
+    bool Double(double) { return value(Found::Number); }
+    bool String(const char *str, rapidjson::SizeType length, bool)
+    {
+        return value(Found::String, str, length);
+    }
+    bool StartObject() { return nest() && value(Found::Object); }
+    bool StartArray() { return nest() && value(Found::Array); }
+    bool Key(const char *str, rapidjson::SizeType length, bool);
+    bool EndObject(rapidjson::SizeType) { return end(); }
+    bool EndArray(rapidjson::SizeType) { return end(); }
+
+    // Where the value being read goes, as a JSON path ("models[2].children[0].text").
+    QString valuePath() const;
+    const QString &schemaError() const { return m_schemaError; }
+    const QString &nestingError() const { return m_nestingError; }
+    size_t nestingOffset() const { return m_nestingOffset; }
+    std::unique_ptr<NotebookNode> takeRoot() { return std::move(m_root); }
+
+private:
+    enum class Context { Document, Models, Node, Lines, Children };
+    enum class Pending { None, Models, Text, Lines, Children };
+    struct Frame
+    {
+        explicit Frame(Context c, NotebookNode *n = nullptr, qsizetype i = 0)
+            : context(c)
+            , node(n)
+            , index(i)
+        {}
+        Context context;
+        NotebookNode *node = nullptr; // Node, Lines, Children: the node they belong to
+        qsizetype index = 0;          // Node: its place in its array; arrays: the next element
+        Pending pending = Pending::None;
+        bool seen = false; // Document: "models"; Node: "text"
+        QStringList lines;
+    };
+
+    bool nest()
+    {
+        if (++m_depth <= MaxNesting)
+            return true;
+        m_nestingError = QStringLiteral("too deeply nested");
+        m_nestingOffset = m_stream.Tell();
+        return false;
+    }
+    bool value(Found found, const char *str = nullptr, rapidjson::SizeType length = 0);
+    bool end();
+    bool fail(const QString &message)
+    {
+        if (m_schemaError.isEmpty())
+            m_schemaError = message;
+        m_frames.clear();
+        return true;
+    }
+    QString pathOf(size_t frames) const;
+    QString valuePathAt(qsizetype index) const
+    {
+        return pathOf(m_frames.size()) + QStringLiteral("[%1]").arg(index);
+    }
+    static QString name(Found found);
+    static bool holdsLoneSurrogate(const char *str, rapidjson::SizeType length);
+
+    const rapidjson::MemoryStream &m_stream;
+    std::unique_ptr<NotebookNode> m_root;
+    std::vector<Frame> m_frames;
+    int m_depth = 0;
+    bool m_started = false;
+    QString m_schemaError;
+    QString m_nestingError;
+    size_t m_nestingOffset = 0;
+};
+
+QString TreeBuilder::name(Found found)
+{
+    switch (found) {
+    case Found::Null:
         return QStringLiteral("null");
-    case QJsonValue::Bool:
+    case Found::Boolean:
         return QStringLiteral("a Boolean");
-    case QJsonValue::Double:
+    case Found::Number:
         return QStringLiteral("a number");
-    case QJsonValue::String:
+    case Found::String:
         return QStringLiteral("a string");
-    case QJsonValue::Array:
+    case Found::Array:
         return QStringLiteral("an array");
-    case QJsonValue::Object:
+    case Found::Object:
         return QStringLiteral("an object");
-    case QJsonValue::Undefined:
-        break;
     }
     return QStringLiteral("nothing");
 }
 
-QString expected(const QString &path, const QString &what, const QJsonValue &found)
+QString expected(const QString &path, const char *what, const QString &found)
 {
-    return QStringLiteral("%1: expected %2, found %3").arg(path, what, typeName(found));
+    return QStringLiteral("%1: expected %2, found %3").arg(path, QLatin1String(what), found);
 }
 
-// Line and column (both from 1, the column in characters) of a byte offset into the document.
-QString place(const QByteArray &json, qsizetype offset)
+bool TreeBuilder::holdsLoneSurrogate(const char *str, rapidjson::SizeType length)
 {
-    offset = std::clamp<qsizetype>(offset, 0, json.size());
-    const QByteArray before = json.left(offset);
-    const qsizetype lineStart = before.lastIndexOf('\n') + 1;
-    const qsizetype line = before.count('\n') + 1;
-    const qsizetype column = QString::fromUtf8(before.mid(lineStart)).size() + 1;
-    return QStringLiteral("line %1, column %2").arg(line).arg(column);
+    // The reader checks the input's own bytes; a \u escape of a lone low surrogate (DC00 to DFFF)
+    // still comes through encoded as ED B0..BF xx, which no UTF-8 text holds.
+    for (rapidjson::SizeType i = 0; i + 1 < length; ++i)
+        if (static_cast<unsigned char>(str[i]) == 0xED && static_cast<unsigned char>(str[i + 1]) >= 0xA0)
+            return true;
+    return false;
 }
 
-// Checks one model or item object and builds its node (without children).
-std::unique_ptr<NotebookNode> makeNode(const QJsonValue &value, const QString &path, bool item,
-                                       QJsonArray &children, QString &error)
+QString TreeBuilder::pathOf(size_t frames) const
 {
-    if (!value.isObject()) {
-        error = expected(path, QStringLiteral("an object"), value);
-        return nullptr;
-    }
-    const QJsonObject obj = value.toObject();
-    for (auto it = obj.begin(); it != obj.end(); ++it) {
-        const QString key = it.key();
-        if (key != QLatin1String("text") && key != QLatin1String("lines") &&
-            key != QLatin1String("children")) {
-            error = QStringLiteral("%1: unknown key \"%2\" (expected \"text\", \"lines\" or \"children\")")
-                        .arg(path, key);
-            return nullptr;
+    QString path;
+    for (size_t k = 0; k < frames; ++k) {
+        const Frame &f = m_frames[k];
+        switch (f.context) {
+        case Context::Document:
+            break;
+        case Context::Models:
+            path = QStringLiteral("models");
+            break;
+        case Context::Node:
+            path += QStringLiteral("[%1]").arg(f.index);
+            break;
+        case Context::Lines:
+            path += QStringLiteral(".lines");
+            break;
+        case Context::Children:
+            path += QStringLiteral(".children");
+            break;
         }
     }
-    const QJsonValue text = obj.value(QLatin1String("text"));
-    if (!text.isString()) {
-        error = expected(path + QLatin1String(".text"), QStringLiteral("a string"), text);
-        return nullptr;
+    return path;
+}
+
+QString TreeBuilder::valuePath() const
+{
+    if (m_frames.empty())
+        return QString();
+    const Frame &top = m_frames.back();
+    const QString path = pathOf(m_frames.size());
+    switch (top.context) {
+    case Context::Document:
+        return top.pending == Pending::Models ? QStringLiteral("models") : QString();
+    case Context::Models:
+    case Context::Lines:
+    case Context::Children:
+        return path + QStringLiteral("[%1]").arg(top.index);
+    case Context::Node:
+        switch (top.pending) {
+        case Pending::Text:
+            return path + QStringLiteral(".text");
+        case Pending::Lines:
+            return path + QStringLiteral(".lines");
+        case Pending::Children:
+            return path + QStringLiteral(".children");
+        case Pending::None:
+        case Pending::Models:
+            break;
+        }
+        return path;
     }
-    std::optional<QStringList> lines;
-    const QJsonValue linesValue = obj.value(QLatin1String("lines"));
-    if (linesValue.isArray()) {
-        const QJsonArray array = linesValue.toArray();
-        lines.emplace();
-        lines->reserve(array.size());
-        for (qsizetype j = 0; j < array.size(); ++j) {
-            if (!array.at(j).isString()) {
-                error = expected(QStringLiteral("%1.lines[%2]").arg(path).arg(j), QStringLiteral("a string"),
-                                 array.at(j));
-                return nullptr;
+    return path;
+}
+
+bool TreeBuilder::Key(const char *str, rapidjson::SizeType length, bool)
+{
+    if (m_frames.empty())
+        return true;
+    Frame &top = m_frames.back();
+    const QByteArrayView key(str, qsizetype(length));
+    if (top.context == Context::Document) {
+        if (key != "models")
+            return fail(QStringLiteral("unknown key \"%1\" at the top level (expected \"models\")")
+                            .arg(QString::fromUtf8(key)));
+        top.pending = Pending::Models;
+        return true;
+    }
+    if (key == "text")
+        top.pending = Pending::Text;
+    else if (key == "lines")
+        top.pending = Pending::Lines;
+    else if (key == "children")
+        top.pending = Pending::Children;
+    else
+        return fail(QStringLiteral("%1: unknown key \"%2\" (expected \"text\", \"lines\" or \"children\")")
+                        .arg(pathOf(m_frames.size()), QString::fromUtf8(key)));
+    return true;
+}
+
+bool TreeBuilder::value(Found found, const char *str, rapidjson::SizeType length)
+{
+    if (!m_started) {
+        m_started = true;
+        if (found != Found::Object)
+            return fail(QStringLiteral("the document must be an object with a \"models\" array"));
+        m_frames.emplace_back(Context::Document);
+        return true;
+    }
+    if (m_frames.empty())
+        return true; // past a schema error: only the syntax is read on
+    const QString where = found == Found::String && holdsLoneSurrogate(str, length) ? valuePath() : QString();
+    if (!where.isEmpty())
+        return fail(QStringLiteral("%1: a lone UTF-16 surrogate (\\uD800 to \\uDFFF without its pair) is "
+                                   "not a character")
+                        .arg(where));
+    Frame &top = m_frames.back();
+    const auto text = [&] {
+        return QString::fromUtf8(str, qsizetype(length));
+    };
+    switch (top.context) {
+    case Context::Document:
+        top.pending = Pending::None;
+        if (found != Found::Array)
+            return fail(expected(QStringLiteral("models"), "an array", name(found)));
+        top.seen = true;
+        m_frames.emplace_back(Context::Models);
+        return true;
+    case Context::Models:
+    case Context::Children: {
+        const bool item = top.context == Context::Children;
+        const qsizetype index = top.index++;
+        if (found != Found::Object)
+            return fail(expected(valuePathAt(index), "an object", name(found)));
+        auto node =
+            item ? std::make_unique<NotebookNode>(QString(), std::nullopt, ImageClosedFolder, ImageOpenFolder)
+                 : std::make_unique<NotebookNode>(QString(), std::nullopt, ImageGlobe, ImageGlobe);
+        NotebookNode *parent = item ? top.node : m_root.get();
+        NotebookNode *raw = parent->appendChild(std::move(node));
+        m_frames.emplace_back(Context::Node, raw, index);
+        return true;
+    }
+    case Context::Lines: {
+        const qsizetype index = top.index++;
+        if (found != Found::String)
+            return fail(expected(valuePathAt(index), "a string", name(found)));
+        top.lines.append(text());
+        return true;
+    }
+    case Context::Node: {
+        const Pending pending = top.pending;
+        top.pending = Pending::None;
+        switch (pending) {
+        case Pending::Text:
+            if (found != Found::String)
+                return fail(
+                    expected(pathOf(m_frames.size()) + QStringLiteral(".text"), "a string", name(found)));
+            top.node->setText(text());
+            top.seen = true;
+            return true;
+        case Pending::Lines:
+            if (found == Found::Null) {
+                top.node->setDetailList(std::nullopt);
+                return true;
             }
-            lines->append(array.at(j).toString());
+            if (found != Found::Array)
+                return fail(expected(pathOf(m_frames.size()) + QStringLiteral(".lines"),
+                                     "an array of strings or null", name(found)));
+            m_frames.emplace_back(Context::Lines, top.node);
+            return true;
+        case Pending::Children:
+            if (found != Found::Array)
+                return fail(
+                    expected(pathOf(m_frames.size()) + QStringLiteral(".children"), "an array", name(found)));
+            m_frames.emplace_back(Context::Children, top.node);
+            return true;
+        case Pending::None:
+        case Pending::Models:
+            break;
         }
-    } else if (!linesValue.isNull() && !linesValue.isUndefined()) {
-        error = expected(path + QLatin1String(".lines"), QStringLiteral("an array of strings or null"),
-                         linesValue);
-        return nullptr;
+        return true;
     }
-    const QJsonValue childrenValue = obj.value(QLatin1String("children"));
-    if (childrenValue.isArray()) {
-        children = childrenValue.toArray();
-    } else if (!childrenValue.isUndefined()) {
-        error = expected(path + QLatin1String(".children"), QStringLiteral("an array"), childrenValue);
-        return nullptr;
     }
-    return item ? std::make_unique<NotebookNode>(text.toString(), std::move(lines), ImageClosedFolder,
-                                                 ImageOpenFolder)
-                : std::make_unique<NotebookNode>(text.toString(), std::move(lines), ImageGlobe, ImageGlobe);
+    return true;
+}
+
+bool TreeBuilder::end()
+{
+    --m_depth;
+    if (m_frames.empty())
+        return true;
+    Frame &top = m_frames.back();
+    switch (top.context) {
+    case Context::Document:
+        if (!top.seen)
+            return fail(expected(QStringLiteral("models"), "an array", QStringLiteral("nothing")));
+        break;
+    case Context::Node:
+        if (!top.seen)
+            return fail(expected(pathOf(m_frames.size()) + QStringLiteral(".text"), "a string",
+                                 QStringLiteral("nothing")));
+        // The title usually repeats as line 0: one shared string, as the reader keeps it.
+        if (top.node->hasDetailList() && top.node->line(LineTitle) == top.node->text())
+            top.node->setText(top.node->line(LineTitle));
+        break;
+    case Context::Lines:
+        top.lines.squeeze();
+        top.node->setDetailList(std::move(top.lines));
+        break;
+    case Context::Models:
+    case Context::Children:
+        break;
+    }
+    m_frames.pop_back();
+    return true;
 }
 
 } // namespace
 
 std::unique_ptr<NotebookNode> notebookFromJson(const QByteArray &json, QString &error)
 {
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        error = place(json, parseError.offset) + QLatin1String(": ") + parseError.errorString();
-        if (parseError.error == QJsonParseError::DeepNesting)
-            error += QLatin1String(" (JSON input can hold items about 500 levels deep at most)");
+    rapidjson::MemoryStream stream(json.constData(), size_t(json.size()));
+    TreeBuilder builder(stream);
+    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ThrowingAllocator> reader;
+    constexpr unsigned flags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag;
+    const rapidjson::ParseResult result = reader.Parse<flags>(stream, builder);
+    if (!builder.nestingError().isEmpty()) {
+        error = place(json.constData(), size_t(json.size()), builder.nestingOffset()) + QLatin1String(": ") +
+                builder.nestingError() +
+                QLatin1String(" (JSON input can hold items about 500 levels deep at most)");
         return nullptr;
     }
-    if (!doc.isObject()) {
-        error = QStringLiteral("the document must be an object with a \"models\" array");
-        return nullptr;
-    }
-    const QJsonObject document = doc.object();
-    for (auto it = document.begin(); it != document.end(); ++it) {
-        if (it.key() != QLatin1String("models")) {
-            error = QStringLiteral("unknown key \"%1\" at the top level (expected \"models\")").arg(it.key());
-            return nullptr;
+    if (result.IsError()) {
+        error = place(json.constData(), size_t(json.size()), result.Offset()) + QLatin1String(": ");
+        if (result.Code() == rapidjson::kParseErrorStringUnicodeSurrogateInvalid) {
+            const QString path = builder.valuePath();
+            error += (path.isEmpty() ? QString() : path + QLatin1String(": ")) +
+                     QLatin1String("a lone UTF-16 surrogate (\\uD800 to \\uDFFF without its pair) is not a "
+                                   "character");
+        } else {
+            QString why = QString::fromUtf8(rapidjson::GetParseError_En(result.Code()));
+            if (why.endsWith(u'.'))
+                why.chop(1);
+            if (!why.isEmpty())
+                why[0] = why[0].toLower();
+            error += why;
         }
-    }
-    const QJsonValue models = document.value(QLatin1String("models"));
-    if (!models.isArray()) {
-        error = expected(QStringLiteral("models"), QStringLiteral("an array"), models);
         return nullptr;
     }
+    if (!builder.schemaError().isEmpty()) {
+        error = builder.schemaError();
+        return nullptr;
+    }
+    return builder.takeRoot();
+}
 
-    auto root = std::make_unique<NotebookNode>();
-    struct Frame
-    {
-        NotebookNode *node;
-        QJsonArray children;
-        qsizetype next;
-        QString path;
-    };
-    std::vector<Frame> stack;
-    const QJsonArray modelArray = models.toArray();
-    for (qsizetype k = 0; k < modelArray.size(); ++k) {
-        const QString path = QStringLiteral("models[%1]").arg(k);
-        QJsonArray children;
-        std::unique_ptr<NotebookNode> model = makeNode(modelArray.at(k), path, false, children, error);
-        if (!model)
-            return nullptr;
-        stack.push_back({root->appendChild(std::move(model)), children, 0, path});
-        while (!stack.empty()) {
-            Frame &top = stack.back();
-            if (top.next >= top.children.size()) {
-                stack.pop_back();
-                continue;
-            }
-            const qsizetype i = top.next++;
-            const QString childPath = QStringLiteral("%1.children[%2]").arg(top.path).arg(i);
-            QJsonArray grandChildren;
-            std::unique_ptr<NotebookNode> item =
-                makeNode(top.children.at(i), childPath, true, grandChildren, error);
-            if (!item)
-                return nullptr;
-            NotebookNode *node = top.node->appendChild(std::move(item));
-            stack.push_back({node, grandChildren, 0, childPath});
-        }
-    }
-    return root;
+QByteArray mappedOrRead(QFile &input)
+{
+    // A file is read through a mapping: its pages are the page cache's, not a copy on the heap.
+    if (input.fileName().isEmpty() || input.isSequential())
+        return input.readAll();
+    const qint64 size = input.size();
+    if (size <= 0)
+        return input.readAll();
+    if (uchar *data = input.map(0, size))
+        return QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    return input.readAll();
 }

@@ -4,6 +4,7 @@
 #include "NotebookNode.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <memory>
@@ -14,9 +15,15 @@
 QByteArray notebookToJson(const NotebookNode &root);
 
 // The tree that a JSON document of that schema describes ("lines" may be null or absent,
-// "children" absent means none). On failure returns null and sets error to a message naming the
-// place: "line 3, column 14: unterminated string" or "models[2].children[0].text: expected a string".
+// "children" absent means none), built while the document is read. On failure returns null and sets
+// error to a message naming the place: "line 3, column 14: missing a comma or '}' after an object
+// member" or "models[2].children[0].text: expected a string, found a number". A \u escape of a lone
+// surrogate is refused with its path: texts are written as given, and it is no character.
 std::unique_ptr<NotebookNode> notebookFromJson(const QByteArray &json, QString &error);
+
+// The contents of an open input: a regular file through a read-only mapping that lives while the file
+// stays open (no copy on the heap), anything else (standard input) read.
+QByteArray mappedOrRead(QFile &input);
 
 // Appends text to out as a JSON string literal.
 void appendJsonString(QByteArray &out, const QString &text);

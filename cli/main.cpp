@@ -157,7 +157,7 @@ int create(const QString &in, const QString &outFile)
         err(QStringLiteral("cannot read %1: %2").arg(shown(in), input.errorString()));
         return ExitNoInput;
     }
-    const QByteArray json = input.readAll();
+    const QByteArray json = mappedOrRead(input);
     if (input.error() != QFileDevice::NoError) {
         err(QStringLiteral("cannot read %1: %2").arg(shown(in), input.errorString()));
         return ExitNoInput;
@@ -247,6 +247,7 @@ int run(const QStringList &arguments, QString &subject)
 
 int main(int argc, char *argv[])
 {
+    NotebookNode::endingProcess(); // one command per run: its trees live until the process ends
     QCoreApplication app(argc, argv);
     QString subject;
     try {

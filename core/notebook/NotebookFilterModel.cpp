@@ -67,6 +67,13 @@ void appendFolded(QByteArray &out, const QString &text)
 NotebookFilterModel::NotebookFilterModel(QObject *parent)
     : QSortFilterProxyModel(parent)
 {
+    // The filter keeps the ancestors of what it keeps by itself (shown()), once per node. The base
+    // class's recursion would walk every rejected subtree again each time a group is mapped, and
+    // again for every level of a deep chain, so it stays off for the notebook.
+    connect(this, &QSortFilterProxyModel::recursiveFilteringEnabledChanged, this, [this](bool on) {
+        if (on && m_notebook)
+            setRecursiveFilteringEnabled(false);
+    });
     setRecursiveFilteringEnabled(true);
 }
 
@@ -81,6 +88,8 @@ void NotebookFilterModel::setSourceModel(QAbstractItemModel *sourceModel)
     m_pinned.clear();
     m_matchCount = -1;
     m_notebook = qobject_cast<NotebookModel *>(sourceModel);
+    // Any other model is filtered by the base class's recursion.
+    setRecursiveFilteringEnabled(!m_notebook);
     // Connected before the base class connects its own handlers, so the cache is current by the
     // time the proxy filters changed or inserted rows.
     if (sourceModel) {
@@ -93,7 +102,14 @@ void NotebookFilterModel::setSourceModel(QAbstractItemModel *sourceModel)
                       << connect(sourceModel, &QAbstractItemModel::modelAboutToBeReset, this,
                                  &NotebookFilterModel::sourceAboutToBeReset)
                       << connect(sourceModel, &QAbstractItemModel::rowsRemoved, this,
-                                 [this] { m_matchCount = -1; });
+                                 [this] { m_matchCount = -1; })
+                      << connect(sourceModel, &QAbstractItemModel::rowsMoved, this,
+                                 [this](const QModelIndex &from, int, int, const QModelIndex &to) {
+                                     if (!m_notebook)
+                                         return;
+                                     forgetShownUpFrom(m_notebook->nodeFromIndex(from));
+                                     forgetShownUpFrom(m_notebook->nodeFromIndex(to));
+                                 });
     }
     QSortFilterProxyModel::setSourceModel(sourceModel);
 }
@@ -104,6 +120,12 @@ void NotebookFilterModel::setFindText(const QString &text)
     m_text = text;
     if (words == m_words && m_pinned.isEmpty())
         return;
+    // Every old word inside a new one (more letters typed): nothing that was left out comes back.
+    m_refines = !m_words.isEmpty() && m_pinned.isEmpty() &&
+                std::all_of(m_words.begin(), m_words.end(), [&words](const QString &old) {
+                    return std::any_of(words.begin(), words.end(),
+                                       [&old](const QString &w) { return w.contains(old); });
+                });
     m_words = words;
     m_words8.clear();
     for (const QString &w : std::as_const(m_words))
@@ -221,6 +243,10 @@ NotebookFilterModel::Folded &NotebookFilterModel::folded(const NotebookNode *nod
 bool NotebookFilterModel::entryMatches(Folded &entry) const
 {
     if (entry.generation != m_generation) {
+        if (m_refines && entry.generation + 1 == m_generation && !entry.matches) {
+            entry.generation = m_generation;
+            return false;
+        }
         entry.matches = holdsEveryWord(QByteArrayView(m_buffer).sliced(entry.offset, entry.length), m_words8);
         entry.generation = m_generation;
     }
@@ -256,8 +282,81 @@ bool NotebookFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sou
         return true;
     if (!m_notebook)
         return indexMatches(sourceModel()->index(sourceRow, 0, sourceParent));
-    const NotebookNode *node = m_notebook->nodeFromIndex(sourceParent)->child(sourceRow);
-    return (!m_pinned.isEmpty() && m_pinned.contains(node)) || nodeMatches(node);
+    return shown(m_notebook->nodeFromIndex(sourceParent)->child(sourceRow));
+}
+
+bool NotebookFilterModel::shown(const NotebookNode *node) const
+{
+    // Depth first without recursion. A node that is kept itself, or has one kept child, is settled
+    // at once: the children not looked at are worked out when their own group is mapped.
+    struct Step
+    {
+        const NotebookNode *node;
+        int next;
+    };
+    std::vector<Step> stack;
+    auto settle = [this](const NotebookNode *n, bool &known) {
+        Folded &entry = folded(n);
+        known = true;
+        if (entry.subtreeGeneration == m_generation)
+            return entry.shown;
+        if (m_refines && entry.subtreeGeneration + 1 == m_generation && !entry.shown) {
+            // More letters typed: what was not kept before cannot be kept now.
+            entry.subtreeGeneration = m_generation;
+            return false;
+        }
+        if ((!m_pinned.isEmpty() && m_pinned.contains(n)) || entryMatches(entry)) {
+            entry.shown = true;
+            entry.subtreeGeneration = m_generation;
+            return true;
+        }
+        known = n->childCount() == 0;
+        if (known) {
+            entry.shown = false;
+            entry.subtreeGeneration = m_generation;
+        }
+        return false;
+    };
+    auto finish = [this](const NotebookNode *n, bool value) {
+        Folded &entry = folded(n);
+        entry.shown = value;
+        entry.subtreeGeneration = m_generation;
+    };
+    bool known = false;
+    bool result = settle(node, known);
+    if (known)
+        return result;
+    stack.push_back({node, 0});
+    while (!stack.empty()) {
+        Step &top = stack.back();
+        if (top.next == top.node->childCount()) {
+            // No child kept: neither is this node; its parent looks at its next child.
+            finish(top.node, false);
+            stack.pop_back();
+            result = false;
+            continue;
+        }
+        const NotebookNode *child = top.node->child(top.next++);
+        const bool childShown = settle(child, known);
+        if (!known) {
+            stack.push_back({child, 0});
+            continue;
+        }
+        if (childShown) {
+            // A kept child keeps every node on the way down to it.
+            for (const Step &step : stack)
+                finish(step.node, true);
+            return true;
+        }
+    }
+    return result;
+}
+
+void NotebookFilterModel::forgetShownUpFrom(const NotebookNode *node)
+{
+    for (; node && !node->isRoot(); node = node->parentNode())
+        if (auto it = m_slots.constFind(node); it != m_slots.constEnd())
+            m_entries[size_t(*it)].subtreeGeneration = 0;
 }
 
 int NotebookFilterModel::matchCount() const
@@ -343,6 +442,7 @@ void NotebookFilterModel::sourceDataChanged(const QModelIndex &topLeft, const QM
     if (!textChanged)
         return;
     const NotebookNode *parent = m_notebook->nodeFromIndex(topLeft.parent());
+    forgetShownUpFrom(parent);
     for (int row = topLeft.row(); row <= bottomRight.row() && row < parent->childCount(); ++row) {
         const NotebookNode *node = parent->child(row);
         forget(node);
@@ -359,6 +459,7 @@ void NotebookFilterModel::sourceRowsInserted(const QModelIndex &parent, int firs
         return;
     m_complete = false;
     const NotebookNode *parentNode = m_notebook->nodeFromIndex(parent);
+    forgetShownUpFrom(parentNode);
     for (int row = first; row <= last; ++row) {
         forgetSubtree(parentNode->child(row));
         if (isFiltering())
@@ -371,6 +472,7 @@ void NotebookFilterModel::sourceRowsAboutToBeRemoved(const QModelIndex &parent, 
     if (!m_notebook)
         return;
     const NotebookNode *parentNode = m_notebook->nodeFromIndex(parent);
+    forgetShownUpFrom(parentNode);
     for (int row = first; row <= last; ++row)
         forgetSubtree(parentNode->child(row));
 }

@@ -40,6 +40,11 @@ public:
     // whole notebook once per change of words or of the notebook.
     int matchCount() const;
 
+    // Every index of this model that someone holds on to: a view holds its expanded, current and
+    // selected rows so. Saving a view's expansion needs to ask the view about these only, rather than
+    // map every inner node of the notebook (which makes the proxy map every group).
+    QModelIndexList heldIndexes() const { return persistentIndexList(); }
+
     // While a filter is active nothing can be dragged or dropped: a drop position among filtered
     // rows is ambiguous.
     Qt::ItemFlags flags(const QModelIndex &index) const override;
@@ -64,10 +69,17 @@ private:
         qsizetype length = 0;
         quint32 generation = 0;
         bool matches = false;
+        quint32 subtreeGeneration = 0; // when `shown` was last worked out
+        bool shown = false;            // the node or one below it is kept (a match or pinned)
     };
     // The node's entry, folded on first use.
     Folded &folded(const NotebookNode *node) const;
     bool entryMatches(Folded &entry) const;
+    // The node is kept: it matches, is pinned, or leads to such a node. Worked out once per node and
+    // change of words, for a whole subtree at a time.
+    bool shown(const NotebookNode *node) const;
+    // The nodes from node up to the root must work out `shown` again.
+    void forgetShownUpFrom(const NotebookNode *node);
     void clearCache() const;
     bool nodeMatches(const NotebookNode *node) const;
     bool indexMatches(const QModelIndex &sourceIndex) const;
@@ -91,6 +103,7 @@ private:
     mutable QHash<const NotebookNode *, qsizetype> m_slots; // node -> its entry
     mutable bool m_complete = false;                        // every node of the notebook has an entry
     quint32 m_generation = 1;                               // grows with every change of words
+    bool m_refines = false; // the words of this generation narrow those of the one before
     // Nodes added or changed while the words stay the same: they stay visible, so an Add or Edit
     // under a filter never makes its node vanish.
     QSet<const NotebookNode *> m_pinned;

@@ -27,7 +27,9 @@ NotebookModel::NotebookModel(QObject *parent)
     , m_collator(collationLocale())
 {
     m_collator.setCaseSensitivity(Qt::CaseSensitive);
-    m_collator.setIgnorePunctuation(true);
+    // Blanks and punctuation count as the locale says; hyphens and apostrophes are left out of the
+    // keys (compareTexts).
+    m_collator.setIgnorePunctuation(false);
     m_collator.setNumericMode(false);
 }
 
@@ -120,6 +122,9 @@ Qt::ItemFlags NotebookModel::flags(const QModelIndex &index) const
 
 int NotebookModel::nodeCount() const
 {
+    // Counted once per change of the tree's shape: the find count asks at every keystroke.
+    if (m_nodeCount >= 0)
+        return m_nodeCount;
     int count = 0;
     std::vector<const NotebookNode *> pending{m_root.get()};
     while (!pending.empty()) {
@@ -129,6 +134,7 @@ int NotebookModel::nodeCount() const
         for (int i = 0; i < node->childCount(); ++i)
             pending.push_back(node->child(i));
     }
+    m_nodeCount = count;
     return count;
 }
 
@@ -150,9 +156,12 @@ QModelIndex NotebookModel::insertNode(const QModelIndex &parent, int row, std::u
     NotebookNode *parentNode = nodeFromIndex(parent);
     if (row < 0 || row > parentNode->childCount())
         row = parentNode->childCount();
+    const bool wasSorted = parentNode->childrenSorted();
+    m_nodeCount = -1;
     beginInsertRows(parent, row, row);
     NotebookNode *raw = parentNode->insertChild(row, std::move(node));
     endInsertRows();
+    keepSortedAfterInsert(parentNode, raw, wasSorted);
     return indexFromNode(raw);
 }
 
@@ -163,6 +172,7 @@ std::unique_ptr<NotebookNode> NotebookModel::takeNode(const QModelIndex &index)
     NotebookNode *node = nodeFromIndex(index);
     const QModelIndex parentIndex = index.parent();
     const int row = node->row();
+    m_nodeCount = -1;
     beginRemoveRows(parentIndex, row, row);
     std::unique_ptr<NotebookNode> taken = node->parentNode()->takeChild(row);
     endRemoveRows();
@@ -182,6 +192,7 @@ void NotebookModel::clear()
 void NotebookModel::resetRoot(std::unique_ptr<NotebookNode> root)
 {
     beginResetModel();
+    m_nodeCount = -1;
     m_root = root ? std::move(root) : std::make_unique<NotebookNode>();
     endResetModel();
 }
@@ -190,8 +201,11 @@ void NotebookModel::setDetailList(const QModelIndex &index, std::optional<QStrin
 {
     if (!index.isValid())
         return;
-    nodeFromIndex(index)->setDetailList(std::move(list));
-    Q_EMIT dataChanged(index, index, {DetailListRole});
+    NotebookNode *node = nodeFromIndex(index);
+    node->setDetailList(std::move(list));
+    // The caller's index may predate a sort that moved the node: signal its current row.
+    const QModelIndex current = indexFromNode(node);
+    Q_EMIT dataChanged(current, current, {DetailListRole});
 }
 
 void NotebookModel::setNodeText(const QModelIndex &index, const QString &text, ChildOrders *previousOrders)
@@ -199,20 +213,26 @@ void NotebookModel::setNodeText(const QModelIndex &index, const QString &text, C
     if (!index.isValid())
         return;
     NotebookNode *node = nodeFromIndex(index);
+    NotebookNode *parent = node->parentNode();
+    // Only this node's text changes: the rest of the group stays as much in order as it was.
+    const bool othersSorted = parent->childrenSorted();
     node->setText(text);
-    Q_EMIT dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    const QModelIndex current = indexFromNode(node);
+    Q_EMIT dataChanged(current, current, {Qt::DisplayRole, Qt::EditRole});
     if (node->hasParent())
-        sortChildren(index.parent(), false, previousOrders);
+        sortGroups(parent, false, node, othersSorted, previousOrders);
     else
-        sortChildren({}, true, previousOrders);
+        sortGroups(m_root.get(), true, node, othersSorted, previousOrders);
 }
 
 void NotebookModel::restoreNodeText(const QModelIndex &index, const QString &text)
 {
     if (!index.isValid())
         return;
-    nodeFromIndex(index)->setText(text);
-    Q_EMIT dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    NotebookNode *node = nodeFromIndex(index);
+    node->setText(text);
+    const QModelIndex current = indexFromNode(node);
+    Q_EMIT dataChanged(current, current, {Qt::DisplayRole, Qt::EditRole});
 }
 
 bool NotebookModel::moveRow(NotebookNode *node, NotebookNode *newParent, int destinationRow)
@@ -223,10 +243,13 @@ bool NotebookModel::moveRow(NotebookNode *node, NotebookNode *newParent, int des
     if (!beginMoveRows(indexFromNode(oldParent), sourceRow, sourceRow, indexFromNode(newParent),
                        destinationRow))
         return false;
-    std::unique_ptr<NotebookNode> moving = oldParent->takeChild(sourceRow);
-    if (oldParent == newParent && sourceRow < destinationRow)
-        --destinationRow;
-    newParent->insertChild(destinationRow, std::move(moving));
+    if (oldParent == newParent) {
+        // Within the group: only the rows in between are renumbered.
+        oldParent->moveChild(sourceRow, sourceRow < destinationRow ? destinationRow - 1 : destinationRow);
+    } else {
+        std::unique_ptr<NotebookNode> moving = oldParent->takeChild(sourceRow);
+        newParent->insertChild(destinationRow, std::move(moving));
+    }
     endMoveRows();
     return true;
 }
@@ -242,7 +265,26 @@ bool NotebookModel::moveNode(const QModelIndex &nodeIndex, const QModelIndex &ta
         return false;
 
     NotebookNode *newParent = mode == AttachMode::AddChild ? target : target->parentNode();
+    NotebookNode *oldParent = node->parentNode();
+    const bool sameParent = oldParent == newParent;
     const int destinationRow = mode == AttachMode::AddChild ? target->childCount() : target->row();
+    if (othersInOrder(newParent, sameParent ? node : nullptr)) {
+        // The sort that follows would only place this node: put it at its sorted row in one move.
+        const int virtualRow =
+            sameParent && node->row() < destinationRow ? destinationRow - 1 : destinationRow;
+        const int row = placeAmongOthers(newParent, node, virtualRow);
+        const bool oldWasSorted = oldParent->childrenSorted();
+        if (!sameParent || row != node->row())
+            moveRow(node, newParent, sameParent && row > node->row() ? row + 1 : row);
+        newParent->setChildrenSorted(true);
+        if (!sameParent)
+            oldParent->setChildrenSorted(oldWasSorted);
+        const QModelIndex index = indexFromNode(node);
+        Q_EMIT dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+        if (!node->hasParent())
+            sortGroups(m_root.get(), true, nullptr, false, previousOrders);
+        return true;
+    }
     moveRow(node, newParent, destinationRow);
     setNodeText(indexFromNode(node), node->text(), previousOrders);
     return true;
@@ -256,12 +298,125 @@ bool NotebookModel::moveNodeTo(const QModelIndex &nodeIndex, const QModelIndex &
     NotebookNode *newParent = nodeFromIndex(parentIndex);
     if (node == newParent || node->isAncestorOf(newParent))
         return false;
-    const bool sameParent = node->parentNode() == newParent;
+    NotebookNode *oldParent = node->parentNode();
+    const bool sameParent = oldParent == newParent;
+    const bool oldWasSorted = oldParent->childrenSorted();
+    const bool newWasSorted = newParent->childrenSorted();
     const int maxRow = newParent->childCount() - (sameParent ? 1 : 0);
     row = std::clamp(row, 0, maxRow);
     // Qt counts the destination before the node leaves its place.
     moveRow(node, newParent, sameParent && row > node->row() ? row + 1 : row);
+    if (!sameParent)
+        oldParent->setChildrenSorted(oldWasSorted); // taking a node out keeps the rest in order
+    keepSortedAfterInsert(newParent, node, newWasSorted);
     return true;
+}
+
+void NotebookModel::setSortLocale(const QLocale &locale)
+{
+    m_collator.setLocale(locale);
+    // Every kept key and every group's order belonged to the old collation.
+    std::vector<const NotebookNode *> pending{m_root.get()};
+    while (!pending.empty()) {
+        const NotebookNode *node = pending.back();
+        pending.pop_back();
+        node->clearSortKey();
+        const_cast<NotebookNode *>(node)->setChildrenSorted(false);
+        for (int i = 0; i < node->childCount(); ++i)
+            pending.push_back(node->child(i));
+    }
+}
+
+namespace {
+
+bool isHyphenOrApostrophe(char16_t c)
+{
+    return c == u'-' || c == u'\'' || (c >= 0x2010 && c <= 0x2015) || c == 0x2019;
+}
+
+// The text with hyphens and apostrophes left out: they decide only between otherwise equal texts.
+QString withoutHyphens(const QString &text)
+{
+    const QStringView view(text);
+    if (std::none_of(view.begin(), view.end(), [](QChar c) { return isHyphenOrApostrophe(c.unicode()); }))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : view)
+        if (!isHyphenOrApostrophe(c.unicode()))
+            out.append(c);
+    return out;
+}
+
+} // namespace
+
+int NotebookModel::compareTexts(const QString &a, const QString &b) const
+{
+    const int c = m_collator.compare(withoutHyphens(a), withoutHyphens(b));
+    return c ? c : m_collator.compare(a, b);
+}
+
+const QCollatorSortKey &NotebookModel::keyOf(const NotebookNode *node) const
+{
+    if (!node->sortKey())
+        node->setSortKey(m_collator.sortKey(withoutHyphens(node->text())));
+    return *node->sortKey();
+}
+
+int NotebookModel::compareNodes(const NotebookNode *a, const NotebookNode *b) const
+{
+    const int c = keyOf(a).compare(keyOf(b));
+    return c ? c : m_collator.compare(a->text(), b->text());
+}
+
+bool NotebookModel::othersInOrder(const NotebookNode *parent, const NotebookNode *skip) const
+{
+    if (parent->childrenSorted())
+        return true;
+    const NotebookNode *previous = nullptr;
+    for (int i = 0, n = parent->childCount(); i < n; ++i) {
+        const NotebookNode *c = parent->child(i);
+        if (c == skip)
+            continue;
+        if (previous && compareNodes(previous, c) > 0)
+            return false;
+        previous = c;
+    }
+    return true;
+}
+
+int NotebookModel::placeAmongOthers(const NotebookNode *parent, const NotebookNode *node,
+                                    int virtualRow) const
+{
+    const int skip = node->parentNode() == parent ? node->row() : -1;
+    const int others = parent->childCount() - (skip >= 0 ? 1 : 0);
+    // The others are in order, so "stands before the node" holds for a leading run of them: an
+    // other with a smaller text, or an equal one that stood before it (the sort is stable).
+    int low = 0, high = others;
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        const NotebookNode *other = parent->child(skip >= 0 && mid >= skip ? mid + 1 : mid);
+        const int c = compareNodes(other, node);
+        if (c < 0 || (c == 0 && mid < virtualRow))
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
+}
+
+bool NotebookModel::fitsAtItsRow(const NotebookNode *node) const
+{
+    const NotebookNode *parent = node->parentNode();
+    const int row = node->row();
+    return (row == 0 || compareNodes(parent->child(row - 1), node) <= 0) &&
+           (row + 1 >= parent->childCount() || compareNodes(node, parent->child(row + 1)) <= 0);
+}
+
+void NotebookModel::keepSortedAfterInsert(NotebookNode *parent, const NotebookNode *node, bool wasSorted)
+{
+    if (wasSorted && fitsAtItsRow(node))
+        parent->setChildrenSorted(true);
 }
 
 template<typename Change>
@@ -284,72 +439,132 @@ void NotebookModel::changeLayout(const QList<QPersistentModelIndex> &parents, Ch
     Q_EMIT layoutChanged(parents, QAbstractItemModel::VerticalSortHint);
 }
 
-void NotebookModel::sortGroup(NotebookNode *parent, ChildOrders *previousOrders)
+void NotebookModel::sortGroups(NotebookNode *top, bool recursive, NotebookNode *changed,
+                               bool changedOthersSorted, ChildOrders *previousOrders)
 {
-    const int n = parent->childCount();
-    if (n < 2)
-        return;
-    std::vector<NotebookNode *> order = parent->childOrder();
-    // Sort keys make large groups cheap: each text is collated once instead of at every comparison.
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(size_t(n));
-    for (NotebookNode *node : order)
-        keys.push_back(m_collator.sortKey(node->text()));
-    std::vector<int> permutation(static_cast<size_t>(n));
-    std::iota(permutation.begin(), permutation.end(), 0);
-    std::stable_sort(permutation.begin(), permutation.end(),
-                     [&keys](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
-    std::vector<NotebookNode *> sorted;
-    sorted.reserve(size_t(n));
-    for (int i : permutation)
-        sorted.push_back(order[size_t(i)]);
-    if (sorted != order) {
-        parent->setChildOrder(sorted);
-        if (previousOrders)
-            previousOrders->emplace_back(parent, std::move(order));
+    // Groups that need a whole sort, with their new order; applied in one layout change.
+    std::vector<std::pair<NotebookNode *, std::vector<NotebookNode *>>> sortedGroups;
+    std::vector<NotebookNode *> pending{top};
+    while (!pending.empty()) {
+        NotebookNode *parent = pending.back();
+        pending.pop_back();
+        if (recursive)
+            for (int i = 0; i < parent->childCount(); ++i)
+                pending.push_back(parent->child(i));
+        NotebookNode *hint = changed && changed->parentNode() == parent ? changed : nullptr;
+        if (parent->childCount() < 2 || (!hint && parent->childrenSorted())) {
+            parent->setChildrenSorted(true);
+            continue;
+        }
+        if ((hint && changedOthersSorted) || othersInOrder(parent, hint)) {
+            if (hint) {
+                // The one changed node goes to its place: a binary search and a single row move.
+                const int from = hint->row();
+                const int to = placeAmongOthers(parent, hint, from);
+                if (to != from) {
+                    const QModelIndex parentIndex = indexFromNode(parent);
+                    beginMoveRows(parentIndex, from, from, parentIndex, to > from ? to + 1 : to);
+                    parent->moveChild(from, to);
+                    endMoveRows();
+                    if (previousOrders)
+                        previousOrders->emplace_back(parent, hint, from, to, true);
+                }
+            }
+            parent->setChildrenSorted(true);
+            continue;
+        }
+        std::vector<NotebookNode *> order = parent->childOrder();
+        for (const NotebookNode *node : order)
+            keyOf(node);
+        std::stable_sort(order.begin(), order.end(), [this](const NotebookNode *a, const NotebookNode *b) {
+            return compareNodes(a, b) < 0;
+        });
+        sortedGroups.emplace_back(parent, std::move(order));
     }
+    if (sortedGroups.empty())
+        return;
+    QList<QPersistentModelIndex> parents;
+    if (!recursive && top != m_root.get())
+        parents.append(indexFromNode(top));
+    changeLayout(parents, [&sortedGroups, previousOrders] {
+        for (auto &[parent, order] : sortedGroups) {
+            if (order != parent->childOrder()) {
+                if (previousOrders)
+                    previousOrders->emplace_back(parent, parent->childOrder());
+                parent->setChildOrder(order);
+            }
+            parent->setChildrenSorted(true);
+        }
+    });
 }
 
 void NotebookModel::sortChildren(const QModelIndex &parentIndex, bool recursive, ChildOrders *previousOrders)
 {
-    NotebookNode *parent = nodeFromIndex(parentIndex);
-    QList<QPersistentModelIndex> parents;
-    if (!recursive && parentIndex.isValid())
-        parents.append(parentIndex);
-    changeLayout(parents, [this, parent, recursive, previousOrders] {
-        std::vector<NotebookNode *> pending{parent};
-        while (!pending.empty()) {
-            NotebookNode *node = pending.back();
-            pending.pop_back();
-            sortGroup(node, previousOrders);
-            if (recursive)
-                for (int i = 0; i < node->childCount(); ++i)
-                    pending.push_back(node->child(i));
-        }
-    });
+    sortGroups(nodeFromIndex(parentIndex), recursive, nullptr, false, previousOrders);
 }
 
 void NotebookModel::restoreChildOrder(const ChildOrders &orders)
 {
-    if (orders.empty())
-        return;
-    changeLayout({}, [&orders] {
-        for (const auto &[parent, recorded] : orders) {
-            const std::vector<NotebookNode *> current = parent->childOrder();
-            // Recorded pointers are only compared, never followed: a record may be older than the tree.
-            std::unordered_set<NotebookNode *> present(current.begin(), current.end());
-            std::vector<NotebookNode *> order;
-            order.reserve(current.size());
-            for (NotebookNode *node : recorded)
-                if (present.erase(node))
-                    order.push_back(node);
-            for (NotebookNode *node : current)
-                if (present.count(node))
-                    order.push_back(node);
-            if (order != current)
-                parent->setChildOrder(order);
+    // Recorded nodes are only compared, never followed: a record may be older than the tree. An undo
+    // in the history's order finds every group as the sort left it, so the fast paths apply.
+    size_t i = 0;
+    while (i < orders.size()) {
+        const ChildOrder &record = orders[i];
+        if (record.moved) {
+            ++i;
+            NotebookNode *parent = record.parent;
+            int at =
+                record.to < parent->childCount() && parent->child(record.to) == record.moved ? record.to : -1;
+            for (int r = 0; at < 0 && r < parent->childCount(); ++r)
+                if (parent->child(r) == record.moved)
+                    at = r;
+            if (at < 0)
+                continue;
+            const bool exact = at == record.to;
+            const int to = std::clamp(record.from, 0, parent->childCount() - 1);
+            if (to != at) {
+                const QModelIndex parentIndex = indexFromNode(parent);
+                beginMoveRows(parentIndex, at, at, parentIndex, to > at ? to + 1 : to);
+                parent->moveChild(at, to);
+                endMoveRows();
+            }
+            if (exact && record.wasSorted && fitsAtItsRow(parent->child(to)))
+                parent->setChildrenSorted(true);
+            continue;
         }
-    });
+        // A run of whole orders: one layout change.
+        size_t end = i;
+        while (end < orders.size() && !orders[end].moved)
+            ++end;
+        changeLayout({}, [&orders, i, end] {
+            for (size_t k = i; k < end; ++k) {
+                NotebookNode *group = orders[k].parent;
+                const std::vector<NotebookNode *> &recorded = orders[k].order;
+                const std::vector<NotebookNode *> current = group->childOrder();
+                // The same nodes as recorded (the usual case): the recorded order as it stands.
+                std::vector<NotebookNode *> a = current, b = recorded;
+                std::sort(a.begin(), a.end());
+                std::sort(b.begin(), b.end());
+                if (a == b) {
+                    if (recorded != current)
+                        group->setChildOrder(recorded);
+                    continue;
+                }
+                std::unordered_set<NotebookNode *> present(current.begin(), current.end());
+                std::vector<NotebookNode *> order;
+                order.reserve(current.size());
+                for (NotebookNode *node : recorded)
+                    if (present.erase(node))
+                        order.push_back(node);
+                for (NotebookNode *node : current)
+                    if (present.count(node))
+                        order.push_back(node);
+                if (order != current)
+                    group->setChildOrder(order);
+            }
+        });
+        i = end;
+    }
 }
 
 NotebookModel::ChildOrders NotebookModel::allChildOrders() const

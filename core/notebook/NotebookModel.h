@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModel>
 #include <QCollator>
+#include <QLocale>
 
 #include <functional>
 #include <memory>
@@ -23,9 +24,32 @@ public:
     };
     // Where a moved node goes relative to the target.
     enum class AttachMode { AddChild, Insert };
-    // Sibling orders: each parent with its children in a recorded order. Sorting operations fill one
-    // with the previous order of every group they changed, so an undo can put them back.
-    using ChildOrders = std::vector<std::pair<NotebookNode *, std::vector<NotebookNode *>>>;
+    // The previous order of one sibling group that a sort changed: either the whole order, or, when the
+    // sort only had to move one node (the rest of the group was in order), that node and its rows.
+    struct ChildOrder
+    {
+        ChildOrder() = default;
+        ChildOrder(NotebookNode *group, std::vector<NotebookNode *> previous)
+            : parent(group)
+            , order(std::move(previous))
+        {}
+        ChildOrder(NotebookNode *group, NotebookNode *node, int fromRow, int toRow, bool othersSorted)
+            : parent(group)
+            , moved(node)
+            , from(fromRow)
+            , to(toRow)
+            , wasSorted(othersSorted)
+        {}
+        NotebookNode *parent = nullptr;
+        std::vector<NotebookNode *> order; // the whole previous order, when moved is null
+        NotebookNode *moved = nullptr;     // the one node the sort moved, from row `from` to row `to`
+        int from = 0;
+        int to = 0;
+        bool wasSorted = false; // the rest of the group was in order: so is the whole once the node is back
+    };
+    // Sibling orders, in the sequence they were changed. Sorting operations fill one with the previous
+    // order of every group they changed, so an undo can put them back.
+    using ChildOrders = std::vector<ChildOrder>;
     // Takes over label edits in place (setData): called with the node and the edited text instead of
     // applying it, so the caller can make the change undoable.
     using RenameHandler = std::function<void(const QModelIndex &index, const QString &text)>;
@@ -50,6 +74,7 @@ public:
     NotebookNode *nodeFromIndex(const QModelIndex &index) const;
     // The index of a node; invalid for the root or nullptr.
     QModelIndex indexFromNode(const NotebookNode *node) const;
+    // Kept between changes of the tree made through the model.
     int nodeCount() const;
 
     // Appends a top-level node (no detail list, globe picture in both states) after the last one.
@@ -98,12 +123,35 @@ public:
 
     void setRenameHandler(RenameHandler handler) { m_renameHandler = std::move(handler); }
 
+    // The comparison by which sibling groups sort: the locale's collation, case-sensitive, lower case
+    // first; hyphens and apostrophes count only when the texts are otherwise equal, so "co-op" sorts
+    // next to "coop", while blanks and other punctuation count as the locale says.
+    int compareTexts(const QString &a, const QString &b) const;
+    // The locale whose collation sorts the groups: the user's, or en_US under the C locale.
+    QLocale sortLocale() const { return m_collator.locale(); }
+    void setSortLocale(const QLocale &locale);
+
 Q_SIGNALS:
     // A label edit in place was ended with this text (the model has already applied it).
     void nodeRenamed(const QModelIndex &index, const QString &oldText);
 
 private:
-    void sortGroup(NotebookNode *parent, ChildOrders *previousOrders);
+    const QCollatorSortKey &keyOf(const NotebookNode *node) const;
+    int compareNodes(const NotebookNode *a, const NotebookNode *b) const;
+    // True when the children other than `skip` stand in order (known, or checked with the keys).
+    bool othersInOrder(const NotebookNode *parent, const NotebookNode *skip) const;
+    // The row among the children other than `node` where the node belongs, a stable sort having
+    // found it between the others at `virtualRow`.
+    int placeAmongOthers(const NotebookNode *parent, const NotebookNode *node, int virtualRow) const;
+    // Sorts the groups at and (recursively) below top. `changed` is the one node whose text was
+    // just set in its group (or null): when the rest of its group is in order, only it moves.
+    // changedOthersSorted: the rest of the changed node's group was known to be in order.
+    void sortGroups(NotebookNode *top, bool recursive, NotebookNode *changed, bool changedOthersSorted,
+                    ChildOrders *previousOrders);
+    // After a node was put at a row without sorting: the group stays known to be in order when it
+    // was so before and the node fits between its neighbours.
+    void keepSortedAfterInsert(NotebookNode *parent, const NotebookNode *node, bool wasSorted);
+    bool fitsAtItsRow(const NotebookNode *node) const;
     // Qt's move of one row: destinationRow counts the parent's rows before the node is taken out.
     bool moveRow(NotebookNode *node, NotebookNode *newParent, int destinationRow);
     template<typename Change> void changeLayout(const QList<QPersistentModelIndex> &parents, Change change);
@@ -111,4 +159,5 @@ private:
     std::unique_ptr<NotebookNode> m_root;
     QCollator m_collator;
     RenameHandler m_renameHandler;
+    mutable int m_nodeCount = -1; // -1: to be counted
 };

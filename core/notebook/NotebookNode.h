@@ -1,12 +1,23 @@
 // NotebookNode: one node of the notebook tree (a model at the top level, an item below it).
 #pragma once
 
+#include <QCollatorSortKey>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LINQUARY_HAS_ASAN 1
+#endif
+#endif
+#ifndef LINQUARY_HAS_ASAN
+#define LINQUARY_HAS_ASAN 0
+#endif
 
 // Lines of an item's detail list.
 enum DetailLine { LineTitle = 0, LineAddress = 1, LineType = 2, LineFirstComment = 3 };
@@ -29,12 +40,18 @@ public:
                           int selectedImage = 0)
         : m_text(std::move(text))
         , m_data(std::move(data))
-        , m_imageIndex(image)
-        , m_selectedImageIndex(selectedImage)
+        , m_imageIndex(qint8(image))
+        , m_selectedImageIndex(qint8(selectedImage))
     {}
-    // Releases the subtree without recursion, so a very deep tree cannot overflow the stack.
+    // Releases the subtree without recursion, so a very deep tree cannot overflow the stack. Once the
+    // process is ending (endingProcess), the subtree is left to the operating system instead.
     ~NotebookNode()
     {
+        if (s_leaveToSystem) {
+            for (auto &c : m_children)
+                (void)c.release();
+            return;
+        }
         std::vector<std::unique_ptr<NotebookNode>> pending = std::move(m_children);
         while (!pending.empty()) {
             std::unique_ptr<NotebookNode> node = std::move(pending.back());
@@ -46,8 +63,33 @@ public:
     }
     Q_DISABLE_COPY_MOVE(NotebookNode)
 
+    // For `return NotebookNode::endingProcess(app.exec());` or at the start of a one-shot tool: from
+    // now on trees are not freed node by node, since the process ends and the system takes back its
+    // memory at once (freeing a million nodes takes longer than the rest of the exit). Builds for the
+    // leak checkers still free them. Returns code.
+    static int endingProcess(int code = 0);
+
     const QString &text() const { return m_text; }
-    void setText(QString text) { m_text = std::move(text); }
+    // A new text drops the node's sort key and the parent's knowledge that its group is in order.
+    void setText(QString text)
+    {
+        m_text = std::move(text);
+        m_sortKey.reset();
+        if (m_parent)
+            m_parent->m_childrenSorted = false;
+    }
+
+    // The collation key of the text, kept by the model's sort until the text changes.
+    const QCollatorSortKey *sortKey() const { return m_sortKey.get(); }
+    void setSortKey(QCollatorSortKey key) const
+    {
+        m_sortKey = std::make_unique<QCollatorSortKey>(std::move(key));
+    }
+    void clearSortKey() const { m_sortKey.reset(); }
+    // True while the children are known to stand in the model's sort order. Set by the model's sort;
+    // cleared by inserting a child, reordering them, or a new text of one of them.
+    bool childrenSorted() const { return m_childrenSorted; }
+    void setChildrenSorted(bool sorted) { m_childrenSorted = sorted; }
 
     // The detail list: title, address, kind of address, comment lines. Absent for models.
     bool hasDetailList() const { return m_data.has_value(); }
@@ -95,6 +137,7 @@ public:
         NotebookNode *raw = node.get();
         m_children.insert(m_children.begin() + row, std::move(node));
         renumberFrom(row);
+        m_childrenSorted = false;
         return raw;
     }
     std::unique_ptr<NotebookNode> takeChild(int row)
@@ -106,7 +149,26 @@ public:
         node->m_row = 0;
         return node;
     }
-    void clearChildren() { m_children.clear(); }
+    void clearChildren()
+    {
+        m_children.clear();
+        m_childrenSorted = false;
+    }
+    // Moves one child to another row of the same group (the row it ends at), renumbering only the
+    // rows in between.
+    void moveChild(int from, int to)
+    {
+        if (from == to)
+            return;
+        auto first = m_children.begin();
+        if (from < to)
+            std::rotate(first + from, first + from + 1, first + to + 1);
+        else
+            std::rotate(first + to, first + from, first + from + 1);
+        for (int i = std::min(from, to), end = std::max(from, to); i <= end; ++i)
+            m_children[size_t(i)]->m_row = i;
+        m_childrenSorted = false;
+    }
     // Reorders the children to the given order (a permutation of the current children).
     void setChildOrder(const std::vector<NotebookNode *> &order)
     {
@@ -116,6 +178,7 @@ public:
             sorted.push_back(std::move(m_children[size_t(n->m_row)]));
         m_children = std::move(sorted);
         renumberFrom(0);
+        m_childrenSorted = false;
     }
     std::vector<NotebookNode *> childOrder() const
     {
@@ -133,11 +196,23 @@ private:
             m_children[i]->m_row = int(i);
     }
 
+    // Laid out so that the key and the flag cost no more than the node took without them.
     QString m_text;
     std::optional<QStringList> m_data;
-    int m_imageIndex = 0;
-    int m_selectedImageIndex = 0;
+    mutable std::unique_ptr<QCollatorSortKey> m_sortKey;
     NotebookNode *m_parent = nullptr;
-    int m_row = 0;
     std::vector<std::unique_ptr<NotebookNode>> m_children;
+    int m_row = 0;
+    qint8 m_imageIndex = 0;
+    qint8 m_selectedImageIndex = 0;
+    bool m_childrenSorted = false;
+    static inline bool s_leaveToSystem = false;
 };
+
+inline int NotebookNode::endingProcess(int code)
+{
+#if !defined(__SANITIZE_ADDRESS__) && !defined(LINQUARY_SANITIZE) && !LINQUARY_HAS_ASAN
+    s_leaveToSystem = true;
+#endif
+    return code;
+}

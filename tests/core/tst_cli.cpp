@@ -159,6 +159,10 @@ private Q_SLOTS:
                                      R"("children":[{"text":"x","lines":["x"],"children":[]}]},)"
                                      R"({"text":"Plain","children":[]}]})";
         QTest::newRow("model with lines") << withLines << withLines;
+        // Escapes, also of a surrogate pair, come back as the characters they stand for.
+        QTest::newRow("escapes")
+            << QByteArray(R"({"models":[{"text":"\u00e9t\u00e9 \ud83d\ude00","children":[]}]})")
+            << QByteArray("{\"models\":[{\"text\":\"\xc3\xa9t\xc3\xa9 \xf0\x9f\x98\x80\",\"children\":[]}]}");
     }
     void roundTrip()
     {
@@ -424,11 +428,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QByteArray>("message");
         QTest::newRow("syntax") << QByteArray("{\"models\":[\n  {\"text\":\"a\" \"children\":[]}\n]}")
-                                << QByteArray("bad.json: line 2, column 16: ");
+                                << QByteArray("bad.json: line 2, column 15: missing a comma or '}'");
         QTest::newRow("unterminated")
             << QByteArray("{\"models\":[{\"text\":\"a") << QByteArray("line 1, column ");
         QTest::newRow("too deep") << QByteArray(2000, '[')
-                                  << QByteArray("line 1, column 1026: too deeply nested");
+                                  << QByteArray("line 1, column 1025: too deeply nested");
         QTest::newRow("not an object") << QByteArray("[]") << QByteArray("an object with a \"models\" array");
         QTest::newRow("no models") << QByteArray("{}")
                                    << QByteArray("models: expected an array, found nothing");
@@ -443,6 +447,21 @@ private Q_SLOTS:
             << QByteArray("models[0].lines: expected an array of strings or null");
         QTest::newRow("unknown key") << QByteArray(R"({"models":[{"text":"a","chlidren":[]}]})")
                                      << QByteArray("models[0]: unknown key \"chlidren\"");
+        QTest::newRow("lone high surrogate")
+            << QByteArray(R"({"models":[{"text":"a\ud800b","children":[]}]})")
+            << QByteArray("line 1, column 22: models[0].text: a lone UTF-16 surrogate");
+        QTest::newRow("high surrogate without its low half")
+            << QByteArray(
+                   R"({"models":[{"text":"a","children":[{"text":"x","lines":["t","\ud83d\u0041"]}]}]})")
+            << QByteArray("models[0].children[0].lines[1]: a lone UTF-16 surrogate");
+        QTest::newRow("lone low surrogate")
+            << QByteArray(R"({"models":[{"text":"a","children":[{"text":"\udc00"}]}]})")
+            << QByteArray("models[0].children[0].text: a lone UTF-16 surrogate");
+        QTest::newRow("bytes that are not UTF-8")
+            << QByteArray("{\"models\":[{\"text\":\"\xed\xa0\x80\"}]}") << QByteArray("line 1, column 21: ");
+        QTest::newRow("syntax error after a schema error")
+            << QByteArray(R"({"models":[{"text":1}], "x": tru})")
+            << QByteArray("line 1, column 33: invalid value");
         QTest::newRow("item not an object")
             << QByteArray(R"({"models":[{"text":"a","children":["x"]}]})")
             << QByteArray("models[0].children[0]: expected an object, found a string");

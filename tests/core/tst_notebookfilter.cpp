@@ -245,6 +245,55 @@ private Q_SLOTS:
         QCOMPARE(shown(proxy), (QStringList{"Web", "Web/Snakes", "Web/Snakes/Library"}));
     }
 
+    // Deep chains: a match far down keeps every node on the way to it, and nothing else; narrowing
+    // the words, widening them again and moving the match keep that true.
+    void deepChainsKeepTheWayToAMatch()
+    {
+        NotebookModel m;
+        const QModelIndex top = m.addModel(QStringLiteral("Top"));
+        QModelIndex a = top, b = top;
+        for (int depth = 0; depth < 60; ++depth) {
+            const QString ta = depth == 55 ? QStringLiteral("needle here") : QStringLiteral("a%1").arg(depth);
+            a = m.addItemNode(ta, a, item(ta, QStringLiteral("a.org"), QStringLiteral("Http")));
+            const QString tb = QStringLiteral("b%1").arg(depth);
+            b = m.addItemNode(tb, b, item(tb, QStringLiteral("b.org"), QStringLiteral("Http")));
+        }
+        NotebookFilterModel proxy;
+        proxy.setSourceModel(&m);
+        proxy.setRecursiveFilteringEnabled(true); // as a window sets it: the filter keeps its own rule
+        proxy.setDynamicSortFilter(false);
+        QStringList path{QStringLiteral("Top")};
+        QString at = QStringLiteral("Top");
+        for (int depth = 0; depth <= 55; ++depth) {
+            at += u'/' + (depth == 55 ? QStringLiteral("needle here") : QStringLiteral("a%1").arg(depth));
+            path << at;
+        }
+        for (const char *words : {"n", "nee", "needle", "needle he", "nee"}) {
+            proxy.setFindText(QLatin1String(words));
+            QCOMPARE(shown(proxy), path);
+            QCOMPARE(proxy.matchCount(), 1);
+        }
+        proxy.setFindText(QStringLiteral("b59"));
+        QCOMPARE(shown(proxy).size(), 61);
+        proxy.setFindText(QStringLiteral("zzz"));
+        QVERIFY(shown(proxy).isEmpty());
+    }
+
+    // What a view holds on to is enough to save its expansion without visiting every inner node.
+    void heldIndexesHoldTheExpansion()
+    {
+        NotebookModel m;
+        fill(m);
+        NotebookFilterModel proxy;
+        proxy.setSourceModel(&m);
+        QPersistentModelIndex web = proxy.mapFromSource(find(m, QStringLiteral("Web")));
+        QPersistentModelIndex python = proxy.mapFromSource(find(m, QStringLiteral("Python docs")));
+        const QModelIndexList held = proxy.heldIndexes();
+        QVERIFY(held.contains(web));
+        QVERIFY(held.contains(python));
+        QCOMPARE(held.size(), 2);
+    }
+
     void noDragAndDropWhileFiltering()
     {
         NotebookModel m;

@@ -2,6 +2,7 @@
 #include "NotebookModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QRandomGenerator>
 #include <QtTest>
 
 class TestNotebookModel : public QObject
@@ -32,27 +33,108 @@ private Q_SLOTS:
 
     void collationOrder_data()
     {
+        // Each row: the texts as added, and the whole group as a sort must leave it.
         QTest::addColumn<QStringList>("input");
         QTest::addColumn<QStringList>("sorted");
         QTest::newRow("lower before upper") << QStringList{"A", "a"} << QStringList{"a", "A"};
-        QTest::newRow("hyphen ignored")
-            << QStringList{"cop", "coop", "coa", "co-op"} << QStringList{"coa", "coop", "co-op", "cop"};
+        QTest::newRow("letters before case")
+            << QStringList{"B", "a", "b", "A"} << QStringList{"a", "A", "b", "B"};
+        QTest::newRow("hyphen next to the plain word")
+            << QStringList{"cop", "coop", "coa", "co-op"} << QStringList{"coa", "co-op", "coop", "cop"};
+        QTest::newRow("apostrophes and typographic dashes")
+            << QStringList{"dont", "don\u2019t", "don't", "doe", "co\u2010op", "co\u2015op", "coop"}
+            << QStringList{"co\u2010op", "co\u2015op", "coop", "doe", "don't", "don\u2019t", "dont"};
+        QTest::newRow("a blank counts")
+            << QStringList{"Newark", "New York"} << QStringList{"New York", "Newark"};
+        QTest::newRow("a blank before a letter") << QStringList{"AA", "A B"} << QStringList{"A B", "AA"};
+        QTest::newRow("brackets count")
+            << QStringList{"Oak", "(Old) Zeta", "Zebra"} << QStringList{"(Old) Zeta", "Oak", "Zebra"};
+        QTest::newRow("a full stop counts")
+            << QStringList{"ab", "a.b", "ac"} << QStringList{"a.b", "ab", "ac"};
+        QTest::newRow("equal texts keep their order")
+            << QStringList{"b", "x", "b", "a"} << QStringList{"a", "b", "b", "x"};
     }
     void collationOrder()
     {
         QFETCH(QStringList, input);
         QFETCH(QStringList, sorted);
         NotebookModel m;
+        m.setSortLocale(QLocale(QLocale::English, QLocale::UnitedStates));
         const QModelIndex model = m.addModel(QStringLiteral("M"));
         for (const QString &t : input)
             m.addItemNode(t, model, item(t));
         m.sortChildren(model, false);
-        QStringList got = texts(m, model);
-        // co-op and coop compare equal but for punctuation: they must stand side by side.
-        if (QTest::currentDataTag() == QByteArray("hyphen ignored"))
-            QVERIFY(qAbs(got.indexOf("coop") - got.indexOf("co-op")) == 1);
-        else
-            QCOMPARE(got, sorted);
+        QCOMPARE(texts(m, model), sorted);
+        // The comparison offered to others agrees with the sort.
+        for (int i = 1; i < sorted.size(); ++i)
+            QVERIFY2(m.compareTexts(sorted.at(i - 1), sorted.at(i)) <= 0, qPrintable(sorted.at(i)));
+    }
+
+    // Renames, moves and their undo in one large group, against a plain stable sort of the same texts
+    // and the exact orders before each change.
+    void editsKeepTheSortOrder()
+    {
+        NotebookModel m;
+        m.setSortLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        const QPersistentModelIndex big = m.addModel(QStringLiteral("Big"));
+        const QPersistentModelIndex small = m.addModel(QStringLiteral("Small"));
+        QRandomGenerator rng(7);
+        auto word = [&rng] {
+            static const char *const parts[] = {"ka", "Lo", "mi-", "NE", "su", "t'a", "ri", " po", "an", "."};
+            QString w;
+            for (int k = 0, n = 1 + rng.bounded(3); k < n; ++k)
+                w += QLatin1String(parts[rng.bounded(int(std::size(parts)))]);
+            return w;
+        };
+        for (int k = 0; k < 300; ++k) {
+            const QString t = word();
+            m.addItemNode(t, big, item(t));
+        }
+        for (const char *t : {"x", "y"})
+            m.addItemNode(QLatin1String(t), small, item(QLatin1String(t)));
+        auto expected = [&m](QStringList list) {
+            std::stable_sort(list.begin(), list.end(),
+                             [&m](const QString &a, const QString &b) { return m.compareTexts(a, b) < 0; });
+            return list;
+        };
+        m.sortChildren(big, false);
+        QCOMPARE(texts(m, big), expected(texts(m, big)));
+
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        for (int step = 0; step < 200; ++step) {
+            const QStringList before = texts(m, big);
+            const QStringList smallBefore = texts(m, small);
+            const int row = rng.bounded(m.rowCount(big));
+            const QPersistentModelIndex node = m.index(row, 0, big);
+            NotebookModel::ChildOrders orders;
+            if (step % 3 == 0) {
+                // Out of the group and back in, the way a drop and its undo go.
+                QVERIFY(m.moveNode(node, small, NotebookModel::AttachMode::AddChild, &orders));
+                QCOMPARE(texts(m, small), expected(smallBefore + QStringList{before.at(row)}));
+                QStringList rest = before;
+                rest.removeAt(row);
+                QCOMPARE(texts(m, big), rest);
+                m.restoreChildOrder(orders);
+                QVERIFY(m.moveNodeTo(node, big, row));
+                QCOMPARE(texts(m, big), before);
+                QVERIFY(m.moveNode(node, m.index(rng.bounded(m.rowCount(big)), 0, big),
+                                   NotebookModel::AttachMode::Insert, &orders));
+                QCOMPARE(texts(m, big), expected(before));
+                continue;
+            }
+            const QString oldText = node.data().toString();
+            const QString newText = step % 3 == 1 ? word() : oldText;
+            m.setNodeText(node, newText, &orders);
+            QStringList renamed = before;
+            renamed[row] = newText;
+            QCOMPARE(texts(m, big), expected(renamed));
+            if (step % 2) {
+                // Undo, as the history does it: the text back, then the orders last first.
+                m.restoreNodeText(node, oldText);
+                m.restoreChildOrder(NotebookModel::ChildOrders(orders.rbegin(), orders.rend()));
+                QCOMPARE(texts(m, big), before);
+            }
+        }
     }
 
     void renamingTopLevelSortsEveryLevel()
