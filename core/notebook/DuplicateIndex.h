@@ -1,0 +1,85 @@
+// DuplicateIndex: which items of a notebook file the same address, kept current as the notebook changes.
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class NotebookModel;
+class NotebookNode;
+
+// One address filed more than once.
+struct DuplicateGroup
+{
+    QString key;                       // the address brought to one form (AddressKey.h)
+    QString address;                   // the address as its first item opens it, for showing
+    std::vector<NotebookNode *> items; // in tree order, at least two
+};
+
+class DuplicateIndex : public QObject
+{
+    Q_OBJECT
+public:
+    // Indexes every item of model and then follows the model's signals; model must outlive the index.
+    explicit DuplicateIndex(NotebookModel *model, QObject *parent = nullptr);
+    ~DuplicateIndex() override;
+    Q_DISABLE_COPY_MOVE(DuplicateIndex)
+
+    NotebookModel *model() const { return m_model; }
+
+    // Whether node is an item of the notebook with an address (models and blank addresses are not).
+    bool contains(const NotebookNode *node) const { return m_entries.contains(node); }
+    // The key node is filed under; empty when the index does not hold it.
+    QString keyOf(const NotebookNode *node) const;
+    // Every item filed under key, in tree order.
+    std::vector<NotebookNode *> itemsWithKey(const QString &key) const;
+    // The other items with node's address, in tree order; empty when there are none.
+    std::vector<NotebookNode *> othersFiledWith(const NotebookNode *node) const;
+    // The number of addresses filed more than once.
+    int groupCount() const { return int(m_duplicateKeys.size()); }
+    // Every address filed more than once, ordered by the address shown.
+    std::vector<DuplicateGroup> groups() const;
+
+    // "Also filed under Reading › Rust" when node's address is filed elsewhere too, with " and 1 more
+    // place" or " and N more places" for further ones; empty when it is not.
+    QString alsoFiledMessage(const NotebookNode *node) const;
+
+    // The headings above node, from its model down to its parent: {"Reading", "Rust"}.
+    static QStringList placeOf(const NotebookNode *node);
+    // The same joined as the window shows it: "Reading › Rust".
+    static QString placeText(const NotebookNode *node);
+
+Q_SIGNALS:
+    // The groups, or the titles and places of their items, may have changed.
+    void changed();
+
+private:
+    struct Entry
+    {
+        QString key;
+        qsizetype slot = 0; // the node's place in its bucket, so leaving costs nothing
+    };
+
+    void rebuild();
+    void add(NotebookNode *node);
+    void remove(const NotebookNode *node);
+    void addSubtree(NotebookNode *top);
+    void removeSubtree(const NotebookNode *top);
+    void reconsider(NotebookNode *node);
+
+    void onRowsInserted(const QModelIndex &parent, int first, int last);
+    void onRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last);
+    void onRowsAboutToBeMoved(const QModelIndex &parent, int first, int last);
+    void onRowsMoved();
+    void onDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
+
+    NotebookModel *m_model;
+    QHash<const NotebookNode *, Entry> m_entries;
+    QHash<QString, std::vector<NotebookNode *>> m_buckets;
+    QSet<QString> m_duplicateKeys;
+    std::vector<NotebookNode *> m_moving;
+};
