@@ -93,18 +93,81 @@ int defaultPort(const QString &scheme)
     return -1;
 }
 
-QString urlKey(const QString &target)
+bool isLowerAlnum(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+}
+
+// Whether a scheme://host/path address is already in the form QUrl gives it, so that it is its own key:
+// lower-case scheme and host of plain labels (no IP address, no punycode), no user, port or fragment,
+// and a path and query of unreserved characters, "/", "?", "=" and "&" without "." or ".." segments.
+// Most addresses are; the parse is skipped for them. needsSlash tells an empty path.
+bool alreadyNormal(const QString &t, bool &needsSlash)
+{
+    const qsizetype schemeEnd = schemeLength(t);
+    for (qsizetype i = 0; i < schemeEnd; ++i)
+        if (const char16_t c = t.at(i).unicode(); !isLowerAlnum(c) && c != u'+' && c != u'-' && c != u'.')
+            return false;
+    qsizetype i = schemeEnd + 3;
+    const qsizetype hostStart = i;
+    qsizetype labelStart = i;
+    bool labelAllDigits = true;
+    for (; i < t.size() && t.at(i) != u'/'; ++i) {
+        const char16_t c = t.at(i).unicode();
+        if (c == u'.') {
+            if (i == labelStart || t.at(i - 1) == u'-')
+                return false;
+            labelStart = i + 1;
+            labelAllDigits = true;
+        } else if (isLowerAlnum(c) || (c == u'-' && i != labelStart)) {
+            labelAllDigits = labelAllDigits && c >= u'0' && c <= u'9';
+        } else {
+            return false;
+        }
+    }
+    if (i == hostStart || i == labelStart || labelAllDigits || t.at(i - 1) == u'-' ||
+        QStringView(t).mid(hostStart, i - hostStart).contains(u"xn--"))
+        return false;
+    needsSlash = i == t.size();
+    for (; i < t.size(); ++i) {
+        const char16_t c = t.at(i).unicode();
+        if (c == u'/') {
+            // A "." or ".." segment would be resolved.
+            const QStringView rest = QStringView(t).mid(i + 1);
+            if ((rest.startsWith(u'.') && (rest.size() == 1 || rest.at(1) == u'/' || rest.at(1) == u'?')) ||
+                (rest.startsWith(u"..") && (rest.size() == 2 || rest.at(2) == u'/' || rest.at(2) == u'?')))
+                return false;
+        } else if (!isUnreserved(c) && c != u'?' && c != u'=' && c != u'&') {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString urlAddressKey(const QString &target)
 {
     QUrl url(target, QUrl::TolerantMode);
     if (!url.isValid() || url.host().isEmpty())
         return target.toCaseFolded();
-    url.setFragment(QString());
     if (url.port() != -1 && url.port() == defaultPort(url.scheme()))
         url.setPort(-1);
     if (url.path().isEmpty())
         url.setPath(QStringLiteral("/"));
     // QUrl keeps the scheme and the host in lower case already.
-    return normalisePercent(url.adjusted(QUrl::NormalizePathSegments).toString(QUrl::FullyEncoded));
+    return normalisePercent(
+        url.toString(QUrl::FullyEncoded | QUrl::RemoveFragment | QUrl::NormalizePathSegments));
+}
+
+namespace {
+
+QString urlKey(const QString &target)
+{
+    bool needsSlash = false;
+    if (alreadyNormal(target, needsSlash))
+        return needsSlash ? target + u'/' : target;
+    return urlAddressKey(target);
 }
 
 } // namespace
@@ -116,7 +179,8 @@ QString addressKey(const QString &address, const QString &kind)
         return {};
     QString target;
     if (const std::optional<TURLType> scheme = connectSchemeForKind(kind))
-        target = connectTarget(*scheme, trimmed);
+        // Every scheme the launcher knows is written with a colon: without one, the prefix goes in front.
+        target = trimmed.contains(u':') ? connectTarget(*scheme, trimmed) : urlTypePrefix(*scheme) + trimmed;
     else if (!knownSchemePrefix(trimmed).isEmpty() || hasAuthority(trimmed))
         target = trimmed;
     else

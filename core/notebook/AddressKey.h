@@ -22,6 +22,10 @@ QString addressKey(const NotebookNode &node);
 // the address trimmed for a kind Connect does not know: the text to show for a group of items.
 QString addressAsOpened(const QString &address, const QString &kind);
 
+// The key of a scheme://authority address, always made by parsing it with QUrl: addressKey takes a
+// shortcut for addresses already in QUrl's form, and this is what the shortcut must agree with.
+QString urlAddressKey(const QString &target);
+
 // Whether a key was made from plain text (an unknown kind's address naming no scheme) rather than
 // from an address that Connect could open as it is.
 bool isPlainTextKey(const QString &key);

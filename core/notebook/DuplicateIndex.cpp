@@ -75,7 +75,7 @@ std::vector<NotebookNode *> DuplicateIndex::itemsWithKey(const QString &key) con
     const auto it = m_buckets.constFind(key);
     if (it == m_buckets.constEnd())
         return {};
-    std::vector<NotebookNode *> items = *it;
+    std::vector<NotebookNode *> items(it->begin(), it->end());
     sortInTreeOrder(items);
     return items;
 }
@@ -113,7 +113,7 @@ QString DuplicateIndex::alsoFiledMessage(const NotebookNode *node) const
     if (entry == m_entries.constEnd() || !m_duplicateKeys.contains(entry->key))
         return {};
     // Only the first other place in tree order is named: no need to sort the whole bucket.
-    const std::vector<NotebookNode *> &bucket = m_buckets[entry->key];
+    const Bucket &bucket = *m_buckets.constFind(entry->key);
     const NotebookNode *first = nullptr;
     std::vector<int> firstPath;
     for (const NotebookNode *other : bucket) {
@@ -165,8 +165,8 @@ void DuplicateIndex::add(NotebookNode *node)
     QString key = addressKey(*node);
     if (key.isEmpty())
         return;
-    std::vector<NotebookNode *> &bucket = m_buckets[key];
-    m_entries.insert(node, Entry{key, qsizetype(bucket.size())});
+    Bucket &bucket = m_buckets[key];
+    m_entries.insert(node, Entry{key, bucket.size()});
     bucket.push_back(node);
     if (bucket.size() == 2)
         m_duplicateKeys.insert(key);
@@ -181,7 +181,7 @@ void DuplicateIndex::remove(const NotebookNode *node)
     const qsizetype slot = entry->slot;
     m_entries.erase(entry);
     const auto found = m_buckets.find(key);
-    std::vector<NotebookNode *> &bucket = *found;
+    Bucket &bucket = *found;
     // The last member takes the leaving one's place.
     NotebookNode *last = bucket.back();
     bucket[size_t(slot)] = last;

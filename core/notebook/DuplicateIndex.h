@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <vector>
 
@@ -79,7 +80,9 @@ private:
 
     NotebookModel *m_model;
     QHash<const NotebookNode *, Entry> m_entries;
-    QHash<QString, std::vector<NotebookNode *>> m_buckets;
+    // Most addresses are filed once or twice: room for two without an allocation.
+    using Bucket = QVarLengthArray<NotebookNode *, 2>;
+    QHash<QString, Bucket> m_buckets;
     QSet<QString> m_duplicateKeys;
     std::vector<NotebookNode *> m_moving;
 };
