@@ -155,9 +155,9 @@ QString urlAddressKey(const QString &target)
         url.setPort(-1);
     if (url.path().isEmpty())
         url.setPath(QStringLiteral("/"));
-    // QUrl keeps the scheme and the host in lower case already.
-    return normalisePercent(
-        url.toString(QUrl::FullyEncoded | QUrl::RemoveFragment | QUrl::NormalizePathSegments));
+    // Resolving an absolute URL removes its "." and ".." segments as a browser does, and keeps "//"
+    // (NormalizePathSegments would merge it). QUrl keeps the scheme and the host in lower case already.
+    return normalisePercent(url.resolved(url).toString(QUrl::FullyEncoded | QUrl::RemoveFragment));
 }
 
 namespace {

@@ -163,6 +163,7 @@ private Q_SLOTS:
         row("encoded ? is not a query", "example.org/a%3Fb", http, "example.org/a?b", http, false);
         row("UTF-8 encoded", "example.org/caf%C3%A9", http, "example.org/caf\u00e9", http, true);
         row("dot segments", "example.org/a/../b/./c", http, "example.org/b/c", http, true);
+        row("double slash counts", "example.org//a", http, "example.org/a", http, false);
         row("user info counts", "ann@example.org", http, "example.org", http, false);
         row("spaces around", "  example.org/a ", http, "example.org/a", http, true);
         row("IDN host case", "B\u00dcCHER.example", http, "b\u00fccher.example", http, true);
@@ -194,6 +195,46 @@ private Q_SLOTS:
             QCOMPARE(keyA, keyB);
         else
             QVERIFY2(keyA != keyB, qPrintable(keyA));
+    }
+
+    // Addresses already in QUrl's form skip the parse; the key must be the one the parse gives.
+    void shortcutAgreesWithParse()
+    {
+        const QStringList schemes{"http://", "https://", "ftp://", "gopher://", "HTTP://", "web+x.1://"};
+        const QStringList hosts{"example.org",
+                                "www.example.org",
+                                "a-b.example",
+                                "Example.org",
+                                "127.0.0.1",
+                                "0x7f.1",
+                                "xn--bcher-kva.example",
+                                "b\u00fccher.example",
+                                "a..b",
+                                ".a",
+                                "a.",
+                                "-a.b",
+                                "a-.b",
+                                "host",
+                                "1.2.3.4.5",
+                                "[::1]",
+                                "a_b.example",
+                                "ann@example.org",
+                                "example.org:80",
+                                "example.org:8080",
+                                "123",
+                                "a.b1",
+                                "a.1b",
+                                ""};
+        const QStringList paths{"",           "/",      "/a",    "/A/b/", "/./a",      "/a/.",     "/a/..",
+                                "/../a",      "/.a",    "/a..b", "//a",   "/%7e",      "/~x-y_z.", "/a?b=c&d",
+                                "/a?./..",    "/a/.?x", "/?",    "?x",    "#f",        "/a#b",     "/a b",
+                                "/caf\u00e9", "/a:b",   "/a@b",  "/a+b",  "/!$'()*,;", "/a%2fb",   "/a\\b"};
+        for (const QString &scheme : schemes)
+            for (const QString &host : hosts)
+                for (const QString &path : paths) {
+                    const QString target = scheme + host + path;
+                    QCOMPARE(addressKey(target, QStringLiteral("Web")), urlAddressKey(target));
+                }
     }
 
     void blankAddressHasNoKey()
