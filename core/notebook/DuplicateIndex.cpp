@@ -260,8 +260,12 @@ void DuplicateIndex::onDataChanged(const QModelIndex &topLeft, const QModelIndex
 {
     if (!touchesGroups(roles) || !topLeft.isValid())
         return;
-    const NotebookNode *parentNode = m_model->nodeFromIndex(topLeft.parent());
-    for (int row = topLeft.row(); row <= bottomRight.row() && row < parentNode->childCount(); ++row)
-        reconsider(parentNode->child(row));
+    if (topLeft.row() == bottomRight.row()) {
+        reconsider(m_model->nodeFromIndex(topLeft));
+    } else {
+        const NotebookNode *parentNode = m_model->nodeFromIndex(topLeft.parent());
+        for (int row = topLeft.row(); row <= bottomRight.row() && row < parentNode->childCount(); ++row)
+            reconsider(parentNode->child(row));
+    }
     Q_EMIT changed();
 }

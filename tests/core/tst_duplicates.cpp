@@ -93,7 +93,7 @@ private:
     struct Fixture
     {
         NotebookModel model;
-        QModelIndex reading, rust, theBook, blank, work, book, home, other;
+        QPersistentModelIndex reading, rust, theBook, blank, work, book, home, other;
         Fixture()
         {
             reading = model.addModel(QStringLiteral("Reading"));
