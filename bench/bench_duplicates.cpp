@@ -1,11 +1,13 @@
 // bench_duplicates: the duplicate index over the wide 100k notebook with one item in ten filed twice
 // (spelled differently: scheme, case, default port, fragment), built and listed, then the look-up that
-// warns on Accept; in process, warm, medians; prints ROW and TARGET lines for the table.
+// warns on Accept, and the results window redrawn after an edit; in process, warm, medians; prints ROW
+// and TARGET lines for the table.
 #include "BenchNotebooks.h"
 #include "DuplicateIndex.h"
+#include "DuplicatesWindow.h"
 #include "NotebookModel.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <optional>
 
@@ -51,7 +53,7 @@ QString respelled(const QString &address, const QString &kind, unsigned variant)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     std::unique_ptr<NotebookNode> root = generate(Shape::Wide, Items);
     std::vector<NotebookNode *> items = itemsOf(root.get());
     std::mt19937 rng(7u);
@@ -88,7 +90,7 @@ int main(int argc, char *argv[])
 
     // The window's hook on Accept: the edit reaches the index through the model's signal, then one
     // call makes the sentence. Warm: the index is built and every node has been looked up once.
-    const DuplicateIndex index(&model);
+    DuplicateIndex index(&model);
     std::vector<double> lookups, edits;
     size_t warned = 0;
     for (int i = 0; i < Lookups; ++i) {
@@ -111,6 +113,12 @@ int main(int argc, char *argv[])
         QStringLiteral("duplicates 100k: item readdressed, index follows, sentence, median"));
     row(QStringLiteral("dups-warned"), double(warned) / 2, "",
         QStringLiteral("duplicates 100k: look-ups warned"));
+    // The results window redraws its whole list once per turn of the event loop that changed it.
+    DuplicatesWindow window(&index);
+    window.show();
+    const double windowMs = medianMs(5, [&] { window.refresh(); });
+    row(QStringLiteral("dups-window"), windowMs, "ms",
+        QStringLiteral("duplicates 100k: results window redrawn after an edit, median"));
     std::printf("TARGET\tduplicates 100k: index built and listed, median ms\t%.3f\t<=\t200\n", buildMs);
     std::printf("TARGET\tduplicates 100k: Accept warning look-up, median ms\t%.3f\t<=\t5\n", editMs);
     return 0;

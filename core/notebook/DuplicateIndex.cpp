@@ -4,7 +4,10 @@
 #include "AddressKey.h"
 #include "NotebookModel.h"
 
+#include <QThread>
+
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -152,17 +155,49 @@ void DuplicateIndex::rebuild()
     m_entries.clear();
     m_buckets.clear();
     m_duplicateKeys.clear();
-    const int guess = m_model->nodeCount();
-    m_entries.reserve(guess);
-    m_buckets.reserve(guess);
-    addSubtree(m_model->root());
+    std::vector<NotebookNode *> items;
+    items.reserve(size_t(m_model->nodeCount()));
+    std::vector<NotebookNode *> pending{m_model->root()};
+    while (!pending.empty()) {
+        NotebookNode *node = pending.back();
+        pending.pop_back();
+        if (node->hasParent())
+            items.push_back(node);
+        for (int i = node->childCount() - 1; i >= 0; --i)
+            pending.push_back(node->child(i));
+    }
+    // Making the keys is most of the work and touches nothing shared: a large notebook shares it out
+    // among a few threads while this one waits; the hashes are then filled here alone.
+    std::vector<QString> keys(items.size());
+    auto makeKeys = [&items, &keys](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            keys[i] = addressKey(*items[i]);
+    };
+    constexpr size_t PerThread = 20'000;
+    const size_t threads = std::clamp<size_t>(items.size() / PerThread, 1,
+                                              size_t(std::clamp(QThread::idealThreadCount(), 1, 4)));
+    std::vector<std::thread> workers;
+    const size_t chunk = (items.size() + threads - 1) / threads;
+    for (size_t t = 1; t < threads; ++t)
+        workers.emplace_back(makeKeys, t * chunk, std::min(items.size(), (t + 1) * chunk));
+    makeKeys(0, std::min(items.size(), chunk));
+    for (std::thread &w : workers)
+        w.join();
+
+    m_entries.reserve(qsizetype(items.size()));
+    m_buckets.reserve(qsizetype(items.size()));
+    for (size_t i = 0; i < items.size(); ++i)
+        insert(items[i], std::move(keys[i]));
 }
 
 void DuplicateIndex::add(NotebookNode *node)
 {
-    if (!node->hasParent())
-        return;
-    QString key = addressKey(*node);
+    if (node->hasParent())
+        insert(node, addressKey(*node));
+}
+
+void DuplicateIndex::insert(NotebookNode *node, QString key)
+{
     if (key.isEmpty())
         return;
     Bucket &bucket = m_buckets[key];

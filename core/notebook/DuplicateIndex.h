@@ -67,6 +67,7 @@ private:
 
     void rebuild();
     void add(NotebookNode *node);
+    void insert(NotebookNode *node, QString key);
     void remove(const NotebookNode *node);
     void addSubtree(NotebookNode *top);
     void removeSubtree(const NotebookNode *top);

@@ -1,6 +1,7 @@
 // Tests of duplicate addresses: address keys, the index following every kind of edit, the "also
 // filed" sentence, and `linquary-cli duplicates`.
 #include "AddressKey.h"
+#include "CfbBuilder.h"
 #include "DuplicateIndex.h"
 #include "NotebookIO.h"
 #include "NotebookModel.h"
@@ -449,6 +450,21 @@ private Q_SLOTS:
         QCOMPARE(home.value("path").toArray(), QJsonArray{"Work"});
         QCOMPARE(home.value("address").toString(), QStringLiteral("HTTP://Rust-Lang.org:80/"));
         QCOMPARE(home.value("kind").toString(), QStringLiteral("Http"));
+    }
+
+    // A damaged notebook is searched as far as it could be read, and the damage is named.
+    void cliDamagedNotebook()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("damaged.lqy"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(cfbtest::damagedTwoModelNotebook());
+        f.close();
+        const Run r = runCli({"duplicates", file});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("No address is filed more than once.\n"));
+        QVERIFY2(r.err.startsWith(("linquary-cli: " + file + " is damaged: ").toUtf8()), r.err.constData());
+        QVERIFY2(r.err.endsWith("; searched what could be read\n"), r.err.constData());
     }
 
     void cliExitCodes_data()
