@@ -260,6 +260,29 @@ private Q_SLOTS:
         QVERIFY(index.othersFiledWith(node(f.model, f.other)).empty());
     }
 
+    // A large notebook has its keys made on several threads; each must be the key of its own item.
+    void largeNotebook()
+    {
+        constexpr int Items = 60'000;
+        auto root = std::make_unique<NotebookNode>();
+        NotebookNode *m = root->appendChild(std::make_unique<NotebookNode>(QStringLiteral("M")));
+        std::vector<const NotebookNode *> items;
+        for (int i = 0; i < Items; ++i) {
+            // Pairs: the second of each spelled another way.
+            const QString address = i % 2 ? QStringLiteral("HTTP://Example.org:80/p%1#x").arg(i / 2)
+                                          : QStringLiteral("example.org/p%1").arg(i / 2);
+            items.push_back(m->appendChild(itemNode(QString::number(i), address, QStringLiteral("Http"))));
+        }
+        NotebookModel model;
+        model.resetRoot(std::move(root));
+        const DuplicateIndex index(&model);
+        QCOMPARE(index.groupCount(), Items / 2);
+        for (const NotebookNode *item : items)
+            QCOMPARE(index.keyOf(item), addressKey(*item));
+        QCOMPARE(index.othersFiledWith(items[7]),
+                 std::vector<NotebookNode *>{const_cast<NotebookNode *>(items[6])});
+    }
+
     void alsoFiledMessage_data()
     {
         QTest::addColumn<int>("copies");
