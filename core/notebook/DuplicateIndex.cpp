@@ -50,31 +50,42 @@ DuplicateIndex::DuplicateIndex(NotebookModel *model, QObject *parent)
     connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, &DuplicateIndex::onRowsAboutToBeMoved);
     connect(model, &QAbstractItemModel::rowsMoved, this, &DuplicateIndex::onRowsMoved);
     connect(model, &QAbstractItemModel::dataChanged, this, &DuplicateIndex::onDataChanged);
-    // The old tree is gone once the reset ends: forget it before, index the new one after.
+    // The old tree is gone once the reset ends: forget it before; the new one is indexed when asked.
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         m_entries.clear();
         m_buckets.clear();
         m_duplicateKeys.clear();
+        m_built = false;
     });
-    connect(model, &QAbstractItemModel::modelReset, this, [this] {
-        rebuild();
-        Q_EMIT changed();
-    });
+    connect(model, &QAbstractItemModel::modelReset, this, &DuplicateIndex::changed);
     // Sorting reorders siblings; no node changes its parent, so only the places shown change.
     connect(model, &QAbstractItemModel::layoutChanged, this, &DuplicateIndex::changed);
-    rebuild();
 }
 
 DuplicateIndex::~DuplicateIndex() = default;
 
+bool DuplicateIndex::contains(const NotebookNode *node) const
+{
+    ensureBuilt();
+    return m_entries.contains(node);
+}
+
+int DuplicateIndex::groupCount() const
+{
+    ensureBuilt();
+    return int(m_duplicateKeys.size());
+}
+
 QString DuplicateIndex::keyOf(const NotebookNode *node) const
 {
+    ensureBuilt();
     const auto it = m_entries.constFind(node);
     return it == m_entries.constEnd() ? QString() : it->key;
 }
 
 std::vector<NotebookNode *> DuplicateIndex::itemsWithKey(const QString &key) const
 {
+    ensureBuilt();
     const auto it = m_buckets.constFind(key);
     if (it == m_buckets.constEnd())
         return {};
@@ -85,6 +96,7 @@ std::vector<NotebookNode *> DuplicateIndex::itemsWithKey(const QString &key) con
 
 std::vector<NotebookNode *> DuplicateIndex::othersFiledWith(const NotebookNode *node) const
 {
+    ensureBuilt();
     const auto entry = m_entries.constFind(node);
     if (entry == m_entries.constEnd() || !m_duplicateKeys.contains(entry->key))
         return {};
@@ -95,6 +107,7 @@ std::vector<NotebookNode *> DuplicateIndex::othersFiledWith(const NotebookNode *
 
 std::vector<DuplicateGroup> DuplicateIndex::groups() const
 {
+    ensureBuilt();
     std::vector<DuplicateGroup> result;
     result.reserve(size_t(m_duplicateKeys.size()));
     for (const QString &key : m_duplicateKeys) {
@@ -112,6 +125,7 @@ std::vector<DuplicateGroup> DuplicateIndex::groups() const
 
 QString DuplicateIndex::alsoFiledMessage(const NotebookNode *node) const
 {
+    ensureBuilt();
     const auto entry = m_entries.constFind(node);
     if (entry == m_entries.constEnd() || !m_duplicateKeys.contains(entry->key))
         return {};
@@ -150,8 +164,15 @@ QString DuplicateIndex::placeText(const NotebookNode *node)
     return placeOf(node).join(QStringLiteral(" \u203a "));
 }
 
-void DuplicateIndex::rebuild()
+void DuplicateIndex::ensureBuilt() const
 {
+    if (!m_built)
+        rebuild();
+}
+
+void DuplicateIndex::rebuild() const
+{
+    m_built = true;
     m_entries.clear();
     m_buckets.clear();
     m_duplicateKeys.clear();
@@ -196,7 +217,7 @@ void DuplicateIndex::add(NotebookNode *node)
         insert(node, addressKey(*node));
 }
 
-void DuplicateIndex::insert(NotebookNode *node, QString key)
+void DuplicateIndex::insert(NotebookNode *node, QString key) const
 {
     if (key.isEmpty())
         return;
@@ -261,6 +282,11 @@ void DuplicateIndex::reconsider(NotebookNode *node)
 
 void DuplicateIndex::onRowsInserted(const QModelIndex &parent, int first, int last)
 {
+    // Until the first question there is nothing to keep current.
+    if (!m_built) {
+        Q_EMIT changed();
+        return;
+    }
     NotebookNode *parentNode = m_model->nodeFromIndex(parent);
     for (int row = first; row <= last && row < parentNode->childCount(); ++row)
         addSubtree(parentNode->child(row));
@@ -269,6 +295,8 @@ void DuplicateIndex::onRowsInserted(const QModelIndex &parent, int first, int la
 
 void DuplicateIndex::onRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last)
 {
+    if (!m_built)
+        return;
     const NotebookNode *parentNode = m_model->nodeFromIndex(parent);
     for (int row = first; row <= last && row < parentNode->childCount(); ++row)
         removeSubtree(parentNode->child(row));
@@ -276,8 +304,10 @@ void DuplicateIndex::onRowsAboutToBeRemoved(const QModelIndex &parent, int first
 
 void DuplicateIndex::onRowsAboutToBeMoved(const QModelIndex &parent, int first, int last)
 {
-    const NotebookNode *parentNode = m_model->nodeFromIndex(parent);
     m_moving.clear();
+    if (!m_built)
+        return;
+    const NotebookNode *parentNode = m_model->nodeFromIndex(parent);
     for (int row = first; row <= last && row < parentNode->childCount(); ++row)
         m_moving.push_back(parentNode->child(row));
 }
@@ -295,6 +325,10 @@ void DuplicateIndex::onDataChanged(const QModelIndex &topLeft, const QModelIndex
 {
     if (!touchesGroups(roles) || !topLeft.isValid())
         return;
+    if (!m_built) {
+        Q_EMIT changed();
+        return;
+    }
     if (topLeft.row() == bottomRight.row()) {
         reconsider(m_model->nodeFromIndex(topLeft));
     } else {

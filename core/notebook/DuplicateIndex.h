@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QHash>
+#include <QModelIndex>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -25,7 +26,9 @@ class DuplicateIndex : public QObject
 {
     Q_OBJECT
 public:
-    // Indexes every item of model and then follows the model's signals; model must outlive the index.
+    // Follows model, which must outlive the index. The items are indexed at the first question asked
+    // (and again at the first one after the model is reset), so an index that nobody asks costs nothing
+    // when a notebook is opened; from then on every change is applied as the model reports it.
     explicit DuplicateIndex(NotebookModel *model, QObject *parent = nullptr);
     ~DuplicateIndex() override;
     Q_DISABLE_COPY_MOVE(DuplicateIndex)
@@ -33,7 +36,7 @@ public:
     NotebookModel *model() const { return m_model; }
 
     // Whether node is an item of the notebook with an address (models and blank addresses are not).
-    bool contains(const NotebookNode *node) const { return m_entries.contains(node); }
+    bool contains(const NotebookNode *node) const;
     // The key node is filed under; empty when the index does not hold it.
     QString keyOf(const NotebookNode *node) const;
     // Every item filed under key, in tree order.
@@ -41,7 +44,7 @@ public:
     // The other items with node's address, in tree order; empty when there are none.
     std::vector<NotebookNode *> othersFiledWith(const NotebookNode *node) const;
     // The number of addresses filed more than once.
-    int groupCount() const { return int(m_duplicateKeys.size()); }
+    int groupCount() const;
     // Every address filed more than once, ordered by the address shown.
     std::vector<DuplicateGroup> groups() const;
 
@@ -65,9 +68,10 @@ private:
         qsizetype slot = 0; // the node's place in its bucket, so leaving costs nothing
     };
 
-    void rebuild();
+    void ensureBuilt() const;
+    void rebuild() const;
+    void insert(NotebookNode *node, QString key) const;
     void add(NotebookNode *node);
-    void insert(NotebookNode *node, QString key);
     void remove(const NotebookNode *node);
     void addSubtree(NotebookNode *top);
     void removeSubtree(const NotebookNode *top);
@@ -80,10 +84,12 @@ private:
     void onDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
 
     NotebookModel *m_model;
-    QHash<const NotebookNode *, Entry> m_entries;
+    // Filled at the first question: mutable, since asking is what builds them.
+    mutable bool m_built = false;
+    mutable QHash<const NotebookNode *, Entry> m_entries;
     // Most addresses are filed once or twice: room for two without an allocation.
     using Bucket = QVarLengthArray<NotebookNode *, 2>;
-    QHash<QString, Bucket> m_buckets;
-    QSet<QString> m_duplicateKeys;
+    mutable QHash<QString, Bucket> m_buckets;
+    mutable QSet<QString> m_duplicateKeys;
     std::vector<NotebookNode *> m_moving;
 };
