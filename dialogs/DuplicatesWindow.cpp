@@ -113,12 +113,22 @@ DuplicatesWindow::DuplicatesWindow(DuplicateIndex *index, QWidget *parent)
 
 void DuplicatesWindow::scheduleRefresh()
 {
-    m_refreshTimer.start();
+    m_stale = true;
+    if (isVisible())
+        m_refreshTimer.start();
+}
+
+void DuplicatesWindow::showEvent(QShowEvent *event)
+{
+    if (m_stale)
+        refresh();
+    QDialog::showEvent(event);
 }
 
 void DuplicatesWindow::refresh()
 {
     m_refreshTimer.stop();
+    m_stale = false;
     // What the user had selected and where the list stood, found again in the new rows.
     QSet<const NotebookNode *> selected;
     for (const QTreeWidgetItem *row : m_tree->selectedItems())
@@ -220,7 +230,7 @@ void DuplicatesWindow::updateButtons()
 
 void DuplicatesWindow::itemActivated(QTreeWidgetItem *row)
 {
-    if (m_refreshTimer.isActive())
+    if (m_stale)
         refresh();
     if (NotebookNode *node = nodeOf(row))
         Q_EMIT showNodeRequested(node);
@@ -228,7 +238,7 @@ void DuplicatesWindow::itemActivated(QTreeWidgetItem *row)
 
 void DuplicatesWindow::keepClicked()
 {
-    if (m_refreshTimer.isActive())
+    if (m_stale)
         refresh();
     const QList<NotebookNode *> selected = selectedNodes();
     if (selected.size() != 1 || !m_index)
@@ -245,7 +255,7 @@ void DuplicatesWindow::keepClicked()
 
 void DuplicatesWindow::deleteClicked()
 {
-    if (m_refreshTimer.isActive())
+    if (m_stale)
         refresh();
     QList<NotebookNode *> nodes = topMost(selectedNodes());
     if (!nodes.isEmpty())

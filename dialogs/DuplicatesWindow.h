@@ -25,7 +25,8 @@ public:
     Q_DISABLE_COPY_MOVE(DuplicatesWindow)
 
     // Brings the list up to date now; changes are otherwise gathered and shown at the next turn of the
-    // event loop, so a command that changes many items redraws the list once.
+    // event loop, so a command that changes many items redraws the list once, and a hidden window
+    // redraws it only when it is shown again.
     void refresh();
 
 Q_SIGNALS:
@@ -36,6 +37,9 @@ Q_SIGNALS:
     void deleteOthersRequested(NotebookNode *kept, const QList<NotebookNode *> &others);
     // "Delete Items": delete the selected items, in the order of the list; none of them lies below another.
     void deleteItemsRequested(const QList<NotebookNode *> &nodes);
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void scheduleRefresh();
@@ -49,6 +53,7 @@ private:
 
     QPointer<DuplicateIndex> m_index;
     QTimer m_refreshTimer;
+    bool m_stale = false;      // the notebook changed since the list was drawn
     QSet<QString> m_collapsed; // groups the user closed, by key
     QLabel *m_summary = nullptr;
     QTreeWidget *m_tree = nullptr;

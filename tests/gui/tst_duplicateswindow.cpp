@@ -243,6 +243,16 @@ private Q_SLOTS:
         QCOMPARE(tree()->topLevelItemCount(), 1);
     }
 
+    void hiddenWindowRedrawsWhenShown()
+    {
+        m_window->hide();
+        m_model->removeNode(m_bookCopy);
+        QTest::qWait(20);
+        QCOMPARE(tree()->topLevelItemCount(), 2);
+        m_window->show();
+        QCOMPARE(tree()->topLevelItemCount(), 1);
+    }
+
     void indexDestroyedFirst()
     {
         m_index.reset();
