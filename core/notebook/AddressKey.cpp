@@ -114,6 +114,8 @@ bool alreadyNormal(const QString &t, bool &needsSlash)
     bool labelAllDigits = true;
     for (; i < t.size() && t.at(i) != u'/'; ++i) {
         const char16_t c = t.at(i).unicode();
+        if (i - labelStart > 63)
+            return false; // DNS labels are at most 63 characters long; QUrl refuses longer ones
         if (c == u'.') {
             if (i == labelStart || t.at(i - 1) == u'-')
                 return false;
@@ -125,8 +127,8 @@ bool alreadyNormal(const QString &t, bool &needsSlash)
             return false;
         }
     }
-    if (i == hostStart || i == labelStart || labelAllDigits || t.at(i - 1) == u'-' ||
-        QStringView(t).mid(hostStart, i - hostStart).contains(u"xn--"))
+    if (i == hostStart || i == labelStart || i - labelStart > 63 || i - hostStart > 253 || labelAllDigits ||
+        t.at(i - 1) == u'-' || QStringView(t).mid(hostStart, i - hostStart).contains(u"xn--"))
         return false;
     needsSlash = i == t.size();
     for (; i < t.size(); ++i) {

@@ -225,7 +225,10 @@ private Q_SLOTS:
                                 "123",
                                 "a.b1",
                                 "a.1b",
-                                ""};
+                                "",
+                                QString(63, u'b') + ".example",
+                                QString(64, u'b') + ".example",
+                                (QString(62, u'b') + '.').repeated(4) + "a"};
         const QStringList paths{"",           "/",      "/a",    "/A/b/", "/./a",      "/a/.",     "/a/..",
                                 "/../a",      "/.a",    "/a..b", "//a",   "/%7e",      "/~x-y_z.", "/a?b=c&d",
                                 "/a?./..",    "/a/.?x", "/?",    "?x",    "#f",        "/a#b",     "/a b",
