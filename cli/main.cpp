@@ -1,6 +1,7 @@
 // linquary-cli: dump, create and check notebooks from the command line, with the window's reader and writer.
 #include "BookmarkConversion.h"
 #include "CliMessages.h"
+#include "DuplicatesCommand.h"
 #include "ExitCodes.h"
 #include "MessageText.h"
 #include "NotebookIO.h"
@@ -23,6 +24,7 @@ const char Usage[] = "Usage: linquary-cli dump FILE\n"
                      "       linquary-cli check FILE\n"
                      "       linquary-cli import BOOKMARKS.html OUT.lqy\n"
                      "       linquary-cli export FILE.lqy OUT.html\n"
+                     "       linquary-cli duplicates FILE [--json]\n"
                      "       linquary-cli --help | --version\n";
 
 const char Help[] =
@@ -40,6 +42,9 @@ const char Help[] =
     "                         write a notebook holding a browser's bookmark file as one model\n"
     "  export FILE.lqy OUT.html\n"
     "                         write the notebook as a bookmark file that browsers import\n"
+    "  duplicates FILE [--json]\n"
+    "                         list the addresses filed more than once, with where; exit 0 when\n"
+    "                         there are none, 1 when there are\n"
     "\n"
     "Options:\n"
     "  -h, --help             show this help\n"
@@ -199,6 +204,8 @@ int run(const QStringList &arguments, QString &subject)
                                      QStringLiteral("Show the version."));
     parser.addOption(help);
     parser.addOption(version);
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print duplicates as JSON."));
+    parser.addOption(json);
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (parser.isSet(help)) {
@@ -222,6 +229,10 @@ int run(const QStringList &arguments, QString &subject)
         usageError(QStringLiteral("'%1' needs %2").arg(command, QLatin1String(operands)));
         return false;
     };
+    if (command == QLatin1String("duplicates"))
+        return want(1, "one operand: FILE") ? duplicatesCommand(args.at(1), parser.isSet(json)) : ExitUsage;
+    if (parser.isSet(json))
+        return usageError(QStringLiteral("'--json' belongs to 'duplicates' only"));
     if (command == QLatin1String("dump"))
         return want(1, "one operand: FILE") ? dump(args.at(1)) : ExitUsage;
     if (command == QLatin1String("check"))
