@@ -57,6 +57,8 @@ void ExternalChangeWatcher::evaluate()
     if (!now.exists) {
         if (m_known.exists && !m_reportedGone) {
             m_reportedGone = true;
+            // Whatever comes back is news, unless it is the file as we know it.
+            m_reported = FileIdentity();
             Q_EMIT removedExternally(m_path);
         }
         return;

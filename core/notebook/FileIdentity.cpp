@@ -16,6 +16,7 @@ FileIdentity FileIdentity::statOf(const QString &path)
     id.exists = true;
     id.size = qint64(st.st_size);
     id.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
+    id.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + qint64(st.st_ctim.tv_nsec);
     id.inode = quint64(st.st_ino);
     id.device = quint64(st.st_dev);
     return id;

@@ -16,6 +16,7 @@ struct FileIdentity
     bool exists = false;
     qint64 size = 0;
     qint64 modifiedNs = 0; // modification time, nanoseconds since the epoch
+    qint64 changedNs = 0;  // status change time: moves with every write, and cannot be set back
     quint64 inode = 0;
     quint64 device = 0;
     QByteArray sha256; // of the content, empty when the file could not be read
@@ -26,11 +27,11 @@ struct FileIdentity
     // Only the stat part, without reading the content.
     static FileIdentity statOf(const QString &path);
 
-    // Whether the stat part matches (same file, same size and modification time).
+    // Whether the stat part matches (same file, size and times).
     bool sameStat(const FileIdentity &other) const
     {
         return exists == other.exists && size == other.size && modifiedNs == other.modifiedNs &&
-               inode == other.inode && device == other.device;
+               changedNs == other.changedNs && inode == other.inode && device == other.device;
     }
 
     // The check before a save: compares the file now at path with this identity. Reads the content only
