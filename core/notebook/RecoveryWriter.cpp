@@ -136,18 +136,23 @@ void RecoveryWriter::startWrite()
     info.originalPath = m_path;
     info.savedAt = QDateTime::currentDateTimeUtc();
     info.pid = QCoreApplication::applicationPid();
-    std::shared_ptr<NotebookNode> snapshot(cloneTree(*m_model->root()));
-    const NotebookCounts counts = countNodes(*snapshot);
-    info.models = counts.models;
-    info.items = counts.items;
+    // The only part on this thread: a flat copy of the tree. Building, writing and freeing it are the
+    // worker's.
+    auto snapshot = std::make_shared<NotebookSnapshot>(*m_model->root(), m_lastSize);
+    m_lastSize = snapshot->size();
     m_dirty = false;
     m_writing = true;
 
     const QString file = m_file;
     m_pool.start([this, claim = m_claim, snapshot = std::move(snapshot), info, file]() mutable {
-        QString error;
-        const bool ok = claim->write(*snapshot, info, &error);
+        const NotebookCounts counts = snapshot->counts();
+        info.models = counts.models;
+        info.items = counts.items;
+        std::unique_ptr<NotebookNode> tree = snapshot->takeTree();
         snapshot.reset();
+        QString error;
+        const bool ok = claim->write(*tree, info, &error);
+        tree.reset();
         QMetaObject::invokeMethod(
             this, [this, ok, file, time = info.savedAt, error] { writeFinished(ok, file, time, error); },
             Qt::QueuedConnection);

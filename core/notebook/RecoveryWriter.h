@@ -87,6 +87,7 @@ private:
     QTimer m_timer;
     QString m_path;
     int m_interval = DefaultInterval;
+    size_t m_lastSize = 0; // nodes in the last snapshot
     bool m_modified = false;
     bool m_dirty = false;   // changes since the last snapshot
     bool m_writing = false; // a write job is under way

@@ -2,6 +2,7 @@
 // wrote them was killed, never to two claimers at once, and gone once the notebook is saved or closed.
 #include "NotebookDump.h"
 #include "NotebookModel.h"
+#include "NotebookSnapshot.h"
 #include "RecoveryFixture.h"
 #include "RecoveryStore.h"
 #include "RecoveryWriter.h"
@@ -90,6 +91,66 @@ private Q_SLOTS:
         QCOMPARE(RecoveryStore::defaultFolder(),
                  QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
                      QStringLiteral("/recovery"));
+    }
+
+    void snapshotsCopyTheWholeTree_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("empty") << QStringLiteral("empty");
+        QTest::newRow("fixture with its edits") << QStringLiteral("fixture");
+        QTest::newRow("a chain 20,000 deep") << QStringLiteral("deep");
+    }
+    void snapshotsCopyTheWholeTree()
+    {
+        QFETCH(QString, shape);
+        NotebookModel model;
+        if (shape == QLatin1String("fixture")) {
+            model.resetRoot(recoveryfixture::savedNotebook());
+            recoveryfixture::applyEdits(model, 1);
+            recoveryfixture::applyEdits(model, 2);
+            // A model carrying lines and an item with an empty list are copied as they are.
+            model.setDetailList(model.index(1, 0), QStringList{QStringLiteral("kept")});
+            model.setDetailList(model.index(0, 0, model.index(0, 0)), QStringList());
+        } else if (shape == QLatin1String("deep")) {
+            auto root = std::make_unique<NotebookNode>();
+            NotebookNode *n = root->appendChild(std::make_unique<NotebookNode>(QStringLiteral("M")));
+            for (int i = 0; i < 20000; ++i)
+                n = n->appendChild(
+                    recoveryfixture::item(QString::number(i), QStringLiteral("a"), QStringLiteral("Http")));
+            model.resetRoot(std::move(root));
+        }
+        const NotebookNode &root = *model.root();
+        const NotebookCounts counts = countNodes(root);
+        QCOMPARE(counts.models + counts.items, model.nodeCount());
+
+        NotebookSnapshot flat(root);
+        QCOMPARE(flat.counts().models, counts.models);
+        QCOMPARE(flat.counts().items, counts.items);
+        // Changing the original afterwards leaves the copy as it was.
+        const QString before = dumpNotebook(root);
+        std::unique_ptr<NotebookNode> clone = cloneTree(root);
+        if (model.rowCount() > 0)
+            model.setNodeText(model.index(0, 0), QStringLiteral("changed afterwards"));
+        std::unique_ptr<NotebookNode> fromFlat = flat.takeTree();
+        QCOMPARE(dumpNotebook(*clone), before);
+        QCOMPARE(dumpNotebook(*fromFlat), before);
+        QVERIFY(flat.isEmpty());
+        // Pictures and the difference between no list and an empty one are copied too.
+        std::vector<std::pair<const NotebookNode *, const NotebookNode *>> pending{
+            {clone.get(), fromFlat.get()}};
+        while (!pending.empty()) {
+            const auto [a, b] = pending.back();
+            pending.pop_back();
+            QCOMPARE(a->imageIndex(), b->imageIndex());
+            QCOMPARE(a->selectedImageIndex(), b->selectedImageIndex());
+            QCOMPARE(a->detailList(), b->detailList());
+            QCOMPARE(a->childCount(), b->childCount());
+            for (int i = 0; i < a->childCount(); ++i) {
+                QCOMPARE(a->child(i)->row(), i);
+                QCOMPARE(b->child(i)->parentNode(), b);
+                pending.emplace_back(a->child(i), b->child(i));
+            }
+        }
     }
 
     void killedProcessLeavesItsEdits_data()
