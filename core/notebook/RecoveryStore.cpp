@@ -134,7 +134,8 @@ bool RecoveryInfo::fromJson(const QByteArray &json, RecoveryInfo &info)
     read.id = id.toString();
     read.originalPath = original;
     read.savedAt = savedAt.toUTC();
-    read.pid = qint64(o.value(QStringLiteral("pid")).toDouble(0));
+    const double pid = o.value(QStringLiteral("pid")).toDouble(0);
+    read.pid = pid >= 0 && pid <= 4194304.0 * 1024 ? qint64(pid) : 0;
     read.models = std::max(0, o.value(QStringLiteral("models")).toInt(0));
     read.items = std::max(0, o.value(QStringLiteral("items")).toInt(0));
     info = std::move(read);

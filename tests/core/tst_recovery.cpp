@@ -508,7 +508,8 @@ private Q_SLOTS:
         QTest::newRow("bad time") << head + id + ",\"path\":\"\",\"savedAt\":\"yesterday\"}" << false;
         QTest::newRow("huge") << head + id + ",\"pad\":\"" + QByteArray(100000, 'a') + "\"" + rest << false;
         QTest::newRow("deep nesting") << QByteArray(5000, '[') << false;
-        QTest::newRow("counts out of range") << head + id + ",\"models\":-5,\"items\":1e300" + rest << true;
+        QTest::newRow("counts out of range")
+            << head + id + ",\"models\":-5,\"items\":1e300,\"pid\":-1e300" + rest << true;
     }
     void hostileSidecars()
     {
