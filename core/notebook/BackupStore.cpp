@@ -161,6 +161,7 @@ BackupResult BackupStore::backUpBeforeSave(const QString &notebookPath)
                              .arg(QDir::toNativeSeparators(path), reasonClause(reason));
         return result;
     };
+    const bool existed = QFileInfo(m_folder).isDir();
     if (!QDir().mkpath(folder)) {
         const QFileInfo inTheWay = [&] {
             for (QFileInfo f(folder); !f.isRoot(); f = QFileInfo(f.absolutePath()))
@@ -173,6 +174,9 @@ BackupResult BackupStore::backUpBeforeSave(const QString &notebookPath)
                             .arg(QDir::toNativeSeparators(inTheWay.filePath())));
         return fail(QStringLiteral("the folder %1 could not be made").arg(QDir::toNativeSeparators(folder)));
     }
+    // The copies hold the user's notebooks: a backups folder made here is the user's alone.
+    if (!existed)
+        QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString record = folder + QStringLiteral("/notebook.json");
     if (!QFileInfo::exists(record)) {
         QJsonObject o{{QStringLiteral("format"), FolderFormat}, {QStringLiteral("path"), path}};

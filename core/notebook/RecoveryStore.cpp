@@ -256,12 +256,16 @@ RecoveryStore::RecoveryStore(QString folder)
 RecoveryClaim RecoveryStore::createEntry(QString *error) const
 {
     RecoveryClaim claim;
+    const bool existed = QFileInfo(m_folder).isDir();
     if (!QDir().mkpath(m_folder)) {
         if (error)
             *error =
                 QStringLiteral("the folder %1 could not be made").arg(QDir::toNativeSeparators(m_folder));
         return claim;
     }
+    // The copies hold the user's notebooks: a folder made here is the user's alone.
+    if (!existed)
+        QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     claim.m_folder = m_folder;
     claim.m_info.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     int reason = 0;

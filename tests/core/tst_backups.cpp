@@ -62,7 +62,8 @@ private Q_SLOTS:
     {
         const QString docs = fresh(QStringLiteral("docs"));
         const QString path = docs + QStringLiteral("/work.lqy");
-        BackupStore store(fresh(QStringLiteral("backups")));
+        const QString root = fresh(QStringLiteral("backups")) + QStringLiteral("/made-here");
+        BackupStore store(root);
         NotebookIO io;
 
         // Nothing there yet: nothing to keep.
@@ -71,6 +72,8 @@ private Q_SLOTS:
 
         const BackupResult first = store.backUpBeforeSave(path);
         QCOMPARE(first.status, BackupResult::Status::Written);
+        QCOMPARE(QFileInfo(root).permissions() & 0x0777,
+                 QFileDevice::Permissions(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser));
         QVERIFY(io.WriteNotebook(*version(2), path));
         QCOMPARE(dumpFile(first.backupFile), dumpNotebook(*version(1)));
 

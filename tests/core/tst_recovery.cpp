@@ -367,7 +367,7 @@ private Q_SLOTS:
 
     void writeNowAndPathChange()
     {
-        const QString folder = newFolder();
+        const QString folder = newFolder() + QStringLiteral("/made/here");
         NotebookModel model;
         model.resetRoot(smallTree(QStringLiteral("One")));
         RecoveryWriter writer(&model, nullptr, folder);
@@ -389,6 +389,9 @@ private Q_SLOTS:
         QVERIFY(RecoveryInfo::fromJson(sidecar.readAll(), info));
         QCOMPARE(info.originalPath, renamed);
         QCOMPARE(info.models, 1);
+        // Made by the writer, so only the user may look in.
+        QCOMPARE(QFileInfo(folder).permissions() & 0x0777,
+                 QFileDevice::Permissions(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser));
         writer.notebookClosed();
     }
 
