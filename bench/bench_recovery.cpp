@@ -1,7 +1,10 @@
 // bench_recovery: the recovery file of a 100,000-item notebook: what the GUI thread pays (the snapshot),
 // what the worker takes, and the longest stall of a 10 ms timer while writes run; prints ROW and TARGET
 // lines for the table. Run as `bench_recovery DATA-DIR` (the files go to DATA-DIR/recovery-bench).
+#include "BackupStore.h"
 #include "BenchNotebooks.h"
+#include "FileIdentity.h"
+#include "NotebookIO.h"
 #include "NotebookModel.h"
 #include "NotebookSnapshot.h"
 #include "RecoveryWriter.h"
@@ -125,6 +128,24 @@ int main(int argc, char **argv)
         }
         writer.notebookClosed();
         writer.waitForIdle();
+
+        if (shape == Shape::Wide) {
+            // What a save adds on the GUI thread: the identity of the file written (stat and SHA-256),
+            // and the backup of the file it replaces (a flushed copy).
+            const QString file = folder + QStringLiteral("/wide.lqy");
+            NotebookIO io;
+            io.WriteNotebook(*model.root(), file);
+            const double identity = medianMs(Reps, [&] { FileIdentity::of(file); });
+            row(QStringLiteral("recovery.identity"), identity, "ms",
+                name + QStringLiteral(" FileIdentity of the saved file (SHA-256 of it, cached)"));
+            int round = 0;
+            const double backup = medianMs(
+                Reps,
+                [&] { BackupStore(folder + QStringLiteral("/backups%1").arg(round)).backUpBeforeSave(file); },
+                [&] { QDir(folder + QStringLiteral("/backups%1").arg(++round)).removeRecursively(); });
+            row(QStringLiteral("recovery.backup"), backup, "ms",
+                name + QStringLiteral(" backup before a save (copy and fsync)"));
+        }
     }
     QDir(folder).removeRecursively();
     return 0;

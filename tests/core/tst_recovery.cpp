@@ -357,11 +357,11 @@ private Q_SLOTS:
         const int during = int(written.count());
         QVERIFY2(during >= 2, qPrintable(QString::number(during)));
         QVERIFY2(during <= 1000 / 200 + 1, qPrintable(QString::number(during)));
-        // The last edit reaches the file within about an interval.
-        QTRY_VERIFY(written.count() > during);
-        writer.waitForIdle();
+        // The last edit reaches the file within about an interval (a write under way when it was made
+        // holds the tree before it; the next one has it).
         NotebookIO io;
-        QCOMPARE(dumpNotebook(*io.LoadNotebook(writer.recoveryFile()).root), dumpNotebook(*model.root()));
+        const QString expected = dumpNotebook(*model.root());
+        QTRY_COMPARE(dumpNotebook(*io.LoadNotebook(writer.recoveryFile()).root), expected);
         writer.notebookClosed();
     }
 
