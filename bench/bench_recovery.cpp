@@ -136,8 +136,13 @@ int main(int argc, char **argv)
             NotebookIO io;
             io.WriteNotebook(*model.root(), file);
             const double identity = medianMs(Reps, [&] { FileIdentity::of(file); });
+            const double stat = medianMs(Reps, [&] { FileIdentity::statOf(file); });
+            row(QStringLiteral("recovery.stat"), stat, "ms",
+                name + QStringLiteral(" stat of the saved file (the GUI thread's part of the identity)"));
             row(QStringLiteral("recovery.identity"), identity, "ms",
-                name + QStringLiteral(" FileIdentity of the saved file (SHA-256 of it, cached)"));
+                name +
+                    QStringLiteral(
+                        " SHA-256 of the saved file, cached (ExternalChangeWatcher makes it on a worker)"));
             int round = 0;
             const double backup = medianMs(
                 Reps,

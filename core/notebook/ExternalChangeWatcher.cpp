@@ -15,7 +15,44 @@ ExternalChangeWatcher::ExternalChangeWatcher(QObject *parent)
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { m_settle.start(); });
 }
 
-ExternalChangeWatcher::~ExternalChangeWatcher() = default;
+ExternalChangeWatcher::~ExternalChangeWatcher() = default; // waits for a hash under way
+
+void ExternalChangeWatcher::watch(const QString &path)
+{
+    watch(path, FileIdentity());
+    takeKnown();
+}
+
+void ExternalChangeWatcher::fileSaved()
+{
+    takeKnown();
+}
+
+void ExternalChangeWatcher::takeKnown()
+{
+    FileIdentity known = FileIdentity::statOf(m_path);
+    setKnownIdentity(known);
+    if (known.exists)
+        m_knownHash = std::async(std::launch::async,
+                                 [path = m_path, known] { return FileIdentity::contentHash(path, known); });
+}
+
+const FileIdentity &ExternalChangeWatcher::knownIdentity()
+{
+    if (m_knownHash.valid()) {
+        m_known.sha256 = m_knownHash.get();
+        if (m_reported.sameStat(m_known))
+            m_reported.sha256 = m_known.sha256;
+    }
+    return m_known;
+}
+
+FileIdentity::State ExternalChangeWatcher::check()
+{
+    if (FileIdentity::statOf(m_path).sameStat(m_known))
+        return FileIdentity::State::Unchanged;
+    return knownIdentity().compare(m_path);
+}
 
 void ExternalChangeWatcher::watch(const QString &path, const FileIdentity &known)
 {
@@ -32,6 +69,8 @@ void ExternalChangeWatcher::watch(const QString &path, const FileIdentity &known
 
 void ExternalChangeWatcher::setKnownIdentity(const FileIdentity &known)
 {
+    if (m_knownHash.valid())
+        m_knownHash.get(); // a hash of a file that is no longer the known one
     m_known = known;
     m_reported = known;
     m_reportedGone = false;
@@ -66,6 +105,7 @@ void ExternalChangeWatcher::evaluate()
     m_reportedGone = false;
     if (now.sameStat(m_known) || now.sameStat(m_reported))
         return;
+    knownIdentity();
     const FileIdentity read = FileIdentity::of(m_path);
     const bool sameAsKnown = m_known.exists && !read.sha256.isEmpty() && read.sha256 == m_known.sha256;
     const bool sameAsReported = !read.sha256.isEmpty() && read.sha256 == m_reported.sha256;

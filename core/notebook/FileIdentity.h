@@ -26,6 +26,9 @@ struct FileIdentity
     static FileIdentity of(const QString &path);
     // Only the stat part, without reading the content.
     static FileIdentity statOf(const QString &path);
+    // The SHA-256 of the file at path, when the file opened is the one stat describes and did not change
+    // while it was read; empty otherwise. Safe on any thread (it reads 48 MB in about 0.4 s).
+    static QByteArray contentHash(const QString &path, const FileIdentity &stat);
 
     // Whether the stat part matches (same file, size and times).
     bool sameStat(const FileIdentity &other) const

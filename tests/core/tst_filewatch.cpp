@@ -85,6 +85,14 @@ private Q_SLOTS:
         QCOMPARE(id.device, quint64(st.st_dev));
         QVERIFY(id.sameStat(FileIdentity::statOf(path)));
         QVERIFY(!FileIdentity::of(fresh(QStringLiteral("none.lqy"))).exists);
+
+        // The hash made later (on a worker) is only of the file the stat described.
+        QCOMPARE(FileIdentity::contentHash(path, FileIdentity::statOf(path)), id.sha256);
+        const QString other = path + QStringLiteral(".new");
+        putBytes(other, "other content");
+        QCOMPARE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+        QVERIFY(FileIdentity::contentHash(path, id).isEmpty());
+        QVERIFY(FileIdentity::contentHash(path, FileIdentity()).isEmpty());
     }
 
     void checkBeforeSave_data()
@@ -158,12 +166,12 @@ private Q_SLOTS:
         watcher.setSettleInterval(50);
         QSignalSpy changed(&watcher, &ExternalChangeWatcher::changedExternally);
         QSignalSpy removed(&watcher, &ExternalChangeWatcher::removedExternally);
-        watcher.watch(path, FileIdentity::of(path));
+        watcher.watch(path);
         QCOMPARE(watcher.check(), FileIdentity::State::Unchanged);
 
-        // Our own atomic save, the identity taken right after it: not a change by another program.
+        // Our own atomic save, told to the watcher right after it: not a change by another program.
         QVERIFY(io.WriteNotebook(*tree(QStringLiteral("Ours, saved again")), path));
-        watcher.setKnownIdentity(FileIdentity::of(path));
+        watcher.fileSaved();
         QTest::qWait(400);
         QCOMPARE(changed.count(), 0);
         QCOMPARE(watcher.check(), FileIdentity::State::Unchanged);
@@ -181,7 +189,7 @@ private Q_SLOTS:
         QTRY_COMPARE(changed.count(), 2);
 
         // Reloaded (or overwritten on request): the new identity is the known one.
-        watcher.watch(path, FileIdentity::of(path));
+        watcher.watch(path);
         QCOMPARE(watcher.check(), FileIdentity::State::Unchanged);
 
         // Written in place by another program (same inode).
