@@ -3,7 +3,6 @@
 
 #include "RecoveryStore.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QThreadPool>
@@ -51,8 +50,9 @@ public:
 public Q_SLOTS:
     // The notebook's path (FCurrentFile); empty for an unsaved notebook.
     void setDocumentPath(const QString &path);
-    // The changed mark (FModified). Set: a write is due. Cleared (saved, undone to the saved state):
-    // the recovery file is removed.
+    // Whether there are unsaved edits. Set: a write is due. Cleared (saved, undone to the saved state):
+    // the recovery file is removed. Clear it only when the edits are really on disk: a failed save or a
+    // cancelled Save As leaves them unsaved, even where the changed mark is cleared.
     void setModified(bool modified);
     // Something in the tree changed.
     void notebookChanged();
