@@ -1,0 +1,186 @@
+// RecoveryWriter: the snapshot is taken where the tree lives (the GUI thread); the worker writes it and
+// frees it, so neither the write nor the release of a large copy is felt in the window.
+#include "RecoveryWriter.h"
+
+#include "NotebookModel.h"
+#include "NotebookSnapshot.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+RecoveryWriter::RecoveryWriter(NotebookModel *model, QObject *parent, const QString &folder)
+    : QObject(parent)
+    , m_store(folder)
+{
+    m_pool.setMaxThreadCount(1);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &RecoveryWriter::startWrite);
+    setModel(model);
+}
+
+RecoveryWriter::~RecoveryWriter()
+{
+    m_timer.stop();
+    m_pool.waitForDone();
+}
+
+void RecoveryWriter::setModel(NotebookModel *model)
+{
+    for (auto &c : m_modelConnections)
+        disconnect(c);
+    m_model = model;
+    if (!model)
+        return;
+    const auto changed = [this] {
+        notebookChanged();
+    };
+    m_modelConnections[0] = connect(model, &QAbstractItemModel::dataChanged, this, changed);
+    m_modelConnections[1] = connect(model, &QAbstractItemModel::rowsInserted, this, changed);
+    m_modelConnections[2] = connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+    m_modelConnections[3] = connect(model, &QAbstractItemModel::rowsMoved, this, changed);
+    m_modelConnections[4] = connect(model, &QAbstractItemModel::layoutChanged, this, changed);
+    m_modelConnections[5] = connect(model, &QAbstractItemModel::modelReset, this, changed);
+    notebookChanged();
+}
+
+QString RecoveryWriter::recoveryFile() const
+{
+    return m_file;
+}
+
+void RecoveryWriter::waitForIdle()
+{
+    m_pool.waitForDone();
+    // Let the finished jobs report, so the state seen afterwards is settled.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void RecoveryWriter::adopt(RecoveryClaim claim)
+{
+    if (!claim.isValid())
+        return;
+    removeEntry();
+    m_file = claim.notebookFile();
+    m_claim = std::make_shared<RecoveryClaim>(std::move(claim));
+}
+
+void RecoveryWriter::setDocumentPath(const QString &path)
+{
+    const QString absolute = path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (absolute == m_path)
+        return;
+    m_path = absolute;
+    // The sidecar must name the notebook the file belongs to now.
+    if (m_claim)
+        notebookChanged();
+}
+
+void RecoveryWriter::setModified(bool modified)
+{
+    if (modified) {
+        if (!m_modified)
+            m_dirty = true;
+        m_modified = true;
+        schedule();
+        return;
+    }
+    m_modified = false;
+    m_dirty = false;
+    m_writeNowAfter = false;
+    m_timer.stop();
+    removeEntry();
+}
+
+void RecoveryWriter::notebookChanged()
+{
+    m_dirty = true;
+    schedule();
+}
+
+void RecoveryWriter::writeNow()
+{
+    if (!m_modified)
+        return;
+    m_dirty = true;
+    m_timer.stop();
+    if (m_writing)
+        m_writeNowAfter = true;
+    else
+        startWrite();
+}
+
+void RecoveryWriter::schedule()
+{
+    // Not restarted by later changes: a notebook edited without a pause is still written every interval.
+    if (m_modified && m_dirty && !m_writing && !m_timer.isActive())
+        m_timer.start(m_interval);
+}
+
+void RecoveryWriter::startWrite()
+{
+    if (!m_modified || !m_model || m_writing)
+        return;
+    if (!m_claim) {
+        QString error;
+        RecoveryClaim claim = m_store.createEntry(&error);
+        if (!claim.isValid()) {
+            Q_EMIT recoveryFailed(QStringLiteral("The recovery file in %1 could not be written: %2.")
+                                      .arg(QDir::toNativeSeparators(m_store.folder()), error));
+            return;
+        }
+        m_file = claim.notebookFile();
+        m_claim = std::make_shared<RecoveryClaim>(std::move(claim));
+    }
+    RecoveryInfo info;
+    info.originalPath = m_path;
+    info.savedAt = QDateTime::currentDateTimeUtc();
+    info.pid = QCoreApplication::applicationPid();
+    // The only part on this thread: a flat copy of the tree. Building, writing and freeing it are the
+    // worker's.
+    auto snapshot = std::make_shared<NotebookSnapshot>(*m_model->root(), m_lastSize);
+    m_lastSize = snapshot->size();
+    m_dirty = false;
+    m_writing = true;
+
+    const QString file = m_file;
+    m_pool.start([this, claim = m_claim, snapshot = std::move(snapshot), info, file]() mutable {
+        const NotebookCounts counts = snapshot->counts();
+        info.models = counts.models;
+        info.items = counts.items;
+        std::unique_ptr<NotebookNode> tree = snapshot->takeTree();
+        snapshot.reset();
+        QString error;
+        const bool ok = claim->write(*tree, info, &error);
+        tree.reset();
+        QMetaObject::invokeMethod(
+            this, [this, ok, file, time = info.savedAt, error] { writeFinished(ok, file, time, error); },
+            Qt::QueuedConnection);
+    });
+}
+
+void RecoveryWriter::writeFinished(bool ok, const QString &file, const QDateTime &time, const QString &error)
+{
+    m_writing = false;
+    if (ok)
+        Q_EMIT recoveryWritten(file, time);
+    else
+        Q_EMIT recoveryFailed(QStringLiteral("The recovery file %1 could not be written: %2.")
+                                  .arg(QDir::toNativeSeparators(file), error));
+    if (m_writeNowAfter) {
+        m_writeNowAfter = false;
+        startWrite();
+        return;
+    }
+    schedule();
+}
+
+void RecoveryWriter::removeEntry()
+{
+    if (!m_claim)
+        return;
+    // After the write under way, if any: the pool runs one job at a time, in order.
+    m_pool.start([claim = std::move(m_claim)] { claim->discard(); });
+    m_claim.reset();
+    m_file.clear();
+}

@@ -1,0 +1,95 @@
+// RecoveryWriter: keeps a recovery file of the open notebook while it has unsaved changes.
+#pragma once
+
+#include "RecoveryStore.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <memory>
+
+class NotebookModel;
+
+// The window tells it the path and the changed mark and, when it likes, every change (the model's own
+// signals are followed as well). While the notebook is changed, the tree is copied on the calling
+// thread at most once per interval (2 s), at most an interval after a change, and written on a worker
+// thread. Saving, discarding or closing the notebook removes the file; a process that ends without
+// that leaves it to be offered at the next start.
+class RecoveryWriter : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int DefaultInterval = 2000;
+
+    explicit RecoveryWriter(NotebookModel *model, QObject *parent = nullptr,
+                            const QString &folder = RecoveryStore::defaultFolder());
+    // Waits for a write under way. The file stays when the notebook was not closed: a window destroyed
+    // without notebookClosed() has not ended in order.
+    ~RecoveryWriter() override;
+    Q_DISABLE_COPY_MOVE(RecoveryWriter)
+
+    // The model whose tree is written (the document may replace it); nullptr writes nothing.
+    void setModel(NotebookModel *model);
+    NotebookModel *model() const { return m_model; }
+    void setInterval(int ms) { m_interval = ms; }
+    int interval() const { return m_interval; }
+    QString folder() const { return m_store.folder(); }
+
+    // The recovery file of the notebook (written or about to be); empty when there is none.
+    QString recoveryFile() const;
+    bool isWriting() const { return m_writing; }
+    // Blocks until the writes and removals asked for so far are done (tests, and the end of the program).
+    void waitForIdle();
+
+    // Takes over a recovered file: the recovered notebook is now the open one, and its file is kept and
+    // rewritten until it is saved, discarded or closed. Any file of the previous notebook is removed.
+    void adopt(RecoveryClaim claim);
+
+public Q_SLOTS:
+    // The notebook's path (FCurrentFile); empty for an unsaved notebook.
+    void setDocumentPath(const QString &path);
+    // Whether there are unsaved edits. Set: a write is due. Cleared (saved, undone to the saved state):
+    // the recovery file is removed. Clear it only when the edits are really on disk: a failed save or a
+    // cancelled Save As leaves them unsaved, even where the changed mark is cleared.
+    void setModified(bool modified);
+    // Something in the tree changed.
+    void notebookChanged();
+    // Saved, discarded at a prompt (No), or closed in order: the recovery file goes.
+    void notebookSaved() { setModified(false); }
+    void notebookDiscarded() { setModified(false); }
+    void notebookClosed() { setModified(false); }
+    // Writes at once (when changed), without waiting for the interval.
+    void writeNow();
+
+Q_SIGNALS:
+    // The tree as it was at snapshotTime is in file.
+    void recoveryWritten(const QString &file, const QDateTime &snapshotTime);
+    // A recovery file could not be written: "The recovery file … could not be written: …." The editing
+    // goes on; the next change tries again.
+    void recoveryFailed(const QString &message);
+
+private:
+    void schedule();
+    void startWrite();
+    void writeFinished(bool ok, const QString &file, const QDateTime &time, const QString &error);
+    void removeEntry();
+    void connectModel();
+
+    QPointer<NotebookModel> m_model;
+    QMetaObject::Connection m_modelConnections[6];
+    RecoveryStore m_store;
+    // The entry of the open notebook; shared with the job that writes it.
+    std::shared_ptr<RecoveryClaim> m_claim;
+    QString m_file;     // the claim's notebook file, read here while the job may be writing the claim
+    QThreadPool m_pool; // one thread: writes and removals run in the order they were asked for
+    QTimer m_timer;
+    QString m_path;
+    int m_interval = DefaultInterval;
+    size_t m_lastSize = 0; // nodes in the last snapshot
+    bool m_modified = false;
+    bool m_dirty = false;   // changes since the last snapshot
+    bool m_writing = false; // a write job is under way
+    bool m_writeNowAfter = false;
+};

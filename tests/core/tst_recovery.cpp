@@ -1,0 +1,569 @@
+// Recovery files: written while a notebook has unsaved changes, offered again after the process that
+// wrote them was killed, never to two claimers at once, and gone once the notebook is saved or closed.
+#include "NotebookDump.h"
+#include "NotebookModel.h"
+#include "NotebookSnapshot.h"
+#include "RecoveryFixture.h"
+#include "RecoveryStore.h"
+#include "RecoveryWriter.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString Helper = QStringLiteral(LINQUARY_BINARY_DIR "/tests/lq_recovery_helper");
+
+QString expectedDump()
+{
+    NotebookModel model;
+    model.resetRoot(recoveryfixture::savedNotebook());
+    recoveryfixture::applyEdits(model, 1);
+    recoveryfixture::applyEdits(model, 2);
+    return dumpNotebook(*model.root());
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+std::unique_ptr<NotebookNode> smallTree(const QString &model)
+{
+    auto root = std::make_unique<NotebookNode>();
+    root->appendChild(std::make_unique<NotebookNode>(model));
+    return root;
+}
+
+} // namespace
+
+class TestRecovery : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    int m_folders = 0;
+
+    QString newFolder()
+    {
+        const QString f = m_dir.filePath(QStringLiteral("recovery%1").arg(++m_folders));
+        QDir().mkpath(f);
+        return f;
+    }
+
+    // Runs the helper until its recovery file holds every edit; the process is left running.
+    static bool startEditor(QProcess &p, const QString &folder, const QString &path, QString *file = nullptr)
+    {
+        p.start(Helper, {QStringLiteral("edit"), folder, path.isEmpty() ? QStringLiteral("-") : path,
+                         QStringLiteral("50")});
+        if (!p.waitForStarted(30000))
+            return false;
+        while (!p.canReadLine())
+            if (!p.waitForReadyRead(60000))
+                return false;
+        const QByteArray line = p.readLine().trimmed();
+        if (file)
+            *file = QString::fromLocal8Bit(line.mid(8));
+        return line.startsWith("written ");
+    }
+    static void killHard(QProcess &p)
+    {
+        p.kill(); // SIGKILL: no handler, no cleanup
+        p.waitForFinished(30000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_dir.isValid());
+        QVERIFY2(QFileInfo(Helper).isExecutable(), qPrintable(Helper));
+    }
+
+    void defaultFolderIsInAppData()
+    {
+        QCOMPARE(RecoveryStore::defaultFolder(),
+                 QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                     QStringLiteral("/recovery"));
+    }
+
+    void snapshotsCopyTheWholeTree_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("empty") << QStringLiteral("empty");
+        QTest::newRow("fixture with its edits") << QStringLiteral("fixture");
+        QTest::newRow("a chain 20,000 deep") << QStringLiteral("deep");
+    }
+    void snapshotsCopyTheWholeTree()
+    {
+        QFETCH(QString, shape);
+        NotebookModel model;
+        if (shape == QLatin1String("fixture")) {
+            model.resetRoot(recoveryfixture::savedNotebook());
+            recoveryfixture::applyEdits(model, 1);
+            recoveryfixture::applyEdits(model, 2);
+            // A model carrying lines and an item with an empty list are copied as they are.
+            model.setDetailList(model.index(1, 0), QStringList{QStringLiteral("kept")});
+            model.setDetailList(model.index(0, 0, model.index(0, 0)), QStringList());
+        } else if (shape == QLatin1String("deep")) {
+            auto root = std::make_unique<NotebookNode>();
+            NotebookNode *n = root->appendChild(std::make_unique<NotebookNode>(QStringLiteral("M")));
+            for (int i = 0; i < 20000; ++i)
+                n = n->appendChild(
+                    recoveryfixture::item(QString::number(i), QStringLiteral("a"), QStringLiteral("Http")));
+            model.resetRoot(std::move(root));
+        }
+        const NotebookNode &root = *model.root();
+        const NotebookCounts counts = countNodes(root);
+        QCOMPARE(counts.models + counts.items, model.nodeCount());
+
+        NotebookSnapshot flat(root);
+        QCOMPARE(flat.counts().models, counts.models);
+        QCOMPARE(flat.counts().items, counts.items);
+        // Changing the original afterwards leaves the copy as it was.
+        const QString before = dumpNotebook(root);
+        std::unique_ptr<NotebookNode> clone = cloneTree(root);
+        if (model.rowCount() > 0)
+            model.setNodeText(model.index(0, 0), QStringLiteral("changed afterwards"));
+        std::unique_ptr<NotebookNode> fromFlat = flat.takeTree();
+        QCOMPARE(dumpNotebook(*clone), before);
+        QCOMPARE(dumpNotebook(*fromFlat), before);
+        QVERIFY(flat.isEmpty());
+        // Pictures and the difference between no list and an empty one are copied too.
+        std::vector<std::pair<const NotebookNode *, const NotebookNode *>> pending{
+            {clone.get(), fromFlat.get()}};
+        while (!pending.empty()) {
+            const auto [a, b] = pending.back();
+            pending.pop_back();
+            QCOMPARE(a->imageIndex(), b->imageIndex());
+            QCOMPARE(a->selectedImageIndex(), b->selectedImageIndex());
+            QCOMPARE(a->detailList(), b->detailList());
+            QCOMPARE(a->childCount(), b->childCount());
+            for (int i = 0; i < a->childCount(); ++i) {
+                QCOMPARE(a->child(i)->row(), i);
+                QCOMPARE(b->child(i)->parentNode(), b);
+                pending.emplace_back(a->child(i), b->child(i));
+            }
+        }
+    }
+
+    void killedProcessLeavesItsEdits_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("saved notebook") << true;
+        QTest::newRow("unsaved notebook") << false;
+    }
+    void killedProcessLeavesItsEdits()
+    {
+        QFETCH(bool, saved);
+        const QString folder = newFolder();
+        const QString path = saved ? m_dir.filePath(QStringLiteral("work.lqy")) : QString();
+
+        QProcess editor;
+        QString file;
+        QVERIFY2(startEditor(editor, folder, path, &file), editor.readAllStandardError().constData());
+        const qint64 pid = editor.processId();
+        // While the writer lives, its file is nobody else's.
+        QVERIFY(RecoveryStore(folder).claimOrphans(path).empty());
+        QVERIFY(RecoveryStore(folder).claimAllOrphans().empty());
+        killHard(editor);
+        QCOMPARE(editor.exitStatus(), QProcess::CrashExit);
+
+        RecoveryStore store(folder);
+        QVERIFY(store
+                    .claimOrphans(saved ? m_dir.filePath(QStringLiteral("other.lqy"))
+                                        : m_dir.filePath(QStringLiteral("x.lqy")))
+                    .empty());
+        std::vector<RecoveryClaim> claims = store.claimOrphans(path);
+        QCOMPARE(claims.size(), size_t(1));
+        RecoveryClaim &claim = claims.front();
+        QCOMPARE(claim.notebookFile(), file);
+        QCOMPARE(claim.info().originalPath, path);
+        QCOMPARE(claim.info().pid, pid);
+        QVERIFY(claim.info().savedAt.secsTo(QDateTime::currentDateTimeUtc()) < 600);
+        QCOMPARE(claim.info().models, 15);
+
+        const NotebookLoadResult recovered = claim.load();
+        QCOMPARE(recovered.status, NotebookLoadResult::Status::Complete);
+        QCOMPARE(recovered.fileName, path);
+        QCOMPARE(dumpNotebook(*recovered.root), expectedDump());
+
+        const QString question = recoveryQuestion(claim.info());
+        QVERIFY2(
+            question.startsWith(QStringLiteral("Linquary was not closed properly. Recover the changes to ") +
+                                (saved ? path : QStringLiteral("an unsaved notebook")) +
+                                QStringLiteral(" made before ")),
+            qPrintable(question));
+        claim.discard();
+        QVERIFY(filesIn(folder).isEmpty());
+    }
+
+    void discardAndNotNow()
+    {
+        const QString folder = newFolder();
+        const QString path = m_dir.filePath(QStringLiteral("prompt.lqy"));
+        QProcess editor;
+        QVERIFY2(startEditor(editor, folder, path), editor.readAllStandardError().constData());
+        killHard(editor);
+
+        RecoveryStore store(folder);
+        {
+            std::vector<RecoveryClaim> claims = store.claimOrphans(path);
+            QCOMPARE(claims.size(), size_t(1));
+            claims.front().release(); // Not Now
+        }
+        {
+            std::vector<RecoveryClaim> claims = store.claimOrphans(path); // offered again, still whole
+            QCOMPARE(claims.size(), size_t(1));
+            QCOMPARE(dumpNotebook(*claims.front().load().root), expectedDump());
+        } // a claim let go without a choice keeps the file too
+        std::vector<RecoveryClaim> claims = store.claimOrphans(path);
+        QCOMPARE(claims.size(), size_t(1));
+        QString error;
+        QVERIFY2(claims.front().discard(&error), qPrintable(error));
+        QVERIFY(!claims.front().isValid());
+        QVERIFY(store.claimAllOrphans().empty());
+        QVERIFY(filesIn(folder).isEmpty());
+    }
+
+    void orderlyCloseLeavesNothing()
+    {
+        const QString folder = newFolder();
+        QProcess editor;
+        QVERIFY2(startEditor(editor, folder, QString()), editor.readAllStandardError().constData());
+        editor.write("close\n");
+        QVERIFY(editor.waitForFinished(30000));
+        QCOMPARE(editor.exitCode(), 0);
+        QVERIFY(RecoveryStore(folder).claimAllOrphans().empty());
+        QVERIFY2(filesIn(folder).isEmpty(), qPrintable(filesIn(folder).join(QLatin1Char(' '))));
+    }
+
+    void twoClaimersNeverBothGetIt()
+    {
+        const QString folder = newFolder();
+        QProcess editor;
+        QVERIFY2(startEditor(editor, folder, QString()), editor.readAllStandardError().constData());
+        killHard(editor);
+
+        // In one process: each claim is its own lock.
+        {
+            std::vector<RecoveryClaim> first = RecoveryStore(folder).claimAllOrphans();
+            std::vector<RecoveryClaim> second = RecoveryStore(folder).claimAllOrphans();
+            QCOMPARE(first.size(), size_t(1));
+            QCOMPARE(second.size(), size_t(0));
+        }
+        // Among processes started together: exactly one gets it.
+        constexpr int Claimers = 4;
+        std::vector<std::unique_ptr<QProcess>> claimers;
+        for (int i = 0; i < Claimers; ++i) {
+            claimers.push_back(std::make_unique<QProcess>());
+            claimers.back()->start(Helper, {QStringLiteral("claim"), folder});
+        }
+        auto releaseAll = qScopeGuard([&] {
+            for (auto &p : claimers) {
+                p->write("\n");
+                p->closeWriteChannel();
+                p->waitForFinished(30000);
+            }
+        });
+        int total = 0;
+        for (auto &p : claimers) {
+            while (!p->canReadLine())
+                QVERIFY2(p->waitForReadyRead(30000), p->readAllStandardError().constData());
+            const QByteArray line = p->readLine().trimmed();
+            QVERIFY2(line.startsWith("claimed "), line.constData());
+            total += line.mid(8).toInt();
+        }
+        QCOMPARE(total, 1);
+        QVERIFY(RecoveryStore(folder).claimAllOrphans().empty());
+        releaseAll.dismiss();
+        for (auto &p : claimers) {
+            p->write("\n");
+            p->closeWriteChannel();
+            QVERIFY(p->waitForFinished(30000));
+        }
+        // Let go by a process that ended: offered again.
+        QCOMPARE(RecoveryStore(folder).claimAllOrphans().size(), size_t(1));
+    }
+
+    void writerFollowsTheChangedMark()
+    {
+        const QString folder = newFolder();
+        NotebookModel model;
+        model.resetRoot(recoveryfixture::savedNotebook());
+        RecoveryWriter writer(&model, nullptr, folder);
+        writer.setInterval(30);
+        QSignalSpy written(&writer, &RecoveryWriter::recoveryWritten);
+        writer.setDocumentPath(m_dir.filePath(QStringLiteral("mark.lqy")));
+
+        // Changes without the changed mark (a load, a selection's picture) write nothing.
+        model.addModel(QStringLiteral("not yet marked"));
+        QTest::qWait(150);
+        QCOMPARE(written.count(), 0);
+        QVERIFY(writer.recoveryFile().isEmpty());
+
+        writer.setModified(true);
+        QTRY_COMPARE(written.count(), 1);
+        const QString file = writer.recoveryFile();
+        QVERIFY(QFileInfo::exists(file));
+        QCOMPARE(written.at(0).at(0).toString(), file);
+        NotebookIO io;
+        QCOMPARE(dumpNotebook(*io.LoadNotebook(file).root), dumpNotebook(*model.root()));
+
+        // A later change is written into the same file.
+        model.addModel(QStringLiteral("later"));
+        QTRY_COMPARE(written.count(), 2);
+        writer.waitForIdle();
+        QCOMPARE(dumpNotebook(*io.LoadNotebook(file).root), dumpNotebook(*model.root()));
+
+        // Saved (or undone to the saved state): the file goes.
+        writer.setModified(false);
+        writer.waitForIdle();
+        QVERIFY(!QFileInfo::exists(file));
+        QVERIFY(filesIn(folder).isEmpty());
+
+        // Edited again, then discarded at a prompt.
+        writer.setModified(true);
+        QTRY_COMPARE(written.count(), 3);
+        QVERIFY(writer.recoveryFile() != file);
+        writer.notebookDiscarded();
+        writer.waitForIdle();
+        QVERIFY(filesIn(folder).isEmpty());
+    }
+
+    void writesAreSpacedByTheInterval()
+    {
+        const QString folder = newFolder();
+        NotebookModel model;
+        model.resetRoot(recoveryfixture::savedNotebook());
+        RecoveryWriter writer(&model, nullptr, folder);
+        writer.setInterval(200);
+        QSignalSpy written(&writer, &RecoveryWriter::recoveryWritten);
+        writer.setModified(true);
+        // Edits without a pause: written all the same, but not once per edit.
+        QElapsedTimer clock;
+        clock.start();
+        int edits = 0;
+        while (clock.elapsed() < 1000) {
+            model.addModel(QStringLiteral("edit %1").arg(++edits));
+            QTest::qWait(10);
+        }
+        const int during = int(written.count());
+        QVERIFY2(during >= 2, qPrintable(QString::number(during)));
+        QVERIFY2(during <= 1000 / 200 + 1, qPrintable(QString::number(during)));
+        // The last edit reaches the file within about an interval (a write under way when it was made
+        // holds the tree before it; the next one has it).
+        NotebookIO io;
+        const QString expected = dumpNotebook(*model.root());
+        QTRY_COMPARE(dumpNotebook(*io.LoadNotebook(writer.recoveryFile()).root), expected);
+        writer.notebookClosed();
+    }
+
+    void writeNowAndPathChange()
+    {
+        const QString folder = newFolder() + QStringLiteral("/made/here");
+        NotebookModel model;
+        model.resetRoot(smallTree(QStringLiteral("One")));
+        RecoveryWriter writer(&model, nullptr, folder);
+        writer.setInterval(60000);
+        QSignalSpy written(&writer, &RecoveryWriter::recoveryWritten);
+        writer.setModified(true);
+        writer.writeNow();
+        QTRY_COMPARE(written.count(), 1);
+        // Save As to a new name with the edits still unsaved: the sidecar follows.
+        const QString renamed = m_dir.filePath(QStringLiteral("renamed.lqy"));
+        writer.setDocumentPath(renamed);
+        writer.writeNow();
+        QTRY_COMPARE(written.count(), 2);
+        writer.waitForIdle();
+        QFile sidecar(QFileInfo(writer.recoveryFile()).path() + QLatin1Char('/') +
+                      QFileInfo(writer.recoveryFile()).completeBaseName() + QStringLiteral(".json"));
+        QVERIFY(sidecar.open(QIODevice::ReadOnly));
+        RecoveryInfo info;
+        QVERIFY(RecoveryInfo::fromJson(sidecar.readAll(), info));
+        QCOMPARE(info.originalPath, renamed);
+        QCOMPARE(info.models, 1);
+        // Made by the writer, so only the user may look in.
+        QCOMPARE(QFileInfo(folder).permissions() & 0x0777,
+                 QFileDevice::Permissions(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser));
+        writer.notebookClosed();
+    }
+
+    void destroyedWithoutCloseKeepsTheFile()
+    {
+        const QString folder = newFolder();
+        const QString path = m_dir.filePath(QStringLiteral("abandoned.lqy"));
+        NotebookModel model;
+        model.resetRoot(smallTree(QStringLiteral("Kept")));
+        QString file;
+        {
+            RecoveryWriter writer(&model, nullptr, folder);
+            writer.setDocumentPath(path);
+            writer.setModified(true);
+            writer.writeNow();
+            writer.waitForIdle();
+            file = writer.recoveryFile();
+            QVERIFY(QFileInfo::exists(file));
+        }
+        std::vector<RecoveryClaim> claims = RecoveryStore(folder).claimOrphans(path);
+        QCOMPARE(claims.size(), size_t(1));
+        QCOMPARE(claims.front().notebookFile(), file);
+
+        // Recover: the window shows the tree and the writer takes the file over.
+        NotebookLoadResult recovered = claims.front().load();
+        NotebookModel shown;
+        shown.resetRoot(std::move(recovered.root));
+        RecoveryWriter writer(&shown, nullptr, folder);
+        writer.setInterval(20);
+        writer.adopt(std::move(claims.front()));
+        QCOMPARE(writer.recoveryFile(), file);
+        writer.setDocumentPath(path);
+        writer.setModified(true);
+        QSignalSpy written(&writer, &RecoveryWriter::recoveryWritten);
+        shown.addModel(QStringLiteral("after recovery"));
+        QTRY_VERIFY(written.count() >= 1);
+        QCOMPARE(written.last().at(0).toString(), file);
+        // Held by the writer: not offered meanwhile.
+        QVERIFY(RecoveryStore(folder).claimOrphans(path).empty());
+        writer.notebookSaved();
+        writer.waitForIdle();
+        QVERIFY(filesIn(folder).isEmpty());
+    }
+
+    void unwritableFolderIsReported()
+    {
+        const QString blocked = m_dir.filePath(QStringLiteral("blocked"));
+        QFile f(blocked);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        NotebookModel model;
+        model.resetRoot(smallTree(QStringLiteral("One")));
+        RecoveryWriter writer(&model, nullptr, blocked + QStringLiteral("/recovery"));
+        QSignalSpy failed(&writer, &RecoveryWriter::recoveryFailed);
+        writer.setModified(true);
+        writer.writeNow();
+        QTRY_COMPARE(failed.count(), 1);
+        const QString message = failed.at(0).at(0).toString();
+        QVERIFY2(message.startsWith(QStringLiteral("The recovery file in ")) && message.contains(blocked),
+                 qPrintable(message));
+        // The next change tries again.
+        model.addModel(QStringLiteral("again"));
+        writer.writeNow();
+        QTRY_COMPARE(failed.count(), 2);
+    }
+
+    void leftoversInTheFolder()
+    {
+        const QString folder = newFolder();
+        const auto put = [&](const QString &name, const QByteArray &data) {
+            QFile f(folder + QLatin1Char('/') + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(data);
+        };
+        const QString orphanNotebook = QStringLiteral("0f6c1e1e-0000-4000-8000-000000000001");
+        const QString orphanSidecar = QStringLiteral("0f6c1e1e-0000-4000-8000-000000000002");
+        NotebookIO io;
+        QVERIFY(io.WriteNotebook(*smallTree(QStringLiteral("Alone")),
+                                 folder + QLatin1Char('/') + orphanNotebook + QStringLiteral(".lqy")));
+        put(orphanSidecar + QStringLiteral(".json"), "{}");
+        put(QStringLiteral("notes.txt"), "not ours");
+        put(QStringLiteral("../outside.lqy"), "x");
+
+        std::vector<RecoveryClaim> claims = RecoveryStore(folder).claimAllOrphans();
+        // A notebook without its sidecar is offered as an unsaved notebook; a sidecar alone is removed.
+        QCOMPARE(claims.size(), size_t(1));
+        QCOMPARE(claims.front().info().id, orphanNotebook);
+        QVERIFY(claims.front().info().originalPath.isEmpty());
+        QCOMPARE(claims.front().load().root->child(0)->text(), QStringLiteral("Alone"));
+        QVERIFY(!QFileInfo::exists(folder + QLatin1Char('/') + orphanSidecar + QStringLiteral(".json")));
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/notes.txt")));
+        QVERIFY(RecoveryStore(m_dir.filePath(QStringLiteral("no-such-folder"))).claimAllOrphans().empty());
+    }
+
+    void hostileSidecars_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("accepted");
+        const QByteArray id = "\"id\":\"0f6c1e1e-0000-4000-8000-00000000000a\"";
+        const QByteArray rest = ",\"path\":\"/home/u/a.lqy\",\"savedAt\":\"2026-12-22T08:00:00.000Z\"}";
+        const QByteArray head = "{\"format\":\"linquary-recovery\",\"version\":1,";
+        QTest::newRow("valid") << head + id + rest << true;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("not JSON") << QByteArray("\x89PNG\r\n") << false;
+        QTest::newRow("array") << QByteArray("[1,2]") << false;
+        QTest::newRow("truncated") << (head + id + rest).left(60) << false;
+        QTest::newRow("other format") << QByteArray("{\"format\":\"x\",\"version\":1,") + id + rest << false;
+        QTest::newRow("newer version")
+            << QByteArray("{\"format\":\"linquary-recovery\",\"version\":2,") + id + rest << false;
+        QTest::newRow("id with a path") << head + "\"id\":\"../../etc/passwd\"" + rest << false;
+        QTest::newRow("id a number") << head + "\"id\":7" + rest << false;
+        QTest::newRow("relative path")
+            << head + id + ",\"path\":\"a.lqy\",\"savedAt\":\"2026-12-22T08:00:00.000Z\"}" << false;
+        QTest::newRow("path with NUL")
+            << head + id + ",\"path\":\"/a\\u0000b\",\"savedAt\":\"2026-12-22T08:00:00.000Z\"}" << false;
+        QTest::newRow("no time") << head + id + ",\"path\":\"\"}" << false;
+        QTest::newRow("bad time") << head + id + ",\"path\":\"\",\"savedAt\":\"yesterday\"}" << false;
+        QTest::newRow("huge") << head + id + ",\"pad\":\"" + QByteArray(100000, 'a') + "\"" + rest << false;
+        QTest::newRow("deep nesting") << QByteArray(5000, '[') << false;
+        QTest::newRow("counts out of range")
+            << head + id + ",\"models\":-5,\"items\":1e300,\"pid\":-1e300" + rest << true;
+    }
+    void hostileSidecars()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, accepted);
+        RecoveryInfo info;
+        info.id = QStringLiteral("untouched");
+        QCOMPARE(RecoveryInfo::fromJson(json, info), accepted);
+        if (!accepted) {
+            QCOMPARE(info.id, QStringLiteral("untouched"));
+            return;
+        }
+        QVERIFY(info.models >= 0 && info.items >= 0);
+        RecoveryInfo again;
+        QVERIFY(RecoveryInfo::fromJson(info.toJson(), again));
+        QCOMPARE(again.id, info.id);
+        QCOMPARE(again.originalPath, info.originalPath);
+        QCOMPARE(again.savedAt, info.savedAt);
+    }
+
+    void question_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QDateTime>("savedAt");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("expected");
+        const QDateTime at(QDate(2026, 12, 22), QTime(8, 5));
+        QTest::newRow("today") << QStringLiteral("/home/u/work.lqy") << at << at.addSecs(3600)
+                               << QStringLiteral("Linquary was not closed properly. Recover the changes to "
+                                                 "/home/u/work.lqy made before 08:05?");
+        QTest::newRow("unsaved") << QString() << at << at
+                                 << QStringLiteral(
+                                        "Linquary was not closed properly. Recover the changes to an "
+                                        "unsaved notebook made before 08:05?");
+        QTest::newRow("an earlier day")
+            << QStringLiteral("/home/u/work.lqy") << at << at.addDays(2)
+            << QStringLiteral("Linquary was not closed properly. Recover the changes to "
+                              "/home/u/work.lqy made before 22/12/2026 08:05?");
+    }
+    void question()
+    {
+        QFETCH(QString, path);
+        QFETCH(QDateTime, savedAt);
+        QFETCH(QDateTime, now);
+        QFETCH(QString, expected);
+        RecoveryInfo info;
+        info.originalPath = path;
+        info.savedAt = savedAt.toUTC();
+        QCOMPARE(recoveryQuestion(info, now, QLocale(QLocale::English, QLocale::UnitedKingdom)), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecovery)
+#include "tst_recovery.moc"
