@@ -44,6 +44,16 @@ private:
 };
 
 const QString BookmarkFilter = QStringLiteral("Bookmark files (*.html *.htm);;All files (*)");
+
+void showNoBrowser(QWidget *parent)
+{
+    Dialogs::MessageRequest request;
+    request.icon = QMessageBox::Critical;
+    request.caption = QStringLiteral("Error");
+    request.text = QStringLiteral("No Browser  ... !!");
+    request.buttons = QMessageBox::Ok;
+    Dialogs::message(parent, request);
+}
 } // namespace
 
 void TMainForm::createConnect()
@@ -51,6 +61,11 @@ void TMainForm::createConnect()
     URL1 = new TURL(this);
     URL1->setObjectName(QStringLiteral("URL1"));
     URL1->setURLType(utTelnet);
+    // The opener answers in the background: a refusal known only later is shown then.
+    connect(URL1, &TURL::launchFinished, this, [this](const QString &, bool accepted) {
+        if (!accepted)
+            showNoBrowser(this);
+    });
     AboutBox = new TAboutBox(this);
 
     ImportBookmarks1 = new QAction(QStringLiteral("&Import Bookmarks..."), this);
@@ -92,17 +107,10 @@ void TMainForm::BrowseBtnClick()
         URL1->setURLType(*scheme);
     URL1->setURL(FConnectURL);
     // An address typed with its scheme already in front is opened as it stands.
-    const bool accepted = knownSchemePrefix(FConnectURL).isEmpty()
-                              ? URL1->Execute()
-                              : ShellOpen(FConnectURL, QString(), QString(), SW_SHOWNOACTIVATE) > 32;
-    if (!accepted) {
-        Dialogs::MessageRequest request;
-        request.icon = QMessageBox::Critical;
-        request.caption = QStringLiteral("Error");
-        request.text = QStringLiteral("No Browser  ... !!");
-        request.buttons = QMessageBox::Ok;
-        Dialogs::message(this, request);
-    }
+    const bool accepted =
+        knownSchemePrefix(FConnectURL).isEmpty() ? URL1->Execute() : URL1->openTarget(FConnectURL);
+    if (!accepted)
+        showNoBrowser(this);
 }
 
 void TMainForm::About1Click()
