@@ -1,5 +1,6 @@
 // linquary-cli: dump, create and check notebooks from the command line, with the window's reader and writer.
 #include "BookmarkFile.h"
+#include "CheckLinksCommand.h"
 #include "NotebookIO.h"
 #include "NotebookJson.h"
 #include "Reasons.h"
@@ -204,6 +205,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("linquary-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LINQUARY_VERSION));
+    // check-links has options of its own.
+    if (argc > 1 && qstrcmp(argv[1], "check-links") == 0)
+        return checkLinksCommand(QCoreApplication::arguments().mid(2));
 
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
