@@ -91,6 +91,21 @@ QString LinkChecker::checkedAddress(const QString &kind, const QString &address)
     return {};
 }
 
+std::optional<LinkAddressChange> LinkChecker::newAddressFor(const LinkCheckResult &result)
+{
+    const QUrl final(result.finalUrl);
+    if (result.status != LinkStatus::Moved || !isCheckableLinkUrl(final))
+        return std::nullopt;
+    const bool secure = final.scheme() == QLatin1String("https");
+    LinkAddressChange change;
+    change.node = result.target.node;
+    change.kind = secure ? QStringLiteral("Https") : QStringLiteral("Http");
+    change.address = final.toString();
+    if (knownSchemePrefix(result.target.address).isEmpty())
+        change.address = change.address.mid(urlTypePrefix(secure ? utHttps : utHttp).size());
+    return change;
+}
+
 std::vector<LinkTarget> LinkChecker::snapshot(const NotebookNode &root)
 {
     std::vector<LinkTarget> targets;

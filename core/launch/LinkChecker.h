@@ -14,6 +14,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -49,6 +50,15 @@ struct LinkCheckResult
     LinkStaleness staleness = LinkStaleness::Fresh;
 };
 
+// A new address for an item whose address moved for good: the final address, with the kind of address
+// that follows its scheme ("Http" or "Https"), written with its scheme in front only when the old one was.
+struct LinkAddressChange
+{
+    NotebookNode *node = nullptr;
+    QString address;
+    QString kind;
+};
+
 class LinkChecker : public QObject
 {
     Q_OBJECT
@@ -71,6 +81,9 @@ public:
     // The address a check requests for an item, as Connect would open it; empty when the item's kind
     // is not one that is checked.
     static QString checkedAddress(const QString &kind, const QString &address);
+
+    // The change "Use New Address" makes for a result: only for Moved with a final address.
+    static std::optional<LinkAddressChange> newAddressFor(const LinkCheckResult &result);
 
     void setOptions(const Options &options) { m_options = options; }
     const Options &options() const { return m_options; }

@@ -13,9 +13,9 @@
 // address, redirects, stale, detail. Quoted as RFC 4180 says; a cell that a spreadsheet would take
 // for a formula (=, +, -, @) is preceded by a single quote.
 QByteArray linkReportCsv(const std::vector<LinkCheckResult> &results);
-// {"total":N,"broken":N,"results":[{"path":...,"address":...,"url":...,"status":"Not found",
-// "key":"not-found","code":404|null,"final":...|null,"redirects":N,"stale":"changed"|null,
-// "detail":...|null},...]}, compact, keys in this order.
+// {"broken":N,"results":[{"address":...,"code":404|null,"detail":...|null,"final":...|null,
+// "key":"not-found","path":...,"redirects":N,"stale":"changed"|"deleted"|null,"status":"Not found",
+// "url":...|null},...],"total":N}: compact, keys sorted, one line.
 QByteArray linkReportJson(const std::vector<LinkCheckResult> &results);
 
 // Writes a report to path through the atomic writer; false with *error naming the file and the

@@ -467,6 +467,50 @@ private Q_SLOTS:
         QCOMPARE(verdict.next.toString(QUrl::FullyEncoded), next);
     }
 
+    // "Use New Address": the final address, its scheme's kind, written as the old address was.
+    void newAddress_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<LinkStatus>("status");
+        QTest::addColumn<QString>("final");
+        QTest::addColumn<QString>("newAddress");
+        QTest::addColumn<QString>("newKind");
+        QTest::newRow("bare to https") << "a.test/x"
+                                       << "Http" << LinkStatus::Moved << "https://b.test/y"
+                                       << "b.test/y"
+                                       << "Https";
+        QTest::newRow("with scheme") << "http://a.test/x"
+                                     << "Web" << LinkStatus::Moved << "http://b.test/y"
+                                     << "http://b.test/y"
+                                     << "Http";
+        QTest::newRow("temporary") << "a.test/x"
+                                   << "Http" << LinkStatus::Redirected << "https://b.test/y" << QString()
+                                   << QString();
+        QTest::newRow("broken") << "a.test/x"
+                                << "Http" << LinkStatus::NotFound << QString() << QString() << QString();
+    }
+    void newAddress()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, kind);
+        QFETCH(LinkStatus, status);
+        QFETCH(QString, final);
+        QFETCH(QString, newAddress);
+        QFETCH(QString, newKind);
+        LinkCheckResult result;
+        result.target.address = address;
+        result.target.kind = kind;
+        result.status = status;
+        result.finalUrl = final;
+        const std::optional<LinkAddressChange> change = LinkChecker::newAddressFor(result);
+        QCOMPARE(change.has_value(), !newAddress.isEmpty());
+        if (change) {
+            QCOMPARE(change->address, newAddress);
+            QCOMPARE(change->kind, newKind);
+        }
+    }
+
     void reports()
     {
         LinkCheckResult moved;
