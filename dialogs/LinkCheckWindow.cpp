@@ -296,10 +296,10 @@ void LinkCheckWindow::start()
     const NotebookNode *root = m_model->nodeFromIndex(m_root);
     setWindowTitle(m_root.isValid() ? QStringLiteral("Check Links - %1").arg(root->text())
                                     : QStringLiteral("Check Links"));
+    m_checker.cancel();
     // While it runs every row shows; the problems are the default view once it is done.
     if (!m_filterChosen)
         m_statusFilter->setCurrentIndex(m_statusFilter->findData(LinkCheckFilterModel::AllStatuses));
-    m_checker.cancel();
     m_table->beginReload();
     m_checker.start(LinkChecker::snapshot(*m_model, m_root));
     m_table->endReload();
