@@ -80,10 +80,9 @@ int main(int argc, char *argv[])
     server.startThread();
     server.setDelay(DelayMs);
     std::vector<QString> bases;
-    quint16 port = 0;
     for (int h = 0; h < Hosts; ++h) {
         const QString address = QStringLiteral("127.0.0.%1").arg(h + 2);
-        port = server.listen(address, port);
+        const quint16 port = server.listen(address);
         if (!port) {
             std::fprintf(stderr, "bench_linkcheck: cannot listen on %s\n", qPrintable(address));
             return 1;

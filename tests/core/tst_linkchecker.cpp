@@ -81,11 +81,15 @@ private Q_SLOTS:
         qputenv("http_proxy", "http://127.0.0.1:9");
         qputenv("https_proxy", "http://127.0.0.1:9");
         qputenv("no_proxy", "");
-        m_port = m_server.listen();
+        // One port on four loopback addresses; another program may hold it on one of them.
+        for (int attempt = 0; attempt < 20 && !m_port; ++attempt) {
+            m_server.stop();
+            m_port = m_server.listen();
+            for (const char *host : {"127.0.0.2", "127.0.0.3", "127.0.0.4"})
+                if (m_port && m_server.listen(QLatin1String(host), m_port) != m_port)
+                    m_port = 0;
+        }
         QVERIFY(m_port);
-        m_server.listen(QStringLiteral("127.0.0.2"), m_port);
-        m_server.listen(QStringLiteral("127.0.0.3"), m_port);
-        m_server.listen(QStringLiteral("127.0.0.4"), m_port);
 
         m_server.setRoute("/ok", answer(200));
         m_server.setRoute("/no-content", answer(204));
@@ -338,10 +342,13 @@ private Q_SLOTS:
         QCOMPARE(LinkChecker::snapshot(model, docs).size(), size_t(3));
         QCOMPARE(all.front().node, model.nodeFromIndex(docs));
 
-        // What is not checked is done at once, without a request.
-        const std::vector<LinkCheckResult> results = check(all);
-        QCOMPARE(results[3].status, LinkStatus::NotChecked);
-        QCOMPARE(results[7].status, LinkStatus::NotChecked);
+        // What is not checked is done at once, without a request (the others would leave the machine).
+        std::vector<LinkTarget> unchecked;
+        std::copy_if(all.begin(), all.end(), std::back_inserter(unchecked),
+                     [](const LinkTarget &t) { return t.url.isEmpty(); });
+        QCOMPARE(unchecked.size(), size_t(4));
+        for (const LinkCheckResult &r : check(unchecked))
+            QCOMPARE(r.status, LinkStatus::NotChecked);
     }
 
     // Rows become stale when their item changes or leaves the tree, and fresh when it comes back.
