@@ -315,6 +315,12 @@ void LinkCheckWindow::cancel()
     m_checker.cancel();
 }
 
+void LinkCheckWindow::reject()
+{
+    m_checker.cancel();
+    QDialog::reject();
+}
+
 void LinkCheckWindow::updateProgress(int done, int total)
 {
     m_progress->setMaximum(std::max(total, 1));

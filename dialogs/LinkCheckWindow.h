@@ -87,6 +87,8 @@ public Q_SLOTS:
     // Checks (again) from a fresh snapshot of the items.
     void start();
     void cancel();
+    // Closing the window stops a check under way.
+    void reject() override;
 
 Q_SIGNALS:
     // The user double-clicked the row of an item that is still in the tree.

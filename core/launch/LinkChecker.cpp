@@ -217,7 +217,7 @@ void LinkChecker::enqueue(int job, bool front)
         state.jobs.push_front(job);
     else
         state.jobs.push_back(job);
-    if (!state.ready && state.inFlight < m_options.maxPerHost) {
+    if (!state.ready && state.inFlight < std::max(1, m_options.maxPerHost)) {
         state.ready = true;
         m_readyHosts.push_back(host);
     }

@@ -226,6 +226,12 @@ private Q_SLOTS:
         QVERIFY(!window.isRunning());
         QVERIFY(!cancel->isEnabled());
         QCOMPARE(window.checker().results().back().status, LinkStatus::NotChecked);
+
+        // Closing the window ends a check under way.
+        window.start();
+        QVERIFY(window.isRunning());
+        window.close();
+        QVERIFY(!window.isRunning());
     }
 
     void oneWindowPerNotebook()
