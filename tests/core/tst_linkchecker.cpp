@@ -284,6 +284,7 @@ private Q_SLOTS:
         QTest::newRow("2 hosts, 3 at once, 2 per host") << 2 << 3 << 2 << 3 << 2;
         QTest::newRow("4 hosts, 16 at once, 1 per host") << 4 << 16 << 1 << 4 << 1;
         QTest::newRow("4 hosts, 5 at once, 4 per host") << 4 << 5 << 4 << 5 << 2;
+        QTest::newRow("4 hosts, 16 at once, 8 per host") << 4 << 16 << 8 << 16 << 4;
     }
     void limits()
     {
