@@ -103,6 +103,11 @@ void TMainForm::FormCreate()
     URL1 = new TURL(this);
     URL1->setObjectName(QStringLiteral("URL1"));
     URL1->setURLType(utTelnet);
+    // The opener answers in the background: a refusal known only later is shown then.
+    connect(URL1, &TURL::launchFinished, this, [this](const QString &, bool accepted) {
+        if (!accepted)
+            showNoBrowser();
+    });
     AboutBox = new TAboutBox(this);
     ListForm = new TListForm(this);
     RUManager = new MRUManager(ReOpenMenu, this);

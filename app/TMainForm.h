@@ -95,6 +95,8 @@ private Q_SLOTS:
     void TreeViewChange();
 
 private:
+    // "No Browser  ... !!": nothing could open the address.
+    void showNoBrowser();
     // Building the window.
     void FormCreate();
     void createActions();

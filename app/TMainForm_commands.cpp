@@ -246,17 +246,20 @@ void TMainForm::BrowseBtnClick()
         URL1->setURLType(*scheme);
     URL1->setURL(FConnectURL);
     // An address typed with its scheme already in front is opened as it stands.
-    const bool accepted = knownSchemePrefix(FConnectURL).isEmpty()
-                              ? URL1->Execute()
-                              : ShellOpen(FConnectURL, QString(), QString(), SW_SHOWNOACTIVATE) > 32;
-    if (!accepted) {
-        Dialogs::MessageRequest request;
-        request.icon = QMessageBox::Critical;
-        request.caption = tr("Error");
-        request.text = tr("No Browser  ... !!");
-        request.buttons = QMessageBox::Ok;
-        Dialogs::message(this, request);
-    }
+    const bool accepted =
+        knownSchemePrefix(FConnectURL).isEmpty() ? URL1->Execute() : URL1->openTarget(FConnectURL);
+    if (!accepted)
+        showNoBrowser();
+}
+
+void TMainForm::showNoBrowser()
+{
+    Dialogs::MessageRequest request;
+    request.icon = QMessageBox::Critical;
+    request.caption = tr("Error");
+    request.text = tr("No Browser  ... !!");
+    request.buttons = QMessageBox::Ok;
+    Dialogs::message(this, request);
 }
 
 void TMainForm::ImportBookmarks1Click()

@@ -1,5 +1,6 @@
 // linquary-cli: dump, create and check notebooks from the command line, with the window's reader and writer.
 #include "BookmarkConversion.h"
+#include "CheckLinksCommand.h"
 #include "CliMessages.h"
 #include "DuplicatesCommand.h"
 #include "ExitCodes.h"
@@ -25,6 +26,7 @@ const char Usage[] = "Usage: linquary-cli dump FILE\n"
                      "       linquary-cli import BOOKMARKS.html OUT.lqy\n"
                      "       linquary-cli export FILE.lqy OUT.html\n"
                      "       linquary-cli duplicates FILE [--json]\n"
+                     "       linquary-cli check-links [OPTIONS] FILE\n"
                      "       linquary-cli --help | --version\n";
 
 const char Help[] =
@@ -45,6 +47,9 @@ const char Help[] =
     "  duplicates FILE [--json]\n"
     "                         list the addresses filed more than once, with where; exit 0 when\n"
     "                         there are none, 1 when there are\n"
+    "  check-links [OPTIONS] FILE\n"
+    "                         ask every web address of the notebook whether it still answers;\n"
+    "                         'linquary-cli check-links --help' tells the options\n"
     "\n"
     "Options:\n"
     "  -h, --help             show this help\n"
@@ -195,6 +200,11 @@ int run(const QStringList &arguments, QString &subject)
 {
     QCoreApplication::setApplicationName(QStringLiteral("linquary-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LINQUARY_VERSION));
+    // check-links has options of its own.
+    if (arguments.size() > 1 && arguments.at(1) == QLatin1String("check-links")) {
+        subject = arguments.value(2);
+        return checkLinksCommand(arguments.mid(2));
+    }
 
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);

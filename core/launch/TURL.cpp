@@ -1,9 +1,15 @@
 // TURL: the launcher's properties, the prefix table and the default opener (xdg-open, no shell).
 #include "TURL.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
@@ -12,19 +18,99 @@
 
 namespace {
 
-ShellOpener &currentOpener()
+struct Openers
 {
-    static ShellOpener opener;
-    return opener;
+    ShellOpener sync;
+    AsyncShellOpener async;
+};
+
+Openers &currentOpeners()
+{
+    static Openers openers;
+    return openers;
 }
 
-// Exit codes of the intermediate process that watches the opener.
-constexpr int WatchAccepted = 0;
-constexpr int WatchNotStarted = 1;
-constexpr int WatchRefused = 2;
-// How long the opener may take to answer before it counts as running on its own.
-constexpr int WatchTicks = 200;
+int &settleMilliseconds()
+{
+    static int ms = 2000;
+    return ms;
+}
+
+// What the intermediate process that watches the opener writes to its pipe before it exits.
+constexpr char WatchAccepted = 'a';
+constexpr char WatchNotStarted = 'n';
+constexpr char WatchRefused = 'r';
 constexpr long WatchTickNanoseconds = 10'000'000;
+
+int resultOfWatch(char outcome)
+{
+    switch (outcome) {
+    case WatchAccepted:
+        return ShellOpenAccepted;
+    case WatchRefused:
+        return ShellOpenNoAssociation;
+    default:
+        return ShellOpenNotFound;
+    }
+}
+
+// Reads the watcher's one byte; an end of file without it means the watcher died.
+char readWatch(int fd)
+{
+    char outcome = WatchNotStarted;
+    for (;;) {
+        const ssize_t n = ::read(fd, &outcome, 1);
+        if (n >= 0 || errno != EINTR)
+            return n == 1 ? outcome : WatchNotStarted;
+    }
+}
+
+// The watcher exits right after its byte, so waiting for it here takes no time.
+void reap(pid_t watcher)
+{
+    while (::waitpid(watcher, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// Waits in the event loop for one watcher's byte, hands the result on and goes away.
+class OpenerWatch : public QObject
+{
+public:
+    OpenerWatch(pid_t watcher, int fd, ShellOpenDone done)
+        : QObject(QCoreApplication::instance())
+        , m_watcher(watcher)
+        , m_fd(fd)
+        , m_notifier(fd, QSocketNotifier::Read, this)
+        , m_done(std::move(done))
+    {
+        connect(&m_notifier, &QSocketNotifier::activated, this, &OpenerWatch::finish);
+    }
+    ~OpenerWatch() override
+    {
+        // Gone before the outcome (the program is ending): the watcher ends on its own.
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Q_DISABLE_COPY_MOVE(OpenerWatch)
+
+private:
+    void finish()
+    {
+        m_notifier.setEnabled(false);
+        const char outcome = readWatch(m_fd);
+        ::close(m_fd);
+        m_fd = -1;
+        reap(m_watcher);
+        if (m_done)
+            m_done(resultOfWatch(outcome));
+        deleteLater();
+    }
+
+    pid_t m_watcher;
+    int m_fd;
+    QSocketNotifier m_notifier;
+    ShellOpenDone m_done;
+};
 
 } // namespace
 
@@ -55,17 +141,35 @@ QString urlTypePrefix(TURLType type)
 
 void setShellOpener(ShellOpener opener)
 {
-    currentOpener() = std::move(opener);
+    currentOpeners() = {std::move(opener), {}};
 }
 
-int ShellOpen(const QString &file, const QString &parameters, const QString &directory, int showCommand)
+void setAsyncShellOpener(AsyncShellOpener opener)
 {
-    if (const ShellOpener &opener = currentOpener())
-        return opener(file, parameters, directory, showCommand);
-    return defaultShellOpen(file, parameters, directory, showCommand);
+    currentOpeners() = {{}, std::move(opener)};
 }
 
-int defaultShellOpen(const QString &file, const QString &, const QString &directory, int)
+void setShellOpenSettleTime(int milliseconds)
+{
+    settleMilliseconds() = std::max(0, milliseconds);
+}
+
+int ShellOpen(const QString &file, const QString &parameters, const QString &directory, int showCommand,
+              ShellOpenDone done)
+{
+    const Openers &openers = currentOpeners();
+    if (openers.async)
+        return openers.async(file, parameters, directory, showCommand, std::move(done));
+    if (openers.sync) {
+        const int result = openers.sync(file, parameters, directory, showCommand);
+        if (result > 32 && done)
+            QTimer::singleShot(0, [done = std::move(done), result] { done(result); });
+        return result;
+    }
+    return defaultShellOpen(file, parameters, directory, showCommand, std::move(done));
+}
+
+int defaultShellOpen(const QString &file, const QString &, const QString &directory, int, ShellOpenDone done)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     // An argument cannot hold a NUL; cutting the target there would open something else.
@@ -78,21 +182,33 @@ int defaultShellOpen(const QString &file, const QString &, const QString &direct
     QByteArray target = file.toLocal8Bit();
     const QByteArray workingDirectory = QFile::encodeName(directory);
     char *argv[] = {programPath.data(), target.data(), nullptr};
+    const int ticks = settleMilliseconds() / 10;
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return ShellOpenNotFound;
     const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 
-    // The opener runs as a grandchild: the intermediate child reports how it ended, or that it is
-    // still running after the wait, and then exits, so the opener is never left as our zombie.
+    // The opener runs as a grandchild in its own session: the intermediate child writes how it
+    // ended, or that it is still running after the settle time, and exits; the opener then belongs
+    // to the system, never our zombie, and lives on when the program ends.
     const pid_t watcher = ::fork();
     if (watcher < 0) {
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
         if (devNull >= 0)
             ::close(devNull);
         return ShellOpenNotFound;
     }
     if (watcher == 0) {
+        auto report = [&](char outcome) {
+            while (::write(pipeFds[1], &outcome, 1) < 0 && errno == EINTR) {
+            }
+            ::_exit(0);
+        };
         ::setsid();
         const pid_t opener = ::fork();
         if (opener < 0)
-            ::_exit(WatchNotStarted);
+            report(WatchNotStarted);
         if (opener == 0) {
             if (devNull >= 0)
                 ::dup2(devNull, STDIN_FILENO);
@@ -101,41 +217,35 @@ int defaultShellOpen(const QString &file, const QString &, const QString &direct
             ::execv(argv[0], argv);
             ::_exit(127);
         }
-        for (int tick = 0; tick < WatchTicks; ++tick) {
+        for (int tick = 0; tick < ticks; ++tick) {
             int status = 0;
-            const pid_t done = ::waitpid(opener, &status, WNOHANG);
-            if (done == opener) {
+            const pid_t ended = ::waitpid(opener, &status, WNOHANG);
+            if (ended == opener) {
                 if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-                    ::_exit(WatchAccepted);
+                    report(WatchAccepted);
                 if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
-                    ::_exit(WatchNotStarted);
-                ::_exit(WatchRefused);
+                    report(WatchNotStarted);
+                report(WatchRefused);
             }
-            if (done < 0 && errno != EINTR)
-                ::_exit(WatchRefused);
+            if (ended < 0 && errno != EINTR)
+                report(WatchRefused);
             const timespec pause{0, WatchTickNanoseconds};
             ::nanosleep(&pause, nullptr);
         }
-        ::_exit(WatchAccepted);
+        report(WatchAccepted);
     }
 
+    ::close(pipeFds[1]);
     if (devNull >= 0)
         ::close(devNull);
-    int status = 0;
-    while (::waitpid(watcher, &status, 0) < 0) {
-        if (errno != EINTR)
-            return ShellOpenNotFound;
+    if (!QAbstractEventDispatcher::instance() || !QCoreApplication::instance()) {
+        const char outcome = readWatch(pipeFds[0]);
+        ::close(pipeFds[0]);
+        reap(watcher);
+        return resultOfWatch(outcome);
     }
-    if (!WIFEXITED(status))
-        return ShellOpenNotFound;
-    switch (WEXITSTATUS(status)) {
-    case WatchAccepted:
-        return ShellOpenAccepted;
-    case WatchRefused:
-        return ShellOpenNoAssociation;
-    default:
-        return ShellOpenNotFound;
-    }
+    new OpenerWatch(watcher, pipeFds[0], std::move(done));
+    return ShellOpenAccepted;
 }
 
 TURL::TURL(QObject *owner)
@@ -161,6 +271,16 @@ bool TURL::Execute()
 {
     if (FURL.isEmpty())
         return false;
-    const QString target = urlTypePrefix(FURLType) + FURL;
-    return ShellOpen(target, QString(), QString(), SW_SHOWNOACTIVATE) > 32;
+    return openTarget(urlTypePrefix(FURLType) + FURL);
+}
+
+bool TURL::openTarget(const QString &target)
+{
+    if (target.isEmpty())
+        return false;
+    const QPointer<TURL> self(this);
+    return ShellOpen(target, QString(), QString(), SW_SHOWNOACTIVATE, [self, target](int result) {
+               if (self)
+                   Q_EMIT self->launchFinished(target, result > 32);
+           }) > 32;
 }

@@ -1,13 +1,16 @@
-// Tests of TURL: the text handed to the opener, the empty-address rule, the result rule and the
-// default opener (a stand-in xdg-open on PATH).
+// Tests of TURL: the text handed to the opener, the empty-address rule, the result rule, the outcome
+// that follows later, and the default opener (a stand-in xdg-open on PATH).
 #include "TURL.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
+#include <optional>
 #include <sys/wait.h>
 
 class TstTURL : public QObject
@@ -18,12 +21,12 @@ private:
     QStringList m_requests;
     int m_answer = ShellOpenAccepted;
 
-    // A stand-in opener on PATH that records its arguments, one per line, and exits with code.
-    static void writeOpener(const QString &dir, const QString &body)
+    // Writes a stand-in opener script on PATH.
+    static void writeOpener(const QString &dir, const QString &text)
     {
         QFile script(dir + QStringLiteral("/xdg-open"));
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\n" + body.toUtf8() + "\n");
+        script.write(text.toUtf8() + "\n");
         script.close();
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
@@ -43,7 +46,11 @@ private Q_SLOTS:
                 return m_answer;
             });
     }
-    void cleanup() { setShellOpener({}); }
+    void cleanup()
+    {
+        setShellOpener({});
+        setShellOpenSettleTime(2000);
+    }
 
     void defaults()
     {
@@ -160,40 +167,54 @@ private Q_SLOTS:
         QVERIFY(m_requests.isEmpty());
     }
 
-    // The default opener, with a stand-in xdg-open first on PATH.
+    // The default opener, with a stand-in xdg-open first on PATH: the call returns at once and the
+    // outcome follows from the event loop.
     void defaultOpener_data()
     {
-        QTest::addColumn<QString>("body");
-        QTest::addColumn<int>("result");
-        QTest::newRow("exits 0") << "printf '%s\\n' \"$#\" \"$@\" > \"$(dirname \"$0\")/args\"; exit 0"
-                                 << ShellOpenAccepted;
-        QTest::newRow("no handler") << "printf '%s\\n' \"$#\" \"$@\" > \"$(dirname \"$0\")/args\"; exit 3"
-                                    << ShellOpenNoAssociation;
-        QTest::newRow("still running")
-            << "printf '%s\\n' \"$#\" \"$@\" > \"$(dirname \"$0\")/args\"; sleep 4" << ShellOpenAccepted;
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("final");
+        const QString record =
+            QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$(dirname \"$0\")/args\"\n");
+        QTest::newRow("exits 0") << record + "exit 0" << ShellOpenAccepted;
+        QTest::newRow("exits 1") << record + "exit 1" << ShellOpenNoAssociation;
+        QTest::newRow("still running") << record + "sleep 5" << ShellOpenAccepted;
+        QTest::newRow("cannot be run") << QStringLiteral("#!/nonexistent/interpreter\n") << ShellOpenNotFound;
     }
     void defaultOpener()
     {
-        QFETCH(QString, body);
-        QFETCH(int, result);
+        QFETCH(QString, script);
+        QFETCH(int, final);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        writeOpener(dir.path(), body);
+        writeOpener(dir.path(), script);
         const QByteArray oldPath = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(dir.path()) + ":/usr/bin:/bin");
         setShellOpener({});
+        setShellOpenSettleTime(1500);
 
         // Characters a shell would act on reach the opener untouched, as one argument.
         const QString address = QStringLiteral("abc def;$(touch x)`id`|&\"'*");
-        const int answer =
-            ShellOpen(QStringLiteral("http://") + address, QString(), QString(), SW_SHOWNOACTIVATE);
+        std::optional<int> outcome;
+        QElapsedTimer clock;
+        clock.start();
+        const int answer = ShellOpen(QStringLiteral("http://") + address, QString(), QString(),
+                                     SW_SHOWNOACTIVATE, [&outcome](int result) { outcome = result; });
+        const qint64 returnedAfter = clock.elapsed();
         qputenv("PATH", oldPath);
-        QCOMPARE(answer, result);
+        QCOMPARE(answer, ShellOpenAccepted);
+        // Well inside the settle time: the call did not wait for the opener.
+        QVERIFY2(returnedAfter < 1000, qPrintable(QString::number(returnedAfter)));
+        QVERIFY(!outcome);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 10000);
+        QCOMPARE(*outcome, final);
+        setShellOpenSettleTime(2000);
 
-        QFile args(dir.filePath(QStringLiteral("args")));
-        QVERIFY(args.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromLocal8Bit(args.readAll()), "1\nhttp://" + address + "\n");
-        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("x"))));
+        if (final != ShellOpenNotFound) {
+            QFile args(dir.filePath(QStringLiteral("args")));
+            QVERIFY(args.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromLocal8Bit(args.readAll()), "1\nhttp://" + address + "\n");
+            QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("x"))));
+        }
         // The opener is not our child any more: no zombie is left behind.
         int status = 0;
         QCOMPARE(::waitpid(-1, &status, WNOHANG), pid_t(-1));
@@ -207,12 +228,76 @@ private Q_SLOTS:
         qputenv("PATH", QFile::encodeName(dir.path()));
         setShellOpener({});
         TURL url;
+        QSignalSpy finished(&url, &TURL::launchFinished);
         url.setURL(QStringLiteral("abc"));
         const bool accepted = url.Execute();
-        const int answer = ShellOpen(QStringLiteral("http://abc"), QString(), QString(), SW_SHOWNOACTIVATE);
+        bool called = false;
+        const int answer = ShellOpen(QStringLiteral("http://abc"), QString(), QString(), SW_SHOWNOACTIVATE,
+                                     [&called](int) { called = true; });
         qputenv("PATH", oldPath);
         QVERIFY(!accepted);
         QCOMPARE(answer, ShellOpenNotFound);
+        // A failure known at once is only the answer: no outcome follows.
+        QTest::qWait(50);
+        QVERIFY(!called);
+        QCOMPARE(finished.count(), 0);
+    }
+
+    // Execute's answer is what is known at once; the final outcome arrives as launchFinished.
+    void launchFinishedCarriesTheOutcome_data()
+    {
+        QTest::addColumn<int>("atOnce");
+        QTest::addColumn<int>("later");
+        QTest::addColumn<bool>("executeResult");
+        QTest::addColumn<int>("emitted");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("accepted later") << ShellOpenAccepted << ShellOpenAccepted << true << 1 << true;
+        QTest::newRow("refused later") << ShellOpenAccepted << ShellOpenNoAssociation << true << 1 << false;
+        QTest::newRow("refused at once") << ShellOpenNotFound << 0 << false << 0 << false;
+    }
+    void launchFinishedCarriesTheOutcome()
+    {
+        QFETCH(int, atOnce);
+        QFETCH(int, later);
+        QFETCH(bool, executeResult);
+        QFETCH(int, emitted);
+        QFETCH(bool, accepted);
+        ShellOpenDone pending;
+        QString handed;
+        setAsyncShellOpener(
+            [&](const QString &file, const QString &, const QString &, int, ShellOpenDone done) {
+                handed = file;
+                if (atOnce > 32)
+                    pending = std::move(done);
+                return atOnce;
+            });
+        TURL url;
+        QSignalSpy finished(&url, &TURL::launchFinished);
+        url.setURLType(utMailto);
+        url.setURL(QStringLiteral("abc"));
+        QCOMPARE(url.Execute(), executeResult);
+        QCOMPARE(handed, QStringLiteral("mailto:abc"));
+        QCOMPARE(finished.count(), 0);
+        if (pending)
+            pending(later);
+        QCOMPARE(finished.count(), emitted);
+        if (emitted) {
+            QCOMPARE(finished.at(0).at(0).toString(), QStringLiteral("mailto:abc"));
+            QCOMPARE(finished.at(0).at(1).toBool(), accepted);
+        }
+    }
+
+    // A synchronous opener's accepted answer also reaches the outcome, from the event loop.
+    void synchronousOpenerOutcome()
+    {
+        TURL url;
+        QSignalSpy finished(&url, &TURL::launchFinished);
+        url.setURL(QStringLiteral("abc"));
+        QVERIFY(url.Execute());
+        QCOMPARE(finished.count(), 0);
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(1).toBool(), true);
+        QCOMPARE(m_requests, QStringList{QStringLiteral("http://abc")});
     }
 };
 

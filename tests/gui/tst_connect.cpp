@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -250,6 +251,22 @@ private Q_SLOTS:
                  qPrintable(box.text));
     }
 
+    // An opener that refuses only after Connect has returned: the box comes when the refusal does.
+    void refusalKnownLaterShowsBox()
+    {
+        ShellOpenDone pending;
+        setAsyncShellOpener([&](const QString &, const QString &, const QString &, int, ShellOpenDone done) {
+            pending = std::move(done);
+            return ShellOpenAccepted;
+        });
+        connectTo(addItem(QStringLiteral("Item"), QStringLiteral("abc"), QStringLiteral("Http")));
+        QVERIFY(m_dialogs->messages.isEmpty());
+        QVERIFY(pending);
+        pending(ShellOpenNoAssociation);
+        QCOMPARE(m_dialogs->messages.size(), 1);
+        QCOMPARE(m_dialogs->messages.constFirst().text, QStringLiteral("No Browser  ... !!"));
+    }
+
     // The whole road: Connect, the default opener, a stand-in xdg-open first on PATH.
     void connectThroughDefaultOpener()
     {
@@ -263,10 +280,12 @@ private Q_SLOTS:
         setShellOpener({});
         const QByteArray oldPath = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(dir.path()) + ":/usr/bin:/bin");
+        QSignalSpy finished(url1(), &TURL::launchFinished);
         connectTo(addItem(QStringLiteral("Example"), QStringLiteral("example.org/a b?c=1&d='2'"),
                           QStringLiteral("Http")));
         qputenv("PATH", oldPath);
 
+        QTRY_COMPARE(finished.count(), 1);
         QVERIFY(m_dialogs->messages.isEmpty());
         QFile args(dir.filePath(QStringLiteral("args")));
         QVERIFY(args.open(QIODevice::ReadOnly));

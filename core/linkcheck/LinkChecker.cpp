@@ -1,0 +1,495 @@
+// LinkChecker: the queue per host, the requests and their answers, and the watch on the model.
+#include "LinkChecker.h"
+
+#include "ConnectAddress.h"
+#include "NotebookModel.h"
+
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkProxy>
+#include <QNetworkRequest>
+#include <QTimer>
+
+namespace {
+
+// Cookies are neither sent nor kept: a check is not a visit.
+class NoCookies : public QNetworkCookieJar
+{
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+
+QString pathOf(const NotebookNode *node)
+{
+    QStringList titles;
+    for (const NotebookNode *n = node; n && !n->isRoot(); n = n->parentNode())
+        titles.prepend(n->text());
+    return titles.join(QStringLiteral(" / "));
+}
+
+LinkStatus statusOfError(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::HostNotFoundError:
+        return LinkStatus::NoSuchHost;
+    case QNetworkReply::ConnectionRefusedError:
+        return LinkStatus::Refused;
+    case QNetworkReply::TimeoutError:
+        return LinkStatus::Timeout;
+    case QNetworkReply::SslHandshakeFailedError:
+        return LinkStatus::TlsError;
+    // Closed before any status line: what was sent was no HTTP answer.
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return LinkStatus::BadReply;
+    default:
+        return LinkStatus::NetworkError;
+    }
+}
+
+QString userAgent()
+{
+    return QStringLiteral("Linquary/" LINQUARY_VERSION " (link check)");
+}
+
+} // namespace
+
+LinkChecker::LinkChecker(QObject *parent)
+    : QObject(parent)
+{
+    // Nothing leaves through a proxy the environment names, and no credentials or cookies are used.
+    m_network.setProxy(QNetworkProxy::NoProxy);
+    m_network.setCookieJar(new NoCookies(&m_network));
+    m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_network.setStrictTransportSecurityEnabled(false);
+    m_network.setAutoDeleteReplies(false);
+}
+
+LinkChecker::~LinkChecker()
+{
+    stopRequests();
+}
+
+QString LinkChecker::checkedAddress(const QString &kind, const QString &address)
+{
+    if (address.isEmpty())
+        return {};
+    QString target;
+    if (const auto scheme = connectSchemeForKind(kind))
+        target = connectTarget(*scheme, address);
+    else if (!knownSchemePrefix(address).isEmpty())
+        target = address;
+    else
+        return {};
+    if (target.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+        target.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        return target;
+    return {};
+}
+
+std::optional<LinkAddressChange> LinkChecker::newAddressFor(const LinkCheckResult &result)
+{
+    const QUrl final(result.finalUrl);
+    if (result.status != LinkStatus::Moved || !isCheckableLinkUrl(final))
+        return std::nullopt;
+    const bool secure = final.scheme() == QLatin1String("https");
+    LinkAddressChange change;
+    change.node = result.target.node;
+    change.kind = secure ? QStringLiteral("Https") : QStringLiteral("Http");
+    change.address = final.toString();
+    if (knownSchemePrefix(result.target.address).isEmpty())
+        change.address = change.address.mid(urlTypePrefix(secure ? utHttps : utHttp).size());
+    return change;
+}
+
+std::vector<LinkTarget> LinkChecker::snapshot(const NotebookNode &root)
+{
+    std::vector<LinkTarget> targets;
+    std::vector<const NotebookNode *> pending{&root};
+    while (!pending.empty()) {
+        const NotebookNode *node = pending.back();
+        pending.pop_back();
+        if (node->hasDetailList() && node->hasParent()) {
+            LinkTarget target;
+            target.node = const_cast<NotebookNode *>(node);
+            target.path = pathOf(node);
+            target.kind = node->line(LineType);
+            target.address = node->line(LineAddress);
+            target.url = checkedAddress(target.kind, target.address);
+            targets.push_back(std::move(target));
+        }
+        for (int i = node->childCount() - 1; i >= 0; --i)
+            pending.push_back(node->child(i));
+    }
+    return targets;
+}
+
+std::vector<LinkTarget> LinkChecker::snapshot(const NotebookModel &model, const QModelIndex &root)
+{
+    return snapshot(*model.nodeFromIndex(root));
+}
+
+void LinkChecker::start(std::vector<LinkTarget> targets)
+{
+    cancel();
+    m_results.clear();
+    m_jobs.clear();
+    m_hosts.clear();
+    m_readyHosts.clear();
+    m_done = 0;
+    m_results.reserve(targets.size());
+    m_rowOfNode.clear();
+    for (LinkTarget &target : targets) {
+        LinkCheckResult result;
+        result.target = std::move(target);
+        m_rowOfNode.insert(result.target.node, int(m_results.size()));
+        m_results.push_back(std::move(result));
+    }
+    m_running = true;
+    for (int row = 0; row < int(m_results.size()); ++row) {
+        LinkCheckResult &result = m_results[size_t(row)];
+        if (result.target.url.isEmpty()) {
+            result.status = LinkStatus::NotChecked;
+            ++m_done;
+            continue;
+        }
+        QUrl url(result.target.url, QUrl::TolerantMode);
+        // Credentials written into an address are not sent.
+        url.setUserInfo(QString());
+        if (!isCheckableLinkUrl(url)) {
+            result.status = LinkStatus::BadAddress;
+            ++m_done;
+            continue;
+        }
+        Job job;
+        job.row = row;
+        job.url = url;
+        job.chain = LinkRedirectChain(url);
+        m_jobs.push_back(std::move(job));
+        enqueue(int(m_jobs.size()) - 1, false);
+    }
+    Q_EMIT progressChanged(m_done, int(m_results.size()));
+    schedule();
+    checkFinished();
+}
+
+void LinkChecker::stopRequests()
+{
+    auto flights = std::move(m_flights);
+    m_flights.clear();
+    for (auto &[reply, flight] : flights) {
+        reply->disconnect(this);
+        reply->deleteLater();
+    }
+    m_inFlight = 0;
+    m_hosts.clear();
+    m_readyHosts.clear();
+}
+
+void LinkChecker::cancel()
+{
+    if (!m_running)
+        return;
+    stopRequests();
+    for (int row = 0; row < int(m_results.size()); ++row) {
+        LinkCheckResult &result = m_results[size_t(row)];
+        if (result.status == LinkStatus::Waiting) {
+            result.status = LinkStatus::NotChecked;
+            result.detail = QStringLiteral("Cancelled");
+            ++m_done;
+            Q_EMIT resultChanged(row);
+        }
+    }
+    m_running = false;
+    Q_EMIT progressChanged(m_done, int(m_results.size()));
+    Q_EMIT finished();
+}
+
+void LinkChecker::enqueue(int job, bool front)
+{
+    const QString host = linkHostKey(m_jobs[size_t(job)].url);
+    HostState &state = m_hosts[host];
+    if (front)
+        state.jobs.push_front(job);
+    else
+        state.jobs.push_back(job);
+    if (!state.ready && state.inFlight < std::max(1, m_options.maxPerHost)) {
+        state.ready = true;
+        m_readyHosts.push_back(host);
+    }
+}
+
+void LinkChecker::schedule()
+{
+    const int perHost = std::max(1, m_options.maxPerHost);
+    while (m_inFlight < std::max(1, m_options.maxInFlight) && !m_readyHosts.empty()) {
+        const QString host = std::move(m_readyHosts.front());
+        m_readyHosts.pop_front();
+        HostState &state = m_hosts[host];
+        state.ready = false;
+        if (state.jobs.empty() || state.inFlight >= perHost)
+            continue;
+        const int job = state.jobs.front();
+        state.jobs.pop_front();
+        ++state.inFlight;
+        // Round robin: the host goes to the back of the line while it has work and room.
+        if (!state.jobs.empty() && state.inFlight < perHost) {
+            state.ready = true;
+            m_readyHosts.push_back(host);
+        }
+        launch(job);
+    }
+}
+
+void LinkChecker::launch(int jobIndex)
+{
+    Job &job = m_jobs[size_t(jobIndex)];
+    QNetworkRequest request(job.url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    QNetworkReply *reply = job.head ? m_network.head(request) : m_network.get(request);
+    ++m_inFlight;
+    Flight &flight = m_flights[reply];
+    flight.job = jobIndex;
+    flight.host = linkHostKey(job.url);
+
+    // authenticationRequired is left unanswered: the reply ends with its 401.
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { onHeaders(reply); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinished(reply); });
+    connect(reply, &QNetworkReply::sslErrors, this, [this, reply](const QList<QSslError> &errors) {
+        auto it = m_flights.find(reply);
+        if (it == m_flights.end())
+            return;
+        QStringList texts;
+        for (const QSslError &error : errors)
+            texts << error.errorString();
+        it->second.tlsErrors = texts.join(QStringLiteral("; "));
+    });
+    auto *timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, reply] {
+        auto it = m_flights.find(reply);
+        if (it == m_flights.end() || it->second.concluded)
+            return;
+        it->second.timedOut = true;
+        concludeError(reply, it->second);
+        release(reply);
+    });
+    timer->start(std::max(1, m_options.timeoutMs));
+}
+
+void LinkChecker::onHeaders(QNetworkReply *reply)
+{
+    auto it = m_flights.find(reply);
+    if (it == m_flights.end() || it->second.concluded)
+        return;
+    const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!code.isValid())
+        return;
+    // The headers are all a check needs; the body is never read.
+    conclude(reply, it->second, code.toInt(), reply->rawHeader("Location"));
+    release(reply);
+}
+
+void LinkChecker::onFinished(QNetworkReply *reply)
+{
+    auto it = m_flights.find(reply);
+    if (it == m_flights.end())
+        return;
+    Flight &flight = it->second;
+    if (!flight.concluded) {
+        const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (code.isValid() && !flight.timedOut)
+            conclude(reply, flight, code.toInt(), reply->rawHeader("Location"));
+        else
+            concludeError(reply, flight);
+    }
+    release(reply);
+}
+
+void LinkChecker::conclude(QNetworkReply *, Flight &flight, int httpStatus, const QByteArray &location)
+{
+    flight.concluded = true;
+    Job &job = m_jobs[size_t(flight.job)];
+    LinkCheckResult &result = m_results[size_t(job.row)];
+    result.httpCode = httpStatus;
+    const LinkReplyVerdict verdict = interpretLinkReply(job.url, job.head, httpStatus, location);
+    switch (verdict.action) {
+    case LinkReplyVerdict::Action::RetryWithGet:
+        job.head = false;
+        enqueue(flight.job, true);
+        return;
+    case LinkReplyVerdict::Action::Follow:
+        if (!job.chain.follow(verdict.next, verdict.permanent)) {
+            result.finalUrl = verdict.next.toString();
+            result.redirects = job.chain.hops();
+            finishRow(job.row, job.chain.status());
+            return;
+        }
+        job.url = verdict.next;
+        job.head = true;
+        result.redirects = job.chain.hops();
+        result.finalUrl = job.url.toString();
+        enqueue(flight.job, true);
+        return;
+    case LinkReplyVerdict::Action::Finish:
+        break;
+    }
+    if (verdict.status == LinkStatus::BadRedirect)
+        result.detail = location.isEmpty()
+                            ? QStringLiteral("Redirect without a Location")
+                            : QStringLiteral("Redirect to %1").arg(QString::fromUtf8(location.left(200)));
+    finishRow(job.row, verdict.status == LinkStatus::Ok ? job.chain.okStatus() : verdict.status);
+}
+
+void LinkChecker::concludeError(QNetworkReply *reply, Flight &flight)
+{
+    flight.concluded = true;
+    const Job &job = m_jobs[size_t(flight.job)];
+    LinkCheckResult &result = m_results[size_t(job.row)];
+    LinkStatus status = statusOfError(reply->error());
+    if (flight.timedOut) {
+        status = LinkStatus::Timeout;
+        result.detail = QStringLiteral("No answer within %1 s").arg(m_options.timeoutMs / 1000.0);
+    } else if (!flight.tlsErrors.isEmpty()) {
+        status = LinkStatus::TlsError;
+        result.detail = flight.tlsErrors;
+    } else {
+        result.detail = reply->errorString();
+    }
+    finishRow(job.row, status);
+}
+
+void LinkChecker::release(QNetworkReply *reply)
+{
+    auto it = m_flights.find(reply);
+    if (it == m_flights.end())
+        return;
+    const QString host = it->second.host;
+    m_flights.erase(it);
+    reply->disconnect(this);
+    // Deleting a reply stops its request; abort() would add an error of its own to one that failed.
+    reply->deleteLater();
+    --m_inFlight;
+    auto state = m_hosts.find(host);
+    if (state != m_hosts.end()) {
+        --state->inFlight;
+        if (!state->jobs.empty() && !state->ready) {
+            state->ready = true;
+            m_readyHosts.push_back(host);
+        }
+    }
+    schedule();
+    checkFinished();
+}
+
+void LinkChecker::finishRow(int row, LinkStatus status)
+{
+    m_results[size_t(row)].status = status;
+    ++m_done;
+    Q_EMIT resultChanged(row);
+    Q_EMIT progressChanged(m_done, int(m_results.size()));
+}
+
+void LinkChecker::checkFinished()
+{
+    if (!m_running || m_done < int(m_results.size()) || m_finishPosted)
+        return;
+    // Posted, so a check with nothing to request still finishes after start() has returned.
+    m_finishPosted = true;
+    QTimer::singleShot(0, this, [this] {
+        m_finishPosted = false;
+        if (!m_running || m_done < int(m_results.size()))
+            return;
+        m_running = false;
+        Q_EMIT finished();
+    });
+}
+
+void LinkChecker::watch(NotebookModel *model)
+{
+    for (const QMetaObject::Connection &c : m_modelConnections)
+        disconnect(c);
+    m_modelConnections.clear();
+    m_model = model;
+    if (!model)
+        return;
+    m_modelConnections.push_back(connect(
+        model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+        [this](const QModelIndex &parent, int first, int last) { markSubtree(parent, first, last, false); }));
+    m_modelConnections.push_back(connect(
+        model, &QAbstractItemModel::rowsInserted, this,
+        [this](const QModelIndex &parent, int first, int last) { markSubtree(parent, first, last, true); }));
+    m_modelConnections.push_back(connect(model, &QAbstractItemModel::dataChanged, this,
+                                         [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                                             if (!m_model)
+                                                 return;
+                                             for (int r = topLeft.row(); r <= bottomRight.row(); ++r) {
+                                                 const NotebookNode *node = m_model->nodeFromIndex(
+                                                     m_model->index(r, 0, topLeft.parent()));
+                                                 const auto it = m_rowOfNode.constFind(node);
+                                                 if (it != m_rowOfNode.constEnd())
+                                                     compareRow(*it, node);
+                                             }
+                                         }));
+    auto allGone = [this] {
+        for (int row = 0; row < int(m_results.size()); ++row)
+            if (m_results[size_t(row)].staleness != LinkStaleness::Deleted) {
+                m_results[size_t(row)].staleness = LinkStaleness::Deleted;
+                Q_EMIT stalenessChanged(row);
+            }
+    };
+    m_modelConnections.push_back(connect(model, &QAbstractItemModel::modelAboutToBeReset, this, allGone));
+    m_modelConnections.push_back(connect(model, &QObject::destroyed, this, allGone));
+}
+
+void LinkChecker::markSubtree(const QModelIndex &parent, int first, int last, bool inserted)
+{
+    if (!m_model || m_rowOfNode.isEmpty())
+        return;
+    std::vector<const NotebookNode *> pending;
+    for (int r = first; r <= last; ++r)
+        pending.push_back(m_model->nodeFromIndex(m_model->index(r, 0, parent)));
+    while (!pending.empty()) {
+        const NotebookNode *node = pending.back();
+        pending.pop_back();
+        const auto it = m_rowOfNode.constFind(node);
+        if (it != m_rowOfNode.constEnd()) {
+            LinkCheckResult &result = m_results[size_t(*it)];
+            if (!inserted && result.staleness != LinkStaleness::Deleted) {
+                result.staleness = LinkStaleness::Deleted;
+                Q_EMIT stalenessChanged(*it);
+            } else if (inserted && result.staleness == LinkStaleness::Deleted) {
+                // Back in the tree (an undone delete): fresh again if it still holds what was checked.
+                result.staleness = LinkStaleness::Changed;
+                compareRow(*it, node);
+                Q_EMIT stalenessChanged(*it);
+            }
+        }
+        for (int i = 0; i < node->childCount(); ++i)
+            pending.push_back(node->child(i));
+    }
+}
+
+void LinkChecker::compareRow(int row, const NotebookNode *live)
+{
+    LinkCheckResult &result = m_results[size_t(row)];
+    if (result.staleness == LinkStaleness::Deleted)
+        return;
+    const bool same =
+        live->line(LineAddress) == result.target.address && live->line(LineType) == result.target.kind;
+    const LinkStaleness now = same ? LinkStaleness::Fresh : LinkStaleness::Changed;
+    if (now != result.staleness) {
+        result.staleness = now;
+        Q_EMIT stalenessChanged(row);
+    }
+}

@@ -1,0 +1,165 @@
+// LinkChecker: checks the http and https addresses of a notebook with HEAD (or GET) requests, politely
+// and in the background, and keeps the results beside a snapshot of the items checked.
+#pragma once
+
+#include "LinkReply.h"
+#include "LinkStatus.h"
+
+#include <QHash>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+class NotebookModel;
+class NotebookNode;
+class QModelIndex;
+
+// One item as it stood when the check began. The node pointer is the item's identity: it is only
+// dereferenced while the item is known to be in the tree (see LinkCheckResult::staleness).
+struct LinkTarget
+{
+    NotebookNode *node = nullptr;
+    QString path;    // the titles from the model down to the item, joined by " / "
+    QString kind;    // line 2 of the detail list
+    QString address; // line 1 of the detail list
+    QString url;     // the text Connect opens for it; empty when there is none to check
+};
+
+enum class LinkStaleness : quint8 {
+    Fresh,   // the item is in the tree with the address and kind checked
+    Changed, // the item's address or kind changed since the check
+    Deleted, // the item left the tree
+};
+
+struct LinkCheckResult
+{
+    LinkTarget target;
+    LinkStatus status = LinkStatus::Waiting;
+    int httpCode = 0;  // the last HTTP status code received, 0 when none
+    QString finalUrl;  // where the redirects led (empty without redirects)
+    QString detail;    // the network's reason for a failure, in its own words
+    int redirects = 0; // redirects followed
+    LinkStaleness staleness = LinkStaleness::Fresh;
+};
+
+// A new address for an item whose address moved for good: the final address, with the kind of address
+// that follows its scheme ("Http" or "Https"), written with its scheme in front only when the old one was.
+struct LinkAddressChange
+{
+    NotebookNode *node = nullptr;
+    QString address;
+    QString kind;
+};
+
+class LinkChecker : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        int timeoutMs = 10000; // for each request, from sending to the status line
+        int maxInFlight = 16;  // requests at once
+        int maxPerHost = 2;    // requests at once to one host name
+    };
+
+    explicit LinkChecker(QObject *parent = nullptr);
+    ~LinkChecker() override;
+    Q_DISABLE_COPY_MOVE(LinkChecker)
+
+    // Every item below root (root itself too when it is an item), in tree order. Only reads.
+    static std::vector<LinkTarget> snapshot(const NotebookNode &root);
+    // The same for a model's subtree; an invalid index stands for the whole notebook.
+    static std::vector<LinkTarget> snapshot(const NotebookModel &model, const QModelIndex &root);
+    // The address a check requests for an item, as Connect would open it; empty when the item's kind
+    // is not one that is checked.
+    static QString checkedAddress(const QString &kind, const QString &address);
+
+    // The change "Use New Address" makes for a result: only for Moved with a final address.
+    static std::optional<LinkAddressChange> newAddressFor(const LinkCheckResult &result);
+
+    void setOptions(const Options &options) { m_options = options; }
+    const Options &options() const { return m_options; }
+
+    // Starts checking targets, replacing the results of an earlier check (which is cancelled).
+    // Returns at once; resultChanged, progressChanged and finished follow from the event loop.
+    void start(std::vector<LinkTarget> targets);
+    // Stops: requests under way are aborted and what was not checked becomes "Not checked".
+    void cancel();
+    bool isRunning() const { return m_running; }
+
+    const std::vector<LinkCheckResult> &results() const { return m_results; }
+    int doneCount() const { return m_done; }
+
+    // Follows the model's changes so results say when their item changed or went (staleness);
+    // the model is only read. Call before or after start, with the model the targets came from.
+    void watch(NotebookModel *model);
+
+Q_SIGNALS:
+    void resultChanged(int row);
+    void progressChanged(int done, int total);
+    // All targets are done (also after cancel).
+    void finished();
+    void stalenessChanged(int row);
+
+private:
+    struct Job
+    {
+        int row = 0;
+        QUrl url;
+        LinkRedirectChain chain{QUrl()};
+        bool head = true;
+    };
+    struct Flight
+    {
+        int job = 0;
+        QString host;
+        bool concluded = false;
+        bool timedOut = false;
+        QString tlsErrors;
+    };
+    struct HostState
+    {
+        std::deque<int> jobs;
+        int inFlight = 0;
+        bool ready = false;
+    };
+
+    void stopRequests();
+    void enqueue(int job, bool front);
+    void schedule();
+    void launch(int job);
+    void onHeaders(QNetworkReply *reply);
+    void onFinished(QNetworkReply *reply);
+    void conclude(QNetworkReply *reply, Flight &flight, int httpStatus, const QByteArray &location);
+    void concludeError(QNetworkReply *reply, Flight &flight);
+    void release(QNetworkReply *reply);
+    void finishRow(int row, LinkStatus status);
+    void checkFinished();
+
+    void markSubtree(const QModelIndex &parent, int first, int last, bool inserted);
+    void compareRow(int row, const NotebookNode *live);
+
+    Options m_options;
+    QNetworkAccessManager m_network;
+    std::vector<LinkCheckResult> m_results;
+    std::vector<Job> m_jobs;
+    std::unordered_map<QNetworkReply *, Flight> m_flights;
+    QHash<QString, HostState> m_hosts;
+    std::deque<QString> m_readyHosts;
+    int m_inFlight = 0;
+    int m_done = 0;
+    bool m_running = false;
+    bool m_finishPosted = false;
+
+    QPointer<NotebookModel> m_model;
+    QHash<const NotebookNode *, int> m_rowOfNode;
+    std::vector<QMetaObject::Connection> m_modelConnections;
+};

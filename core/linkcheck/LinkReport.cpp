@@ -1,0 +1,102 @@
+// LinkReport: CSV and JSON forms of a link check, written atomically.
+#include "LinkReport.h"
+
+#include "AtomicFile.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+QString staleText(LinkStaleness staleness)
+{
+    switch (staleness) {
+    case LinkStaleness::Fresh:
+        return {};
+    case LinkStaleness::Changed:
+        return QStringLiteral("changed");
+    case LinkStaleness::Deleted:
+        return QStringLiteral("deleted");
+    }
+    return {};
+}
+
+QString csvCell(QString text)
+{
+    if (!text.isEmpty() && QStringLiteral("=+-@\t\r").contains(text.front()))
+        text.prepend(QLatin1Char('\''));
+    if (text.contains(QLatin1Char('"')) || text.contains(QLatin1Char(',')) ||
+        text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+        text.replace(QLatin1String("\""), QLatin1String("\"\""));
+        return QLatin1Char('"') + text + QLatin1Char('"');
+    }
+    return text;
+}
+
+QJsonValue orNull(const QString &text)
+{
+    return text.isEmpty() ? QJsonValue() : QJsonValue(text);
+}
+
+} // namespace
+
+QByteArray linkReportCsv(const std::vector<LinkCheckResult> &results)
+{
+    QString text =
+        QStringLiteral("path,address,checked address,status,code,final address,redirects,stale,detail\r\n");
+    for (const LinkCheckResult &r : results) {
+        const QStringList cells{r.target.path,
+                                r.target.address,
+                                r.target.url,
+                                linkStatusText(r.status),
+                                r.httpCode ? QString::number(r.httpCode) : QString(),
+                                r.finalUrl,
+                                QString::number(r.redirects),
+                                staleText(r.staleness),
+                                r.detail};
+        QStringList quoted;
+        for (const QString &cell : cells)
+            quoted << csvCell(cell);
+        text += quoted.join(QLatin1Char(',')) + QLatin1String("\r\n");
+    }
+    return text.toUtf8();
+}
+
+QByteArray linkReportJson(const std::vector<LinkCheckResult> &results)
+{
+    QJsonArray rows;
+    int broken = 0;
+    for (const LinkCheckResult &r : results) {
+        broken += isBrokenLinkStatus(r.status) ? 1 : 0;
+        QJsonObject row;
+        row.insert(QStringLiteral("path"), r.target.path);
+        row.insert(QStringLiteral("address"), r.target.address);
+        row.insert(QStringLiteral("url"), orNull(r.target.url));
+        row.insert(QStringLiteral("status"), linkStatusText(r.status));
+        row.insert(QStringLiteral("key"), linkStatusKey(r.status));
+        row.insert(QStringLiteral("code"), r.httpCode ? QJsonValue(r.httpCode) : QJsonValue());
+        row.insert(QStringLiteral("final"), orNull(r.finalUrl));
+        row.insert(QStringLiteral("redirects"), r.redirects);
+        row.insert(QStringLiteral("stale"), orNull(staleText(r.staleness)));
+        row.insert(QStringLiteral("detail"), orNull(r.detail));
+        rows.append(row);
+    }
+    QJsonObject top;
+    top.insert(QStringLiteral("total"), int(results.size()));
+    top.insert(QStringLiteral("broken"), broken);
+    top.insert(QStringLiteral("results"), rows);
+    return QJsonDocument(top).toJson(QJsonDocument::Compact) + '\n';
+}
+
+bool writeLinkReport(const QString &path, const QByteArray &report, QString *error)
+{
+    AtomicFile file;
+    if (file.open(path) && file.write(report.constData(), report.size()) && file.commit())
+        return true;
+    if (error)
+        *error = QStringLiteral("Cannot write the report \"%1\":\n%2.")
+                     .arg(QDir::toNativeSeparators(path), file.errorString());
+    return false;
+}

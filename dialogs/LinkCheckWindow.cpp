@@ -1,0 +1,437 @@
+// LinkCheckWindow: the link check's table, filter, progress and actions.
+#include "LinkCheckWindow.h"
+
+#include "Dialogs.h"
+#include "LinkReport.h"
+#include "NotebookModel.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+QHash<const NotebookModel *, LinkCheckWindow *> &openWindows()
+{
+    static QHash<const NotebookModel *, LinkCheckWindow *> windows;
+    return windows;
+}
+
+QString staleSuffix(LinkStaleness staleness)
+{
+    switch (staleness) {
+    case LinkStaleness::Fresh:
+        return {};
+    case LinkStaleness::Changed:
+        return QStringLiteral(" (item changed since)");
+    case LinkStaleness::Deleted:
+        return QStringLiteral(" (item deleted since)");
+    }
+    return {};
+}
+
+} // namespace
+
+LinkCheckTableModel::LinkCheckTableModel(const LinkChecker *checker, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_checker(checker)
+{}
+
+int LinkCheckTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int LinkCheckTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant LinkCheckTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows)
+        return {};
+    const LinkCheckResult &r = m_checker->results()[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case ItemColumn:
+            return r.target.path;
+        case AddressColumn:
+            return r.target.address;
+        case StatusColumn:
+            return linkStatusText(r.status) + staleSuffix(r.staleness);
+        case CodeColumn:
+            return r.httpCode ? QVariant(r.httpCode) : QVariant();
+        case FinalColumn:
+            return r.finalUrl;
+        default:
+            return {};
+        }
+    case Qt::ToolTipRole:
+        if (index.column() == StatusColumn && !r.detail.isEmpty())
+            return r.detail;
+        if (index.column() == AddressColumn && !r.target.url.isEmpty())
+            return r.target.url;
+        return {};
+    case Qt::ForegroundRole:
+        if (r.staleness != LinkStaleness::Fresh)
+            return QColor(Qt::gray);
+        return {};
+    case Qt::FontRole:
+        if (r.staleness != LinkStaleness::Fresh) {
+            QFont font;
+            font.setItalic(true);
+            return font;
+        }
+        return {};
+    case StatusRole:
+        return int(r.status);
+    case StaleRole:
+        return int(r.staleness);
+    case ResultRowRole:
+        return index.row();
+    default:
+        return {};
+    }
+}
+
+QVariant LinkCheckTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case ItemColumn:
+        return QStringLiteral("Item");
+    case AddressColumn:
+        return QStringLiteral("Address");
+    case StatusColumn:
+        return QStringLiteral("Status");
+    case CodeColumn:
+        return QStringLiteral("Code");
+    case FinalColumn:
+        return QStringLiteral("Final address");
+    default:
+        return {};
+    }
+}
+
+void LinkCheckTableModel::beginReload()
+{
+    beginResetModel();
+    m_rows = 0;
+}
+
+void LinkCheckTableModel::endReload()
+{
+    m_rows = int(m_checker->results().size());
+    endResetModel();
+}
+
+void LinkCheckTableModel::rowChanged(int row)
+{
+    if (row < m_rows)
+        Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
+}
+
+void LinkCheckFilterModel::setStatusFilter(int filter)
+{
+    if (filter == m_filter)
+        return;
+    m_filter = filter;
+    invalidateRowsFilter();
+}
+
+bool LinkCheckFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    if (m_filter == AllStatuses)
+        return true;
+    const auto status = LinkStatus(
+        sourceModel()->index(sourceRow, 0, sourceParent).data(LinkCheckTableModel::StatusRole).toInt());
+    if (m_filter == ProblemsOnly)
+        return isProblemLinkStatus(status);
+    return int(status) == m_filter;
+}
+
+LinkCheckWindow::LinkCheckWindow(NotebookModel *model, const QModelIndex &root, QWidget *parent)
+    : QDialog(parent)
+    , m_model(model)
+    , m_root(root)
+{
+    setObjectName(QStringLiteral("LinkCheckWindow"));
+    setModal(false);
+    setWindowTitle(QStringLiteral("Check Links"));
+    openWindows().insert(model, this);
+    m_checker.watch(model);
+    buildWindow();
+
+    connect(&m_checker, &LinkChecker::resultChanged, m_table, &LinkCheckTableModel::rowChanged);
+    connect(&m_checker, &LinkChecker::stalenessChanged, this, [this](int row) {
+        m_table->rowChanged(row);
+        updateActions();
+    });
+    connect(&m_checker, &LinkChecker::progressChanged, this, &LinkCheckWindow::updateProgress);
+    connect(&m_checker, &LinkChecker::finished, this, &LinkCheckWindow::checkFinished);
+    updateActions();
+}
+
+LinkCheckWindow::~LinkCheckWindow()
+{
+    openWindows().remove(m_model);
+}
+
+LinkCheckWindow *LinkCheckWindow::existing(const NotebookModel *model)
+{
+    return openWindows().value(model);
+}
+
+void LinkCheckWindow::buildWindow()
+{
+    m_summary = new QLabel(QStringLiteral("Press Check to check the addresses."), this);
+    m_summary->setObjectName(QStringLiteral("Summary"));
+
+    m_statusFilter = new QComboBox(this);
+    m_statusFilter->setObjectName(QStringLiteral("StatusFilter"));
+    m_statusFilter->addItem(QStringLiteral("All"), LinkCheckFilterModel::AllStatuses);
+    m_statusFilter->addItem(QStringLiteral("Problems only"), LinkCheckFilterModel::ProblemsOnly);
+    for (int s = int(LinkStatus::Ok); s < LinkStatusCount; ++s)
+        m_statusFilter->addItem(linkStatusText(LinkStatus(s)), s);
+    auto *show = new QLabel(QStringLiteral("&Show:"), this);
+    show->setBuddy(m_statusFilter);
+
+    m_table = new LinkCheckTableModel(&m_checker, this);
+    m_filter = new LinkCheckFilterModel(this);
+    m_filter->setSourceModel(m_table);
+    m_filter->setSortRole(Qt::DisplayRole);
+    m_view = new QTableView(this);
+    m_view->setObjectName(QStringLiteral("Results"));
+    m_view->setModel(m_filter);
+    m_view->setSortingEnabled(true);
+    m_view->sortByColumn(-1, Qt::AscendingOrder);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setWordWrap(false);
+    m_view->verticalHeader()->hide();
+    m_view->horizontalHeader()->setStretchLastSection(true);
+    m_view->setColumnWidth(LinkCheckTableModel::ItemColumn, 220);
+    m_view->setColumnWidth(LinkCheckTableModel::AddressColumn, 220);
+    m_view->setColumnWidth(LinkCheckTableModel::StatusColumn, 120);
+    m_view->setColumnWidth(LinkCheckTableModel::CodeColumn, 50);
+
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("Progress"));
+    m_progress->setFormat(QStringLiteral("%v of %m"));
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("CancelButton"));
+
+    m_useNewAddress = new QPushButton(QStringLiteral("Use &New Address"), this);
+    m_useNewAddress->setObjectName(QStringLiteral("UseNewAddressButton"));
+    m_useNewAddress->setToolTip(
+        QStringLiteral("Replace the address of the selected moved items by their final one"));
+    m_deleteItems = new QPushButton(QStringLiteral("&Delete Items"), this);
+    m_deleteItems->setObjectName(QStringLiteral("DeleteItemsButton"));
+    m_saveReport = new QPushButton(QStringLiteral("&Save Report..."), this);
+    m_saveReport->setObjectName(QStringLiteral("SaveReportButton"));
+    m_checkAgain = new QPushButton(QStringLiteral("&Check"), this);
+    m_checkAgain->setObjectName(QStringLiteral("CheckAgainButton"));
+    auto *close = new QPushButton(QStringLiteral("Close"), this);
+    close->setObjectName(QStringLiteral("CloseButton"));
+    for (QPushButton *b : {m_cancel, m_useNewAddress, m_deleteItems, m_saveReport, m_checkAgain, close})
+        b->setAutoDefault(false);
+
+    auto *filterRow = new QHBoxLayout;
+    filterRow->addWidget(m_summary, 1);
+    filterRow->addWidget(show);
+    filterRow->addWidget(m_statusFilter);
+    auto *progressRow = new QHBoxLayout;
+    progressRow->addWidget(m_progress, 1);
+    progressRow->addWidget(m_cancel);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_useNewAddress);
+    buttons->addWidget(m_deleteItems);
+    buttons->addWidget(m_saveReport);
+    buttons->addStretch(1);
+    buttons->addWidget(m_checkAgain);
+    buttons->addWidget(close);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(filterRow);
+    layout->addWidget(m_view, 1);
+    layout->addLayout(progressRow);
+    layout->addLayout(buttons);
+    resize(860, 480);
+
+    connect(m_statusFilter, &QComboBox::activated, this, [this] { m_filterChosen = true; });
+    connect(m_statusFilter, &QComboBox::currentIndexChanged, this,
+            [this] { m_filter->setStatusFilter(m_statusFilter->currentData().toInt()); });
+    connect(m_view, &QAbstractItemView::doubleClicked, this, &LinkCheckWindow::rowActivated);
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &LinkCheckWindow::updateActions);
+    connect(m_filter, &QAbstractItemModel::dataChanged, this, &LinkCheckWindow::updateActions);
+    connect(m_cancel, &QPushButton::clicked, this, &LinkCheckWindow::cancel);
+    connect(m_checkAgain, &QPushButton::clicked, this, &LinkCheckWindow::start);
+    connect(m_useNewAddress, &QPushButton::clicked, this, &LinkCheckWindow::useNewAddress);
+    connect(m_deleteItems, &QPushButton::clicked, this, &LinkCheckWindow::deleteItems);
+    connect(m_saveReport, &QPushButton::clicked, this, &LinkCheckWindow::saveReport);
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void LinkCheckWindow::setRoot(const QModelIndex &root)
+{
+    m_root = root;
+}
+
+void LinkCheckWindow::start()
+{
+    const NotebookNode *root = m_model->nodeFromIndex(m_root);
+    setWindowTitle(m_root.isValid() ? QStringLiteral("Check Links - %1").arg(root->text())
+                                    : QStringLiteral("Check Links"));
+    m_checker.cancel();
+    // While it runs every row shows; the problems are the default view once it is done.
+    if (!m_filterChosen)
+        m_statusFilter->setCurrentIndex(m_statusFilter->findData(LinkCheckFilterModel::AllStatuses));
+    m_table->beginReload();
+    m_checker.start(LinkChecker::snapshot(*m_model, m_root));
+    m_table->endReload();
+    m_cancel->setEnabled(m_checker.isRunning());
+    m_checkAgain->setEnabled(!m_checker.isRunning());
+    m_checkAgain->setText(QStringLiteral("&Check Again"));
+    updateProgress(m_checker.doneCount(), int(m_checker.results().size()));
+    updateActions();
+}
+
+void LinkCheckWindow::cancel()
+{
+    m_checker.cancel();
+}
+
+void LinkCheckWindow::reject()
+{
+    m_checker.cancel();
+    QDialog::reject();
+}
+
+void LinkCheckWindow::updateProgress(int done, int total)
+{
+    m_progress->setMaximum(std::max(total, 1));
+    m_progress->setValue(total ? done : 1);
+    int problems = 0;
+    for (const LinkCheckResult &r : m_checker.results())
+        problems += isProblemLinkStatus(r.status) ? 1 : 0;
+    const QString found =
+        problems == 1 ? QStringLiteral("1 problem") : QStringLiteral("%1 problems").arg(problems);
+    m_summary->setText(m_checker.isRunning()
+                           ? QStringLiteral("Checked %1 of %2 items: %3").arg(done).arg(total).arg(found)
+                           : QStringLiteral("%1 items checked: %2").arg(total).arg(found));
+}
+
+void LinkCheckWindow::checkFinished()
+{
+    m_cancel->setEnabled(false);
+    m_checkAgain->setEnabled(true);
+    if (!m_filterChosen)
+        m_statusFilter->setCurrentIndex(m_statusFilter->findData(LinkCheckFilterModel::ProblemsOnly));
+    updateProgress(m_checker.doneCount(), int(m_checker.results().size()));
+    updateActions();
+}
+
+QList<int> LinkCheckWindow::selectedResultRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : m_view->selectionModel()->selectedRows())
+        rows << index.data(LinkCheckTableModel::ResultRowRole).toInt();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void LinkCheckWindow::updateActions()
+{
+    bool anyMoved = false, anyFresh = false;
+    for (int row : selectedResultRows()) {
+        const LinkCheckResult &r = m_checker.results()[size_t(row)];
+        if (r.staleness != LinkStaleness::Fresh)
+            continue;
+        anyFresh = true;
+        anyMoved = anyMoved || LinkChecker::newAddressFor(r).has_value();
+    }
+    m_useNewAddress->setEnabled(anyMoved);
+    m_deleteItems->setEnabled(anyFresh);
+    m_saveReport->setEnabled(!m_checker.results().empty() && !m_checker.isRunning());
+}
+
+void LinkCheckWindow::useNewAddress()
+{
+    QList<LinkAddressChange> changes;
+    for (int row : selectedResultRows()) {
+        const LinkCheckResult &r = m_checker.results()[size_t(row)];
+        if (r.staleness != LinkStaleness::Fresh)
+            continue;
+        if (const auto change = LinkChecker::newAddressFor(r))
+            changes << *change;
+    }
+    if (!changes.isEmpty())
+        Q_EMIT useNewAddressRequested(changes);
+}
+
+void LinkCheckWindow::deleteItems()
+{
+    QList<NotebookNode *> nodes;
+    for (int row : selectedResultRows()) {
+        const LinkCheckResult &r = m_checker.results()[size_t(row)];
+        if (r.staleness == LinkStaleness::Fresh)
+            nodes << r.target.node;
+    }
+    // An item below another one goes with it.
+    QList<NotebookNode *> tops;
+    for (NotebookNode *node : nodes) {
+        const bool below = std::any_of(nodes.begin(), nodes.end(), [node](const NotebookNode *other) {
+            return other->isAncestorOf(node);
+        });
+        if (!below)
+            tops << node;
+    }
+    if (!tops.isEmpty())
+        Q_EMIT deleteItemsRequested(tops);
+}
+
+void LinkCheckWindow::saveReport()
+{
+    Dialogs::FileRequest request;
+    request.save = true;
+    request.title = QStringLiteral("Save Report");
+    request.filter = QStringLiteral("CSV files (*.csv);;JSON files (*.json)");
+    request.defaultSuffix = QStringLiteral("csv");
+    request.fileName = QStringLiteral("links.csv");
+    request.confirmOverwrite = true;
+    const std::optional<QString> path = Dialogs::askFileName(this, request);
+    if (!path)
+        return;
+    const bool json = QFileInfo(*path).suffix().compare(QLatin1String("json"), Qt::CaseInsensitive) == 0;
+    const QByteArray report = json ? linkReportJson(m_checker.results()) : linkReportCsv(m_checker.results());
+    QString error;
+    if (!writeLinkReport(*path, report, &error)) {
+        Dialogs::MessageRequest message;
+        message.icon = QMessageBox::Critical;
+        message.caption = QStringLiteral("Linquary");
+        message.text = error;
+        Dialogs::message(this, message);
+    }
+}
+
+void LinkCheckWindow::rowActivated(const QModelIndex &index)
+{
+    const LinkCheckResult &r =
+        m_checker.results()[size_t(index.data(LinkCheckTableModel::ResultRowRole).toInt())];
+    if (r.staleness != LinkStaleness::Deleted && r.target.node)
+        Q_EMIT selectNodeRequested(r.target.node);
+}

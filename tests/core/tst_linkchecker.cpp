@@ -1,0 +1,674 @@
+// Tests of the link checker against an HTTP server on loopback that the test starts: the status each
+// kind of answer gives, redirects, the limits on requests at once, what is sent, the snapshot and the
+// stale marks, the reports, the reply interpreter's hostile inputs, and `linquary-cli check-links`.
+#include "LinkChecker.h"
+#include "LinkReply.h"
+#include "LinkReport.h"
+#include "LoopbackHttpServer.h"
+#include "NotebookIO.h"
+#include "NotebookModel.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSslSocket>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Route = LoopbackHttpServer::Route;
+
+Q_DECLARE_METATYPE(LinkStatus)
+
+namespace {
+
+Route answer(int status, const QByteArray &location = {})
+{
+    Route route;
+    route.status = status;
+    route.location = location;
+    return route;
+}
+
+LinkTarget targetFor(const QString &url)
+{
+    LinkTarget target;
+    target.path = QStringLiteral("Model / ") + url;
+    target.kind = QStringLiteral("Http");
+    target.address = url;
+    target.url = url;
+    return target;
+}
+
+} // namespace
+
+class TstLinkChecker : public QObject
+{
+    Q_OBJECT
+
+private:
+    LoopbackHttpServer m_server;
+    quint16 m_port = 0;
+
+    QString url(const char *path, const char *host = "127.0.0.1", quint16 port = 0) const
+    {
+        return QStringLiteral("http://%1:%2%3")
+            .arg(QLatin1String(host))
+            .arg(port ? port : m_port)
+            .arg(QLatin1String(path));
+    }
+
+    // Runs one check to its end.
+    static std::vector<LinkCheckResult> check(const std::vector<LinkTarget> &targets,
+                                              const LinkChecker::Options &options = {})
+    {
+        LinkChecker checker;
+        checker.setOptions(options);
+        QSignalSpy finished(&checker, &LinkChecker::finished);
+        checker.start(targets);
+        if (!finished.wait(30000))
+            qWarning("the check did not finish");
+        return checker.results();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        // A proxy from the environment would be a closed port: checks that pass prove it is not used.
+        qputenv("http_proxy", "http://127.0.0.1:9");
+        qputenv("https_proxy", "http://127.0.0.1:9");
+        qputenv("no_proxy", "");
+        // One port on four loopback addresses; another program may hold it on one of them.
+        for (int attempt = 0; attempt < 20 && !m_port; ++attempt) {
+            m_server.stop();
+            m_port = m_server.listen();
+            for (const char *host : {"127.0.0.2", "127.0.0.3", "127.0.0.4"})
+                if (m_port && m_server.listen(QLatin1String(host), m_port) != m_port)
+                    m_port = 0;
+        }
+        QVERIFY(m_port);
+
+        m_server.setRoute("/ok", answer(200));
+        m_server.setRoute("/no-content", answer(204));
+        m_server.setRoute("/moved301", answer(301, "/ok"));
+        m_server.setRoute("/moved308", answer(308, url("/ok", "127.0.0.2").toLatin1()));
+        m_server.setRoute("/chain1", answer(302, "/chain2"));
+        m_server.setRoute("/chain2", answer(302, "chain3"));
+        m_server.setRoute("/chain3", answer(200));
+        m_server.setRoute("/mixed", answer(301, "/chain2"));
+        m_server.setRoute("/see-other", answer(303, "/ok"));
+        m_server.setRoute("/temporary307", answer(307, "/ok"));
+        m_server.setRoute("/loop1", answer(302, "/loop2"));
+        m_server.setRoute("/loop2", answer(302, "/loop1"));
+        m_server.setRoute("/self", answer(301, "/self#again"));
+        for (int i = 0; i < 11; ++i)
+            m_server.setRoute("/hop" + QByteArray::number(i),
+                              answer(301, "/hop" + QByteArray::number(i + 1)));
+        m_server.setRoute("/hop11", answer(200));
+        m_server.setRoute("/missing", answer(404));
+        m_server.setRoute("/gone", answer(410));
+        m_server.setRoute("/broken", answer(500));
+        m_server.setRoute("/unavailable", answer(503));
+        m_server.setRoute("/private", answer(401, {}));
+        m_server.setRoute("/forbidden", answer(403));
+        m_server.setRoute("/teapot", answer(418));
+        Route noHead = answer(200);
+        noHead.headStatus = 405;
+        m_server.setRoute("/no-head", noHead);
+        noHead.headStatus = 501;
+        m_server.setRoute("/head-not-implemented", noHead);
+        noHead.headStatus = 403;
+        m_server.setRoute("/head-forbidden", noHead);
+        Route endless = answer(200);
+        endless.headStatus = 405;
+        endless.endlessBody = true;
+        m_server.setRoute("/endless", endless);
+        Route silent;
+        silent.neverAnswer = true;
+        m_server.setRoute("/silent", silent);
+        Route malformed;
+        malformed.rawStatusLine = "HTTP/1.1 abc";
+        m_server.setRoute("/malformed", malformed);
+        malformed.rawStatusLine = "SPDY/9 200 OK";
+        m_server.setRoute("/not-http", malformed);
+        m_server.setRoute("/to-javascript", answer(302, "javascript:alert(1)"));
+        m_server.setRoute("/to-file", answer(301, "file:///etc/passwd"));
+        m_server.setRoute("/no-location", answer(301));
+        m_server.setRoute("/huge-location", answer(302, "/" + QByteArray(20000, 'a')));
+        Route cookie = answer(200);
+        cookie.headers = "Set-Cookie: session=secret; Path=/\r\n";
+        m_server.setRoute("/cookie", cookie);
+    }
+
+    // What each kind of answer is reported as.
+    void statuses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<LinkStatus>("status");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("final");
+
+        QTest::newRow("200") << url("/ok") << LinkStatus::Ok << 200 << QString();
+        QTest::newRow("204") << url("/no-content") << LinkStatus::Ok << 204 << QString();
+        QTest::newRow("301 to another path") << url("/moved301") << LinkStatus::Moved << 200 << url("/ok");
+        QTest::newRow("308 to another host")
+            << url("/moved308") << LinkStatus::Moved << 200 << url("/ok", "127.0.0.2");
+        QTest::newRow("302 302 200") << url("/chain1") << LinkStatus::Redirected << 200 << url("/chain3");
+        QTest::newRow("301 then 302") << url("/mixed") << LinkStatus::Redirected << 200 << url("/chain3");
+        QTest::newRow("303") << url("/see-other") << LinkStatus::Redirected << 200 << url("/ok");
+        QTest::newRow("307") << url("/temporary307") << LinkStatus::Redirected << 200 << url("/ok");
+        QTest::newRow("loop") << url("/loop1") << LinkStatus::RedirectLoop << 302 << url("/loop1");
+        QTest::newRow("to itself") << url("/self") << LinkStatus::RedirectLoop << 301 << url("/self#again");
+        QTest::newRow("10 hops") << url("/hop1") << LinkStatus::Moved << 200 << url("/hop11");
+        QTest::newRow("11 hops") << url("/hop0") << LinkStatus::RedirectLoop << 301 << url("/hop11");
+        QTest::newRow("404") << url("/missing") << LinkStatus::NotFound << 404 << QString();
+        QTest::newRow("410") << url("/gone") << LinkStatus::Gone << 410 << QString();
+        QTest::newRow("500") << url("/broken") << LinkStatus::ServerError << 500 << QString();
+        QTest::newRow("503") << url("/unavailable") << LinkStatus::ServerError << 503 << QString();
+        QTest::newRow("401, no credentials asked")
+            << url("/private") << LinkStatus::HttpError << 401 << QString();
+        QTest::newRow("403 on HEAD and GET")
+            << url("/forbidden") << LinkStatus::HttpError << 403 << QString();
+        QTest::newRow("418") << url("/teapot") << LinkStatus::HttpError << 418 << QString();
+        QTest::newRow("HEAD 405 then GET 200") << url("/no-head") << LinkStatus::Ok << 200 << QString();
+        QTest::newRow("HEAD 501 then GET 200")
+            << url("/head-not-implemented") << LinkStatus::Ok << 200 << QString();
+        QTest::newRow("HEAD 403 then GET 200")
+            << url("/head-forbidden") << LinkStatus::Ok << 200 << QString();
+        QTest::newRow("GET body never read") << url("/endless") << LinkStatus::Ok << 200 << QString();
+        QTest::newRow("never answers") << url("/silent") << LinkStatus::Timeout << 0 << QString();
+        QTest::newRow("malformed status line") << url("/malformed") << LinkStatus::BadReply << 0 << QString();
+        QTest::newRow("not HTTP") << url("/not-http") << LinkStatus::BadReply << 0 << QString();
+        QTest::newRow("redirect to javascript:")
+            << url("/to-javascript") << LinkStatus::BadRedirect << 302 << QString();
+        QTest::newRow("redirect to file:") << url("/to-file") << LinkStatus::BadRedirect << 301 << QString();
+        QTest::newRow("redirect without Location")
+            << url("/no-location") << LinkStatus::BadRedirect << 301 << QString();
+        QTest::newRow("huge Location")
+            << url("/huge-location") << LinkStatus::BadRedirect << 302 << QString();
+        QTest::newRow("name that does not resolve")
+            << QStringLiteral("http://host.invalid/") << LinkStatus::NoSuchHost << 0 << QString();
+    }
+    void statuses()
+    {
+        QFETCH(QString, address);
+        QFETCH(LinkStatus, status);
+        QFETCH(int, code);
+        QFETCH(QString, final);
+        LinkChecker::Options options;
+        options.timeoutMs = 700;
+        const std::vector<LinkCheckResult> results = check({targetFor(address)}, options);
+        QCOMPARE(results.size(), size_t(1));
+        const LinkCheckResult &r = results.front();
+        QVERIFY2(r.status == status, qPrintable(linkStatusText(r.status) + QLatin1String(": ") + r.detail));
+        QCOMPARE(r.httpCode, code);
+        QCOMPARE(r.finalUrl, final);
+    }
+
+    void refused()
+    {
+        quint16 closed = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            closed = probe.serverPort();
+        }
+        const std::vector<LinkCheckResult> results = check({targetFor(url("/", "127.0.0.1", closed))});
+        QCOMPARE(linkStatusText(results.front().status), QStringLiteral("Refused"));
+    }
+
+    // An https address whose server answers in plain text.
+    void tlsError()
+    {
+        if (!QSslSocket::supportsSsl())
+            QSKIP("no TLS backend");
+        QTcpServer plain;
+        QVERIFY(plain.listen(QHostAddress::LocalHost));
+        connect(&plain, &QTcpServer::newConnection, &plain, [&plain] {
+            while (QTcpSocket *socket = plain.nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
+        });
+        LinkChecker::Options options;
+        options.timeoutMs = 3000;
+        const std::vector<LinkCheckResult> results =
+            check({targetFor(QStringLiteral("https://127.0.0.1:%1/ok").arg(plain.serverPort()))}, options);
+        QVERIFY2(results.front().status == LinkStatus::TlsError,
+                 qPrintable(linkStatusText(results.front().status) + QLatin1String(": ") +
+                            results.front().detail));
+    }
+
+    // HEAD first; GET only after a refused HEAD; the body is not waited for.
+    void methods()
+    {
+        m_server.clearCounts();
+        check({targetFor(url("/ok")), targetFor(url("/no-head"))});
+        QStringList seen;
+        for (const LoopbackHttpServer::Request &r : m_server.requests())
+            seen << QString::fromLatin1(r.method + ' ' + r.path);
+        seen.sort();
+        QCOMPARE(seen, (QStringList{"GET /no-head", "HEAD /no-head", "HEAD /ok"}));
+    }
+
+    // The user agent names the program; no cookie is kept or sent; credentials in an address are not sent.
+    void whatIsSent()
+    {
+        m_server.clearCounts();
+        check({targetFor(url("/cookie"))});
+        check({targetFor(url("/cookie")),
+               targetFor(QStringLiteral("http://user:secret@127.0.0.1:%1/ok").arg(m_port))});
+        const std::vector<LoopbackHttpServer::Request> requests = m_server.requests();
+        QCOMPARE(requests.size(), size_t(3));
+        for (const LoopbackHttpServer::Request &r : requests) {
+            QCOMPARE(r.headers.value("user-agent"), QByteArray("Linquary/" LINQUARY_VERSION " (link check)"));
+            QVERIFY(!r.headers.contains("cookie"));
+            QVERIFY(!r.headers.contains("authorization"));
+        }
+    }
+
+    // The limits on requests at once, as the server counts them.
+    void limits_data()
+    {
+        QTest::addColumn<int>("hosts");
+        QTest::addColumn<int>("inFlight");
+        QTest::addColumn<int>("perHost");
+        QTest::addColumn<int>("expectedTotal");
+        QTest::addColumn<int>("expectedPerHost");
+        QTest::newRow("4 hosts, 16 at once, 2 per host") << 4 << 16 << 2 << 8 << 2;
+        QTest::newRow("2 hosts, 3 at once, 2 per host") << 2 << 3 << 2 << 3 << 2;
+        QTest::newRow("4 hosts, 16 at once, 1 per host") << 4 << 16 << 1 << 4 << 1;
+        QTest::newRow("4 hosts, 5 at once, 4 per host") << 4 << 5 << 4 << 5 << 2;
+        QTest::newRow("4 hosts, 16 at once, 8 per host") << 4 << 16 << 8 << 16 << 4;
+    }
+    void limits()
+    {
+        QFETCH(int, hosts);
+        QFETCH(int, inFlight);
+        QFETCH(int, perHost);
+        QFETCH(int, expectedTotal);
+        QFETCH(int, expectedPerHost);
+        std::vector<LinkTarget> targets;
+        const char *hostNames[] = {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"};
+        for (int i = 0; i < 40; ++i)
+            targets.push_back(targetFor(
+                url(QStringLiteral("/page%1").arg(i).toLatin1().constData(), hostNames[i % hosts])));
+        m_server.clearCounts();
+        m_server.setDelay(60);
+        LinkChecker::Options options;
+        options.maxInFlight = inFlight;
+        options.maxPerHost = perHost;
+        const std::vector<LinkCheckResult> results = check(targets, options);
+        m_server.setDelay(0);
+        for (const LinkCheckResult &r : results)
+            QCOMPARE(r.status, LinkStatus::Ok);
+        QCOMPARE(m_server.requestCount(), 40);
+        QCOMPARE(m_server.maxConcurrentPerHost(), expectedPerHost);
+        QCOMPARE(m_server.maxConcurrent(), expectedTotal);
+    }
+
+    // Which items are checked, and with which address.
+    void snapshot()
+    {
+        NotebookModel model;
+        const QModelIndex work = model.addModel(QStringLiteral("Work"));
+        const auto item = [&](const QModelIndex &parent, const QString &title, const QString &address,
+                              const QString &kind) {
+            return model.addItemNode(title, parent, QStringList{title, address, kind});
+        };
+        const QModelIndex docs =
+            item(work, QStringLiteral("Docs"), QStringLiteral("example.org/docs"), QStringLiteral("Http"));
+        item(docs, QStringLiteral("Secure"), QStringLiteral("example.org"), QStringLiteral("Https"));
+        item(docs, QStringLiteral("Typed"), QStringLiteral("HTTPS://example.org/x"), QStringLiteral("Http"));
+        item(work, QStringLiteral("Mail"), QStringLiteral("me@example.org"), QStringLiteral("Email"));
+        item(work, QStringLiteral("Odd kind"), QStringLiteral("http://example.org/odd"),
+             QStringLiteral("Web"));
+        item(work, QStringLiteral("Odd bare"), QStringLiteral("example.org/bare"), QStringLiteral("Web"));
+        item(work, QStringLiteral("Ftp"), QStringLiteral("ftp.example.org"), QStringLiteral("Ftp"));
+        item(work, QStringLiteral("Empty"), QString(), QStringLiteral("Http"));
+        const std::vector<LinkTarget> all = LinkChecker::snapshot(model, {});
+        QStringList seen;
+        for (const LinkTarget &t : all)
+            seen << t.path + QLatin1String(" = ") + t.url;
+        QCOMPARE(seen, (QStringList{"Work / Docs = http://example.org/docs",
+                                    "Work / Docs / Secure = https://example.org",
+                                    "Work / Docs / Typed = HTTPS://example.org/x",
+                                    "Work / Mail = ", "Work / Odd kind = http://example.org/odd",
+                                    "Work / Odd bare = ", "Work / Ftp = ", "Work / Empty = "}));
+        QCOMPARE(LinkChecker::snapshot(model, docs).size(), size_t(3));
+        QCOMPARE(all.front().node, model.nodeFromIndex(docs));
+
+        // What is not checked is done at once, without a request (the others would leave the machine).
+        std::vector<LinkTarget> unchecked;
+        std::copy_if(all.begin(), all.end(), std::back_inserter(unchecked),
+                     [](const LinkTarget &t) { return t.url.isEmpty(); });
+        QCOMPARE(unchecked.size(), size_t(4));
+        for (const LinkCheckResult &r : check(unchecked))
+            QCOMPARE(r.status, LinkStatus::NotChecked);
+    }
+
+    // Rows become stale when their item changes or leaves the tree, and fresh when it comes back.
+    void staleness()
+    {
+        NotebookModel model;
+        const QModelIndex work = model.addModel(QStringLiteral("Work"));
+        const QModelIndex a =
+            model.addItemNode(QStringLiteral("A"), work, QStringList{"A", url("/ok"), "Http"});
+        const QModelIndex b =
+            model.addItemNode(QStringLiteral("B"), work, QStringList{"B", url("/missing"), "Http"});
+        model.addItemNode(QStringLiteral("C"), b, QStringList{"C", url("/gone"), "Http"});
+        LinkChecker checker;
+        checker.watch(&model);
+        QSignalSpy finished(&checker, &LinkChecker::finished);
+        checker.start(LinkChecker::snapshot(model, {}));
+        QVERIFY(finished.wait(10000));
+        const auto staleness = [&] {
+            QString s;
+            for (const LinkCheckResult &r : checker.results())
+                s += QString::number(int(r.staleness));
+            return s;
+        };
+        QCOMPARE(staleness(), QStringLiteral("000"));
+        model.setDetailList(a, QStringList{"A", url("/other"), "Http"});
+        QCOMPARE(staleness(), QStringLiteral("100"));
+        model.setDetailList(a, QStringList{"A", url("/ok"), "Http", "a comment"});
+        QCOMPARE(staleness(), QStringLiteral("000"));
+        std::unique_ptr<NotebookNode> taken = model.takeNode(b);
+        QCOMPARE(staleness(), QStringLiteral("022"));
+        model.insertNode(work, -1, std::move(taken));
+        QCOMPARE(staleness(), QStringLiteral("000"));
+        model.clear();
+        QCOMPARE(staleness(), QStringLiteral("222"));
+    }
+
+    void cancel()
+    {
+        std::vector<LinkTarget> targets;
+        for (int i = 0; i < 6; ++i)
+            targets.push_back(targetFor(url("/silent")));
+        LinkChecker checker;
+        QSignalSpy finished(&checker, &LinkChecker::finished);
+        checker.start(targets);
+        QTRY_VERIFY(m_server.requestCount() > 0);
+        checker.cancel();
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(!checker.isRunning());
+        for (const LinkCheckResult &r : checker.results())
+            QCOMPARE(r.status, LinkStatus::NotChecked);
+        QTest::qWait(50);
+        QCOMPARE(finished.count(), 1);
+    }
+
+    // The reply interpreter on its own, with hostile answers.
+    void interpretReply_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("head");
+        QTest::addColumn<QByteArray>("location");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<LinkStatus>("status");
+        QTest::addColumn<QString>("next");
+        const int finish = int(LinkReplyVerdict::Action::Finish),
+                  follow = int(LinkReplyVerdict::Action::Follow),
+                  retry = int(LinkReplyVerdict::Action::RetryWithGet);
+        QTest::newRow("relative") << 301 << true << QByteArray("../b?q=1") << follow << LinkStatus::Waiting
+                                  << "http://h.test/b?q=1";
+        QTest::newRow("scheme-relative") << 302 << true << QByteArray("//other.test/x") << follow
+                                         << LinkStatus::Waiting << "http://other.test/x";
+        QTest::newRow("to https") << 308 << true << QByteArray("https://h.test/") << follow
+                                  << LinkStatus::Waiting << "https://h.test/";
+        QTest::newRow("spaces around")
+            << 301 << true << QByteArray("  /c  ") << follow << LinkStatus::Waiting << "http://h.test/c";
+        QTest::newRow("javascript:") << 302 << true << QByteArray("javascript:alert(1)") << finish
+                                     << LinkStatus::BadRedirect << QString();
+        QTest::newRow("file:") << 301 << true << QByteArray("file:///etc/passwd") << finish
+                               << LinkStatus::BadRedirect << QString();
+        QTest::newRow("data:") << 301 << true << QByteArray("data:text/html,x") << finish
+                               << LinkStatus::BadRedirect << QString();
+        QTest::newRow("mailto:") << 307 << true << QByteArray("mailto:a@b") << finish
+                                 << LinkStatus::BadRedirect << QString();
+        QTest::newRow("no host") << 301 << true << QByteArray("http:///x") << finish
+                                 << LinkStatus::BadRedirect << QString();
+        QTest::newRow("huge") << 301 << true << QByteArray(MaxLocationLength + 1, 'a') << finish
+                              << LinkStatus::BadRedirect << QString();
+        QTest::newRow("NUL and control bytes") << 301 << true << QByteArray("/a\0b\x01\x7f", 6) << follow
+                                               << LinkStatus::Waiting << "http://h.test/a%00b%01%7F";
+        QTest::newRow("not UTF-8") << 302 << true << QByteArray("/\xff\xfe") << follow << LinkStatus::Waiting
+                                   << "http://h.test/%EF%BF%BD%EF%BF%BD";
+        QTest::newRow("empty") << 302 << true << QByteArray() << finish << LinkStatus::BadRedirect
+                               << QString();
+        QTest::newRow("code 0") << 0 << true << QByteArray() << finish << LinkStatus::BadReply << QString();
+        QTest::newRow("code 99") << 99 << true << QByteArray() << finish << LinkStatus::BadReply << QString();
+        QTest::newRow("code 600") << 600 << true << QByteArray() << finish << LinkStatus::BadReply
+                                  << QString();
+        QTest::newRow("code -1") << -1 << false << QByteArray() << finish << LinkStatus::BadReply
+                                 << QString();
+        QTest::newRow("1xx final") << 101 << false << QByteArray() << finish << LinkStatus::BadReply
+                                   << QString();
+        QTest::newRow("304") << 304 << true << QByteArray() << finish << LinkStatus::Ok << QString();
+        QTest::newRow("300 not followed")
+            << 300 << true << QByteArray("/x") << finish << LinkStatus::HttpError << QString();
+        QTest::newRow("405 on HEAD") << 405 << true << QByteArray() << retry << LinkStatus::HttpError
+                                     << QString();
+        QTest::newRow("405 on GET") << 405 << false << QByteArray() << finish << LinkStatus::HttpError
+                                    << QString();
+        QTest::newRow("501 on GET") << 501 << false << QByteArray() << finish << LinkStatus::ServerError
+                                    << QString();
+    }
+    void interpretReply()
+    {
+        QFETCH(int, code);
+        QFETCH(bool, head);
+        QFETCH(QByteArray, location);
+        QFETCH(int, action);
+        QFETCH(LinkStatus, status);
+        QFETCH(QString, next);
+        const LinkReplyVerdict verdict =
+            interpretLinkReply(QUrl(QStringLiteral("http://h.test/a/page")), head, code, location);
+        QCOMPARE(int(verdict.action), action);
+        QCOMPARE(verdict.status, status);
+        QCOMPARE(verdict.next.toString(QUrl::FullyEncoded), next);
+    }
+
+    // "Use New Address": the final address, its scheme's kind, written as the old address was.
+    void newAddress_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<LinkStatus>("status");
+        QTest::addColumn<QString>("final");
+        QTest::addColumn<QString>("newAddress");
+        QTest::addColumn<QString>("newKind");
+        QTest::newRow("bare to https") << "a.test/x"
+                                       << "Http" << LinkStatus::Moved << "https://b.test/y"
+                                       << "b.test/y"
+                                       << "Https";
+        QTest::newRow("with scheme") << "http://a.test/x"
+                                     << "Web" << LinkStatus::Moved << "http://b.test/y"
+                                     << "http://b.test/y"
+                                     << "Http";
+        QTest::newRow("temporary") << "a.test/x"
+                                   << "Http" << LinkStatus::Redirected << "https://b.test/y" << QString()
+                                   << QString();
+        QTest::newRow("broken") << "a.test/x"
+                                << "Http" << LinkStatus::NotFound << QString() << QString() << QString();
+    }
+    void newAddress()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, kind);
+        QFETCH(LinkStatus, status);
+        QFETCH(QString, final);
+        QFETCH(QString, newAddress);
+        QFETCH(QString, newKind);
+        LinkCheckResult result;
+        result.target.address = address;
+        result.target.kind = kind;
+        result.status = status;
+        result.finalUrl = final;
+        const std::optional<LinkAddressChange> change = LinkChecker::newAddressFor(result);
+        QCOMPARE(change.has_value(), !newAddress.isEmpty());
+        if (change) {
+            QCOMPARE(change->address, newAddress);
+            QCOMPARE(change->kind, newKind);
+        }
+    }
+
+    void reports()
+    {
+        LinkCheckResult moved;
+        moved.target = targetFor(QStringLiteral("http://a.test/x"));
+        moved.target.path = QStringLiteral("Work / \"Quoted\", item");
+        moved.status = LinkStatus::Moved;
+        moved.httpCode = 200;
+        moved.finalUrl = QStringLiteral("https://a.test/y");
+        moved.redirects = 1;
+        LinkCheckResult mail;
+        mail.target.path = QStringLiteral("=HYPERLINK(\"x\")");
+        mail.target.address = QStringLiteral("me@example.org");
+        mail.target.kind = QStringLiteral("Email");
+        mail.status = LinkStatus::NotChecked;
+        mail.staleness = LinkStaleness::Deleted;
+        const std::vector<LinkCheckResult> results{moved, mail};
+
+        const QByteArray csv = linkReportCsv(results);
+        QCOMPARE(csv.split('\n').size(), 4);
+        QVERIFY(csv.startsWith(
+            "path,address,checked address,status,code,final address,redirects,stale,detail\r\n"));
+        QVERIFY(csv.contains("\"Work / \"\"Quoted\"\", "
+                             "item\",http://a.test/x,http://a.test/x,Moved,200,https://a.test/y,1,,\r\n"));
+        // A formula is not run by a spreadsheet.
+        QVERIFY(csv.contains("\"'=HYPERLINK(\"\"x\"\")\",me@example.org,,Not checked,,,0,deleted,\r\n"));
+
+        const QJsonObject json = QJsonDocument::fromJson(linkReportJson(results)).object();
+        QCOMPARE(json.value(QStringLiteral("total")).toInt(), 2);
+        QCOMPARE(json.value(QStringLiteral("broken")).toInt(), 0);
+        const QJsonObject first = json.value(QStringLiteral("results")).toArray().at(0).toObject();
+        QCOMPARE(first.value(QStringLiteral("status")).toString(), QStringLiteral("Moved"));
+        QCOMPARE(first.value(QStringLiteral("final")).toString(), QStringLiteral("https://a.test/y"));
+        QVERIFY(json.value(QStringLiteral("results"))
+                    .toArray()
+                    .at(1)
+                    .toObject()
+                    .value(QStringLiteral("code"))
+                    .isNull());
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("report.csv"));
+        QString error;
+        QVERIFY(writeLinkReport(path, csv, &error));
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), csv);
+        QVERIFY(!writeLinkReport(dir.filePath(QStringLiteral("no/such/folder/r.csv")), csv, &error));
+        QVERIFY2(error.contains(QStringLiteral("r.csv")), qPrintable(error));
+    }
+
+    // linquary-cli check-links: the lines, the JSON document and the exit codes.
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("addresses");
+        QTest::addColumn<bool>("json");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("nothing broken")
+            << QStringList{url("/ok"), url("/moved301"), "me@example.org"} << false << 0
+            << QStringList{"OK\t200\tWork / I0\t" + url("/ok") + "\t-",
+                           "Moved\t200\tWork / I1\t" + url("/moved301") + "\t" + url("/ok")};
+        QTest::newRow("something broken")
+            << QStringList{url("/ok"), url("/missing")} << false << 1
+            << QStringList{"OK\t200\tWork / I0\t" + url("/ok") + "\t-",
+                           "Not found\t404\tWork / I1\t" + url("/missing") + "\t-"};
+        QTest::newRow("json") << QStringList{url("/gone"), "me@example.org"} << true << 1 << QStringList();
+        QTest::newRow("empty notebook") << QStringList() << false << 0 << QStringList();
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, addresses);
+        QFETCH(bool, json);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, lines);
+        // The server answers from its own thread while this one waits for the program.
+        LoopbackHttpServer server;
+        server.startThread();
+        const quint16 port = server.listen(QStringLiteral("127.0.0.1"), 0);
+        QVERIFY(port);
+        server.setRoute("/ok", answer(200));
+        server.setRoute("/moved301", answer(301, "/ok"));
+        server.setRoute("/missing", answer(404));
+        server.setRoute("/gone", answer(410));
+        for (QString &a : addresses)
+            a.replace(QStringLiteral(":%1/").arg(m_port), QStringLiteral(":%1/").arg(port));
+        for (QString &l : lines)
+            l.replace(QStringLiteral(":%1/").arg(m_port), QStringLiteral(":%1/").arg(port));
+
+        QTemporaryDir dir;
+        auto root = std::make_unique<NotebookNode>();
+        NotebookNode *model = root->appendChild(std::make_unique<NotebookNode>(QStringLiteral("Work")));
+        for (int i = 0; i < addresses.size(); ++i) {
+            const QString title = QStringLiteral("I%1").arg(i);
+            const QString kind =
+                addresses[i].contains(u'@') ? QStringLiteral("Email") : QStringLiteral("Http");
+            model->appendChild(std::make_unique<NotebookNode>(title, QStringList{title, addresses[i], kind}));
+        }
+        const QString file = dir.filePath(QStringLiteral("links.lqy"));
+        NotebookIO io;
+        QVERIFY(io.WriteNotebook(*root, file));
+
+        QStringList args{QStringLiteral("check-links"), file, QStringLiteral("--timeout"),
+                         QStringLiteral("5")};
+        if (json)
+            args << QStringLiteral("--json");
+        QProcess p;
+        p.start(QStringLiteral(LINQUARY_BINARY_DIR "/cli/linquary-cli"), args);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), exitCode);
+        const QByteArray out = p.readAllStandardOutput();
+        // Progress goes to a terminal only.
+        QCOMPARE(p.readAllStandardError(), QByteArray());
+        if (json) {
+            const QJsonObject doc = QJsonDocument::fromJson(out).object();
+            QCOMPARE(doc.value(QStringLiteral("total")).toInt(), 2);
+            const QJsonArray results = doc.value(QStringLiteral("results")).toArray();
+            QCOMPARE(results.at(0).toObject().value(QStringLiteral("status")).toString(),
+                     QStringLiteral("Gone"));
+            QCOMPARE(results.at(1).toObject().value(QStringLiteral("status")).toString(),
+                     QStringLiteral("Not checked"));
+        } else {
+            QStringList got = QString::fromLocal8Bit(out).split(u'\n', Qt::SkipEmptyParts);
+            QCOMPARE(got, lines);
+        }
+    }
+
+    void commandLineErrors_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("missing file") << QStringList{"check-links", "/nonexistent/x.lqy"} << 2;
+        QTest::newRow("not a notebook") << QStringList{"check-links", QStringLiteral(LINQUARY_FIXTURES)} << 2;
+        QTest::newRow("no file") << QStringList{"check-links"} << 64;
+        QTest::newRow("bad jobs") << QStringList{"check-links", "x.lqy", "--jobs", "0"} << 64;
+        QTest::newRow("bad timeout") << QStringList{"check-links", "x.lqy", "--timeout", "soon"} << 64;
+        QTest::newRow("unknown option") << QStringList{"check-links", "x.lqy", "--fast"} << 64;
+        QTest::newRow("help") << QStringList{"check-links", "--help"} << 0;
+    }
+    void commandLineErrors()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QProcess p;
+        p.start(QStringLiteral(LINQUARY_BINARY_DIR "/cli/linquary-cli"), args);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), exitCode);
+        if (exitCode == 2)
+            QVERIFY(p.readAllStandardError().startsWith("linquary-cli: cannot read "));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstLinkChecker)
+#include "tst_linkchecker.moc"

@@ -1,0 +1,281 @@
+// Tests of the link check window against a loopback server: the table and its filter, progress and
+// Cancel, the signals of the actions, stale rows and the saved report.
+#include "LinkCheckWindow.h"
+#include "LoopbackHttpServer.h"
+#include "NotebookModel.h"
+#include "TestDialogs.h"
+
+#include <QComboBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TstLinkCheckWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    LoopbackHttpServer m_server;
+    quint16 m_port = 0;
+    std::unique_ptr<NotebookModel> m_model;
+    std::unique_ptr<TestDialogs> m_dialogs;
+    QModelIndex m_work, m_ok, m_missing, m_moved, m_mail, m_below;
+
+    QString url(const char *path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(QLatin1String(path));
+    }
+    QModelIndex item(const QModelIndex &parent, const QString &title, const QString &address,
+                     const QString &kind = QStringLiteral("Http"))
+    {
+        return m_model->addItemNode(title, parent, QStringList{title, address, kind});
+    }
+    static QStringList column(const QTableView *view, int column)
+    {
+        QStringList texts;
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            texts << view->model()->index(r, column).data().toString();
+        return texts;
+    }
+    static void selectRowOf(QTableView *view, const QString &path)
+    {
+        view->clearSelection();
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            if (view->model()->index(r, LinkCheckTableModel::ItemColumn).data().toString() == path)
+                view->selectionModel()->select(view->model()->index(r, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    std::unique_ptr<LinkCheckWindow> runWindow(const QModelIndex &root = {})
+    {
+        auto window = std::make_unique<LinkCheckWindow>(m_model.get(), root);
+        LinkChecker::Options options;
+        options.timeoutMs = 2000;
+        window->setOptions(options);
+        window->show();
+        QSignalSpy finished(&window->checker(), &LinkChecker::finished);
+        window->start();
+        if (!finished.wait(20000))
+            qWarning("the check did not finish");
+        return window;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        m_port = m_server.listen();
+        QVERIFY(m_port);
+        LoopbackHttpServer::Route route;
+        m_server.setRoute("/ok", route);
+        route.status = 404;
+        m_server.setRoute("/missing", route);
+        route.status = 301;
+        route.location = "https://127.0.0.1:1/new";
+        m_server.setRoute("/moved", route);
+        route.location = "/ok";
+        m_server.setRoute("/moved-here", route);
+        LoopbackHttpServer::Route silent;
+        silent.neverAnswer = true;
+        m_server.setRoute("/silent", silent);
+    }
+    void init()
+    {
+        m_dialogs = std::make_unique<TestDialogs>();
+        m_model = std::make_unique<NotebookModel>();
+        m_work = m_model->addModel(QStringLiteral("Work"));
+        m_ok = item(m_work, QStringLiteral("Fine"), url("/ok"));
+        m_missing = item(m_work, QStringLiteral("Lost"), url("/missing"));
+        m_below = item(m_missing, QStringLiteral("Below"), url("/missing"));
+        m_moved =
+            item(m_work, QStringLiteral("Moved"), QStringLiteral("127.0.0.1:%1/moved-here").arg(m_port));
+        m_mail =
+            item(m_work, QStringLiteral("Mail"), QStringLiteral("me@example.org"), QStringLiteral("Email"));
+    }
+    void cleanup()
+    {
+        m_model.reset();
+        m_dialogs.reset();
+    }
+
+    void tableAndFilter()
+    {
+        auto window = runWindow();
+        auto *view = window->findChild<QTableView *>(QStringLiteral("Results"));
+        auto *filter = window->findChild<QComboBox *>(QStringLiteral("StatusFilter"));
+        QVERIFY(view && filter);
+        // Done: the problems are shown.
+        QCOMPARE(filter->currentText(), QStringLiteral("Problems only"));
+        QCOMPARE(column(view, LinkCheckTableModel::ItemColumn),
+                 (QStringList{"Work / Lost", "Work / Lost / Below", "Work / Moved"}));
+        QCOMPARE(column(view, LinkCheckTableModel::StatusColumn),
+                 (QStringList{"Not found", "Not found", "Moved"}));
+        QCOMPARE(column(view, LinkCheckTableModel::CodeColumn), (QStringList{"404", "404", "200"}));
+        QCOMPARE(column(view, LinkCheckTableModel::FinalColumn).last(), url("/ok"));
+
+        filter->setCurrentIndex(filter->findText(QStringLiteral("All")));
+        QCOMPARE(view->model()->rowCount(), 5);
+        QCOMPARE(column(view, LinkCheckTableModel::StatusColumn).last(), QStringLiteral("Not checked"));
+        filter->setCurrentIndex(filter->findText(QStringLiteral("OK")));
+        QCOMPARE(column(view, LinkCheckTableModel::ItemColumn), QStringList{"Work / Fine"});
+        auto *progress = window->findChild<QProgressBar *>(QStringLiteral("Progress"));
+        QCOMPARE(progress->value(), 5);
+        QCOMPARE(progress->maximum(), 5);
+        QVERIFY(!window->findChild<QPushButton *>(QStringLiteral("CancelButton"))->isEnabled());
+    }
+
+    void subtree()
+    {
+        auto window = runWindow(m_missing);
+        QCOMPARE(window->checker().results().size(), size_t(2));
+    }
+
+    void actions()
+    {
+        auto window = runWindow();
+        auto *view = window->findChild<QTableView *>(QStringLiteral("Results"));
+        auto *useNew = window->findChild<QPushButton *>(QStringLiteral("UseNewAddressButton"));
+        auto *remove = window->findChild<QPushButton *>(QStringLiteral("DeleteItemsButton"));
+        QSignalSpy changes(window.get(), &LinkCheckWindow::useNewAddressRequested);
+        QSignalSpy deletions(window.get(), &LinkCheckWindow::deleteItemsRequested);
+        QSignalSpy selections(window.get(), &LinkCheckWindow::selectNodeRequested);
+
+        selectRowOf(view, QStringLiteral("Work / Lost"));
+        QVERIFY(!useNew->isEnabled());
+        QVERIFY(remove->isEnabled());
+        // The item below a deleted one goes with it: only the upper one is named.
+        view->selectAll();
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QCOMPARE(deletions.count(), 1);
+        const auto nodes = deletions.at(0).at(0).value<QList<NotebookNode *>>();
+        QCOMPARE(nodes,
+                 (QList<NotebookNode *>{m_model->nodeFromIndex(m_missing), m_model->nodeFromIndex(m_moved)}));
+
+        selectRowOf(view, QStringLiteral("Work / Moved"));
+        QVERIFY(useNew->isEnabled());
+        QTest::mouseClick(useNew, Qt::LeftButton);
+        QCOMPARE(changes.count(), 1);
+        const auto list = changes.at(0).at(0).value<QList<LinkAddressChange>>();
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list[0].node, m_model->nodeFromIndex(m_moved));
+        // Written as the old one was, without its scheme; the kind follows the scheme.
+        QCOMPARE(list[0].address, QStringLiteral("127.0.0.1:%1/ok").arg(m_port));
+        QCOMPARE(list[0].kind, QStringLiteral("Http"));
+
+        const QModelIndex row = view->selectionModel()->selectedRows().constFirst();
+        const QRect rect = view->visualRect(row);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+        QCOMPARE(selections.count(), 1);
+        QCOMPARE(selections.at(0).at(0).value<NotebookNode *>(), m_model->nodeFromIndex(m_moved));
+    }
+
+    // The window's own connections as the main window would make them, and stale rows afterwards.
+    void staleRows()
+    {
+        auto window = runWindow();
+        auto *view = window->findChild<QTableView *>(QStringLiteral("Results"));
+        auto *useNew = window->findChild<QPushButton *>(QStringLiteral("UseNewAddressButton"));
+        auto *remove = window->findChild<QPushButton *>(QStringLiteral("DeleteItemsButton"));
+        connect(window.get(), &LinkCheckWindow::useNewAddressRequested, this,
+                [this](const QList<LinkAddressChange> &c) {
+                    for (const LinkAddressChange &change : c) {
+                        const QModelIndex index = m_model->indexFromNode(change.node);
+                        QStringList list = *change.node->detailList();
+                        list[LineAddress] = change.address;
+                        list[LineType] = change.kind;
+                        m_model->setDetailList(index, list);
+                    }
+                });
+        connect(window.get(), &LinkCheckWindow::deleteItemsRequested, this,
+                [this](const QList<NotebookNode *> &nodes) {
+                    for (NotebookNode *node : nodes)
+                        m_model->removeNode(m_model->indexFromNode(node));
+                });
+        selectRowOf(view, QStringLiteral("Work / Moved"));
+        QTest::mouseClick(useNew, Qt::LeftButton);
+        QCOMPARE(m_model->nodeFromIndex(m_moved)->line(LineAddress),
+                 QStringLiteral("127.0.0.1:%1/ok").arg(m_port));
+        QCOMPARE(column(view, LinkCheckTableModel::StatusColumn).last(),
+                 QStringLiteral("Moved (item changed since)"));
+        // A stale row offers no action.
+        QVERIFY(!useNew->isEnabled());
+        QVERIFY(!remove->isEnabled());
+
+        selectRowOf(view, QStringLiteral("Work / Lost"));
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QCOMPARE(column(view, LinkCheckTableModel::StatusColumn).mid(0, 2),
+                 (QStringList{"Not found (item deleted since)", "Not found (item deleted since)"}));
+        QVERIFY(!remove->isEnabled());
+    }
+
+    void cancelWhileRunning()
+    {
+        item(m_work, QStringLiteral("Silent"), url("/silent"));
+        LinkCheckWindow window(m_model.get());
+        window.show();
+        window.start();
+        auto *cancel = window.findChild<QPushButton *>(QStringLiteral("CancelButton"));
+        QVERIFY(cancel->isEnabled());
+        QVERIFY(window.isRunning());
+        // The window answers while the check runs.
+        QTest::qWait(100);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QVERIFY(!window.isRunning());
+        QVERIFY(!cancel->isEnabled());
+        QCOMPARE(window.checker().results().back().status, LinkStatus::NotChecked);
+
+        // Closing the window ends a check under way.
+        window.start();
+        QVERIFY(window.isRunning());
+        window.close();
+        QVERIFY(!window.isRunning());
+    }
+
+    void oneWindowPerNotebook()
+    {
+        QVERIFY(!LinkCheckWindow::existing(m_model.get()));
+        {
+            LinkCheckWindow window(m_model.get());
+            QCOMPARE(LinkCheckWindow::existing(m_model.get()), &window);
+        }
+        QVERIFY(!LinkCheckWindow::existing(m_model.get()));
+    }
+
+    void saveReport_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("csv") << "links.csv" << QByteArray("path,address,");
+        QTest::newRow("json") << "links.json" << QByteArray("{\"broken\":2,");
+    }
+    void saveReport()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, start);
+        auto window = runWindow();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        m_dialogs->fileNames.enqueue(path);
+        QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("SaveReportButton")),
+                          Qt::LeftButton);
+        QCOMPARE(m_dialogs->fileRequests.size(), 1);
+        QVERIFY(m_dialogs->fileRequests[0].save);
+        QFile report(path);
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        QVERIFY(report.readAll().startsWith(start));
+        QVERIFY(m_dialogs->messages.isEmpty());
+
+        // A folder that is not there: the message names the file.
+        m_dialogs->fileNames.enqueue(dir.filePath(QStringLiteral("none/") + name));
+        QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("SaveReportButton")),
+                          Qt::LeftButton);
+        QCOMPARE(m_dialogs->messages.size(), 1);
+        QVERIFY(m_dialogs->messages[0].text.contains(name));
+    }
+};
+
+QTEST_MAIN(TstLinkCheckWindow)
+#include "tst_linkcheckwindow.moc"
