@@ -496,6 +496,23 @@ QString BookmarkFile::kindForScheme(const QString &scheme)
     return known ? QString(known->kind) : QString();
 }
 
+std::optional<QStringList> BookmarkFile::itemForHref(const QString &title, const QString &href,
+                                                     QString *skippedScheme)
+{
+    qsizetype schemeStart = 0;
+    const QString scheme = schemeOf(href, &schemeStart);
+    const SchemeKind *known = findScheme(scheme);
+    if (!known) {
+        if (skippedScheme)
+            *skippedScheme = scheme;
+        return std::nullopt;
+    }
+    qsizetype cut = scheme.size() + 1;
+    if (QStringView(href).mid(schemeStart + cut, 2) == u"//")
+        cut += 2;
+    return QStringList{title, href.mid(schemeStart + cut), QString(known->kind), QStringLiteral(" ")};
+}
+
 QString BookmarkFile::hrefFor(const QString &kind, const QString &address, bool *knownKind)
 {
     for (const SchemeKind &known : SchemeKinds) {

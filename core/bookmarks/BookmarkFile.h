@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // What an import produced.
 struct BookmarkImport
@@ -86,6 +87,11 @@ public:
 
     // The kind of address for a link's scheme ("http" → "Http"), empty when Linquary has none.
     static QString kindForScheme(const QString &scheme);
+    // The detail list a link becomes under the import's scheme rules (title, address without its
+    // "scheme:" and "//", kind, " "), or nullopt for a link the import leaves out; then *skippedScheme
+    // is its scheme in lower case ("" for none), the key of BookmarkImport::skipped.
+    static std::optional<QStringList> itemForHref(const QString &title, const QString &href,
+                                                  QString *skippedScheme = nullptr);
     // The address an item's link points to: the prefix Connect uses for its kind, then the address.
     static QString hrefFor(const QString &kind, const QString &address, bool *knownKind = nullptr);
 };
