@@ -92,7 +92,10 @@ BookmarkImport BookmarkSources::importAny(const QString &path)
     case BookmarkFormat::Unknown:
         break;
     }
-    return notRecognised(path);
+    // Old bookmark files may begin with a long head; the bookmark file's reader has the last word.
+    BookmarkImport html = BookmarkFile::importFile(path);
+    const QFileInfo info(path);
+    return html.ok || !info.isReadable() || info.isDir() ? std::move(html) : notRecognised(path);
 }
 
 BookmarkCommandResult BookmarkSources::importToNotebook(const QString &path, const QString &notebookPath)
