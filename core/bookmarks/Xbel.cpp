@@ -154,12 +154,15 @@ BookmarkImport Xbel::importData(const QByteArray &data, const QString &fileName)
     if (xml.hasError()) {
         const QString where =
             QStringLiteral("line %1, column %2").arg(xml.lineNumber()).arg(xml.columnNumber());
+        QString reason = xml.errorString();
+        if (reason.endsWith(u'.'))
+            reason.chop(1);
         result = BookmarkImport();
         result.error =
             xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && data.trimmed().isEmpty()
                 ? QStringLiteral("The file %1 is not an XBEL file:\nit is empty.").arg(shown)
                 : QStringLiteral("The file %1 is not a readable XBEL file:\n%2: %3.")
-                      .arg(shown, where, xml.errorString());
+                      .arg(shown, where, reason);
         return result;
     }
     if (!fileTitle.isEmpty())
