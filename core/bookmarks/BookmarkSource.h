@@ -25,4 +25,6 @@ struct BookmarkSource
     {
         return browser.isEmpty() ? QString() : browser + QStringLiteral(" — ") + profile;
     }
+    // How a summary or message names the source: the profile's title, else the file.
+    QString shownName() const { return browser.isEmpty() ? path : modelTitle(); }
 };

@@ -50,6 +50,12 @@ constexpr KnownRoot KnownRoots[] = {
 constexpr QLatin1String RootGuid("root________");
 constexpr QLatin1String TagsGuid("tags________");
 
+// The database's own words when it has any ("file is not a database"), else Qt's.
+QString reasonOf(const QSqlError &error)
+{
+    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+}
+
 QString cannotRead(const QString &shown, const QString &reason)
 {
     return QStringLiteral("Cannot read the Firefox bookmarks in %1:\n%2.").arg(shown, reason);
@@ -117,13 +123,13 @@ QString readPlaces(const QString &connection, const QString &database, Places &p
     db.setDatabaseName(database);
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     if (!db.open())
-        return db.lastError().text();
+        return reasonOf(db.lastError());
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.exec(
             QStringLiteral("SELECT b.id, b.type, b.parent, b.position, b.title, b.guid, b.fk, "
                            "p.url, p.title FROM moz_bookmarks b LEFT JOIN moz_places p ON p.id = b.fk")))
-        return query.lastError().text();
+        return reasonOf(query.lastError());
     while (query.next()) {
         Row row;
         row.id = query.value(0).toLongLong();
@@ -139,7 +145,7 @@ QString readPlaces(const QString &connection, const QString &database, Places &p
         places.rows.push_back(std::move(row));
     }
     if (query.lastError().isValid())
-        return query.lastError().text();
+        return reasonOf(query.lastError());
     // Keywords are optional: a database without the table still has its bookmarks.
     QSqlQuery keywords(db);
     keywords.setForwardOnly(true);

@@ -133,6 +133,9 @@ private Q_SLOTS:
         QVERIFY2(imported.ok, qPrintable(imported.error));
         QCOMPARE(imported.model->text(), QStringLiteral("Chromium — Person 1"));
         QCOMPARE(imported.links, 1);
+        QVERIFY2(
+            imported.summary(chosen->shownName()).contains(QStringLiteral("from \"Chromium — Person 1\"")),
+            qPrintable(imported.summary(chosen->shownName())));
         QVERIFY(
             ImportSourceDialog::fileFilter(BookmarkSource::Kind::XbelFile).contains(QLatin1String("*.xbel")));
     }
