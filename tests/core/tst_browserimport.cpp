@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -379,7 +380,8 @@ private Q_SLOTS:
             "A & B <\"quoted\"> ]]> /",
             "  <b>not bold</b> &amp; «<b>not bold</b> &amp;» [x.example/?q=\"<&>'\"] (Http) {1 < 2 & 3 > "
             "2|\"q\"}",
-            "  Ünïcödé 日本語 Ελληνικά 🙂 «Ünïcödé 日本語 Ελληνικά 🙂» [例え.jp/パス] (Https) "
+            "  Ünïcödé 日本語 Ελληνικά 🙂 «Ünïcödé 日本語 Ελληνικά 🙂» [例え.jp/パス] "
+            "(Https) "
             "{Кириллица|עברית}",
             "  Two  blanks «Two  blanks» [x.example] (Http) {  indented}",
         };
@@ -537,10 +539,10 @@ private Q_SLOTS:
     // Qt's reader loads no external entity: the reference stays unresolved and reads as nothing.
     void xbelExternalEntity()
     {
-        const BookmarkImport result =
-            Xbel::importData("<?xml version=\"1.0\"?><!DOCTYPE xbel [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
-                             "<xbel><bookmark href=\"http://x.example\"><title>a&e;b</title></bookmark></xbel>",
-                             QStringLiteral("entity.xbel"));
+        const BookmarkImport result = Xbel::importData(
+            "<?xml version=\"1.0\"?><!DOCTYPE xbel [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+            "<xbel><bookmark href=\"http://x.example\"><title>a&e;b</title></bookmark></xbel>",
+            QStringLiteral("entity.xbel"));
         if (result.ok)
             QCOMPARE(dump(*result.model), QStringList{"ab «ab» [x.example] (Http) { }"});
         else
@@ -671,6 +673,42 @@ private Q_SLOTS:
         QCOMPARE(back.model->text(), QStringLiteral("out"));
         QCOMPARE(back.model->childCount(), 1);
         QCOMPARE(dump(*back.model->child(0)), dump(*loaded.root->child(0)));
+    }
+
+    // The program itself: import of a places.sqlite, export as XBEL.
+    void commandLineProgram()
+    {
+        const QString cli = QStringLiteral(LINQUARY_BINARY_DIR "/cli/linquary-cli");
+        if (!QFile::exists(cli))
+            QSKIP("linquary-cli is not built");
+        QTemporaryDir dir;
+        const QString places = dir.filePath(QStringLiteral("places.sqlite"));
+        {
+            PlacesWriter writer(places, QStringLiteral("program"));
+            QVERIFY(writer.schema() && writer.roots());
+            QVERIFY(writer.place(10, QStringLiteral("https://a.example/")));
+            QVERIFY(writer.bookmark(20, 1, 10, 2, 0, QStringLiteral("Ä")));
+        }
+        auto run = [&cli](const QStringList &args) {
+            QProcess p;
+            p.start(cli, args);
+            p.waitForFinished(60000);
+            return std::pair{p.exitCode(),
+                             QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError())};
+        };
+        const QString notebook = dir.filePath(QStringLiteral("out.lqy"));
+        const auto [importCode, importText] = run({QStringLiteral("import"), places, notebook});
+        QVERIFY2(importCode == 0, qPrintable(importText));
+        QVERIFY2(importText.contains(QLatin1String("1 link and 1 folder")), qPrintable(importText));
+        const QString xbel = dir.filePath(QStringLiteral("out.xbel"));
+        const auto [exportCode, exportText] = run({QStringLiteral("export"), notebook, xbel});
+        QVERIFY2(exportCode == 0, qPrintable(exportText));
+        QCOMPARE(BookmarkSources::detect(xbel), BookmarkFormat::Xbel);
+        const BookmarkImport back = Xbel::importFile(xbel);
+        QVERIFY2(back.ok, qPrintable(back.error));
+        QCOMPARE(dump(*back.model),
+                 (QStringList{"Firefox — " + QFileInfo(dir.path()).fileName() + " /", "  Bookmarks Menu /",
+                              "    Ä «Ä» [a.example/] (Https) { }"}));
     }
 
     void commandLineErrors_data()
