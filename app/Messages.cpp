@@ -96,7 +96,9 @@ QString bookmarkFailed(const BookmarkError &error)
         return tr("Cannot read file %1:\nit is larger than %2 MB.")
             .arg(file, QString::number(BookmarkFile::MaxFileSize >> 20));
     case BookmarkErrorKind::NotBookmarkFile:
-        return tr("The file %1 is not a bookmark file:\nit holds no list of bookmarks.").arg(file);
+        return tr("The file %1 is not %2:\n%3.")
+            .arg(file, error.format.isEmpty() ? tr("a bookmark file") : error.format,
+                 error.reason.isEmpty() ? tr("it holds no list of bookmarks") : reasonClause(error.reason));
     case BookmarkErrorKind::WriteFailed:
         return tr("Cannot write file %1:\n%2.").arg(file, error.reason);
     case BookmarkErrorKind::OutOfMemory:

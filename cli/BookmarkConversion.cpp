@@ -1,7 +1,9 @@
 // BookmarkConversion: the conversions through the window's reader, writer, importer and exporter.
 #include "BookmarkConversion.h"
 
+#include "BookmarkSources.h"
 #include "CliMessages.h"
+#include "Xbel.h"
 
 #include <QFileInfo>
 
@@ -11,7 +13,7 @@ ConversionResult importToNotebook(const QString &htmlPath, const QString &notebo
 {
     ConversionResult command;
     try {
-        BookmarkImport imported = BookmarkFile::importFile(htmlPath);
+        BookmarkImport imported = BookmarkSources::importAny(htmlPath);
         if (!imported.ok) {
             command.exitCode = exitFor(imported.error);
             command.error = CliMessages::bookmarkFailure(imported.error);
@@ -47,8 +49,10 @@ ConversionResult exportNotebook(const QString &notebookPath, const QString &html
             command.error = CliMessages::cannotRead(loaded.error);
             return command;
         }
-        const BookmarkExport exported =
-            BookmarkFile::exportFile(*loaded.root, htmlPath, QFileInfo(notebookPath).completeBaseName());
+        const QString title = QFileInfo(notebookPath).completeBaseName();
+        const BookmarkExport exported = htmlPath.endsWith(QLatin1String(".xbel"), Qt::CaseInsensitive)
+                                            ? Xbel::exportFile(*loaded.root, htmlPath, title)
+                                            : BookmarkFile::exportFile(*loaded.root, htmlPath, title);
         if (!exported.ok) {
             command.exitCode = exitFor(exported.error);
             command.error = CliMessages::bookmarkFailure(exported.error);

@@ -14,9 +14,10 @@ struct ConversionResult
     QString error;
 };
 
-// The bookmark file at htmlPath as a new notebook at notebookPath, with one model. Writes nothing
-// when the bookmark file cannot be read.
+// The bookmark source at htmlPath (a bookmark file, XBEL, a Chromium Bookmarks file or a Firefox
+// places.sqlite, told by its content) as a new notebook at notebookPath, with one model. Writes
+// nothing when the source cannot be read.
 ConversionResult importToNotebook(const QString &htmlPath, const QString &notebookPath);
-// The notebook at notebookPath as a bookmark file at htmlPath; a damaged notebook exports what
-// could be read, and says so.
+// The notebook at notebookPath as a bookmark file at htmlPath, or as XBEL when it ends in ".xbel"; a
+// damaged notebook exports what could be read, and says so.
 ConversionResult exportNotebook(const QString &notebookPath, const QString &htmlPath);

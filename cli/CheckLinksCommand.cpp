@@ -39,7 +39,8 @@ const char Help[] = "\n"
 
 void err(const QString &message)
 {
-    const QByteArray bytes = (QStringLiteral("linquary-cli: ") + escapeControls(message) + QLatin1Char('\n')).toLocal8Bit();
+    const QByteArray bytes =
+        (QStringLiteral("linquary-cli: ") + escapeControls(message) + QLatin1Char('\n')).toLocal8Bit();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
 

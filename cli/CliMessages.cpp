@@ -70,7 +70,10 @@ QString bookmarkFailure(const BookmarkError &error)
         return QStringLiteral("cannot read %1: it is larger than %2 MB")
             .arg(file, QString::number(BookmarkFile::MaxFileSize >> 20));
     case BookmarkErrorKind::NotBookmarkFile:
-        return QStringLiteral("%1 is not a bookmark file: it holds no list of bookmarks").arg(file);
+        return QStringLiteral("%1 is not %2: %3")
+            .arg(file, error.format.isEmpty() ? QStringLiteral("a bookmark file") : error.format,
+                 error.reason.isEmpty() ? QStringLiteral("it holds no list of bookmarks")
+                                        : reasonClause(error.reason));
     case BookmarkErrorKind::WriteFailed:
         return QStringLiteral("cannot write %1: %2").arg(file, reasonClause(error.reason));
     case BookmarkErrorKind::OutOfMemory:

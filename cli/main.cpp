@@ -23,8 +23,8 @@ namespace {
 const char Usage[] = "Usage: linquary-cli dump FILE\n"
                      "       linquary-cli create IN.json OUT.lqy\n"
                      "       linquary-cli check FILE\n"
-                     "       linquary-cli import BOOKMARKS.html OUT.lqy\n"
-                     "       linquary-cli export FILE.lqy OUT.html\n"
+                     "       linquary-cli import SOURCE OUT.lqy\n"
+                     "       linquary-cli export FILE.lqy OUT.html|OUT.xbel\n"
                      "       linquary-cli duplicates FILE [--json]\n"
                      "       linquary-cli check-links [OPTIONS] FILE\n"
                      "       linquary-cli --help | --version\n";
@@ -40,10 +40,12 @@ const char Help[] =
     "  create IN.json OUT.lqy write the notebook that IN.json describes (same schema; \"lines\"\n"
     "                         may be null or absent); IN.json may be - for standard input\n"
     "  check FILE             print a one-line summary, or what is damaged\n"
-    "  import BOOKMARKS.html OUT.lqy\n"
-    "                         write a notebook holding a browser's bookmark file as one model\n"
-    "  export FILE.lqy OUT.html\n"
-    "                         write the notebook as a bookmark file that browsers import\n"
+    "  import SOURCE OUT.lqy  write a notebook holding SOURCE as one model: a bookmark file\n"
+    "                         (HTML), an XBEL file, a Chromium-family Bookmarks file or a\n"
+    "                         Firefox places.sqlite (told by the content; profiles are only read)\n"
+    "  export FILE.lqy OUT.html|OUT.xbel\n"
+    "                         write the notebook as a bookmark file that browsers import, or\n"
+    "                         as XBEL when OUT ends in .xbel\n"
     "  duplicates FILE [--json]\n"
     "                         list the addresses filed more than once, with where; exit 0 when\n"
     "                         there are none, 1 when there are\n"
@@ -251,7 +253,7 @@ int run(const QStringList &arguments, QString &subject)
         return want(2, "two operands: IN.json OUT.lqy") ? create(args.at(1), args.at(2)) : ExitUsage;
     if (command == QLatin1String("import") || command == QLatin1String("export")) {
         const bool import = command == QLatin1String("import");
-        if (!want(2, import ? "two operands: BOOKMARKS.html OUT.lqy" : "two operands: FILE.lqy OUT.html"))
+        if (!want(2, import ? "two operands: SOURCE OUT.lqy" : "two operands: FILE.lqy OUT.html"))
             return ExitUsage;
         const ConversionResult result =
             import ? importToNotebook(args.at(1), args.at(2)) : exportNotebook(args.at(1), args.at(2));

@@ -749,6 +749,18 @@ QString BookmarkFile::kindForScheme(const QString &scheme)
     return BookmarkSchemes::kindForScheme(scheme);
 }
 
+std::optional<QStringList> BookmarkFile::itemForHref(const QString &title, const QString &href,
+                                                     QString *skippedScheme)
+{
+    const BookmarkLink link = BookmarkSchemes::linkFor(href);
+    if (!link.kept) {
+        if (skippedScheme)
+            *skippedScheme = link.scheme;
+        return std::nullopt;
+    }
+    return QStringList{title, link.address, link.kind, QStringLiteral(" ")};
+}
+
 QString BookmarkFile::hrefFor(const QString &kind, const QString &address, bool *knownKind)
 {
     const BookmarkHref href = BookmarkSchemes::hrefFor(kind, address);

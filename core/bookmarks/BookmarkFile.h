@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // What kind of failure ended an import or an export. Front ends choose their words (and the command
 // line its exit status) from this, never from a message's text. New kinds go at the end.
@@ -16,7 +17,7 @@ enum class BookmarkErrorKind {
     Unreadable,      // the file could not be opened or read: see reason
     IsFolder,        // the path names a folder
     TooLarge,        // larger than BookmarkFile::MaxFileSize
-    NotBookmarkFile, // read, but it holds no list of bookmarks
+    NotBookmarkFile, // read, but not a bookmark file of its format: see reason and format
     WriteFailed,     // the file could not be written: see reason
     OutOfMemory,     // the file did not fit in memory
     Incomplete,      // the parser stopped before the end of the file: see reason; nothing imported
@@ -25,10 +26,21 @@ enum class BookmarkErrorKind {
 // A failure with the file it concerns and the system's reason.
 struct BookmarkError
 {
+    BookmarkError() = default;
+    BookmarkError(BookmarkErrorKind errorKind, QString file, QString why = {}, QString readAs = {})
+        : kind(errorKind)
+        , fileName(std::move(file))
+        , reason(std::move(why))
+        , format(std::move(readAs))
+    {}
+
     BookmarkErrorKind kind = BookmarkErrorKind::None;
     QString fileName;
     // The system's reason as a clause ("permission denied"); empty when the kind says it all.
     QString reason;
+    // For NotBookmarkFile: what the file was read as, with its article ("an XBEL file", "a readable
+    // Firefox bookmark database"); empty for the browsers' bookmark file (HTML).
+    QString format;
 
     bool isError() const { return kind != BookmarkErrorKind::None; }
 };
@@ -94,6 +106,11 @@ public:
 
     // BookmarkSchemes::kindForScheme: "http" → "Http", "news" → "News", empty for a link left out.
     static QString kindForScheme(const QString &scheme);
+    // The detail list a link becomes under the import's scheme rules (BookmarkSchemes::linkFor: title,
+    // address, kind, " "), or nullopt for a link the import leaves out; then *skippedScheme is its
+    // scheme in lower case ("" for none), the key of BookmarkImport::skipped.
+    static std::optional<QStringList> itemForHref(const QString &title, const QString &href,
+                                                  QString *skippedScheme = nullptr);
     // BookmarkSchemes::hrefFor(...).href: the address an item's link points to.
     static QString hrefFor(const QString &kind, const QString &address, bool *knownKind = nullptr);
 };

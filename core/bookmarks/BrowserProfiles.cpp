@@ -1,0 +1,181 @@
+// BrowserProfiles: profiles found through Firefox's profiles.ini and the Chromium family's profile
+// folders with their "Local State"; nothing is written.
+#include "BrowserProfiles.h"
+
+#include "BookmarkReading.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+struct Place
+{
+    QLatin1String folder; // below the home folder
+    QLatin1String browser;
+};
+
+constexpr Place FirefoxPlaces[] = {
+    {QLatin1String(".mozilla/firefox"), QLatin1String("Firefox")},
+    {QLatin1String("snap/firefox/common/.mozilla/firefox"), QLatin1String("Firefox (snap)")},
+    {QLatin1String(".var/app/org.mozilla.firefox/.mozilla/firefox"), QLatin1String("Firefox (Flatpak)")},
+};
+
+constexpr Place ChromiumPlaces[] = {
+    {QLatin1String(".config/chromium"), QLatin1String("Chromium")},
+    {QLatin1String("snap/chromium/common/chromium"), QLatin1String("Chromium (snap)")},
+    {QLatin1String(".var/app/org.chromium.Chromium/config/chromium"), QLatin1String("Chromium (Flatpak)")},
+    {QLatin1String(".config/google-chrome"), QLatin1String("Google Chrome")},
+    {QLatin1String(".var/app/com.google.Chrome/config/google-chrome"),
+     QLatin1String("Google Chrome (Flatpak)")},
+    {QLatin1String(".config/BraveSoftware/Brave-Browser"), QLatin1String("Brave")},
+    {QLatin1String(".var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser"),
+     QLatin1String("Brave (Flatpak)")},
+    {QLatin1String(".config/vivaldi"), QLatin1String("Vivaldi")},
+    {QLatin1String(".var/app/com.vivaldi.Vivaldi/config/vivaldi"), QLatin1String("Vivaldi (Flatpak)")},
+    {QLatin1String(".config/microsoft-edge"), QLatin1String("Microsoft Edge")},
+    {QLatin1String(".var/app/com.microsoft.Edge/config/microsoft-edge"),
+     QLatin1String("Microsoft Edge (Flatpak)")},
+};
+
+// "Local State" is small; a larger one is not read.
+constexpr qint64 MaxLocalState = qint64(16) << 20;
+
+struct FirefoxProfile
+{
+    int number;
+    QString name;
+    QString folder;
+};
+
+// The profiles that profiles.ini in base lists, in its order.
+QList<FirefoxProfile> firefoxProfiles(const QString &base)
+{
+    QList<FirefoxProfile> found;
+    const QString ini = base + QStringLiteral("/profiles.ini");
+    if (!QFileInfo(ini).isFile())
+        return found;
+    QSettings settings(ini, QSettings::IniFormat);
+    for (const QString &group : settings.childGroups()) {
+        if (!group.startsWith(QLatin1String("Profile")))
+            continue;
+        bool numbered = false;
+        const int number = QStringView(group).mid(7).toInt(&numbered);
+        settings.beginGroup(group);
+        const QString path = settings.value(QStringLiteral("Path")).toString();
+        const bool relative = settings.value(QStringLiteral("IsRelative"), 1).toInt() != 0;
+        QString name = settings.value(QStringLiteral("Name")).toString();
+        settings.endGroup();
+        if (path.isEmpty())
+            continue;
+        const QString folder = QDir::cleanPath(relative ? base + u'/' + path : path);
+        if (name.isEmpty())
+            name = QFileInfo(folder).fileName();
+        found.append({numbered ? number : INT_MAX, name, folder});
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const FirefoxProfile &a, const FirefoxProfile &b) { return a.number < b.number; });
+    return found;
+}
+
+// The profiles' names that "Local State" in base gives, by profile folder.
+QJsonObject chromiumNames(const QString &base)
+{
+    QByteArray data;
+    BookmarkError error;
+    if (!readBookmarkSource(base + QStringLiteral("/Local State"), data, error, MaxLocalState))
+        return {};
+    return QJsonDocument::fromJson(data)
+        .object()
+        .value(QLatin1String("profile"))
+        .toObject()
+        .value(QLatin1String("info_cache"))
+        .toObject();
+}
+
+QString chromiumName(const QJsonObject &names, const QString &folder)
+{
+    const QString name = names.value(folder).toObject().value(QLatin1String("name")).toString();
+    return name.isEmpty() ? folder : name;
+}
+
+// A folder's name split into its stem and the number it ends in (-1 for none).
+std::pair<QString, qint64> numbered(const QString &name)
+{
+    qsizetype digits = name.size();
+    while (digits > 0 && name.at(digits - 1).isDigit() && name.at(digits - 1).unicode() < 128)
+        --digits;
+    bool ok = false;
+    const qint64 number = QStringView(name).mid(digits).toLongLong(&ok);
+    return ok ? std::pair{name.left(digits), number} : std::pair{name, qint64(-1)};
+}
+
+QString belowHome(const QString &home, QLatin1String folder)
+{
+    return QDir::cleanPath(home + u'/' + folder);
+}
+
+} // namespace
+
+QList<BookmarkSource> BrowserProfiles::find(const QString &home)
+{
+    QList<BookmarkSource> sources;
+    for (const Place &place : FirefoxPlaces) {
+        for (const FirefoxProfile &profile : firefoxProfiles(belowHome(home, place.folder))) {
+            const QString places = profile.folder + QStringLiteral("/places.sqlite");
+            if (QFileInfo(places).isFile())
+                sources.append({BookmarkSource::Kind::Firefox, places, QString(place.browser), profile.name});
+        }
+    }
+    for (const Place &place : ChromiumPlaces) {
+        const QString base = belowHome(home, place.folder);
+        if (!QFileInfo(base).isDir())
+            continue;
+        QStringList folders = QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        // The first profile a browser makes is "Default", the others "Profile 1", "Profile 2", ...
+        std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) {
+            if ((a == u"Default") != (b == u"Default"))
+                return a == u"Default";
+            const auto [aStem, aNumber] = numbered(a);
+            const auto [bStem, bNumber] = numbered(b);
+            return aStem != bStem ? aStem < bStem : aNumber != bNumber ? aNumber < bNumber : a < b;
+        });
+        const QJsonObject names = chromiumNames(base);
+        for (const QString &folder : folders) {
+            const QString bookmarks = base + u'/' + folder + QStringLiteral("/Bookmarks");
+            if (QFileInfo(bookmarks).isFile())
+                sources.append({BookmarkSource::Kind::Chromium, bookmarks, QString(place.browser),
+                                chromiumName(names, folder)});
+        }
+    }
+    return sources;
+}
+
+QString BrowserProfiles::titleForFile(const QString &file, const QString &family)
+{
+    const QFileInfo info(file);
+    const QString profileFolder = info.absolutePath();
+    const QString folderName = QFileInfo(profileFolder).fileName();
+    const QString base = QFileInfo(profileFolder).absolutePath();
+    auto endsIn = [&base](QLatin1String folder) {
+        return base.endsWith(u'/' + QString(folder));
+    };
+    for (const Place &place : ChromiumPlaces)
+        if (endsIn(place.folder))
+            return place.browser + QStringLiteral(" — ") + chromiumName(chromiumNames(base), folderName);
+    for (const Place &place : FirefoxPlaces) {
+        if (!endsIn(place.folder))
+            continue;
+        for (const FirefoxProfile &profile : firefoxProfiles(base))
+            if (profile.folder == QDir::cleanPath(profileFolder))
+                return place.browser + QStringLiteral(" — ") + profile.name;
+        return place.browser + QStringLiteral(" — ") + folderName;
+    }
+    return family + QStringLiteral(" — ") + (folderName.isEmpty() ? info.fileName() : folderName);
+}

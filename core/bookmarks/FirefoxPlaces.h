@@ -1,0 +1,18 @@
+// FirefoxPlaces: import of the bookmarks in a Firefox profile's places.sqlite.
+#pragma once
+
+#include "BookmarkFile.h"
+
+class FirefoxPlaces
+{
+public:
+    // The first bytes of every SQLite database.
+    static QByteArray sqliteMagic() { return QByteArrayLiteral("SQLite format 3\0"); }
+
+    // Reads the bookmarks in the places.sqlite at path into a new model titled modelTitle (when
+    // empty: named after the profile). The database and its write-ahead log are copied to a
+    // temporary folder and the copy is opened read-only, so a running browser's lock does not stand
+    // in the way and nothing in the profile is written. The menu, toolbar, other and mobile
+    // bookmarks become top-level folders; tags and keywords become comment lines.
+    static BookmarkImport importFile(const QString &path, const QString &modelTitle = QString());
+};

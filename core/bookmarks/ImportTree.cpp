@@ -1,0 +1,67 @@
+// ImportTree: the model of an import, built by the readers of every bookmark source.
+#include "ImportTree.h"
+
+ImportTree::ImportTree(BookmarkImport &result, const QString &title)
+    : m_result(result)
+{
+    m_result.model = std::make_unique<NotebookNode>(title, std::nullopt, ImageGlobe, ImageGlobe);
+}
+
+QString ImportTree::title(const QString &text)
+{
+    for (QChar c : text)
+        if (c == u'\n' || c == u'\r' || c == u'\t')
+            return text.simplified();
+    return text;
+}
+
+ImportPlace ImportTree::addFolder(ImportPlace parent, const QString &text)
+{
+    if (parent.depth >= BookmarkFile::MaxDepth) {
+        ++m_result.flattened;
+        return parent;
+    }
+    ++m_result.folders;
+    NotebookNode *folder = parent.node->appendChild(
+        std::make_unique<NotebookNode>(title(text), std::nullopt, ImageClosedFolder, ImageOpenFolder));
+    return {folder, parent.depth + 1};
+}
+
+std::optional<QStringList> ImportTree::item(const QString &text, const QString &href,
+                                            const QStringList &comments)
+{
+    QString scheme;
+    std::optional<QStringList> list = BookmarkFile::itemForHref(text, href, &scheme);
+    if (!list) {
+        ++m_result.skipped[scheme];
+        return std::nullopt;
+    }
+    if (!comments.isEmpty()) {
+        list->removeLast();
+        *list += comments;
+    }
+    ++m_result.links;
+    return list;
+}
+
+NotebookNode *ImportTree::addLink(ImportPlace parent, const QString &text, const QString &href,
+                                  const QStringList &comments)
+{
+    const QString shown = title(text);
+    std::optional<QStringList> list = item(shown, href, comments);
+    if (!list)
+        return nullptr;
+    return parent.node->appendChild(
+        std::make_unique<NotebookNode>(shown, std::move(list), ImageClosedFolder, ImageOpenFolder));
+}
+
+bool ImportTree::setFolderLink(ImportPlace folder, const QString &text, const QString &href,
+                               const QStringList &comments)
+{
+    if (folder.depth == 0 || folder.node->childCount() > 0 || folder.node->hasDetailList())
+        return false;
+    std::optional<QStringList> list = item(title(text), href, comments);
+    if (list)
+        folder.node->setDetailList(std::move(list));
+    return true;
+}

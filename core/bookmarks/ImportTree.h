@@ -1,0 +1,40 @@
+// ImportTree: builds an import's model the same way for every source: folders down to the depth
+// limit (deeper ones flattened into the folder above), links kept or left out by the scheme rules.
+#pragma once
+
+#include "BookmarkFile.h"
+
+// A folder of the model being built and its level (0 for the model itself).
+struct ImportPlace
+{
+    NotebookNode *node = nullptr;
+    int depth = 0;
+};
+
+class ImportTree
+{
+public:
+    // Starts result's model, titled title.
+    ImportTree(BookmarkImport &result, const QString &title);
+
+    ImportPlace model() const { return {m_result.model.get(), 0}; }
+
+    // A new folder at the end of parent; parent itself, counted as flattened, when the folder would
+    // stand deeper than BookmarkFile::MaxDepth.
+    ImportPlace addFolder(ImportPlace parent, const QString &title);
+    // A new link at the end of parent, with comments as its comment lines; nullptr (counted in
+    // skipped) when the scheme rules leave the address out.
+    NotebookNode *addLink(ImportPlace parent, const QString &title, const QString &href,
+                          const QStringList &comments = {});
+    // Gives a folder of its own making the link's detail list instead, when it is still empty.
+    bool setFolderLink(ImportPlace folder, const QString &title, const QString &href,
+                       const QStringList &comments = {});
+
+    // A title as the tree shows it: text spread over several lines becomes one line.
+    static QString title(const QString &text);
+
+private:
+    std::optional<QStringList> item(const QString &title, const QString &href, const QStringList &comments);
+
+    BookmarkImport &m_result;
+};

@@ -1,0 +1,260 @@
+// Xbel: XBEL read with QXmlStreamReader (no DTD or entity loaded, entity expansion bounded) and
+// written with QXmlStreamWriter.
+#include "Xbel.h"
+
+#include "AtomicFile.h"
+#include "BookmarkReading.h"
+#include "ImportTree.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <vector>
+
+namespace {
+
+// Marks the bookmark that an exported folder holds first as the folder's own address.
+constexpr char FolderLinkOwner[] = "linquary-folder-link";
+
+// One open element of the file.
+struct Frame
+{
+    enum class Kind { Xbel, Folder, Bookmark, Info, Other };
+    Kind kind = Kind::Other;
+    ImportPlace place;    // the folder the element's entries go into
+    bool created = false; // a folder of its own was made (not flattened)
+    QString title;
+    QString desc;
+    QString href;
+    bool folderLink = false;
+};
+
+QStringList descLines(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    text = text.trimmed().isEmpty() ? QString() : text;
+    return text.isEmpty() ? QStringList() : text.split(u'\n');
+}
+
+// Characters XML 1.0 cannot hold are left out of what is written.
+QString xmlText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+            continue;
+        }
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || c.isSurrogate() || u == 0xFFFE ||
+            u == 0xFFFF)
+            continue;
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+BookmarkImport Xbel::importFile(const QString &path)
+{
+    BookmarkImport result;
+    QByteArray data;
+    if (!readBookmarkSource(path, data, result.error))
+        return result;
+    return importData(data, path);
+}
+
+BookmarkImport Xbel::importData(const QByteArray &data, const QString &fileName)
+{
+    BookmarkImport result;
+    if (data.size() > BookmarkFile::MaxFileSize) {
+        result.error = {BookmarkErrorKind::TooLarge, fileName, {}, {}};
+        return result;
+    }
+    ImportTree tree(result, QFileInfo(fileName).completeBaseName());
+    std::vector<Frame> open;
+    QString fileTitle;
+    QXmlStreamReader xml(data);
+    xml.setNamespaceProcessing(false);
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const QStringView name = xml.name();
+            Frame frame;
+            Frame *parent = open.empty() ? nullptr : &open.back();
+            if (!parent) {
+                if (name != u"xbel") {
+                    result = BookmarkImport();
+                    result.error = {BookmarkErrorKind::NotBookmarkFile, fileName,
+                                    QStringLiteral("its root element is <%1>, not <xbel>").arg(name),
+                                    QStringLiteral("an XBEL file")};
+                    return result;
+                }
+                frame.kind = Frame::Kind::Xbel;
+                frame.place = tree.model();
+            } else if (parent->kind == Frame::Kind::Xbel || parent->kind == Frame::Kind::Folder) {
+                if (name == u"folder") {
+                    frame.kind = Frame::Kind::Folder;
+                    frame.place = tree.addFolder(parent->place, QString());
+                    frame.created = frame.place.node != parent->place.node;
+                } else if (name == u"bookmark") {
+                    frame.kind = Frame::Kind::Bookmark;
+                    frame.place = parent->place;
+                    frame.href = xml.attributes().value(QLatin1String("href")).toString();
+                } else if (name == u"title" || name == u"desc") {
+                    const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                    if (name == u"title")
+                        parent->title = text;
+                    else
+                        parent->desc = text;
+                    if (name == u"title" && parent->created)
+                        parent->place.node->setText(ImportTree::title(text));
+                    if (name == u"title" && parent->kind == Frame::Kind::Xbel)
+                        fileTitle = text.simplified();
+                    continue;
+                }
+            } else if (parent->kind == Frame::Kind::Bookmark) {
+                if (name == u"title" || name == u"desc") {
+                    const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                    (name == u"title" ? parent->title : parent->desc) = text;
+                    continue;
+                }
+                if (name == u"info")
+                    frame.kind = Frame::Kind::Info;
+            } else if (parent->kind == Frame::Kind::Info && name == u"metadata") {
+                if (xml.attributes().value(QLatin1String("owner")) == QLatin1String(FolderLinkOwner))
+                    open[open.size() - 2].folderLink = true;
+            }
+            open.push_back(std::move(frame));
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (open.empty())
+                break;
+            Frame frame = std::move(open.back());
+            open.pop_back();
+            if (frame.kind != Frame::Kind::Bookmark || open.empty())
+                continue;
+            const Frame &folder = open.back();
+            const QStringList comments = descLines(frame.desc);
+            if (frame.folderLink && folder.created &&
+                tree.setFolderLink(folder.place, frame.title, frame.href, comments))
+                continue;
+            tree.addLink(frame.place, frame.title, frame.href, comments);
+        }
+    }
+    if (xml.hasError()) {
+        const QString where =
+            QStringLiteral("line %1, column %2").arg(xml.lineNumber()).arg(xml.columnNumber());
+        QString reason = xml.errorString();
+        if (reason.endsWith(u'.'))
+            reason.chop(1);
+        result = BookmarkImport();
+        const bool empty =
+            xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && data.trimmed().isEmpty();
+        result.error = {BookmarkErrorKind::NotBookmarkFile, fileName,
+                        empty ? QStringLiteral("it is empty") : where + QLatin1String(": ") + reason,
+                        empty ? QStringLiteral("an XBEL file") : QStringLiteral("a readable XBEL file")};
+        return result;
+    }
+    if (!fileTitle.isEmpty())
+        result.model->setText(fileTitle);
+    if (result.model->text().isEmpty())
+        result.model->setText(BookmarkFile::defaultModelTitle());
+    result.ok = true;
+    return result;
+}
+
+QByteArray Xbel::exportData(const NotebookNode &root, const QString &title, BookmarkExport *stats)
+{
+    BookmarkExport counts;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter xml(&buffer);
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(2);
+    xml.writeStartDocument();
+    xml.writeDTD(
+        QStringLiteral("<!DOCTYPE xbel PUBLIC \"+//IDN python.org//DTD XML Bookmark Exchange "
+                       "Language 1.0//EN//XML\" \"http://www.python.org/topics/xml/dtds/xbel-1.0.dtd\">"));
+    xml.writeStartElement(QStringLiteral("xbel"));
+    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
+    xml.writeTextElement(QStringLiteral("title"), xmlText(title));
+
+    auto hasList = [](const NotebookNode *node) {
+        return node->hasDetailList() && !node->detailList()->isEmpty();
+    };
+    auto writeLink = [&](const NotebookNode *node, const QString &text, bool folderLink) {
+        bool known = false;
+        const QString href = BookmarkFile::hrefFor(node->line(LineType), node->line(LineAddress), &known);
+        if (!known)
+            ++counts.otherKinds;
+        ++counts.links;
+        xml.writeStartElement(QStringLiteral("bookmark"));
+        xml.writeAttribute(QStringLiteral("href"), xmlText(href));
+        xml.writeTextElement(QStringLiteral("title"), xmlText(text));
+        const QStringList comments = node->detailList()->mid(LineFirstComment);
+        if (!comments.isEmpty() && comments != QStringList{QStringLiteral(" ")})
+            xml.writeTextElement(QStringLiteral("desc"), xmlText(comments.join(u'\n')));
+        if (folderLink) {
+            xml.writeStartElement(QStringLiteral("info"));
+            xml.writeEmptyElement(QStringLiteral("metadata"));
+            xml.writeAttribute(QStringLiteral("owner"), QLatin1String(FolderLinkOwner));
+            xml.writeEndElement();
+        }
+        xml.writeEndElement();
+    };
+
+    // Depth first without recursion; a null entry closes the folder opened last.
+    std::vector<const NotebookNode *> pending;
+    for (int i = root.childCount() - 1; i >= 0; --i)
+        pending.push_back(root.child(i));
+    while (!pending.empty()) {
+        const NotebookNode *node = pending.back();
+        pending.pop_back();
+        if (!node) {
+            xml.writeEndElement();
+            continue;
+        }
+        const bool folder = !node->hasParent() || node->childCount() > 0 || !hasList(node);
+        if (!folder) {
+            writeLink(node, node->text(), false);
+            continue;
+        }
+        ++counts.folders;
+        xml.writeStartElement(QStringLiteral("folder"));
+        xml.writeTextElement(QStringLiteral("title"), xmlText(node->text()));
+        if (hasList(node))
+            writeLink(node, node->line(LineTitle), true);
+        pending.push_back(nullptr);
+        for (int i = node->childCount() - 1; i >= 0; --i)
+            pending.push_back(node->child(i));
+    }
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    counts.ok = true;
+    if (stats)
+        *stats = counts;
+    return bytes;
+}
+
+BookmarkExport Xbel::exportFile(const NotebookNode &root, const QString &path, const QString &title)
+{
+    BookmarkExport result;
+    const QByteArray data = exportData(root, title, &result);
+    result.ok = false;
+    AtomicFile file;
+    if (!file.open(path) || !file.write(data.constData(), data.size()) || !file.commit()) {
+        result.error = {BookmarkErrorKind::WriteFailed, path, file.errorString(), {}};
+        return result;
+    }
+    result.ok = true;
+    return result;
+}

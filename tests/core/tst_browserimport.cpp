@@ -1,0 +1,772 @@
+// Tests of the imports from browsers and XBEL: a Firefox places.sqlite held locked by a writer with
+// its newest rows in the write-ahead log, a Chromium Bookmarks file, XBEL in and out, profile
+// discovery in a made-up home, the command line's dispatch, and hostile input.
+#include "BookmarkConversion.h"
+#include "BookmarkSources.h"
+#include "BookmarkTree.h"
+#include "BrowserProfiles.h"
+#include "ChromiumBookmarks.h"
+#include "CliMessages.h"
+#include "FirefoxPlaces.h"
+#include "NotebookIO.h"
+#include "Xbel.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using bookmarktree::build;
+using bookmarktree::dump;
+using bookmarktree::treeDepth;
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+// Every file below folder with a hash of its content, to show that an import wrote nothing there.
+QStringList snapshot(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        out << QDir(folder).relativeFilePath(path) + u' ' +
+                   QString::fromLatin1(
+                       QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex());
+    }
+    out.sort();
+    return out;
+}
+
+// A places.sqlite as Firefox lays it out, with only the tables and columns the import reads.
+class PlacesWriter
+{
+public:
+    PlacesWriter(const QString &path, const QString &connection)
+        : m_connection(connection)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        m_ok = db.open();
+    }
+    ~PlacesWriter()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+    bool ok() const { return m_ok; }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_connection, false); }
+
+    bool exec(const QString &sql)
+    {
+        QSqlQuery query(db());
+        if (!query.exec(sql)) {
+            qWarning("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+            return false;
+        }
+        return true;
+    }
+    bool schema()
+    {
+        return exec(QStringLiteral("CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url LONGVARCHAR, title "
+                                   "LONGVARCHAR)")) &&
+               exec(QStringLiteral("CREATE TABLE moz_bookmarks (id INTEGER PRIMARY KEY, type INTEGER, fk "
+                                   "INTEGER DEFAULT NULL, parent INTEGER, position INTEGER, title "
+                                   "LONGVARCHAR, guid TEXT)")) &&
+               exec(QStringLiteral("CREATE TABLE moz_keywords (id INTEGER PRIMARY KEY AUTOINCREMENT, keyword "
+                                   "TEXT UNIQUE, place_id INTEGER)"));
+    }
+    bool place(qint64 id, const QString &url, const QVariant &title = QVariant())
+    {
+        QSqlQuery query(db());
+        query.prepare(QStringLiteral("INSERT INTO moz_places (id, url, title) VALUES (?, ?, ?)"));
+        query.addBindValue(id);
+        query.addBindValue(url);
+        query.addBindValue(title);
+        return query.exec();
+    }
+    bool bookmark(qint64 id, int type, const QVariant &fk, qint64 parent, qint64 position,
+                  const QVariant &title, const QString &guid = QString())
+    {
+        QSqlQuery query(db());
+        query.prepare(QStringLiteral("INSERT INTO moz_bookmarks (id, type, fk, parent, position, title, "
+                                     "guid) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+        query.addBindValue(id);
+        query.addBindValue(type);
+        query.addBindValue(fk);
+        query.addBindValue(parent);
+        query.addBindValue(position);
+        query.addBindValue(title);
+        query.addBindValue(guid.isEmpty() ? QStringLiteral("guid%1").arg(id, 8, 10, QLatin1Char('0')) : guid);
+        return query.exec();
+    }
+    bool keyword(const QString &word, qint64 place)
+    {
+        QSqlQuery query(db());
+        query.prepare(QStringLiteral("INSERT INTO moz_keywords (keyword, place_id) VALUES (?, ?)"));
+        query.addBindValue(word);
+        query.addBindValue(place);
+        return query.exec();
+    }
+    // The roots every profile has.
+    bool roots()
+    {
+        return bookmark(1, 2, {}, 0, 0, QString(), QStringLiteral("root________")) &&
+               bookmark(2, 2, {}, 1, 0, QStringLiteral("menu"), QStringLiteral("menu________")) &&
+               bookmark(3, 2, {}, 1, 1, QStringLiteral("toolbar"), QStringLiteral("toolbar_____")) &&
+               bookmark(4, 2, {}, 1, 2, QStringLiteral("tags"), QStringLiteral("tags________")) &&
+               bookmark(5, 2, {}, 1, 3, QStringLiteral("unfiled"), QStringLiteral("unfiled_____")) &&
+               bookmark(6, 2, {}, 1, 4, QStringLiteral("mobile"), QStringLiteral("mobile______"));
+    }
+
+private:
+    QString m_connection;
+    bool m_ok = false;
+};
+
+QJsonObject chromiumUrl(const QString &name, const QString &url)
+{
+    return {{"type", "url"}, {"name", name}, {"url", url}, {"date_added", "13300000000000000"}, {"id", "9"}};
+}
+QJsonObject chromiumFolder(const QString &name, const QJsonArray &children)
+{
+    return {{"type", "folder"}, {"name", name}, {"children", children}, {"id", "8"}};
+}
+
+QByteArray chromiumFile()
+{
+    const QJsonObject roots{
+        {"bookmark_bar",
+         chromiumFolder("Bookmarks bar",
+                        {chromiumUrl("Wikipedia — Ελληνικά", "https://el.wikipedia.org/"),
+                         chromiumFolder("日本語のフォルダ",
+                                        {chromiumUrl("東京", "https://www.example.jp/東京"),
+                                         chromiumFolder("Вложенная",
+                                                        {chromiumUrl("Почта", "mailto:ivan@example.ru"),
+                                                         chromiumUrl("Bookmarklet", "javascript:alert(1)")}),
+                                         chromiumFolder("Empty", {})}),
+                         chromiumUrl("Archive", "ftp://ftp.example.org/pub/")})},
+        {"other", chromiumFolder("Other bookmarks", {chromiumUrl("עברית", "http://he.example.org/")})},
+        {"synced", chromiumFolder("Mobile bookmarks", {})},
+    };
+    return QJsonDocument(QJsonObject{{"checksum", "0123"}, {"roots", roots}, {"version", 1}}).toJson();
+}
+
+const QStringList ChromiumTree{
+    "Bookmarks bar /",      "  Wikipedia — Ελληνικά «Wikipedia — Ελληνικά» [el.wikipedia.org/] (Https) { }",
+    "  日本語のフォルダ /", "    東京 «東京» [www.example.jp/東京] (Https) { }",
+    "    Вложенная /",      "      Почта «Почта» [ivan@example.ru] (Email) { }",
+    "    Empty /",          "  Archive «Archive» [ftp.example.org/pub/] (Ftp) { }",
+    "Other bookmarks /",    "  עברית «עברית» [he.example.org/] (Http) { }",
+};
+
+const char XbelFile[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE xbel PUBLIC \"+//IDN python.org//DTD XML Bookmark Exchange Language 1.0//EN//XML\"\n"
+    "                      \"http://www.python.org/topics/xml/dtds/xbel-1.0.dtd\">\n"
+    "<xbel version=\"1.0\">\n"
+    "  <title>Shared bookmarks</title>\n"
+    "  <info><metadata owner=\"http://www.kde.org\"/></info>\n"
+    "  <folder folded=\"no\">\n"
+    "    <title>Reading</title>\n"
+    "    <desc>folders keep no description</desc>\n"
+    "    <bookmark href=\"https://news.example.org/\">\n"
+    "      <title>News</title>\n"
+    "      <desc>first line\n"
+    "second line</desc>\n"
+    "    </bookmark>\n"
+    "    <separator/>\n"
+    "    <folder>\n"
+    "      <title>Deeper &amp; deeper</title>\n"
+    "      <bookmark href=\"gopher://hole.example.org/1/\"><title>Hole</title></bookmark>\n"
+    "      <bookmark href=\"place:sort=8\"><title>Smart folder</title></bookmark>\n"
+    "    </folder>\n"
+    "    <alias ref=\"b1\"/>\n"
+    "  </folder>\n"
+    "  <bookmark href=\"telnet:bbs.example.org\" id=\"b1\"><title>BBS</title><info><metadata "
+    "owner=\"x\"/></info></bookmark>\n"
+    "</xbel>\n";
+
+const QStringList XbelTree{
+    "Reading /",
+    "  News «News» [news.example.org/] (Https) {first line|second line}",
+    "  Deeper & deeper /",
+    "    Hole «Hole» [hole.example.org/1/] (Gopher) { }",
+    "BBS «BBS» [bbs.example.org] (Telnet) { }",
+};
+
+} // namespace
+
+class TstBrowserImport : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
+            QFAIL("Qt's SQLite driver is missing (Debian package libqt6sql6-sqlite)");
+    }
+
+    // A running browser: the database is in WAL mode with the newest rows only in the log, and a
+    // second connection holds the exclusive lock inside an open write transaction.
+    void firefoxLockedWithWal()
+    {
+        QTemporaryDir home;
+        const QString profile = home.filePath(QStringLiteral("abcd.default-release"));
+        QDir().mkpath(profile);
+        const QString places = profile + QStringLiteral("/places.sqlite");
+        PlacesWriter writer(places, QStringLiteral("browser"));
+        QVERIFY(writer.ok());
+        QVERIFY(writer.exec(QStringLiteral("PRAGMA journal_mode=WAL")));
+        QVERIFY(writer.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")));
+        QVERIFY(writer.schema());
+        QVERIFY(writer.roots());
+        QVERIFY(writer.place(10, QStringLiteral("https://www.example.org/"), QStringLiteral("Example site")));
+        QVERIFY(writer.place(11, QStringLiteral("https://news.example.org/today")));
+        QVERIFY(writer.place(12, QStringLiteral("javascript:void(0)")));
+        QVERIFY(writer.place(13, QStringLiteral("place:type=6&sort=14")));
+        QVERIFY(writer.place(14, QStringLiteral("ftp://ftp.example.org/")));
+        // Positions out of insertion order: the import follows position.
+        QVERIFY(writer.bookmark(20, 2, {}, 2, 2, QStringLiteral("Work")));
+        QVERIFY(writer.bookmark(21, 1, 10, 2, 0, QVariant())); // title from moz_places
+        QVERIFY(writer.bookmark(22, 3, {}, 2, 1, QVariant())); // separator
+        QVERIFY(writer.bookmark(23, 1, 11, 20, 1, QStringLiteral("Today's news")));
+        QVERIFY(writer.bookmark(24, 2, {}, 20, 0, QStringLiteral("Inner")));
+        QVERIFY(writer.bookmark(25, 1, 14, 24, 0, QStringLiteral("Files")));
+        QVERIFY(writer.bookmark(26, 1, 12, 3, 0, QStringLiteral("Bookmarklet")));
+        QVERIFY(writer.bookmark(27, 1, 13, 3, 1, QStringLiteral("Most visited")));
+        QVERIFY(writer.bookmark(28, 1, 10, 3, 2, QStringLiteral("Example again")));
+        QVERIFY(writer.bookmark(29, 1, QVariant(), 5, 0, QStringLiteral("No place")));
+        // Tags: one folder per tag below the tags root, one link per tagged place.
+        QVERIFY(writer.bookmark(40, 2, {}, 4, 0, QStringLiteral("reference")));
+        QVERIFY(writer.bookmark(41, 1, 10, 40, 0, QVariant()));
+        QVERIFY(writer.bookmark(42, 2, {}, 4, 1, QStringLiteral("daily")));
+        QVERIFY(writer.bookmark(43, 1, 10, 42, 0, QVariant()));
+        QVERIFY(writer.bookmark(44, 1, 11, 42, 1, QVariant()));
+        QVERIFY(writer.keyword(QStringLiteral("ex"), 10));
+        QVERIFY(writer.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
+
+        // The newest rows stay in the log.
+        QVERIFY(writer.place(15, QStringLiteral("https://newest.example.org/"), QStringLiteral("Newest")));
+        QVERIFY(writer.bookmark(30, 1, 15, 3, 3, QVariant()));
+        QVERIFY(writer.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")));
+        QVERIFY(writer.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QVERIFY(writer.place(16, QStringLiteral("https://uncommitted.example.org/")));
+        QVERIFY(writer.bookmark(31, 1, 16, 3, 4, QStringLiteral("Uncommitted")));
+        QVERIFY(QFileInfo(places + QStringLiteral("-wal")).size() > 0);
+
+        const QStringList before = snapshot(home.path());
+        const BookmarkImport result =
+            FirefoxPlaces::importFile(places, QStringLiteral("Firefox — default-release"));
+        QVERIFY2(result.ok, qPrintable(result.error.reason));
+        QCOMPARE(result.model->text(), QStringLiteral("Firefox — default-release"));
+        const QStringList expected{
+            "Bookmarks Menu /",
+            "  Example site «Example site» [www.example.org/] (Https) {Tags: reference, daily|Keyword: ex}",
+            "  Work /",
+            "    Inner /",
+            "      Files «Files» [ftp.example.org/] (Ftp) { }",
+            "    Today's news «Today's news» [news.example.org/today] (Https) {Tags: daily}",
+            "Bookmarks Toolbar /",
+            "  Example again «Example again» [www.example.org/] (Https) {Tags: reference, daily|Keyword: ex}",
+            "  Newest «Newest» [newest.example.org/] (Https) { }",
+            "Other Bookmarks /",
+        };
+        QCOMPARE(dump(*result.model), expected);
+        QCOMPARE(result.links, 5);
+        QCOMPARE(result.folders, 5);
+        QCOMPARE(result.skipped.value(QStringLiteral("javascript")), 1);
+        QCOMPARE(result.skipped.value(QStringLiteral("place")), 1);
+        QCOMPARE(result.skipped.value(QString()), 1); // the bookmark without a place
+        QVERIFY(
+            result.summary(QStringLiteral("Firefox — default-release")).contains(QLatin1String("5 links")));
+
+        // Nothing in the profile was written or added, and the import's connection is gone.
+        QCOMPARE(snapshot(home.path()), before);
+        for (const QString &name : QSqlDatabase::connectionNames())
+            QVERIFY2(name == u"browser", qPrintable(name));
+        QVERIFY(writer.exec(QStringLiteral("ROLLBACK")));
+    }
+
+    void firefoxTitleAndDeepFolders()
+    {
+        QTemporaryDir home;
+        const QString places = home.filePath(QStringLiteral("x.default/places.sqlite"));
+        QDir().mkpath(QFileInfo(places).absolutePath());
+        constexpr int Levels = 150;
+        {
+            PlacesWriter writer(places, QStringLiteral("deep"));
+            QVERIFY(writer.schema());
+            QVERIFY(writer.roots());
+            QVERIFY(writer.place(10, QStringLiteral("https://deep.example/")));
+            for (int i = 0; i < Levels; ++i)
+                QVERIFY(writer.bookmark(100 + i, 2, {}, i ? 99 + i : 5, 0, QStringLiteral("L%1").arg(i)));
+            QVERIFY(writer.bookmark(1000, 1, 10, 99 + Levels, 0, QStringLiteral("Bottom")));
+            // A loop back to the root and a folder that is its own parent are read once, not forever.
+            QVERIFY(writer.bookmark(2000, 2, {}, 2000, 0, QStringLiteral("Self")));
+            QVERIFY(writer.exec(QStringLiteral("UPDATE moz_bookmarks SET parent = 120 WHERE id = 1")));
+        }
+        const BookmarkImport result = FirefoxPlaces::importFile(places);
+        QVERIFY2(result.ok, qPrintable(result.error.reason));
+        QCOMPARE(result.model->text(), QStringLiteral("Firefox — x.default"));
+        QCOMPARE(result.links, 1);
+        QCOMPARE(result.folders, BookmarkFile::MaxDepth);
+        QCOMPARE(result.flattened, Levels + 1 - BookmarkFile::MaxDepth);
+        QVERIFY(treeDepth(*result.model) <= BookmarkFile::MaxDepth + 1);
+    }
+
+    void chromium()
+    {
+        const BookmarkImport result = ChromiumBookmarks::importData(
+            chromiumFile(), QStringLiteral("Bookmarks"), QStringLiteral("Chromium — Person 1"));
+        QVERIFY2(result.ok, qPrintable(result.error.reason));
+        QCOMPARE(result.model->text(), QStringLiteral("Chromium — Person 1"));
+        QCOMPARE(dump(*result.model), ChromiumTree);
+        QCOMPARE(result.links, 5);
+        QCOMPARE(result.folders, 5);
+        QCOMPARE(result.skipped.value(QStringLiteral("javascript")), 1);
+    }
+
+    void xbelImport()
+    {
+        const BookmarkImport result = Xbel::importData(XbelFile, QStringLiteral("/tmp/shared.xbel"));
+        QVERIFY2(result.ok, qPrintable(result.error.reason));
+        QCOMPARE(result.model->text(), QStringLiteral("Shared bookmarks"));
+        QCOMPARE(dump(*result.model), XbelTree);
+        QCOMPARE(result.skipped.value(QStringLiteral("place")), 1);
+
+        const BookmarkImport untitled = Xbel::importData("<xbel><bookmark href='http://a.example'/></xbel>",
+                                                         QStringLiteral("/x/My links.xbel"));
+        QVERIFY2(untitled.ok, qPrintable(untitled.error.reason));
+        QCOMPARE(untitled.model->text(), QStringLiteral("My links"));
+        QCOMPARE(dump(*untitled.model), QStringList{" «» [a.example] (Http) { }"});
+    }
+
+    void xbelRoundTrip_data()
+    {
+        QTest::addColumn<QStringList>("notebook");
+        QTest::newRow("every kind and several models") << QStringList{
+            "Work /",
+            "  Web «Web» [www.example.com/a?b=1&c=2] (Http) {first|second}",
+            "  Secure «Secure» [secure.example.com/] (Https) { }",
+            "  Files «Files» [ftp.example.com/pub] (Ftp) {one line}",
+            "Private /",
+            "  Mail «Mail» [me@example.org] (Email) {a|| b |c  }",
+            "  Hole «Hole» [gopher.example.org/1/] (Gopher) { }",
+            "  BBS «BBS» [bbs.example.org] (Telnet) { }",
+        };
+        QTest::newRow("texts that need escaping") << QStringList{
+            "A & B <\"quoted\"> ]]> /",
+            "  <b>not bold</b> &amp; «<b>not bold</b> &amp;» [x.example/?q=\"<&>'\"] (Http) {1 < 2 & 3 > "
+            "2|\"q\"}",
+            "  Ünïcödé 日本語 Ελληνικά 🙂 «Ünïcödé 日本語 Ελληνικά 🙂» "
+            "[例え.jp/パス] "
+            "(Https) "
+            "{Кириллица|עברית}",
+            "  Two  blanks «Two  blanks» [x.example] (Http) {  indented}",
+        };
+        QTest::newRow("item with children and an address") << QStringList{
+            "Model /",
+            "  Parent «Parent's own title» [parent.example] (Http) {about the parent}",
+            "    Child «Child» [child.example] (Ftp) { }",
+            "    Middle «Middle» [middle.example] (Http) { }",
+            "      Grandchild «Grandchild» [g.example] (Email) {x}",
+            "  After «After» [after.example] (Http) { }",
+        };
+        QTest::newRow("empty folders, empty models, empty address") << QStringList{
+            "Empty model /",
+            "Other /",
+            "  Folder without a list /",
+            "  No address «No address» [] (Http) { }",
+            "   «» [untitled.example] (Http) { }",
+        };
+    }
+    void xbelRoundTrip()
+    {
+        QFETCH(QStringList, notebook);
+        const std::unique_ptr<NotebookNode> root = build(notebook);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("export.xbel"));
+        const BookmarkExport exported = Xbel::exportFile(*root, path, QStringLiteral("My notebook"));
+        QVERIFY2(exported.ok, qPrintable(exported.error.reason));
+        QCOMPARE(BookmarkSources::detect(path), BookmarkFormat::Xbel);
+        const BookmarkImport imported = Xbel::importFile(path);
+        QVERIFY2(imported.ok, qPrintable(imported.error.reason));
+        QCOMPARE(imported.model->text(), QStringLiteral("My notebook"));
+        QCOMPARE(dump(*imported.model), notebook);
+        QCOMPARE(imported.links, exported.links);
+        QCOMPARE(imported.folders, exported.folders);
+        QVERIFY(imported.skipped.isEmpty());
+    }
+
+    void xbelExportLeavesOutWhatXmlCannotHold()
+    {
+        const std::unique_ptr<NotebookNode> root =
+            build({QStringLiteral("M\x01odel /"), QStringLiteral("  A\x0B"
+                                                                 "b «A\x0B"
+                                                                 "b» [a.example] (Http) {x\x02y}")});
+        const BookmarkImport back =
+            Xbel::importData(Xbel::exportData(*root, QStringLiteral("t")), QStringLiteral("t.xbel"));
+        QVERIFY2(back.ok, qPrintable(back.error.reason));
+        QCOMPARE(dump(*back.model), (QStringList{"Model /", "  Ab «Ab» [a.example] (Http) {xy}"}));
+    }
+
+    void xbelExportIsAtomic()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("missing-folder/out.xbel"));
+        const BookmarkExport result = Xbel::exportFile(*build({"Model /"}), path);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.error.kind, BookmarkErrorKind::WriteFailed);
+        QCOMPARE(result.error.fileName, path);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
+    }
+
+    // Folders nested past the limit are flattened, as the bookmark file's import does; no stack or
+    // time is spent per level beyond a constant.
+    void deepNesting_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("levels");
+        QTest::newRow("XBEL, 100,000 levels") << "xbel" << 100'000;
+        QTest::newRow("Chromium, 400 levels (within JSON's own limit)") << "chromium" << 400;
+    }
+    void deepNesting()
+    {
+        QFETCH(QString, format);
+        QFETCH(int, levels);
+        BookmarkImport result;
+        if (format == u"xbel") {
+            const QByteArray data = "<xbel>" + QByteArray("<folder><title>f</title>").repeated(levels) +
+                                    "<bookmark href='http://x.example'/>" +
+                                    QByteArray("</folder>").repeated(levels) + "</xbel>";
+            result = Xbel::importData(data, QStringLiteral("deep.xbel"));
+        } else {
+            QJsonObject node = chromiumFolder("f", {chromiumUrl("x", "http://x.example")});
+            for (int i = 1; i < levels; ++i)
+                node = chromiumFolder("f", {node});
+            const QJsonObject file{{"roots", QJsonObject{{"bookmark_bar", node}}}};
+            result = ChromiumBookmarks::importData(QJsonDocument(file).toJson(), QStringLiteral("Bookmarks"));
+        }
+        QVERIFY2(result.ok, qPrintable(result.error.reason));
+        QCOMPARE(result.links, 1);
+        QCOMPARE(result.folders, BookmarkFile::MaxDepth);
+        QVERIFY(result.flattened > 0);
+        QVERIFY(treeDepth(*result.model) <= BookmarkFile::MaxDepth + 1);
+        QVERIFY(result.summary(QStringLiteral("deep")).contains(QLatin1String("levels deep")));
+    }
+
+    // Each ends in a message naming the file, in bounded time and memory.
+    void hostile_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Firefox: not SQLite")
+            << "firefox" << QByteArray("<html>not a database</html>") << "is not an SQLite database";
+        QTest::newRow("Firefox: SQLite header, damaged body")
+            << "firefox" << QByteArray("SQLite format 3\0", 16) + QByteArray(4096, '\xA5')
+            << "is not a readable Firefox bookmark database";
+        QTest::newRow("Firefox: empty") << "firefox" << QByteArray() << "is not an SQLite database";
+        QTest::newRow("Chromium: damaged JSON")
+            << "chromium" << QByteArray("{\"roots\": {\"bookmark_bar\": {\"children\": [") << "at byte";
+        QTest::newRow("Chromium: 100,000 levels")
+            << "chromium"
+            << "{\"roots\":{\"bookmark_bar\":" +
+                   QByteArray("{\"type\":\"folder\",\"children\":[").repeated(100'000)
+            << "is not a readable Chromium bookmark file";
+        QTest::newRow("Chromium: JSON of another kind")
+            << "chromium" << QByteArray("[1, 2, 3]") << "no bookmark roots";
+        QTest::newRow("XBEL: billion laughs")
+            << "xbel"
+            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE xbel [<!ENTITY a \"aaaaaaaaaa\">"
+                          "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c "
+                          "\"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                          "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e "
+                          "\"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
+                          "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"><!ENTITY g "
+                          "\"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">"
+                          "<!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\"><!ENTITY i "
+                          "\"&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;\">"
+                          "]><xbel><title>&i;</title><bookmark href=\"http://x.example\"><title>&i;</title>"
+                          "</bookmark></xbel>")
+            << "is not a readable XBEL file";
+        QTest::newRow("XBEL: unclosed")
+            << "xbel" << QByteArray("<xbel><folder><title>x</title>") << "is not a readable XBEL file";
+        QTest::newRow("XBEL: another root") << "xbel" << QByteArray("<html><body/></html>") << "not <xbel>";
+        QTest::newRow("XBEL: empty") << "xbel" << QByteArray() << "is empty";
+        QTest::newRow("any: plain text")
+            << "any" << QByteArray("just some words\n") << "is not a bookmark file";
+    }
+    void hostile()
+    {
+        QFETCH(QString, format);
+        QFETCH(QByteArray, data);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("hostile-input"));
+        QVERIFY(writeFile(path, data));
+        const BookmarkImport result = format == u"firefox"    ? FirefoxPlaces::importFile(path)
+                                      : format == u"chromium" ? ChromiumBookmarks::importFile(path)
+                                      : format == u"xbel"     ? Xbel::importFile(path)
+                                                              : BookmarkSources::importAny(path);
+        QVERIFY(!result.ok);
+        QVERIFY(!result.model);
+        const QString text = CliMessages::bookmarkFailure(result.error);
+        QVERIFY2(text.contains(QDir::toNativeSeparators(path)), qPrintable(text));
+        QVERIFY2(text.contains(message), qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1String("root:")), qPrintable(text));
+    }
+
+    // Qt's reader loads no external entity: the reference stays unresolved and reads as nothing.
+    void xbelExternalEntity()
+    {
+        const BookmarkImport result = Xbel::importData(
+            "<?xml version=\"1.0\"?><!DOCTYPE xbel [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+            "<xbel><bookmark href=\"http://x.example\"><title>a&e;b</title></bookmark></xbel>",
+            QStringLiteral("entity.xbel"));
+        if (result.ok)
+            QCOMPARE(dump(*result.model), QStringList{"ab «ab» [x.example] (Http) { }"});
+        else
+            QCOMPARE(result.error.fileName, QStringLiteral("entity.xbel"));
+    }
+
+    void unreadable()
+    {
+        QTemporaryDir dir;
+        const QString missing = dir.filePath(QStringLiteral("missing"));
+        for (const BookmarkImport &result :
+             {FirefoxPlaces::importFile(missing), ChromiumBookmarks::importFile(missing),
+              Xbel::importFile(missing), FirefoxPlaces::importFile(dir.path())}) {
+            QVERIFY(!result.ok);
+            const QString text = CliMessages::bookmarkFailure(result.error);
+            QVERIFY2(text.startsWith(QStringLiteral("cannot read ")), qPrintable(text));
+        }
+    }
+
+    void profiles()
+    {
+        QTemporaryDir home;
+        const QString h = home.path();
+        // Firefox: two profiles listed, one of them without bookmarks yet, one absolute path.
+        QVERIFY(writeFile(
+            h + "/.mozilla/firefox/profiles.ini",
+            "[Install4F96D1932A9F858E]\nDefault=abcd.default-release\n\n"
+            "[Profile1]\nName=default\nIsRelative=1\nPath=efgh.default\n\n"
+            "[Profile0]\nName=default-release\nIsRelative=1\nPath=abcd.default-release\nDefault=1\n\n"
+            "[Profile2]\nName=work\nIsRelative=0\nPath=" +
+                h.toUtf8() + "/elsewhere/work\n\n[General]\nStartWithLastProfile=1\nVersion=2\n"));
+        QVERIFY(writeFile(h + "/.mozilla/firefox/abcd.default-release/places.sqlite", "SQLite format 3"));
+        QDir().mkpath(h + "/.mozilla/firefox/efgh.default");
+        QVERIFY(writeFile(h + "/elsewhere/work/places.sqlite", "SQLite format 3"));
+        QVERIFY(writeFile(h + "/snap/firefox/common/.mozilla/firefox/profiles.ini",
+                          "[Profile0]\nName=snappy\nIsRelative=1\nPath=s.snappy\n"));
+        QVERIFY(writeFile(h + "/snap/firefox/common/.mozilla/firefox/s.snappy/places.sqlite", "x"));
+        // Chromium: names from Local State, a profile without Bookmarks left out.
+        QVERIFY(writeFile(h + "/.config/chromium/Local State",
+                          "{\"profile\":{\"info_cache\":{\"Default\":{\"name\":\"Person 1\"},\"Profile "
+                          "2\":{\"name\":\"Работа\"}}}}"));
+        QVERIFY(writeFile(h + "/.config/chromium/Default/Bookmarks", chromiumFile()));
+        QVERIFY(writeFile(h + "/.config/chromium/Profile 10/Bookmarks", "{}"));
+        QVERIFY(writeFile(h + "/.config/chromium/Profile 2/Bookmarks", "{}"));
+        QDir().mkpath(h + "/.config/chromium/Profile 3");
+        // No Local State: the folder's name.
+        QVERIFY(writeFile(h + "/.var/app/com.google.Chrome/config/google-chrome/Default/Bookmarks", "{}"));
+        QVERIFY(writeFile(h + "/.config/BraveSoftware/Brave-Browser/Local State", "{ damaged"));
+        QVERIFY(writeFile(h + "/.config/BraveSoftware/Brave-Browser/Default/Bookmarks", "{}"));
+        QDir().mkpath(h + "/.config/vivaldi/Default");
+
+        QStringList found;
+        for (const BookmarkSource &source : BrowserProfiles::find(h))
+            found << source.modelTitle() + u' ' + QDir(h).relativeFilePath(source.path);
+        const QStringList expected{
+            "Firefox — default-release .mozilla/firefox/abcd.default-release/places.sqlite",
+            "Firefox — work elsewhere/work/places.sqlite",
+            "Firefox (snap) — snappy snap/firefox/common/.mozilla/firefox/s.snappy/places.sqlite",
+            "Chromium — Person 1 .config/chromium/Default/Bookmarks",
+            "Chromium — Работа .config/chromium/Profile 2/Bookmarks",
+            "Chromium — Profile 10 .config/chromium/Profile 10/Bookmarks",
+            "Google Chrome (Flatpak) — Default "
+            ".var/app/com.google.Chrome/config/google-chrome/Default/Bookmarks",
+            "Brave — Default .config/BraveSoftware/Brave-Browser/Default/Bookmarks",
+        };
+        QCOMPARE(found, expected);
+        QCOMPARE(BrowserProfiles::titleForFile(h + "/.config/chromium/Default/Bookmarks",
+                                               QStringLiteral("Chromium")),
+                 QStringLiteral("Chromium — Person 1"));
+        QCOMPARE(BrowserProfiles::titleForFile(h + "/.mozilla/firefox/abcd.default-release/places.sqlite",
+                                               QStringLiteral("Firefox")),
+                 QStringLiteral("Firefox — default-release"));
+
+        const BookmarkImport imported = BookmarkSources::importSource(BrowserProfiles::find(h).at(3));
+        QVERIFY2(imported.ok, qPrintable(imported.error.reason));
+        QCOMPARE(imported.model->text(), QStringLiteral("Chromium — Person 1"));
+        QCOMPARE(dump(*imported.model), ChromiumTree);
+
+        QTemporaryDir empty;
+        QVERIFY(BrowserProfiles::find(empty.path()).isEmpty());
+    }
+
+    // linquary-cli's import tells the source by its content, whatever the file is called.
+    void commandLine_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("XBEL") << "xbel"
+                              << "3 links and 2 folders";
+        QTest::newRow("Chromium") << "chromium"
+                                  << "5 links and 5 folders";
+        QTest::newRow("Firefox") << "firefox"
+                                 << "1 link and 1 folder";
+        QTest::newRow("bookmark HTML") << "html"
+                                       << "1 link and 1 folder";
+    }
+    void commandLine()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, summary);
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.data"));
+        if (format == u"firefox") {
+            PlacesWriter writer(source, QStringLiteral("cli"));
+            QVERIFY(writer.schema() && writer.roots());
+            QVERIFY(writer.place(10, QStringLiteral("http://a.example/")));
+            QVERIFY(writer.bookmark(20, 1, 10, 3, 0, QStringLiteral("A")));
+        } else {
+            QVERIFY(writeFile(source, format == u"xbel" ? QByteArray(XbelFile)
+                                      : format == u"chromium"
+                                          ? chromiumFile()
+                                          : QByteArray("<!DOCTYPE NETSCAPE-Bookmark-file-1><DL><DT>"
+                                                       "<H3>F</H3><DL><DT><A HREF=\"http://a\">A</A>"
+                                                       "</DL></DL>")));
+        }
+        const QString notebook = dir.filePath(QStringLiteral("out.lqy"));
+        const ConversionResult imported = importToNotebook(source, notebook);
+        QVERIFY2(imported.exitCode == 0, qPrintable(imported.error));
+        QVERIFY2(imported.output.contains(summary), qPrintable(imported.output));
+
+        const QString xbel = dir.filePath(QStringLiteral("out.XBEL"));
+        const ConversionResult exported = exportNotebook(notebook, xbel);
+        QVERIFY2(exported.exitCode == 0, qPrintable(exported.error));
+        NotebookIO io;
+        const NotebookLoadResult loaded = io.LoadNotebook(notebook);
+        QCOMPARE(loaded.status, NotebookLoadResult::Status::Complete);
+        const BookmarkImport back = Xbel::importFile(xbel);
+        QVERIFY2(back.ok, qPrintable(back.error.reason));
+        QCOMPARE(back.model->text(), QStringLiteral("out"));
+        QCOMPARE(back.model->childCount(), 1);
+        QCOMPARE(dump(*back.model->child(0)), dump(*loaded.root->child(0)));
+    }
+
+    // The program itself: import of a places.sqlite, export as XBEL.
+    void commandLineProgram()
+    {
+        const QString cli = QStringLiteral(LINQUARY_BINARY_DIR "/cli/linquary-cli");
+        if (!QFile::exists(cli))
+            QSKIP("linquary-cli is not built");
+        QTemporaryDir dir;
+        const QString places = dir.filePath(QStringLiteral("places.sqlite"));
+        {
+            PlacesWriter writer(places, QStringLiteral("program"));
+            QVERIFY(writer.schema() && writer.roots());
+            QVERIFY(writer.place(10, QStringLiteral("https://a.example/")));
+            QVERIFY(writer.bookmark(20, 1, 10, 2, 0, QStringLiteral("Ä")));
+        }
+        auto run = [&cli](const QStringList &args) {
+            QProcess p;
+            p.start(cli, args);
+            p.waitForFinished(60000);
+            return std::pair{p.exitCode(),
+                             QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError())};
+        };
+        const QString notebook = dir.filePath(QStringLiteral("out.lqy"));
+        const auto [importCode, importText] = run({QStringLiteral("import"), places, notebook});
+        QVERIFY2(importCode == 0, qPrintable(importText));
+        QVERIFY2(importText.contains(QLatin1String("1 link and 1 folder")), qPrintable(importText));
+        const QString xbel = dir.filePath(QStringLiteral("out.xbel"));
+        const auto [exportCode, exportText] = run({QStringLiteral("export"), notebook, xbel});
+        QVERIFY2(exportCode == 0, qPrintable(exportText));
+        QCOMPARE(BookmarkSources::detect(xbel), BookmarkFormat::Xbel);
+        const BookmarkImport back = Xbel::importFile(xbel);
+        QVERIFY2(back.ok, qPrintable(back.error.reason));
+        QCOMPARE(dump(*back.model),
+                 (QStringList{"Firefox — " + QFileInfo(dir.path()).fileName() + " /", "  Bookmarks Menu /",
+                              "    Ä «Ä» [a.example/] (Https) { }"}));
+    }
+
+    void commandLineErrors_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("not a bookmark source") << QByteArray("plain words") << 65;
+        QTest::newRow("damaged Chromium file") << QByteArray("{\"roots\":") << 65;
+        QTest::newRow("damaged database") << QByteArray("SQLite format 3\0garbage", 23) << 65;
+        QTest::newRow("missing") << QByteArray() << 66;
+    }
+    void commandLineErrors()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(int, exitCode);
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("in"));
+        if (exitCode != 66)
+            QVERIFY(writeFile(source, data));
+        const QString notebook = dir.filePath(QStringLiteral("out.lqy"));
+        const ConversionResult result = importToNotebook(source, notebook);
+        QCOMPARE(int(result.exitCode), exitCode);
+        QVERIFY2(result.error.contains(QDir::toNativeSeparators(source)), qPrintable(result.error));
+        QVERIFY(!result.error.contains(u'\n'));
+        QVERIFY(!QFile::exists(notebook));
+    }
+
+    void detect_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<int>("format");
+        QTest::newRow("SQLite") << QByteArray("SQLite format 3\0", 16) << int(BookmarkFormat::Firefox);
+        QTest::newRow("JSON with BOM")
+            << QByteArray("\xEF\xBB\xBF\n  {\"roots\":{}}") << int(BookmarkFormat::Chromium);
+        QTest::newRow("XBEL") << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE xbel>\n<xbel/>")
+                              << int(BookmarkFormat::Xbel);
+        QTest::newRow("XBEL without DTD")
+            << QByteArray("<?xml version=\"1.0\"?><xbel version=\"1.0\"/>") << int(BookmarkFormat::Xbel);
+        QTest::newRow("bookmark HTML")
+            << QByteArray("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL>") << int(BookmarkFormat::Html);
+        QTest::newRow("HTML that mentions xbel later")
+            << QByteArray("<!doctype netscape-bookmark-file-1><dl><dt><a href=\"x\"><xbel></a>")
+            << int(BookmarkFormat::Html);
+        QTest::newRow("text") << QByteArray("hello") << int(BookmarkFormat::Unknown);
+    }
+    void detect()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(int, format);
+        QCOMPARE(int(BookmarkSources::detectData(head)), format);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstBrowserImport)
+#include "tst_browserimport.moc"
