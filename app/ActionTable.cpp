@@ -12,6 +12,7 @@ namespace {
 const MenuSpec Menus[] = {
     {Menu::File, "mFile", QT_TRANSLATE_NOOP("TMainForm", "&File")},
     {Menu::Edit, "List1", QT_TRANSLATE_NOOP("TMainForm", "Edit")},
+    {Menu::Tools, "Tools1", QT_TRANSLATE_NOOP("TMainForm", "&Tools")},
     {Menu::Help, "Help1", QT_TRANSLATE_NOOP("TMainForm", "&Help")},
 };
 
@@ -89,6 +90,23 @@ const EntrySpec Entries[] = {
     {Menu::Edit, 7, K::Separator, "N5", "", {}, "", nullptr},
     {Menu::Edit, 8, K::Action, "Find1", QT_TRANSLATE_NOOP("TMainForm", "&Find..."),
      QKeySequence(Qt::CTRL | Qt::Key_F), "", &F::Find1Click},
+
+    {Menu::Tools,
+     1,
+     K::Action,
+     "CheckLinks1",
+     QT_TRANSLATE_NOOP("TMainForm", "Check &Links..."),
+     {},
+     "",
+     &F::CheckLinks1Click},
+    {Menu::Tools,
+     2,
+     K::Action,
+     "FindDuplicates1",
+     QT_TRANSLATE_NOOP("TMainForm", "Find &Duplicates..."),
+     {},
+     "",
+     &F::FindDuplicates1Click},
 
     {Menu::Help,
      1,

@@ -11,7 +11,7 @@ class TMainForm;
 namespace ActionTable {
 
 // The menus of the menu bar, left to right.
-enum class Menu { File, Edit, Help };
+enum class Menu { File, Edit, Tools, Help };
 
 struct MenuSpec
 {

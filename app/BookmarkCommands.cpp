@@ -2,10 +2,13 @@
 #include "BookmarkCommands.h"
 
 #include "BookmarkFile.h"
+#include "BookmarkSources.h"
 #include "Dialogs.h"
+#include "ImportSourceDialog.h"
 #include "Messages.h"
 #include "NotebookDocument.h"
 #include "TMainForm.h"
+#include "Xbel.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,9 +16,14 @@
 #include <new>
 
 namespace {
-QString bookmarkFilter()
+QString exportFilter()
 {
-    return BookmarkCommands::tr("Bookmark files (*.html *.htm);;All files (*)");
+    return BookmarkCommands::tr("Bookmark files (*.html *.htm);;XBEL files (*.xbel);;All files (*)");
+}
+
+bool isXbelName(const QString &path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("xbel"), Qt::CaseInsensitive) == 0;
 }
 } // namespace
 
@@ -23,6 +31,7 @@ BookmarkCommands::BookmarkCommands(NotebookDocument *document, QWidget *window)
     : QObject(window)
     , m_document(document)
     , m_window(window)
+    , m_profileHome(QDir::homePath())
 {
     setObjectName(QStringLiteral("BookmarkCommands"));
 }
@@ -45,25 +54,34 @@ void BookmarkCommands::inform(const QString &text)
 
 void BookmarkCommands::importBookmarks()
 {
-    Dialogs::FileRequest request;
-    request.title = tr("Import Bookmarks");
-    request.filter = bookmarkFilter();
-    request.directory = startFolder();
-    const std::optional<QString> path = Dialogs::askFileName(m_window, request);
-    if (!path)
+    ImportSourceDialog chooser(m_profileHome, m_window);
+    if (Dialogs::exec(&chooser) != QDialog::Accepted)
         return;
+    std::optional<BookmarkSource> source = chooser.chosenSource();
+    if (!source)
+        return;
+    if (source->needsFile()) {
+        Dialogs::FileRequest request;
+        request.title = tr("Import Bookmarks");
+        request.filter = ImportSourceDialog::fileFilter(source->kind);
+        request.directory = startFolder();
+        const std::optional<QString> path = Dialogs::askFileName(m_window, request);
+        if (!path)
+            return;
+        source->path = *path;
+    }
     BookmarkImport result;
     try {
-        result = BookmarkFile::importFile(*path);
+        result = BookmarkSources::importSource(*source);
     } catch (const std::bad_alloc &) {
         result = BookmarkImport();
-        result.error = {BookmarkErrorKind::OutOfMemory, *path, {}};
+        result.error = {BookmarkErrorKind::OutOfMemory, source->path, {}};
     }
     if (!result.ok) {
         TMainForm::showErrorBox(m_window, Messages::bookmarkFailed(result.error));
         return;
     }
-    const QString summary = result.summary(*path);
+    const QString summary = result.summary(source->shownName());
     Q_EMIT imported(m_document->importModel(std::move(result.model)));
     inform(summary);
 }
@@ -80,7 +98,7 @@ void BookmarkCommands::exportBookmarks()
     Dialogs::FileRequest request;
     request.save = true;
     request.title = tr("Export Bookmarks");
-    request.filter = bookmarkFilter();
+    request.filter = exportFilter();
     request.defaultSuffix = QStringLiteral("html");
     request.directory = startFolder();
     request.fileName = name + QStringLiteral(".html");
@@ -90,7 +108,9 @@ void BookmarkCommands::exportBookmarks()
         return;
     BookmarkExport result;
     try {
-        result = BookmarkFile::exportFile(*m_document->model()->root(), *path, name);
+        const NotebookNode &root = *m_document->model()->root();
+        result = isXbelName(*path) ? Xbel::exportFile(root, *path, name)
+                                   : BookmarkFile::exportFile(root, *path, name);
     } catch (const std::bad_alloc &) {
         result = BookmarkExport();
         result.error = {BookmarkErrorKind::OutOfMemory, *path, {}};

@@ -15,11 +15,17 @@ public:
     BookmarkCommands(NotebookDocument *document, QWidget *window);
     Q_DISABLE_COPY_MOVE(BookmarkCommands)
 
-    // Asks for a bookmark file and adds it as a new model (one undo step); emits imported with it
-    // before the summary is shown.
+    // Asks where from (a bookmark file, an XBEL file or a browser profile found in the home folder;
+    // a file kind then asks for the file) and adds the bookmarks as a new model (one undo step);
+    // emits imported with it before the summary is shown.
     void importBookmarks();
-    // Asks for a file and writes the notebook to it as a bookmark file.
+    // Asks for a file and writes the notebook to it as a bookmark file, or as XBEL when its name
+    // ends in ".xbel".
     void exportBookmarks();
+
+    // The home folder the browser profiles are looked for in (tests give a made-up one).
+    void setProfileHome(const QString &home) { m_profileHome = home; }
+    const QString &profileHome() const { return m_profileHome; }
 
 Q_SIGNALS:
     void imported(const QModelIndex &model);
@@ -31,4 +37,5 @@ private:
 
     NotebookDocument *m_document;
     QWidget *m_window;
+    QString m_profileHome;
 };

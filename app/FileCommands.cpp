@@ -120,6 +120,13 @@ bool FileCommands::write(const QString &path)
         TMainForm::showErrorBox(m_window, Messages::saveFailed(result.error));
         return false;
     }
+    if (!result.warning.isEmpty()) {
+        Dialogs::MessageRequest request;
+        request.icon = QMessageBox::Warning;
+        request.caption = NotebookDocument::baseCaption();
+        request.text = Messages::savedWithWarning(path, result.warning);
+        Dialogs::message(m_window, request);
+    }
     if (m_document->model()->rowCount() > 0)
         m_dialogFileName = path;
     return true;

@@ -74,6 +74,11 @@ QString saveFailed(const NotebookError &error)
     return tr("Cannot save %1:\n%2").arg(shownPath(error.fileName), notebookReason(error, true));
 }
 
+QString savedWithWarning(const QString &path, const QString &warning)
+{
+    return tr("Saved %1, but:\n%2").arg(shownPath(path), withFullStop(warning));
+}
+
 QString damaged(const NotebookError &error)
 {
     return tr("Only part of %1 could be read:\n%2\n\n"

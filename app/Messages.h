@@ -18,6 +18,8 @@ QString shownPath(const QString &path);
 QString openFailed(const NotebookError &error);
 // "Cannot save FILE:\nwhat went wrong"
 QString saveFailed(const NotebookError &error);
+// "Saved FILE, but:\nwarning": a save that worked but could not keep something of the old file.
+QString savedWithWarning(const QString &path, const QString &warning);
 // The warning after a damaged notebook was read.
 QString damaged(const NotebookError &error);
 // An import or export that failed: "Cannot read file FILE:\n...", "Cannot write file FILE:\n...".

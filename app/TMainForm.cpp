@@ -84,6 +84,7 @@ TMainForm::TMainForm(QWidget *parent)
         selectIndex(model);
         TreeView->expand(toView(model));
     });
+    createTools();
     connectDocument();
     // Below the menu bar the window keeps its design size; it opens at its design position.
     resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());

@@ -9,6 +9,7 @@
 #include <optional>
 
 class BookmarkCommands;
+class DuplicateIndex;
 class FileCommands;
 class FindController;
 class ImageList;
@@ -23,6 +24,7 @@ class SpeedBar;
 class TAboutBox;
 class TListForm;
 class TURL;
+class ToolsCommands;
 
 // The window hosts; the document works. Handlers check their guard, ask a seam what the user chose
 // and call the document.
@@ -84,6 +86,8 @@ public Q_SLOTS:
     void ImportBookmarks1Click();
     void ExportBookmarks1Click();
     void Find1Click();
+    void CheckLinks1Click();
+    void FindDuplicates1Click();
     void ShowHint(const QString &hint);
 
 protected:
@@ -121,12 +125,18 @@ private:
     bool FormCloseQuery();
     // A file's tree was read: its first model selected and expanded.
     void showOpened();
+    // The Tools menu's commands and the duplicate index they and the item editor use.
+    void createTools();
+    // After the editor was accepted: "Also filed under ..." in the status bar when node's address is.
+    void showAlsoFiled(const NotebookNode *node);
 
     NotebookDocument *m_document = nullptr;
     NotebookFilterModel *m_view = nullptr;
     FindController *m_find = nullptr;
     FileCommands *m_files = nullptr;
     BookmarkCommands *m_bookmarks = nullptr;
+    DuplicateIndex *m_duplicates = nullptr;
+    ToolsCommands *m_tools = nullptr;
 
     // Document state, mirrored from the document.
     QString FCurrentFile;

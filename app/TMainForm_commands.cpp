@@ -122,7 +122,7 @@ void TMainForm::Add1Click()
     ListForm->setAddressText(QString());
     ListForm->setCommentLines({});
     if (Dialogs::exec(ListForm) == QDialog::Accepted)
-        m_document->addItem(parent, detailListFromEditor());
+        showAlsoFiled(notebook()->nodeFromIndex(m_document->addItem(parent, detailListFromEditor())));
 }
 
 void TMainForm::Edit1Click()
@@ -142,8 +142,10 @@ void TMainForm::Edit1Click()
         ListForm->setAddressText(QString());
         ListForm->setCommentLines({});
     }
-    if (Dialogs::exec(ListForm) == QDialog::Accepted)
+    if (Dialogs::exec(ListForm) == QDialog::Accepted) {
         m_document->editItem(index, detailListFromEditor());
+        showAlsoFiled(node);
+    }
 }
 
 void TMainForm::Delete1Click()

@@ -286,6 +286,8 @@ NotebookSaveResult NotebookDocument::save(const QString &path)
                 outcome.error.kind = NotebookErrorKind::WriteFailed;
             if (outcome.error.reason.isEmpty())
                 outcome.error.reason = io.errorString();
+        } else {
+            outcome.warning = io.warningString();
         }
     } catch (const std::bad_alloc &) {
         outcome.error = {NotebookErrorKind::OutOfMemory, path, {}, {}, S_OK};

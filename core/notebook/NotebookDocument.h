@@ -26,6 +26,9 @@ struct NotebookOpenResult
 struct NotebookSaveResult
 {
     NotebookError error;
+    // After a save that worked: what the user should still know (the old file's owner or group could
+    // not be kept); empty otherwise.
+    QString warning;
     bool ok() const { return !error.isError(); }
 };
 
@@ -111,7 +114,8 @@ public:
     // failure nothing changes. Running out of memory is a failure of kind OutOfMemory.
     NotebookOpenResult open(const QString &path);
     // Writes the tree to path atomically. On success the current file and the caption become path
-    // and the mark is cleared; an empty tree writes nothing and only clears the mark.
+    // and the mark is cleared, and the result carries the writer's warning, if any; an empty tree
+    // writes nothing and only clears the mark.
     NotebookSaveResult save(const QString &path);
     // A full copy of the tree (its root's children are the models), for a save in the background.
     std::unique_ptr<NotebookNode> snapshot() const;

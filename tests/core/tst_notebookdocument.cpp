@@ -1,5 +1,6 @@
 // Tests of NotebookDocument without a window: every command as one undo step, the changed mark, the
 // caption, open and save with typed results, and a seeded random run against an independent tree.
+#include "AtomicFile.h"
 #include "CfbBuilder.h"
 #include "NotebookDocument.h"
 #include "NotebookWalk.h"
@@ -12,6 +13,11 @@
 #include <QtTest>
 
 #include <algorithm>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -402,6 +408,37 @@ private Q_SLOTS:
         QCOMPARE(other.caption(), QStringLiteral("Linquary - [%1]").arg(path));
         QVERIFY(!other.isModified());
         QCOMPARE(other.history()->count(), 0);
+    }
+
+    // A save that had to give the file to the saver says so; an ordinary one says nothing.
+    void saveCarriesWarning()
+    {
+        NotebookDocument doc;
+        build(doc);
+        const QString path = m_dir.filePath(QStringLiteral("theirs.lqy"));
+        NotebookSaveResult saved = doc.save(path);
+        QVERIFY2(saved.ok(), qPrintable(saved.error.reason));
+        QVERIFY(saved.warning.isEmpty());
+        if (::geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        const passwd *nobody = ::getpwnam("nobody");
+        const group *users = ::getgrnam("users");
+        if (!nobody || !users)
+            QSKIP("no user nobody or group users here");
+        const QByteArray native = QFile::encodeName(path);
+        QCOMPARE(::chown(native.constData(), nobody->pw_uid, users->gr_gid), 0);
+        QCOMPARE(::chmod(native.constData(), 0600), 0);
+        AtomicFile::setOwnerChangeRefused(true, true);
+        doc.setModified(true);
+        saved = doc.save(path);
+        AtomicFile::setOwnerChangeRefused(false);
+        QVERIFY2(saved.ok(), qPrintable(saved.error.reason));
+        QVERIFY2(saved.warning.contains(QLatin1String("nobody")), qPrintable(saved.warning));
+        QVERIFY(!doc.isModified());
+        // A failed save has no warning to give.
+        saved = doc.save(m_dir.filePath(QStringLiteral("no-such-folder/x.lqy")));
+        QVERIFY(!saved.ok());
+        QVERIFY(saved.warning.isEmpty());
     }
 
     // A failed open changes nothing; a failed save keeps the mark and the current file.

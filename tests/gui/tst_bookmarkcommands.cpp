@@ -1,21 +1,36 @@
-// Tests of the bookmark commands of the File menu: their place, an import as one undoable step,
-// errors leaving the notebook unchanged, and export to a file that imports again.
+// Tests of the bookmark commands of the File menu: their place, the import chooser, an import as one
+// undoable step, errors leaving the notebook unchanged, and export (HTML or XBEL) to a file that
+// imports again.
+#include "BookmarkCommands.h"
 #include "BookmarkFile.h"
+#include "ImportSourceDialog.h"
 #include "TMainForm.h"
 #include "TestDialogs.h"
+#include "Xbel.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
+
+#include <algorithm>
 
 namespace {
 QString fixture(const char *name)
 {
     return QStringLiteral(LINQUARY_FIXTURES "/bookmarks/") + QLatin1String(name);
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 } // namespace
 
@@ -27,21 +42,40 @@ private:
     std::unique_ptr<TestDialogs> m_dialogs;
     std::unique_ptr<TMainForm> m_form;
     QTemporaryDir m_dir;
+    QTemporaryDir m_home; // where the chooser looks for browser profiles: none unless a test makes one
 
     void trigger(const char *name) { m_form->findChild<QAction *>(QLatin1String(name))->trigger(); }
     NotebookModel *notebook() const { return m_form->notebook(); }
+    // The import chooser's next showing: the row of the first source of kind, then OK.
+    void chooseSource(BookmarkSource::Kind kind)
+    {
+        m_dialogs->dialogs.enqueue([kind](QDialog *dialog) {
+            auto *chooser = qobject_cast<ImportSourceDialog *>(dialog);
+            if (!chooser)
+                return int(QDialog::Rejected);
+            const qsizetype row =
+                std::find_if(chooser->sources().begin(), chooser->sources().end(),
+                             [kind](const BookmarkSource &source) { return source.kind == kind; }) -
+                chooser->sources().begin();
+            chooser->findChild<QListWidget *>(QStringLiteral("SourceList"))->setCurrentRow(int(row));
+            chooser->findChild<QPushButton *>(QStringLiteral("OKButton"))->click();
+            return chooser->result();
+        });
+    }
 
 private Q_SLOTS:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_dir.isValid());
+        QVERIFY(m_home.isValid());
     }
     void init()
     {
         m_dialogs = std::make_unique<TestDialogs>();
         m_form = std::make_unique<TMainForm>();
         m_form->show();
+        m_form->findChild<BookmarkCommands *>()->setProfileHome(m_home.path());
         const QModelIndex model = m_form->AddModel(QStringLiteral("Linquary"));
         m_form->AddItemNode(QStringLiteral("Home"), model,
                             QStringList{"Home", "example.org", "Http", "first line", "second line"});
@@ -50,8 +84,7 @@ private Q_SLOTS:
     {
         // The history is emptied while the window is whole: the window's handler of history changes
         // would otherwise run while the window is being destroyed (reported to its owner).
-        if (auto *undo = m_form->findChild<QUndoStack *>())
-            undo->clear();
+        m_form->document()->history()->clear();
         m_form.reset();
         m_dialogs.reset();
     }
@@ -81,6 +114,7 @@ private Q_SLOTS:
         trigger("SaveAs1");
         QCOMPARE(m_form->currentFile(), notebook);
         m_dialogs->fileRequests.clear();
+        chooseSource(BookmarkSource::Kind::HtmlFile);
         trigger("ImportBookmarks1");
         trigger("ExportBookmarks1");
         QCOMPARE(m_dialogs->fileRequests.size(), 2);
@@ -91,6 +125,7 @@ private Q_SLOTS:
     void importIsOneUndoableStep()
     {
         QVERIFY(!m_form->isModified());
+        chooseSource(BookmarkSource::Kind::HtmlFile);
         m_dialogs->fileNames.enqueue(fixture("browser.html"));
         trigger("ImportBookmarks1");
 
@@ -107,9 +142,7 @@ private Q_SLOTS:
         QVERIFY2(m_dialogs->messages.constFirst().text.contains(QLatin1String("8 links and 3 folders")),
                  qPrintable(m_dialogs->messages.constFirst().text));
 
-        auto *undo = m_form->findChild<QUndoStack *>();
-        if (!undo)
-            QSKIP("the window keeps no undo history");
+        QUndoStack *undo = m_form->document()->history();
         undo->undo();
         QCOMPARE(notebook()->rowCount(), 1);
         QCOMPARE(notebook()->index(0, 0).data().toString(), QStringLiteral("Linquary"));
@@ -131,6 +164,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, path);
         QFETCH(QString, reason);
+        chooseSource(BookmarkSource::Kind::HtmlFile);
         m_dialogs->fileNames.enqueue(path);
         trigger("ImportBookmarks1");
         QCOMPARE(m_dialogs->messages.size(), 1);
@@ -143,13 +177,78 @@ private Q_SLOTS:
         QVERIFY(!m_form->isModified());
     }
 
+    // Cancelled in the chooser, or in the file dialog after it: nothing changes.
     void importCancelled()
     {
+        bool chooserShown = false;
+        m_dialogs->dialogs.enqueue([&chooserShown](QDialog *dialog) {
+            chooserShown = qobject_cast<ImportSourceDialog *>(dialog) != nullptr;
+            return int(QDialog::Rejected);
+        });
+        trigger("ImportBookmarks1");
+        QVERIFY(chooserShown);
+        QVERIFY(m_dialogs->fileRequests.isEmpty());
+
+        chooseSource(BookmarkSource::Kind::HtmlFile);
         trigger("ImportBookmarks1");
         QCOMPARE(m_dialogs->fileRequests.size(), 1);
         QVERIFY(m_dialogs->messages.isEmpty());
         QCOMPARE(notebook()->rowCount(), 1);
         QVERIFY(!m_form->isModified());
+    }
+
+    // A profile found in the home folder is imported without a file dialog, under its own name.
+    void importFromBrowserProfile()
+    {
+        const QString h = m_home.path();
+        QVERIFY(writeFile(h + "/.config/chromium/Local State",
+                          "{\"profile\":{\"info_cache\":{\"Default\":{\"name\":\"Person 1\"}}}}"));
+        QVERIFY(writeFile(h + "/.config/chromium/Default/Bookmarks",
+                          "{\"roots\":{\"bookmark_bar\":{\"name\":\"Bookmarks bar\",\"type\":\"folder\","
+                          "\"children\":[{\"type\":\"url\",\"name\":\"Example\",\"url\":"
+                          "\"https://example.org/\"}]}}}"));
+        chooseSource(BookmarkSource::Kind::Chromium);
+        trigger("ImportBookmarks1");
+        QVERIFY(QDir(h + "/.config").removeRecursively());
+
+        QVERIFY(m_dialogs->fileRequests.isEmpty());
+        QCOMPARE(notebook()->rowCount(), 2);
+        const QModelIndex imported = notebook()->index(1, 0);
+        QCOMPARE(imported.data().toString(), QStringLiteral("Chromium — Person 1"));
+        QCOMPARE(m_form->selectedIndex(), imported);
+        QCOMPARE(m_dialogs->messages.size(), 1);
+        QVERIFY2(m_dialogs->messages.constFirst().text.contains(u"from \"Chromium — Person 1\""),
+                 qPrintable(m_dialogs->messages.constFirst().text));
+        m_form->document()->history()->undo();
+        QCOMPARE(notebook()->rowCount(), 1);
+    }
+
+    // Export to a name ending in .xbel writes XBEL; the chooser's XBEL row reads it back.
+    void exportXbelThenImport()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("export.xbel"));
+        m_dialogs->fileNames.enqueue(path);
+        trigger("ExportBookmarks1");
+        QVERIFY2(m_dialogs->fileRequests.constFirst().filter.contains(QLatin1String("*.xbel")),
+                 qPrintable(m_dialogs->fileRequests.constFirst().filter));
+        QVERIFY(m_dialogs->messages.isEmpty());
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().contains("<xbel"));
+
+        chooseSource(BookmarkSource::Kind::XbelFile);
+        m_dialogs->fileNames.enqueue(path);
+        trigger("ImportBookmarks1");
+        QCOMPARE(m_dialogs->fileRequests.size(), 2);
+        QCOMPARE(m_dialogs->fileRequests.at(1).filter,
+                 ImportSourceDialog::fileFilter(BookmarkSource::Kind::XbelFile));
+        QCOMPARE(notebook()->rowCount(), 2);
+        const QModelIndex model = notebook()->index(1, 0);
+        QCOMPARE(notebook()->rowCount(model), 1);
+        const QModelIndex folder = notebook()->index(0, 0, model);
+        QCOMPARE(folder.data().toString(), QStringLiteral("Linquary"));
+        QCOMPARE(*notebook()->nodeFromIndex(notebook()->index(0, 0, folder))->detailList(),
+                 (QStringList{"Home", "example.org", "Http", "first line", "second line"}));
     }
 
     void exportThenImport()

@@ -1,0 +1,49 @@
+// ToolsCommands: the Tools menu: the link check and duplicates windows, their actions carried out as
+// document commands, and the note when an accepted item's address is filed elsewhere too.
+#pragma once
+
+#include "DuplicatesWindow.h"
+
+#include <QList>
+#include <QModelIndex>
+#include <QObject>
+#include <QPointer>
+
+class DuplicateIndex;
+class LinkCheckWindow;
+class NotebookDocument;
+class NotebookNode;
+class TMainForm;
+struct LinkAddressChange;
+
+class ToolsCommands : public QObject
+{
+    Q_OBJECT
+public:
+    // The windows open over window; their actions go through document. duplicates follows the
+    // document's tree and outlives this object.
+    ToolsCommands(NotebookDocument *document, DuplicateIndex *duplicates, TMainForm *window);
+    Q_DISABLE_COPY_MOVE(ToolsCommands)
+
+    // Shows the notebook's link check window and checks the items below root (every item when root
+    // is invalid); a check under way goes on, and the window only comes to the front.
+    void checkLinks(const QModelIndex &root);
+    // Shows the duplicates window.
+    void findDuplicates();
+    // "Also filed under ..." for node; empty when its address is filed nowhere else.
+    QString alsoFiledMessage(const NotebookNode *node) const;
+
+    LinkCheckWindow *linkCheckWindow() const;
+    DuplicatesWindow *duplicatesWindow() const { return m_duplicatesWindow; }
+
+private:
+    void useNewAddresses(const QList<LinkAddressChange> &changes);
+    void deleteItems(const QList<NotebookNode *> &nodes);
+    // Selects node in the window's tree and brings the window to the front.
+    void showNode(const NotebookNode *node);
+
+    NotebookDocument *m_document;
+    DuplicateIndex *m_duplicates;
+    TMainForm *m_window;
+    QPointer<DuplicatesWindow> m_duplicatesWindow;
+};
