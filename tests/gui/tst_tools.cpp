@@ -1,0 +1,286 @@
+// Tests of the Tools menu in the main window: its place, the link check and duplicates windows acting
+// on the tree through one undo step each, the note in the status bar after the item editor, and the
+// warning after a save that could not keep the file's owner.
+#include "AtomicFile.h"
+#include "DuplicatesWindow.h"
+#include "EditingFixture.h"
+#include "LinkCheckWindow.h"
+#include "LoopbackHttpServer.h"
+
+#include <QComboBox>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QUndoStack>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+class TstTools : public QObject
+{
+    Q_OBJECT
+
+private:
+    EditingFixture f;
+    LoopbackHttpServer m_server;
+    quint16 m_port = 0;
+
+    QUndoStack *history() const { return f.form->document()->history(); }
+    QString address(const char *path) const
+    {
+        return QStringLiteral("127.0.0.1:%1%2").arg(m_port).arg(QLatin1String(path));
+    }
+    QStringList lines(const QString &path) const
+    {
+        const QModelIndex index = f.find(path);
+        return index.isValid() ? *f.notebook()->nodeFromIndex(index)->detailList() : QStringList();
+    }
+    QModelIndex add(const QModelIndex &parent, const QString &title, const QString &address,
+                    const QString &kind = QStringLiteral("Http"))
+    {
+        return f.form->AddItemNode(title, parent, QStringList{title, address, kind});
+    }
+    // Selects the rows of the link check window whose item path is one of paths.
+    static void selectResults(LinkCheckWindow *window, const QStringList &paths)
+    {
+        auto *view = window->findChild<QTableView *>(QStringLiteral("Results"));
+        view->clearSelection();
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            if (paths.contains(view->model()->index(r, LinkCheckTableModel::ItemColumn).data().toString()))
+                view->selectionModel()->select(view->model()->index(r, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    static void click(QWidget *window, const char *button)
+    {
+        auto *b = window->findChild<QPushButton *>(QLatin1String(button));
+        QVERIFY(b && b->isEnabled());
+        b->click();
+    }
+    // Selects the duplicates window's item rows whose title is one of titles.
+    static void selectDuplicates(QTreeWidget *tree, const QStringList &titles)
+    {
+        tree->clearSelection();
+        for (int g = 0; g < tree->topLevelItemCount(); ++g)
+            for (int i = 0; i < tree->topLevelItem(g)->childCount(); ++i)
+                if (titles.contains(tree->topLevelItem(g)->child(i)->text(0)))
+                    tree->topLevelItem(g)->child(i)->setSelected(true);
+    }
+    // Work(A, B, D), Home(C): A, B and C file one address once normalised, D another.
+    void buildDuplicates()
+    {
+        const QModelIndex work = f.form->AddModel(QStringLiteral("Work"));
+        add(work, QStringLiteral("A"), QStringLiteral("example.org/x"));
+        add(work, QStringLiteral("B"), QStringLiteral("HTTP://Example.ORG:80/x#top"), QStringLiteral("Web"));
+        add(work, QStringLiteral("D"), QStringLiteral("example.org/y"));
+        const QModelIndex home = f.form->AddModel(QStringLiteral("Home"));
+        add(home, QStringLiteral("C"), QStringLiteral("example.org/x"));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        m_port = m_server.listen();
+        QVERIFY(m_port);
+        LoopbackHttpServer::Route route;
+        m_server.setRoute("/ok", route);
+        route.status = 404;
+        m_server.setRoute("/missing", route);
+        route.status = 301;
+        route.location = "/ok";
+        m_server.setRoute("/moved", route);
+        route.status = 308;
+        route.location = "/ok";
+        m_server.setRoute("/moved-too", route);
+    }
+    void init() { f.setUp(); }
+    void cleanup()
+    {
+        history()->clear();
+        f.tearDown();
+    }
+
+    void menuPlace()
+    {
+        QStringList menus;
+        for (QAction *action : f.form->menuBar()->actions())
+            menus << action->text();
+        QCOMPARE(menus, (QStringList{"&File", "Edit", "&Tools", "&Help"}));
+        auto *tools = f.form->findChild<QMenu *>(QStringLiteral("Tools1"));
+        QVERIFY(tools);
+        QStringList names, texts;
+        QSet<QChar> mnemonics;
+        for (QAction *action : tools->actions()) {
+            names << action->objectName();
+            texts << action->text();
+            const qsizetype amp = action->text().indexOf(QLatin1Char('&'));
+            QVERIFY(amp >= 0);
+            mnemonics.insert(action->text().at(amp + 1).toLower());
+        }
+        QCOMPARE(names, (QStringList{"CheckLinks1", "FindDuplicates1"}));
+        QCOMPARE(texts, (QStringList{"Check &Links...", "Find &Duplicates..."}));
+        QCOMPARE(mnemonics.size(), texts.size());
+    }
+
+    // A check of the selected model against a loopback server: Use New Address on two moved items and
+    // Delete Items on a missing one, each one step that undo takes back whole.
+    void checkLinksActsOnTheTree()
+    {
+        const QModelIndex work = f.form->AddModel(QStringLiteral("Work"));
+        add(work, QStringLiteral("Moved"), address("/moved"));
+        // A kind of its own, the address with its scheme: the scheme stays http, and so does the kind.
+        add(work, QStringLiteral("Own kind"), QStringLiteral("http://") + address("/moved-too"),
+            QStringLiteral("Web"));
+        add(work, QStringLiteral("Missing"), address("/missing"));
+        const QModelIndex home = f.form->AddModel(QStringLiteral("Home"));
+        add(home, QStringLiteral("Fine"), address("/ok"));
+        f.form->selectIndex(f.find(QStringLiteral("Work")));
+
+        f.trigger("CheckLinks1");
+        LinkCheckWindow *window = LinkCheckWindow::existing(f.notebook());
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Check Links - Work"));
+        QSignalSpy finished(&window->checker(), &LinkChecker::finished);
+        QVERIFY(!window->isRunning() || finished.wait(20000));
+        QCOMPARE(window->checker().results().size(), size_t(3));
+        auto *filter = window->findChild<QComboBox *>(QStringLiteral("StatusFilter"));
+        filter->setCurrentIndex(filter->findData(LinkCheckFilterModel::AllStatuses));
+
+        f.form->document()->setModified(false);
+        const int steps = history()->count();
+        selectResults(window, {QStringLiteral("Work / Moved"), QStringLiteral("Work / Own kind")});
+        click(window, "UseNewAddressButton");
+        QCOMPARE(history()->count(), steps + 1);
+        QVERIFY(f.form->isModified());
+        QCOMPARE(lines(QStringLiteral("Work/Moved")), (QStringList{"Moved", address("/ok"), "Http"}));
+        QCOMPARE(lines(QStringLiteral("Work/Own kind")),
+                 (QStringList{"Own kind", QStringLiteral("http://") + address("/ok"), "Web"}));
+        history()->undo();
+        QCOMPARE(lines(QStringLiteral("Work/Moved")), (QStringList{"Moved", address("/moved"), "Http"}));
+        QCOMPARE(lines(QStringLiteral("Work/Own kind")),
+                 (QStringList{"Own kind", QStringLiteral("http://") + address("/moved-too"), "Web"}));
+        QVERIFY(!f.form->isModified());
+
+        selectResults(window, {QStringLiteral("Work / Missing")});
+        click(window, "DeleteItemsButton");
+        QCOMPARE(history()->count(), steps + 1);
+        QCOMPARE(f.shape(), QStringLiteral("Work(Moved,Own kind),Home(Fine)"));
+        history()->undo();
+        QCOMPARE(f.shape(), QStringLiteral("Work(Moved,Own kind,Missing),Home(Fine)"));
+
+        // A double click on a row selects its item in the tree.
+        const QModelIndex missing = f.find(QStringLiteral("Work/Missing"));
+        Q_EMIT window->selectNodeRequested(f.notebook()->nodeFromIndex(missing));
+        QCOMPARE(f.form->selectedIndex(), missing);
+
+        // Without a selection the same window checks the whole notebook.
+        f.form->selectIndex({});
+        f.trigger("CheckLinks1");
+        QCOMPARE(LinkCheckWindow::existing(f.notebook()), window);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Check Links"));
+        QVERIFY(!window->isRunning() || finished.wait(20000));
+        QCOMPARE(window->checker().results().size(), size_t(4));
+    }
+
+    // Keep This, Delete Others and Delete Items: one step each; the window follows the tree.
+    void duplicatesActOnTheTree()
+    {
+        buildDuplicates();
+        f.trigger("FindDuplicates1");
+        auto *window = f.form->findChild<DuplicatesWindow *>();
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("DuplicatesTree"));
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QCOMPARE(tree->topLevelItem(0)->childCount(), 3);
+
+        const int steps = history()->count();
+        selectDuplicates(tree, {QStringLiteral("B")});
+        click(window, "KeepButton");
+        QCOMPARE(history()->count(), steps + 1);
+        QCOMPARE(f.shape(), QStringLiteral("Work(B,D),Home"));
+        QCOMPARE(f.form->selectedIndex(), f.find(QStringLiteral("Work/B")));
+        QTRY_COMPARE(tree->topLevelItemCount(), 0);
+        history()->undo();
+        QCOMPARE(f.shape(), QStringLiteral("Work(A,B,D),Home(C)"));
+        QTRY_COMPARE(tree->topLevelItemCount(), 1);
+
+        selectDuplicates(tree, {QStringLiteral("A"), QStringLiteral("C")});
+        click(window, "DeleteButton");
+        QCOMPARE(history()->count(), steps + 1);
+        QCOMPARE(f.shape(), QStringLiteral("Work(B,D),Home"));
+        history()->undo();
+        QCOMPARE(f.shape(), QStringLiteral("Work(A,B,D),Home(C)"));
+
+        // The menu again brings the same window.
+        f.trigger("FindDuplicates1");
+        QCOMPARE(f.form->findChildren<DuplicatesWindow *>().size(), 1);
+    }
+
+    // After Accept the status bar says where else the address is filed; nothing when nowhere.
+    void acceptNotesDuplicate()
+    {
+        buildDuplicates();
+        auto *status = f.form->findChild<QStatusBar *>(QStringLiteral("StatusBar"));
+        f.form->selectIndex(f.find(QStringLiteral("Home")));
+        f.focusTree();
+        f.answerEditor(QStringLiteral("New"), QStringLiteral("example.org/x"), QStringLiteral("Http"));
+        f.trigger("Add1");
+        QVERIFY(f.find(QStringLiteral("Home/New")).isValid());
+        QCOMPARE(status->currentMessage(), QStringLiteral("Also filed under Work and 2 more places"));
+
+        f.form->selectIndex(f.find(QStringLiteral("Work/D")));
+        f.focusTree();
+        status->clearMessage();
+        f.answerEditor(QStringLiteral("D"), QStringLiteral("example.org/z"), QStringLiteral("Http"));
+        f.trigger("Edit1");
+        QCOMPARE(lines(QStringLiteral("Work/D")).value(1), QStringLiteral("example.org/z"));
+        QCOMPARE(status->currentMessage(), QString());
+
+        f.form->selectIndex(f.find(QStringLiteral("Work/D")));
+        f.focusTree();
+        f.answerEditor(QStringLiteral("D"), QStringLiteral("example.org/x"), QStringLiteral("Http"));
+        f.trigger("Edit1");
+        QCOMPARE(status->currentMessage(), QStringLiteral("Also filed under Work and 3 more places"));
+    }
+
+    // A save that could not keep the old file's owner says so in a warning naming the file.
+    void saveWarnsAboutOwner()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("theirs.lqy"));
+        buildDuplicates();
+        f.dialogs->fileNames.enqueue(path);
+        f.trigger("SaveAs1");
+        QCOMPARE(f.form->currentFile(), path);
+        QVERIFY(f.dialogs->messages.isEmpty());
+        if (::geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        const passwd *nobody = ::getpwnam("nobody");
+        const group *users = ::getgrnam("users");
+        if (!nobody || !users)
+            QSKIP("no user nobody or group users here");
+        const QByteArray native = QFile::encodeName(path);
+        QCOMPARE(::chown(native.constData(), nobody->pw_uid, users->gr_gid), 0);
+        QCOMPARE(::chmod(native.constData(), 0600), 0);
+        f.form->document()->setModified(true);
+        AtomicFile::setOwnerChangeRefused(true, true);
+        f.trigger("SaveItem");
+        AtomicFile::setOwnerChangeRefused(false);
+        QVERIFY(!f.form->isModified());
+        QCOMPARE(f.dialogs->messages.size(), 1);
+        const Dialogs::MessageRequest &box = f.dialogs->messages.constFirst();
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QVERIFY2(box.text.contains(QDir::toNativeSeparators(path)), qPrintable(box.text));
+        QVERIFY2(box.text.contains(QLatin1String("nobody")), qPrintable(box.text));
+    }
+};
+
+QTEST_MAIN(TstTools)
+#include "tst_tools.moc"
