@@ -59,7 +59,8 @@ void ToolsCommands::findDuplicates()
         connect(m_duplicatesWindow, &DuplicatesWindow::deleteOthersRequested, this,
                 [this](NotebookNode *kept, const QList<NotebookNode *> &others) {
                     deleteItems(others);
-                    showNode(kept);
+                    // The list stays in front for the next group; the tree shows what was kept.
+                    selectNode(kept);
                 });
         connect(m_duplicatesWindow, &DuplicatesWindow::deleteItemsRequested, this,
                 &ToolsCommands::deleteItems);
@@ -97,7 +98,7 @@ void ToolsCommands::deleteItems(const QList<NotebookNode *> &nodes)
     m_document->deleteNodes(indexes);
 }
 
-void ToolsCommands::showNode(const NotebookNode *node)
+void ToolsCommands::selectNode(const NotebookNode *node)
 {
     const QModelIndex index = m_document->model()->indexFromNode(node);
     if (!index.isValid())
@@ -107,6 +108,11 @@ void ToolsCommands::showNode(const NotebookNode *node)
     const QModelIndex shown = m_window->toView(index);
     if (shown.isValid())
         m_window->treeView()->scrollTo(shown);
+}
+
+void ToolsCommands::showNode(const NotebookNode *node)
+{
+    selectNode(node);
     bringToFront(m_window);
     m_window->treeView()->setFocus();
 }

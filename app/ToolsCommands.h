@@ -39,7 +39,8 @@ public:
 private:
     void useNewAddresses(const QList<LinkAddressChange> &changes);
     void deleteItems(const QList<NotebookNode *> &nodes);
-    // Selects node in the window's tree and brings the window to the front.
+    // Selects node in the window's tree; showNode also brings the window to the front.
+    void selectNode(const NotebookNode *node);
     void showNode(const NotebookNode *node);
 
     NotebookDocument *m_document;
