@@ -271,6 +271,17 @@ NotebookOpenResult NotebookDocument::open(const QString &path)
     return outcome;
 }
 
+void NotebookDocument::adoptTree(std::unique_ptr<NotebookNode> root, const QString &currentFile,
+                                 const QString &shownFile)
+{
+    forgetHistory();
+    m_model->resetRoot(std::move(root));
+    setCurrentFile(currentFile);
+    showFileInCaption(shownFile);
+    applyModified(true);
+    restartHistory();
+}
+
 NotebookSaveResult NotebookDocument::save(const QString &path)
 {
     NotebookSaveResult outcome;
