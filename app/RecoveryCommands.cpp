@@ -110,6 +110,10 @@ void RecoveryCommands::offerAllOrphans()
 void RecoveryCommands::offer(std::vector<RecoveryClaim> claims)
 {
     for (RecoveryClaim &claim : claims) {
+        if (m_postponed.contains(claim.info().id)) {
+            claim.release();
+            continue;
+        }
         switch (askRecovery(claim.info())) {
         case Answer::Recover:
             recover(std::move(claim));
@@ -121,6 +125,7 @@ void RecoveryCommands::offer(std::vector<RecoveryClaim> claims)
             break;
         }
         case Answer::NotNow:
+            m_postponed.insert(claim.info().id);
             claim.release();
             break;
         }

@@ -5,6 +5,7 @@
 #include "RecoveryStore.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -65,5 +66,6 @@ private:
     RecoveryWriter *m_writer;
     ExternalChangeWatcher *m_watcher;
     BackupStore m_backups;
-    bool m_asking = false; // a question of ours is open: the watcher's news waits for the save's check
+    QSet<QString> m_postponed; // answered Not Now: asked again at the next start, not in this one
+    bool m_asking = false;     // a question of ours is open: the watcher's news waits for the save's check
 };
