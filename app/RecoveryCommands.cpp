@@ -95,10 +95,8 @@ RecoveryCommands::RecoveryCommands(NotebookDocument *document, FileCommands *fil
             [status](const QString &path) { status->showMessage(Messages::removedOnDisk(path)); });
 }
 
-RecoveryCommands::~RecoveryCommands()
-{
-    m_files->setSaveGuard({});
-}
+// The window's other commands may be gone already: nothing of theirs is touched here.
+RecoveryCommands::~RecoveryCommands() = default;
 
 // Recovery -----------------------------------------------------------------------------------------
 
