@@ -200,6 +200,12 @@ void TstRecoveryWindow::killedWindowIsOfferedAtTheNextStart()
         QCOMPARE(formDump(*form), edited);
         QVERIFY(form->isModified());
         QCOMPARE(form->currentFile(), saved ? notebook : QString());
+        // The window keeps the file: a second window is not offered it.
+        {
+            TMainForm second;
+            second.offerRecovery();
+            QCOMPARE(asked(QStringLiteral("Linquary was not closed")).size(), 1);
+        }
         // Save puts the edits where they belong; the recovery file goes with the changed mark.
         const QString target = saved ? notebook : path(QStringLiteral("new.lqy"));
         queueAnswers(m_dialogs->fileNames, {std::optional<QString>(target)});
