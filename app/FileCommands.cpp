@@ -123,10 +123,9 @@ bool FileCommands::write(const QString &path)
         TMainForm::showErrorBox(m_window, Messages::saveFailed(result.error));
         return false;
     }
-    if (m_document->model()->rowCount() > 0) {
+    if (m_document->model()->rowCount() > 0)
         m_dialogFileName = path;
-        Q_EMIT saved(path);
-    }
+    Q_EMIT saved(path);
     return true;
 }
 

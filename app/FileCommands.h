@@ -42,7 +42,7 @@ public:
 Q_SIGNALS:
     // The tree is now a file's: the window shows its first model.
     void opened();
-    // The tree was written to path.
+    // A save to path went through (an empty tree writes nothing).
     void saved(const QString &path);
 
 private:

@@ -268,6 +268,8 @@ std::optional<bool> RecoveryCommands::beforeSave(const QString &path)
 
 void RecoveryCommands::notebookSaved(const QString &path)
 {
+    if (m_document->model()->rowCount() == 0)
+        return; // nothing was written
     // Before the event loop sees our own write, so that it is not taken for another program's.
     if (absolute(path) == m_watcher->path())
         m_watcher->fileSaved();

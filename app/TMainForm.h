@@ -129,10 +129,10 @@ private:
 
     NotebookDocument *m_document = nullptr;
     NotebookFilterModel *m_view = nullptr;
+    RecoveryCommands *m_recovery = nullptr;
     FindController *m_find = nullptr;
     FileCommands *m_files = nullptr;
     BookmarkCommands *m_bookmarks = nullptr;
-    RecoveryCommands *m_recovery = nullptr;
 
     // Document state, mirrored from the document.
     QString FCurrentFile;

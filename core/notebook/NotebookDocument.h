@@ -65,6 +65,10 @@ public:
     // New: an empty tree with one model "Linquary", no current file, the caption "Linquary".
     // The changed mark stays as it was.
     QModelIndex newNotebook();
+    // A tree that is not what is on disk (a recovered or restored notebook): it replaces the tree, Save
+    // writes it to currentFile (empty: Save asks where), the caption names shownFile, a new history
+    // starts and the mark is set.
+    void adoptTree(std::unique_ptr<NotebookNode> root, const QString &currentFile, const QString &shownFile);
     // A top-level node appended after the last one (globe picture). Never sorts; the history starts
     // again.
     QModelIndex addModel(const QString &title);
@@ -110,10 +114,6 @@ public:
     // replaced unasked); both name path in the caption, start a new history and clear the mark. On
     // failure nothing changes. Running out of memory is a failure of kind OutOfMemory.
     NotebookOpenResult open(const QString &path);
-    // A tree that is not what is on disk (a recovered or restored notebook): it replaces the tree, Save
-    // writes it to currentFile (empty: Save asks where), the caption names shownFile, a new history
-    // starts and the mark is set.
-    void adoptTree(std::unique_ptr<NotebookNode> root, const QString &currentFile, const QString &shownFile);
     // Writes the tree to path atomically. On success the current file and the caption become path
     // and the mark is cleared; an empty tree writes nothing and only clears the mark.
     NotebookSaveResult save(const QString &path);

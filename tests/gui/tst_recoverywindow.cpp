@@ -24,6 +24,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUndoStack>
 
 #include <memory>
 
@@ -412,6 +413,11 @@ void TstRecoveryWindow::restoreBackupThroughTheWindow()
     QCOMPARE(form.currentFile(), notebook);
     QCOMPARE(form.displayedCaption(), QStringLiteral("Linquary - [%1]").arg(notebook));
     QCOMPARE(fileDump(notebook), versions[2]);
+    // There is no saved state to undo back to: the mark stays.
+    form.document()->renameNode(form.notebook()->index(0, 0), QStringLiteral("v4"));
+    form.document()->history()->undo();
+    QCOMPARE(formDump(form), versions[0]);
+    QVERIFY(form.isModified());
 
     // Save puts it back, and the version it replaces is backed up in turn.
     form.SaveResource1();
