@@ -31,7 +31,6 @@ public:
 
     RecoveryWriter *writer() const { return m_writer; }
     ExternalChangeWatcher *watcher() const { return m_watcher; }
-    BackupStore &backups() { return m_backups; }
 
     // At start: offers every recovery file left by a window that did not close, one question each.
     void offerAllOrphans();

@@ -88,6 +88,7 @@ private Q_SLOTS:
     void closingInOrderRemovesTheRecoveryFile();
     void fileChangedByAnotherProgram_data();
     void fileChangedByAnotherProgram();
+    void modeChangedRightAfterASaveIsNoChange();
     void restoreBackupThroughTheWindow();
     void failingBackupFolderDoesNotStopTheSave();
 
@@ -365,6 +366,25 @@ void TstRecoveryWindow::fileChangedByAnotherProgram()
         QCOMPARE(int(seen.size()), changes);
         QCOMPARE(int(m_dialogs->messages.size()), questions);
     }
+}
+
+void TstRecoveryWindow::modeChangedRightAfterASaveIsNoChange()
+{
+    // Before the watcher has read the saved file, something sets its mode (as a save that keeps an
+    // owner does): the content is still the window's, and the next save asks nothing.
+    const QString notebook = path(QStringLiteral("work.lqy"));
+    TMainForm form;
+    form.document()->newNotebook();
+    form.document()->setModified(true);
+    queueAnswers(m_dialogs->fileNames, {std::optional<QString>(notebook)});
+    form.SaveResource1();
+    QCOMPARE(form.currentFile(), notebook);
+    QVERIFY(QFile::setPermissions(notebook, QFile::ReadOwner | QFile::WriteOwner));
+    form.document()->renameNode(form.notebook()->index(0, 0), QStringLiteral("again"));
+    form.SaveResource1();
+    QVERIFY(m_dialogs->messages.isEmpty());
+    QVERIFY(!form.isModified());
+    QCOMPARE(fileDump(notebook), formDump(form));
 }
 
 void TstRecoveryWindow::restoreBackupThroughTheWindow()
