@@ -89,6 +89,7 @@ private Q_SLOTS:
     void fileChangedByAnotherProgram_data();
     void fileChangedByAnotherProgram();
     void modeChangedRightAfterASaveIsNoChange();
+    void removedNotebookIsReportedAndSavePutsItBack();
     void restoreBackupThroughTheWindow();
     void failingBackupFolderDoesNotStopTheSave();
 
@@ -384,6 +385,21 @@ void TstRecoveryWindow::modeChangedRightAfterASaveIsNoChange()
     form.SaveResource1();
     QVERIFY(m_dialogs->messages.isEmpty());
     QVERIFY(!form.isModified());
+    QCOMPARE(fileDump(notebook), formDump(form));
+}
+
+void TstRecoveryWindow::removedNotebookIsReportedAndSavePutsItBack()
+{
+    const QString notebook = path(QStringLiteral("work.lqy"));
+    QVERIFY(writeModels(notebook, {QStringLiteral("Mine")}));
+    TMainForm form;
+    form.recovery()->watcher()->setSettleInterval(20);
+    form.openNotebookFromCommandLine(notebook);
+    QVERIFY(QFile::remove(notebook));
+    auto *status = form.findChild<QStatusBar *>(QStringLiteral("StatusBar"));
+    QTRY_COMPARE(status->currentMessage(), Messages::removedOnDisk(notebook));
+    form.SaveResource1();
+    QVERIFY(m_dialogs->messages.isEmpty());
     QCOMPARE(fileDump(notebook), formDump(form));
 }
 
