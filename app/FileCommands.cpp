@@ -114,6 +114,9 @@ bool FileCommands::load(const QString &path)
 
 bool FileCommands::write(const QString &path)
 {
+    if (m_saveGuard)
+        if (const std::optional<bool> answer = m_saveGuard(path))
+            return *answer;
     const NotebookSaveResult result = m_document->save(path);
     if (!result.ok()) {
         // The edits are still unsaved: the mark stays, and the file on disk is the old one.
@@ -129,6 +132,7 @@ bool FileCommands::write(const QString &path)
     }
     if (m_document->model()->rowCount() > 0)
         m_dialogFileName = path;
+    Q_EMIT saved(path);
     return true;
 }
 

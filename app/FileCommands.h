@@ -4,6 +4,9 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class MRUManager;
 class NotebookDocument;
 class QWidget;
@@ -31,9 +34,16 @@ public:
     bool save();
     bool saveAs();
 
+    // Asked before every write of the notebook to path (Save, Save As, the prompt's Yes): an answer
+    // stops the write and is the save's result; none lets it go on.
+    using SaveGuard = std::function<std::optional<bool>(const QString &path)>;
+    void setSaveGuard(SaveGuard guard) { m_saveGuard = std::move(guard); }
+
 Q_SIGNALS:
     // The tree is now a file's: the window shows its first model.
     void opened();
+    // A save to path went through (an empty tree writes nothing).
+    void saved(const QString &path);
 
 private:
     bool load(const QString &path);
@@ -44,4 +54,5 @@ private:
     QWidget *m_window;
     // The open dialog's file name, which both file dialogs start with.
     QString m_dialogFileName;
+    SaveGuard m_saveGuard;
 };

@@ -1,6 +1,7 @@
 // Messages: every failure sentence of the window in one place, chosen by the failure's kind.
 #include "Messages.h"
 
+#include "FileIdentity.h"
 #include "Reasons.h"
 
 #include <QCoreApplication>
@@ -113,6 +114,42 @@ QString bookmarkFailed(const BookmarkError &error)
             .arg(file, error.reason);
     }
     return QString();
+}
+
+QString recoveryQuestion(const RecoveryInfo &info)
+{
+    return ::recoveryQuestion(info);
+}
+
+QString changedOnDiskQuestion(const QString &path)
+{
+    return externalChangeQuestion(path);
+}
+
+QString reloadQuestion(const QString &path)
+{
+    return externalReloadQuestion(path);
+}
+
+QString removedOnDisk(const QString &path)
+{
+    return externalRemovedMessage(path);
+}
+
+QString backupFailed(const BackupResult &result)
+{
+    return tr("%1 The notebook was saved without it.").arg(withFullStop(result.message));
+}
+
+QString noBackups(const QString &path)
+{
+    return tr("There are no backups of %1 yet: one is kept each time a save replaces it.")
+        .arg(shownPath(path));
+}
+
+QString noBackupsOfUnsaved()
+{
+    return tr("The notebook has not been saved yet, so there are no backups of it.");
 }
 
 } // namespace Messages

@@ -1,8 +1,10 @@
 // Messages: the window's sentences for failures, made from the typed results of the core.
 #pragma once
 
+#include "BackupStore.h"
 #include "BookmarkFile.h"
 #include "NotebookIO.h"
+#include "RecoveryStore.h"
 
 #include <QString>
 
@@ -24,5 +26,20 @@ QString savedWithWarning(const QString &path, const QString &warning);
 QString damaged(const NotebookError &error);
 // An import or export that failed: "Cannot read file FILE:\n...", "Cannot write file FILE:\n...".
 QString bookmarkFailed(const BookmarkError &error);
+
+// Recovery files, backups, files changed by another program.
+// "Linquary was not closed properly. Recover the changes to PATH made before TIME?"
+QString recoveryQuestion(const RecoveryInfo &info);
+// "PATH was changed by another program since it was opened." (asked before Save overwrites it)
+QString changedOnDiskQuestion(const QString &path);
+// "PATH was changed by another program. Reload it?"
+QString reloadQuestion(const QString &path);
+// For the status bar: the open notebook's file was removed or renamed.
+QString removedOnDisk(const QString &path);
+// For the status bar: the save went on without a backup of the file it replaced.
+QString backupFailed(const BackupResult &result);
+// Restore Backup with nothing to list.
+QString noBackups(const QString &path);
+QString noBackupsOfUnsaved();
 
 } // namespace Messages

@@ -13,6 +13,7 @@
 #include "NodeIconDelegate.h"
 #include "NotebookFilterModel.h"
 #include "NotebookTreeView.h"
+#include "RecoveryCommands.h"
 #include "Resources.h"
 #include "SpeedBar.h"
 #include "TAboutBox.h"
@@ -86,6 +87,8 @@ TMainForm::TMainForm(QWidget *parent)
     });
     createTools();
     connectDocument();
+    m_recovery = new RecoveryCommands(m_document, m_files, StatusBar, this);
+    connect(m_recovery, &RecoveryCommands::opened, this, &TMainForm::showOpened);
     // Below the menu bar the window keeps its design size; it opens at its design position.
     resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
     move(260, 149);
@@ -401,6 +404,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
         m_placementSaved = true;
         WindowPlacement::save(this, Memo1);
     }
+    m_recovery->windowClosed();
     event->accept();
 }
 

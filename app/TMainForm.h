@@ -20,6 +20,7 @@ class QPlainTextEdit;
 class QSplitter;
 class QStatusBar;
 class QTreeView;
+class RecoveryCommands;
 class SpeedBar;
 class TAboutBox;
 class TListForm;
@@ -64,6 +65,9 @@ public:
 
     // Opens a notebook as the Open command does, without the dialog (the command line's path).
     void openNotebookFromCommandLine(const QString &path);
+    // At start: offers the recovery files of windows that did not close.
+    void offerRecovery();
+    RecoveryCommands *recovery() const { return m_recovery; }
 
     // Shows an error as the program's error box does (caption "Linquary", full stop added).
     static void showErrorBox(QWidget *parent, const QString &message);
@@ -85,6 +89,7 @@ public Q_SLOTS:
     void About1Click();
     void ImportBookmarks1Click();
     void ExportBookmarks1Click();
+    void RestoreBackup1Click();
     void Find1Click();
     void CheckLinks1Click();
     void FindDuplicates1Click();
@@ -132,6 +137,7 @@ private:
 
     NotebookDocument *m_document = nullptr;
     NotebookFilterModel *m_view = nullptr;
+    RecoveryCommands *m_recovery = nullptr;
     FindController *m_find = nullptr;
     FileCommands *m_files = nullptr;
     BookmarkCommands *m_bookmarks = nullptr;

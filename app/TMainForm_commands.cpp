@@ -8,6 +8,7 @@
 #include "MRUManager.h"
 #include "Messages.h"
 #include "NotebookTreeView.h"
+#include "RecoveryCommands.h"
 #include "StringRoutines.h"
 #include "TListForm.h"
 #include "TURL.h"
@@ -51,6 +52,16 @@ void TMainForm::openNotebookFromCommandLine(const QString &path)
 {
     if (!path.isEmpty() && m_files->checkSaveChanges())
         m_files->openChosen(path);
+}
+
+void TMainForm::offerRecovery()
+{
+    m_recovery->offerAllOrphans();
+}
+
+void TMainForm::RestoreBackup1Click()
+{
+    m_recovery->restoreBackup();
 }
 
 void TMainForm::showOpened()

@@ -61,5 +61,6 @@ int main(int argc, char *argv[])
     form.show();
     if (!files.isEmpty())
         form.openNotebookFromCommandLine(files.constFirst());
+    form.offerRecovery();
     return NotebookNode::endingProcess(app.exec());
 }

@@ -33,8 +33,18 @@ void ExternalChangeWatcher::takeKnown()
     FileIdentity known = FileIdentity::statOf(m_path);
     setKnownIdentity(known);
     if (known.exists)
-        m_knownHash = std::async(std::launch::async,
-                                 [path = m_path, known] { return FileIdentity::contentHash(path, known); });
+        m_knownHash = std::async(std::launch::async, [path = m_path, known] {
+            const QByteArray hash = FileIdentity::contentHash(path, known);
+            if (!hash.isEmpty())
+                return hash;
+            // Only its status changed before it was read (an owner or mode set right after a save):
+            // the content with the same size and modification time is the known one.
+            const FileIdentity now = FileIdentity::statOf(path);
+            if (now.exists && now.size == known.size && now.modifiedNs == known.modifiedNs &&
+                now.inode == known.inode && now.device == known.device)
+                return FileIdentity::contentHash(path, now);
+            return hash;
+        });
 }
 
 const FileIdentity &ExternalChangeWatcher::knownIdentity()

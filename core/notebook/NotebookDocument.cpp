@@ -127,6 +127,17 @@ QModelIndex NotebookDocument::newNotebook()
     return model;
 }
 
+void NotebookDocument::adoptTree(std::unique_ptr<NotebookNode> root, const QString &currentFile,
+                                 const QString &shownFile)
+{
+    forgetHistory();
+    m_model->resetRoot(std::move(root));
+    setCurrentFile(currentFile);
+    showFileInCaption(shownFile);
+    applyModified(true);
+    restartHistory();
+}
+
 QModelIndex NotebookDocument::addModel(const QString &title)
 {
     forgetHistory();

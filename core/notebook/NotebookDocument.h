@@ -68,6 +68,10 @@ public:
     // New: an empty tree with one model "Linquary", no current file, the caption "Linquary".
     // The changed mark stays as it was.
     QModelIndex newNotebook();
+    // A tree that is not what is on disk (a recovered or restored notebook): it replaces the tree, Save
+    // writes it to currentFile (empty: Save asks where), the caption names shownFile, a new history
+    // starts and the mark is set.
+    void adoptTree(std::unique_ptr<NotebookNode> root, const QString &currentFile, const QString &shownFile);
     // A top-level node appended after the last one (globe picture). Never sorts; the history starts
     // again.
     QModelIndex addModel(const QString &title);

@@ -1,0 +1,70 @@
+// RecoveryCommands: the window's side of recovery files, backups and files changed by another program.
+#pragma once
+
+#include "BackupStore.h"
+#include "RecoveryStore.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class ExternalChangeWatcher;
+class FileCommands;
+class NotebookDocument;
+class QStatusBar;
+class QWidget;
+class RecoveryWriter;
+
+// Follows the document (its path, changed mark, opens and saves) with a recovery writer and a watcher
+// of its file, backs the file up before each save, and asks the questions these lead to.
+class RecoveryCommands : public QObject
+{
+    Q_OBJECT
+public:
+    // Questions are shown over window, notes in status.
+    RecoveryCommands(NotebookDocument *document, FileCommands *files, QStatusBar *status, QWidget *window);
+    ~RecoveryCommands() override;
+    Q_DISABLE_COPY_MOVE(RecoveryCommands)
+
+    RecoveryWriter *writer() const { return m_writer; }
+    ExternalChangeWatcher *watcher() const { return m_watcher; }
+
+    // At start: offers every recovery file left by a window that did not close, one question each.
+    void offerAllOrphans();
+    // Restore Backup: lists the open notebook's backups; the chosen one becomes the notebook, unsaved,
+    // under the notebook's path.
+    void restoreBackup();
+    // The window closes in order: the recovery file goes.
+    void windowClosed();
+
+Q_SIGNALS:
+    // The tree was replaced by a recovered or restored one: the window shows its first model.
+    void opened();
+
+private:
+    enum class Answer { Recover, Discard, NotNow };
+    void offer(std::vector<RecoveryClaim> claims);
+    Answer askRecovery(const RecoveryInfo &info);
+    void recover(RecoveryClaim claim);
+    // Shows a read tree as the unsaved notebook at path; false when nothing could be read.
+    bool showUnsaved(NotebookLoadResult loaded, const QString &path, const QString &readFrom);
+    void inform(const QString &text);
+
+    void notebookOpened();
+    std::optional<bool> beforeSave(const QString &path);
+    void notebookSaved(const QString &path);
+    void changedOnDisk(const QString &path);
+
+    NotebookDocument *m_document;
+    FileCommands *m_files;
+    QStatusBar *m_status;
+    QWidget *m_window;
+    RecoveryWriter *m_writer;
+    ExternalChangeWatcher *m_watcher;
+    BackupStore m_backups;
+    QSet<QString> m_postponed; // answered Not Now: asked again at the next start, not in this one
+    bool m_asking = false;     // a question of ours is open: the watcher's news waits for the save's check
+};

@@ -1,0 +1,497 @@
+// The window's recovery files, backups and files changed by another program: a window process killed
+// with SIGKILL and the next start's question, the questions before a save and on a reload, and
+// Restore Backup, with the dialogs answered by the test.
+#include "BackupStore.h"
+#include "ExternalChangeWatcher.h"
+#include "Messages.h"
+#include "NotebookDump.h"
+#include "NotebookIO.h"
+#include "RecoveryCommands.h"
+#include "RecoveryFixture.h"
+#include "RecoveryStore.h"
+#include "RecoveryWriter.h"
+#include "TMainForm.h"
+#include "TestDialogs.h"
+#include "WindowEdits.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+
+#include <memory>
+
+namespace {
+using Button = QMessageBox::StandardButton;
+
+const QString WindowHelper = QStringLiteral(LINQUARY_BINARY_DIR "/tests/lq_window_helper");
+const QString SaveHelper = QStringLiteral(LINQUARY_BINARY_DIR "/tests/lq_reliability_helper");
+
+bool writeTree(const NotebookNode &root, const QString &path)
+{
+    return NotebookIO().WriteNotebook(root, path);
+}
+
+bool writeModels(const QString &path, const QStringList &models)
+{
+    NotebookNode root;
+    for (const QString &title : models)
+        root.appendChild(std::make_unique<NotebookNode>(title, std::nullopt, ImageGlobe, ImageGlobe))
+            ->appendChild(recoveryfixture::item(title + QStringLiteral(" item"),
+                                                QStringLiteral("example.org"), QStringLiteral("Http")));
+    return writeTree(root, path);
+}
+
+// The dump of the notebook at path; empty when it could not be read completely.
+QString fileDump(const QString &path)
+{
+    const NotebookLoadResult result = NotebookIO().LoadNotebook(path);
+    return result.status == NotebookLoadResult::Status::Complete ? dumpNotebook(*result.root) : QString();
+}
+
+QString formDump(const TMainForm &form)
+{
+    return dumpNotebook(*form.notebook()->root());
+}
+
+QStringList recoveryFiles()
+{
+    return QDir(RecoveryStore::defaultFolder()).entryList(QDir::Files, QDir::Name);
+}
+
+template<typename T> void queueAnswers(QQueue<T> &queue, std::initializer_list<T> answers)
+{
+    queue.clear();
+    for (const T &a : answers)
+        queue.enqueue(a);
+}
+} // namespace
+
+class TstRecoveryWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void killedWindowIsOfferedAtTheNextStart_data();
+    void killedWindowIsOfferedAtTheNextStart();
+    void closingInOrderRemovesTheRecoveryFile_data();
+    void closingInOrderRemovesTheRecoveryFile();
+    void fileChangedByAnotherProgram_data();
+    void fileChangedByAnotherProgram();
+    void modeChangedRightAfterASaveIsNoChange();
+    void removedNotebookIsReportedAndSavePutsItBack();
+    void restoreBackupThroughTheWindow();
+    void failingBackupFolderDoesNotStopTheSave();
+
+private:
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    // The questions asked so far whose text starts with prefix.
+    QStringList asked(const QString &prefix) const;
+
+    QTemporaryDir m_config;
+    std::unique_ptr<QTemporaryDir> m_data; // the user's data folder: recovery files and backups
+    std::unique_ptr<QTemporaryDir> m_dir;  // the notebooks
+    std::unique_ptr<TestDialogs> m_dialogs;
+};
+
+void TstRecoveryWindow::initTestCase()
+{
+    // The folders come from the environment, which the window's second process shares.
+    QVERIFY(m_config.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+    QCoreApplication::setApplicationName(QStringLiteral("Linquary"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Linquary"));
+    QVERIFY(QFileInfo(WindowHelper).isExecutable());
+}
+
+void TstRecoveryWindow::init()
+{
+    m_data = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_data->isValid() && m_dir->isValid());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data->path()));
+    QVERIFY(RecoveryStore::defaultFolder().startsWith(m_data->path()));
+    QVERIFY(BackupStore::defaultFolder().startsWith(m_data->path()));
+    m_dialogs = std::make_unique<TestDialogs>();
+}
+
+void TstRecoveryWindow::cleanup()
+{
+    m_dialogs.reset();
+}
+
+QStringList TstRecoveryWindow::asked(const QString &prefix) const
+{
+    QStringList texts;
+    for (const Dialogs::MessageRequest &request : m_dialogs->messages)
+        if (request.text.startsWith(prefix))
+            texts << request.text;
+    return texts;
+}
+
+void TstRecoveryWindow::killedWindowIsOfferedAtTheNextStart_data()
+{
+    QTest::addColumn<bool>("saved");         // the notebook has a file (else it is a New one)
+    QTest::addColumn<bool>("startWithFile"); // the next start opens it from the command line
+    QTest::addColumn<Button>("answer");
+    QTest::newRow("recover") << true << false << QMessageBox::Yes;
+    QTest::newRow("recover, started on the notebook") << true << true << QMessageBox::Yes;
+    QTest::newRow("recover an unsaved notebook") << false << false << QMessageBox::Yes;
+    QTest::newRow("discard") << true << false << QMessageBox::Discard;
+    QTest::newRow("not now, started on the notebook") << true << true << QMessageBox::Cancel;
+}
+
+void TstRecoveryWindow::killedWindowIsOfferedAtTheNextStart()
+{
+    QFETCH(bool, saved);
+    QFETCH(bool, startWithFile);
+    QFETCH(Button, answer);
+    const QString notebook = path(QStringLiteral("work.lqy"));
+    QVERIFY(writeTree(*recoveryfixture::savedNotebook(), notebook));
+    const QString onDisk = fileDump(notebook);
+
+    // What the killed window showed: the same edits on the same notebook.
+    NotebookDocument reference;
+    if (saved)
+        QVERIFY(reference.open(notebook).ok());
+    else
+        windowedits::newWithFixture(reference);
+    windowedits::apply(reference);
+    const QString edited = dumpNotebook(*reference.model()->root());
+    QVERIFY(edited != onDisk);
+
+    // The window as its own process, killed once its recovery file holds the edits.
+    QProcess window;
+    window.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    window.start(WindowHelper, {QStringLiteral("edit"), saved ? notebook : QStringLiteral("-")});
+    QVERIFY2(window.waitForStarted(), qPrintable(window.errorString()));
+    QByteArray line;
+    while (!line.endsWith('\n') && window.waitForReadyRead(30000))
+        line += window.readLine();
+    QVERIFY2(line.startsWith("written "), line.constData());
+    const QString recoveryFile = QString::fromLocal8Bit(line.mid(8).trimmed());
+    window.kill(); // SIGKILL: nothing of the window's own ending runs
+    QVERIFY(window.waitForFinished(30000));
+    QCOMPARE(window.exitStatus(), QProcess::CrashExit);
+    QVERIFY(QFileInfo::exists(recoveryFile));
+
+    // The next start asks once, and the answer decides.
+    queueAnswers(m_dialogs->buttons, {answer});
+    auto form = std::make_unique<TMainForm>();
+    if (startWithFile)
+        form->openNotebookFromCommandLine(notebook);
+    form->offerRecovery();
+    const QString question =
+        QStringLiteral("Linquary was not closed properly. Recover the changes to %1 made before ")
+            .arg(saved ? QDir::toNativeSeparators(notebook) : QStringLiteral("an unsaved notebook"));
+    QCOMPARE(asked(QStringLiteral("Linquary was not closed")).size(), 1);
+    QVERIFY2(asked(question).size() == 1, qPrintable(m_dialogs->messages.constFirst().text));
+    QCOMPARE(fileDump(notebook), onDisk);
+
+    if (answer == QMessageBox::Yes) {
+        QCOMPARE(formDump(*form), edited);
+        QVERIFY(form->isModified());
+        QCOMPARE(form->currentFile(), saved ? notebook : QString());
+        // The window keeps the file: a second window is not offered it.
+        {
+            TMainForm second;
+            second.offerRecovery();
+            QCOMPARE(asked(QStringLiteral("Linquary was not closed")).size(), 1);
+        }
+        // Save puts the edits where they belong; the recovery file goes with the changed mark.
+        const QString target = saved ? notebook : path(QStringLiteral("new.lqy"));
+        queueAnswers(m_dialogs->fileNames, {std::optional<QString>(target)});
+        form->SaveResource1();
+        QCOMPARE(fileDump(target), edited);
+        QVERIFY(!form->isModified());
+        form->recovery()->writer()->waitForIdle();
+        QCOMPARE(recoveryFiles(), QStringList());
+        // The version the save replaced is kept.
+        if (saved) {
+            const std::vector<BackupEntry> backups = BackupStore().backups(notebook);
+            QCOMPARE(int(backups.size()), 1);
+            QCOMPARE(fileDump(backups.front().file), onDisk);
+        }
+        return;
+    }
+    QVERIFY(!form->isModified());
+    QCOMPARE(formDump(*form), startWithFile ? onDisk : dumpNotebook(NotebookNode()));
+    form.reset();
+    const int before = int(m_dialogs->messages.size());
+    TMainForm next;
+    next.offerRecovery();
+    if (answer == QMessageBox::Discard) {
+        QCOMPARE(recoveryFiles(), QStringList());
+        QCOMPARE(int(m_dialogs->messages.size()), before);
+    } else {
+        // Not Now: the same question at the next start.
+        QVERIFY(QFileInfo::exists(recoveryFile));
+        QCOMPARE(asked(question).size(), 2);
+    }
+}
+
+void TstRecoveryWindow::closingInOrderRemovesTheRecoveryFile_data()
+{
+    QTest::addColumn<Button>("answer"); // to "Save changes to ...?"
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("no: closed, the changes dropped") << QMessageBox::No << true << false;
+    QTest::newRow("cancel: open, still kept") << QMessageBox::Cancel << false << true;
+}
+
+void TstRecoveryWindow::closingInOrderRemovesTheRecoveryFile()
+{
+    QFETCH(Button, answer);
+    QFETCH(bool, closed);
+    QFETCH(bool, kept);
+    const QString notebook = path(QStringLiteral("work.lqy"));
+    QVERIFY(writeTree(*recoveryfixture::savedNotebook(), notebook));
+    TMainForm form;
+    RecoveryWriter *writer = form.recovery()->writer();
+    QCOMPARE(writer->interval(), RecoveryWriter::DefaultInterval);
+    form.openNotebookFromCommandLine(notebook);
+    windowedits::apply(*form.document());
+    writer->writeNow();
+    writer->waitForIdle();
+    const QString file = writer->recoveryFile();
+    QVERIFY(QFileInfo::exists(file));
+    queueAnswers(m_dialogs->buttons, {answer});
+    QCOMPARE(form.close(), closed);
+    writer->waitForIdle();
+    QCOMPARE(QFileInfo::exists(file), kept);
+}
+
+void TstRecoveryWindow::fileChangedByAnotherProgram_data()
+{
+    QTest::addColumn<bool>("inPlace");   // the other program rewrites the file (else replaces it by a rename)
+    QTest::addColumn<bool>("edited");    // the window has unsaved changes
+    QTest::addColumn<Button>("answer");  // to the reload offer, or to the question before the save
+    QTest::addColumn<QString>("onDisk"); // what the file holds at the end: "ours", "theirs"
+    QTest::addColumn<QString>("shown");  // what the window shows: "ours", "theirs"
+    QTest::newRow("replaced, no changes: reloaded") << false << false << QMessageBox::Yes << "theirs"
+                                                    << "theirs";
+    QTest::newRow("rewritten, no changes: kept, save asks") << true << false << QMessageBox::No << "theirs"
+                                                            << "ours";
+    QTest::newRow("replaced, changed: overwrite") << false << true << QMessageBox::Yes << "ours"
+                                                  << "ours";
+    QTest::newRow("rewritten, changed: save as") << true << true << QMessageBox::Save << "theirs"
+                                                 << "ours";
+    QTest::newRow("replaced, changed: cancel") << false << true << QMessageBox::Cancel << "theirs"
+                                               << "ours";
+}
+
+void TstRecoveryWindow::fileChangedByAnotherProgram()
+{
+    QFETCH(bool, inPlace);
+    QFETCH(bool, edited);
+    QFETCH(Button, answer);
+    QFETCH(QString, onDisk);
+    QFETCH(QString, shown);
+    const QString notebook = path(QStringLiteral("work.lqy"));
+    const QString other = path(QStringLiteral("other.lqy"));
+    QVERIFY(writeModels(notebook, {QStringLiteral("Mine")}));
+    QVERIFY(writeModels(other, {QStringLiteral("Theirs"), QStringLiteral("Second")}));
+    const QString theirs = fileDump(other);
+
+    TMainForm form;
+    form.recovery()->watcher()->setSettleInterval(20);
+    QSignalSpy seen(form.recovery()->watcher(), &ExternalChangeWatcher::changedExternally);
+    form.openNotebookFromCommandLine(notebook);
+    if (edited)
+        form.document()->renameNode(form.notebook()->index(0, 0), QStringLiteral("Mine, edited"));
+    const QString ours = formDump(form);
+
+    // The offer comes as soon as the change is seen.
+    if (!edited)
+        queueAnswers(m_dialogs->buttons, {answer, QMessageBox::Cancel});
+
+    // The second program.
+    const int status = inPlace ? QProcess::execute(QStringLiteral("/bin/cp"), {other, notebook})
+                               : QProcess::execute(SaveHelper, {QStringLiteral("save"), other, notebook});
+    QCOMPARE(status, 0);
+    QCOMPARE(fileDump(notebook), theirs);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, 10000);
+
+    const QString reload = Messages::reloadQuestion(notebook);
+    const QString overwrite = Messages::changedOnDiskQuestion(notebook);
+    const QString saveAsTarget = path(QStringLiteral("copy.lqy"));
+    if (edited) {
+        // Unsaved changes are not thrown away by an offer; Save asks instead.
+        QCOMPARE(asked(reload).size(), 0);
+        queueAnswers(m_dialogs->buttons, {answer});
+        queueAnswers(m_dialogs->fileNames, {std::optional<QString>(saveAsTarget)});
+        form.SaveResource1();
+        QCOMPARE(asked(overwrite).size(), 1);
+        QCOMPARE(form.isModified(), answer == QMessageBox::Cancel);
+        QCOMPARE(form.currentFile(), answer == QMessageBox::Save ? saveAsTarget : notebook);
+        if (answer == QMessageBox::Save)
+            QCOMPARE(fileDump(saveAsTarget), ours);
+        if (answer == QMessageBox::Yes) {
+            // What the other program wrote is kept as the newest backup.
+            const std::vector<BackupEntry> backups = BackupStore().backups(notebook);
+            QVERIFY(!backups.empty());
+            QCOMPARE(fileDump(backups.front().file), theirs);
+        }
+    } else {
+        QCOMPARE(asked(reload).size(), 1);
+        QCOMPARE(form.isModified(), false);
+        if (answer == QMessageBox::No) {
+            // Kept: Save does not overwrite the other program's file unasked.
+            form.SaveResource1();
+            QCOMPARE(asked(overwrite).size(), 1);
+        }
+    }
+    QCOMPARE(fileDump(notebook), onDisk == QLatin1String("ours") ? ours : theirs);
+    QCOMPARE(formDump(form), shown == QLatin1String("ours") ? ours : theirs);
+
+    // The window's own save is never taken for another program's.
+    if (onDisk == shown && form.currentFile() == notebook) {
+        form.document()->setModified(true);
+        queueAnswers(m_dialogs->buttons, {});
+        const int questions = int(m_dialogs->messages.size());
+        form.SaveResource1();
+        QCOMPARE(int(m_dialogs->messages.size()), questions);
+        const int changes = int(seen.size());
+        QTest::qWait(300);
+        QCOMPARE(int(seen.size()), changes);
+        QCOMPARE(int(m_dialogs->messages.size()), questions);
+    }
+}
+
+void TstRecoveryWindow::modeChangedRightAfterASaveIsNoChange()
+{
+    // Before the watcher has read the saved file, something sets its mode (as a save that keeps an
+    // owner does): the content is still the window's, and the next save asks nothing.
+    const QString notebook = path(QStringLiteral("work.lqy"));
+    TMainForm form;
+    form.document()->newNotebook();
+    form.document()->setModified(true);
+    queueAnswers(m_dialogs->fileNames, {std::optional<QString>(notebook)});
+    form.SaveResource1();
+    QCOMPARE(form.currentFile(), notebook);
+    QVERIFY(QFile::setPermissions(notebook, QFile::ReadOwner | QFile::WriteOwner));
+    form.document()->renameNode(form.notebook()->index(0, 0), QStringLiteral("again"));
+    form.SaveResource1();
+    QVERIFY(m_dialogs->messages.isEmpty());
+    QVERIFY(!form.isModified());
+    QCOMPARE(fileDump(notebook), formDump(form));
+}
+
+void TstRecoveryWindow::removedNotebookIsReportedAndSavePutsItBack()
+{
+    const QString notebook = path(QStringLiteral("work.lqy"));
+    QVERIFY(writeModels(notebook, {QStringLiteral("Mine")}));
+    TMainForm form;
+    form.recovery()->watcher()->setSettleInterval(20);
+    form.openNotebookFromCommandLine(notebook);
+    QVERIFY(QFile::remove(notebook));
+    auto *status = form.findChild<QStatusBar *>(QStringLiteral("StatusBar"));
+    QTRY_COMPARE(status->currentMessage(), Messages::removedOnDisk(notebook));
+    form.SaveResource1();
+    QVERIFY(m_dialogs->messages.isEmpty());
+    QCOMPARE(fileDump(notebook), formDump(form));
+}
+
+void TstRecoveryWindow::restoreBackupThroughTheWindow()
+{
+    const QString notebook = path(QStringLiteral("work.lqy"));
+    QVERIFY(writeModels(notebook, {QStringLiteral("v1")}));
+    const QString v1 = fileDump(notebook);
+    TMainForm form;
+    QAction *restore = form.findChild<QAction *>(QStringLiteral("RestoreBackup1"));
+    QVERIFY(restore);
+    QCOMPARE(restore->text(), QStringLiteral("Restore &Backup..."));
+
+    // An unsaved notebook and a notebook never replaced have nothing to list.
+    restore->trigger();
+    QCOMPARE(m_dialogs->messages.constLast().text, Messages::noBackupsOfUnsaved());
+    form.openNotebookFromCommandLine(notebook);
+    restore->trigger();
+    QCOMPARE(m_dialogs->messages.constLast().text, Messages::noBackups(notebook));
+    QVERIFY(m_dialogs->shownDialogs.isEmpty());
+
+    // Two saves keep v1 and v2.
+    QStringList versions{v1};
+    for (const QString &title : {QStringLiteral("v2"), QStringLiteral("v3")}) {
+        form.document()->renameNode(form.notebook()->index(0, 0), title);
+        form.SaveResource1();
+        QVERIFY(!form.isModified());
+        versions << fileDump(notebook);
+    }
+    const std::vector<BackupEntry> backups = BackupStore().backups(notebook);
+    QCOMPARE(int(backups.size()), 2);
+
+    // The list shows them newest first; v1 is chosen.
+    QStringList labels;
+    m_dialogs->dialogs.enqueue([&labels](QDialog *dialog) {
+        auto *list = dialog->findChild<QListWidget *>(QStringLiteral("BackupList"));
+        for (int row = 0; list && row < list->count(); ++row)
+            labels << list->item(row)->text();
+        if (list)
+            list->setCurrentRow(1);
+        return int(QDialog::Accepted);
+    });
+    restore->trigger();
+    QCOMPARE(labels, (QStringList{backupLabel(backups[0]), backupLabel(backups[1])}));
+    QCOMPARE(formDump(form), versions[0]);
+    QVERIFY(form.isModified());
+    QCOMPARE(form.currentFile(), notebook);
+    QCOMPARE(form.displayedCaption(), QStringLiteral("Linquary - [%1]").arg(notebook));
+    QCOMPARE(fileDump(notebook), versions[2]);
+    // There is no saved state to undo back to: the mark stays.
+    form.document()->renameNode(form.notebook()->index(0, 0), QStringLiteral("v4"));
+    form.document()->history()->undo();
+    QCOMPARE(formDump(form), versions[0]);
+    QVERIFY(form.isModified());
+
+    // Save puts it back, and the version it replaces is backed up in turn.
+    form.SaveResource1();
+    QCOMPARE(fileDump(notebook), versions[0]);
+    const std::vector<BackupEntry> after = BackupStore().backups(notebook);
+    QCOMPARE(int(after.size()), 3);
+    QCOMPARE(fileDump(after.front().file), versions[2]);
+
+    // A cancelled list changes nothing.
+    restore->trigger();
+    QCOMPARE(formDump(form), versions[0]);
+    QVERIFY(!form.isModified());
+}
+
+void TstRecoveryWindow::failingBackupFolderDoesNotStopTheSave()
+{
+    const QString notebook = path(QStringLiteral("work.lqy"));
+    QVERIFY(writeModels(notebook, {QStringLiteral("v1")}));
+    // A file where the backups' folder should be.
+    QVERIFY(QDir().mkpath(QFileInfo(BackupStore::defaultFolder()).path()));
+    QFile blocker(BackupStore::defaultFolder());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    TMainForm form;
+    form.openNotebookFromCommandLine(notebook);
+    form.document()->renameNode(form.notebook()->index(0, 0), QStringLiteral("v2"));
+    const QString edited = formDump(form);
+    form.SaveResource1();
+    QCOMPARE(fileDump(notebook), edited);
+    QVERIFY(!form.isModified());
+    QVERIFY(m_dialogs->messages.isEmpty());
+    const QString note = form.findChild<QStatusBar *>(QStringLiteral("StatusBar"))->currentMessage();
+    QVERIFY2(note.startsWith(QStringLiteral("The backup of %1 could not be written: ")
+                                 .arg(QDir::toNativeSeparators(notebook))),
+             qPrintable(note));
+    QVERIFY2(note.endsWith(QStringLiteral("The notebook was saved without it.")), qPrintable(note));
+}
+
+QTEST_MAIN(TstRecoveryWindow)
+#include "tst_recoverywindow.moc"
