@@ -181,8 +181,8 @@ void TMainForm::createToolbar()
             sections.insert(section, Toolbar->addSection(section));
         const QString base = QStringLiteral(":/toolbar/");
         const QIcon picture = SpeedBar::makePicture(
-            QPixmap(base + QLatin1String(item.picture)),
-            item.disabledPicture ? QPixmap(base + QLatin1String(item.disabledPicture)) : QPixmap());
+            base + QLatin1String(item.picture),
+            item.disabledPicture ? base + QLatin1String(item.disabledPicture) : QString());
         Toolbar->addItem(sections.value(section), m_actions.value(QLatin1String(item.action)),
                          QLatin1String(item.objectName), ActionTable::translated(item.buttonCaption),
                          ActionTable::translated(item.caption), ActionTable::translated(item.hint), picture);
