@@ -18,6 +18,7 @@
 #include "TAboutBox.h"
 #include "TListForm.h"
 #include "TURL.h"
+#include "Theme.h"
 #include "WindowPlacement.h"
 
 #include <QAction>
@@ -266,9 +267,7 @@ void TMainForm::createStatusBar()
     QFont statusFont = sansFont(13);
     statusFont.setBold(true);
     StatusBar->setFont(statusFont);
-    QPalette statusPalette = StatusBar->palette();
-    statusPalette.setColor(QPalette::WindowText, Qt::black);
-    StatusBar->setPalette(statusPalette);
+    Theme::setFixedTextColor(StatusBar, Qt::black);
     StatusBar->setMinimumHeight(StatusBarHeight);
     setStatusBar(StatusBar);
 }

@@ -1,6 +1,8 @@
 // ScaledPicture: an icon engine choosing among drawings made for each scale, never scaling a 1x bitmap up.
 #include "ScaledPicture.h"
 
+#include "Theme.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QIconEngine>
@@ -186,9 +188,7 @@ QIcon icon(const QList<Mode> &modes)
 
 bool darkPalette()
 {
-    const QPalette palette = QGuiApplication::palette();
-    return palette.color(QPalette::Window).lightness() < 128 ||
-           palette.color(QPalette::Base).lightness() < 128;
+    return Theme::isDark(QGuiApplication::palette());
 }
 
 QPixmap withRim(const QPixmap &picture, qreal scale)
