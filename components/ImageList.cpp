@@ -32,7 +32,8 @@ bool ImageList::loadStrip(const QString &fileName, const QColor &maskColor)
     const QFileInfo info(fileName);
     const QString stem = fileName.left(fileName.size() - info.fileName().size()) + info.completeBaseName();
     for (int scale = 2; scale <= 3; ++scale) {
-        const QImage larger(QStringLiteral("%1@%2x.png").arg(stem).arg(scale));
+        QImage larger(QStringLiteral("%1@%2x.png").arg(stem).arg(scale));
+        larger.setDevicePixelRatio(1.0);
         if (larger.size() != strip.size() * scale)
             continue;
         const QSize size = m_size * scale;

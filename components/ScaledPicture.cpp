@@ -72,9 +72,11 @@ public:
         QPixmap result;
         if (QPixmapCache::find(key, &result))
             return result;
-        result = source.size() == target
-                     ? source
-                     : source.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QPixmap drawing = source;
+        drawing.setDevicePixelRatio(1.0);
+        result = drawing.size() == target
+                     ? drawing
+                     : drawing.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         if (rim)
             result = ScaledPicture::withRim(result, qreal(target.width()) / logicalSize().width());
         // Above 1x QIcon takes the scale from how the pixmap fills the request: a picture smaller
@@ -169,7 +171,9 @@ QList<QPixmap> load(const QString &fileName)
     const QFileInfo info(fileName);
     const QString stem = fileName.left(fileName.size() - info.fileName().size()) + info.completeBaseName();
     for (int scale : Scales) {
-        const QPixmap larger(QStringLiteral("%1@%2x.png").arg(stem).arg(scale));
+        QPixmap larger(QStringLiteral("%1@%2x.png").arg(stem).arg(scale));
+        // Qt reads the scale from the name; here every drawing is counted in its own pixels.
+        larger.setDevicePixelRatio(1.0);
         if (larger.size() == base.size() * scale)
             pixmaps.append(larger);
     }

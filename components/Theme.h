@@ -19,5 +19,7 @@ QColor markerText(const QPalette &palette);
 // Gives widget the text colour ink; where ink would not read on the widget's background (a dark
 // palette under a fixed black text), the background becomes a light one it reads on.
 void setFixedTextColor(QWidget *widget, const QColor &ink);
+// A dark palette for the Fusion style, as dark desktop themes set it.
+QPalette darkPalette();
 
 } // namespace Theme

@@ -227,10 +227,9 @@ def node_images(scale=1, background=OLIVE):
     for y in (4, 6, 8, 10):
         pics[5].line(4, y, 9, y, GREY)
     pencil = pics[5]
-    for i in range(8):
-        pencil.set(7 + i, 14 - i, YELLOW)
-        pencil.set(8 + i, 14 - i, MAROON)
-        pencil.set(7 + i, 13 - i, BLACK)
+    pencil.line(7, 14, 14, 7, YELLOW)
+    pencil.line(8, 14, 15, 7, MAROON)
+    pencil.line(7, 13, 14, 6, BLACK)
     pencil.set(6, 15, BLACK)
     pencil.set(7, 14, BLACK)
     for k, p in enumerate(pics):
@@ -302,12 +301,9 @@ def save_picture(scale=1):
         c.line(8, y, 20, y, GREY)
     c.fill(10, 17, 21, 27, WHITE)
     c.frame(10, 17, 21, 27, BLACK)
-    tick = [(12, 22), (13, 23), (14, 24), (15, 25), (16, 24), (17, 23), (18, 22), (19, 21), (20, 20),
-            (21, 19), (22, 18), (23, 17), (24, 16)]
-    for x, y in tick:
-        c.set(x, y, GREEN)
-        c.set(x, y - 1, GREEN)
-        c.set(x, y - 2, LIME)
+    for lift, colour in ((0, GREEN), (1, GREEN), (2, LIME)):
+        c.line(12, 22 - lift, 15, 25 - lift, colour)
+        c.line(15, 25 - lift, 24, 16 - lift, colour)
     return c
 
 
@@ -344,12 +340,11 @@ def new_picture(scale=1):
 
 def edit_picture(scale=1):
     c = Canvas(16, 16, CLEAR, scale)
-    for i in range(11):
-        c.set(3 + i, 12 - i, YELLOW)
-        c.set(4 + i, 12 - i, YELLOW)
-        c.set(3 + i, 11 - i, BLACK)
-        c.set(5 + i, 12 - i, BLACK)
-        c.set(4 + i, 13 - i, BLACK)
+    c.line(3, 12, 13, 2, YELLOW)
+    c.line(4, 12, 14, 2, YELLOW)
+    c.line(3, 11, 13, 1, BLACK)
+    c.line(5, 12, 15, 2, BLACK)
+    c.line(4, 13, 14, 3, BLACK)
     c.set(13, 2, RED)
     c.set(14, 1, RED)
     c.set(14, 2, RED)
