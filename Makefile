@@ -12,7 +12,7 @@ ASAN    ?= build-asan
 SUDO    := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 CTEST   := QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-.PHONY: all deps build run test test-plain test-sanitize bench fuzz format clean
+.PHONY: all deps build run test test-plain test-sanitize bench fuzz format clean translations-check
 
 all: build
 
@@ -50,6 +50,10 @@ bench: build
 
 fuzz: deps
 	$(MAKE) -C fuzz
+
+# No window text without its German, no German left for a text the window no longer shows.
+translations-check: deps
+	translations/check-translations.sh /usr/lib/qt6/bin/lupdate $(CURDIR)
 
 format:
 	clang-format-14 -i $$(git ls-files '*.cpp' '*.h')
