@@ -79,15 +79,14 @@ public:
                      : drawing.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         if (rim)
             result = ScaledPicture::withRim(result, qreal(target.width()) / logicalSize().width());
-        // Above 1x QIcon takes the scale from how the pixmap fills the request: a picture smaller
-        // than its button's icon size is centred on a transparent pixmap of the size asked for.
-        if (scale > 1.0 && size.width() >= target.width() && size.height() >= target.height() &&
-            size != target) {
-            QPixmap padded(size);
+        // Above 1x QIcon takes the scale from how the pixmap fills the request: one side must match.
+        // A picture narrower than its button's icon size is widened with transparent columns; its
+        // height stays that of 1x, so a caption under it stays where it is at 1x.
+        if (scale > 1.0 && target.width() < size.width() && target.height() <= size.height()) {
+            QPixmap padded(size.width(), target.height());
             padded.fill(Qt::transparent);
             QPainter painter(&padded);
-            painter.drawPixmap((size.width() - target.width()) / 2, (size.height() - target.height()) / 2,
-                               result);
+            painter.drawPixmap((size.width() - target.width()) / 2, 0, result);
             painter.end();
             result = padded;
         }

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -157,8 +158,9 @@ private Q_SLOTS:
                  plain(QImage(Toolbar + file + QStringLiteral(".png"))));
         for (int scale = 2; scale <= 3; ++scale) {
             const QPixmap shown = icon.pixmap(QSize(32, 32), scale, QIcon::Active);
-            // Shown in the same 32 by 32 place as at 1x, with every device pixel its own.
-            QCOMPARE(shown.deviceIndependentSize(), QSizeF(32, 32));
+            // Shown in the same place as at 1x, as high as at 1x (a caption under it stays put), with
+            // every device pixel its own.
+            QCOMPARE(shown.deviceIndependentSize(), QSizeF(32, size.height()));
             QCOMPARE(shown.devicePixelRatio(), qreal(scale));
             const QImage drawing(QStringLiteral("%1%2@%3x.png").arg(Toolbar, file).arg(scale));
             QCOMPARE(pictureArea(imageOf(shown), size * scale), plain(drawing));
@@ -274,6 +276,12 @@ private Q_SLOTS:
         QCOMPARE(status->palette().color(QPalette::WindowText), QColor(Qt::black));
         QVERIFY(status->autoFillBackground());
         QVERIFY(contrast(status->palette().color(QPalette::Window), Qt::black) >= 4.5);
+        // So does every text in the status bar, the find field's count too.
+        for (const QLabel *label : status->findChildren<QLabel *>()) {
+            QVERIFY2(contrast(status->palette().color(QPalette::Window),
+                              label->palette().color(label->foregroundRole())) >= 4.5,
+                     qPrintable(label->objectName()));
+        }
         auto *memo = form.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
         QVERIFY(contrast(memo->palette().color(QPalette::Base), memo->palette().color(QPalette::Text)) >=
                 4.5);
