@@ -567,11 +567,11 @@ Es wurde nichts importiert.</translation>
     </message>
     <message>
         <source>Exit</source>
-        <translation>Beenden</translation>
+        <translation>Ende</translation>
     </message>
     <message>
         <source>Exit|</source>
-        <translation>Beenden|</translation>
+        <translation>Ende|</translation>
     </message>
     <message>
         <source>Open|</source>
@@ -579,19 +579,19 @@ Es wurde nichts importiert.</translation>
     </message>
     <message>
         <source>Save</source>
-        <translation>Speichern</translation>
+        <translation>Sichern</translation>
     </message>
     <message>
         <source>Save|</source>
-        <translation>Speichern|</translation>
+        <translation>Sichern|</translation>
     </message>
     <message>
         <source>Connect</source>
-        <translation>Verbinden</translation>
+        <translation>Aufrufen</translation>
     </message>
     <message>
         <source>Connect|</source>
-        <translation>Verbinden|</translation>
+        <translation>Aufrufen|</translation>
     </message>
     <message>
         <source>Delete
@@ -625,15 +625,15 @@ Eintrag</translation>
         <source>Edit
 Item</source>
         <translation>Eintrag
-bearbeiten</translation>
+ändern</translation>
     </message>
     <message>
         <source>Edit Notebook Item</source>
-        <translation>Notizbucheintrag bearbeiten</translation>
+        <translation>Notizbucheintrag ändern</translation>
     </message>
     <message>
         <source>Edit Notebook Item|</source>
-        <translation>Notizbucheintrag bearbeiten|</translation>
+        <translation>Notizbucheintrag ändern|</translation>
     </message>
     <message>
         <source>Toolbar</source>

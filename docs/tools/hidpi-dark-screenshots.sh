@@ -18,7 +18,7 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 shot() {
     xvfb-run -a -s "-screen 0 1400x1100x24" env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 \
-        "$BUILD/docs/tools/window-shot" "$@"
+        "$BUILD/docs/window-shot" "$@"
 }
 shot docs/screenshot-scale2.png "$SANDBOX/links.lqy" --select "Qt documentation"
 shot docs/screenshot-dark.png "$SANDBOX/links.lqy" --dark --select "Wikipedia: Qt (software)" --find "qt"

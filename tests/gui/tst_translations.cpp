@@ -129,7 +129,26 @@ private Q_SLOTS:
                  QStringLiteral("Eintrag\nlöschen"));
         QCOMPARE(bar->itemCaption(QStringLiteral("SpeedItem2")),
                  QStringLiteral("Notizbucheintrag hinzufügen"));
-        QCOMPARE(bar->itemHint(QStringLiteral("ExitBtn")), QStringLiteral("Beenden|"));
+        QCOMPARE(bar->itemHint(QStringLiteral("ExitBtn")), QStringLiteral("Ende|"));
+    }
+
+    // The German button captions fit the 50 pixel buttons: none is cut short with "...".
+    void toolbarCaptionsFit()
+    {
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto *bar = form.findChild<SpeedBar *>(QStringLiteral("Toolbar"));
+        const QList<QToolButton *> buttons = bar->findChildren<QToolButton *>();
+        QVERIFY(buttons.size() >= 7);
+        for (const QToolButton *button : buttons) {
+            if (button->text().isEmpty() || !button->isVisible())
+                continue;
+            // The style draws the caption one pixel inside each side and elides what is wider.
+            const int room = button->width() - 2;
+            for (const QString &line : button->text().split(u'\n'))
+                QVERIFY2(button->fontMetrics().horizontalAdvance(line) <= room, qPrintable(line));
+        }
     }
 
     void germanClosePrompt()
