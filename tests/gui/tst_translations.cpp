@@ -139,6 +139,8 @@ private Q_SLOTS:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         auto *bar = form.findChild<SpeedBar *>(QStringLiteral("Toolbar"));
+        // Measured in the bar's font, the one the program gives its buttons.
+        const QFontMetrics metrics(bar->font());
         const QList<QToolButton *> buttons = bar->findChildren<QToolButton *>();
         QVERIFY(buttons.size() >= 7);
         for (const QToolButton *button : buttons) {
@@ -147,7 +149,7 @@ private Q_SLOTS:
             // The style draws the caption one pixel inside each side and elides what is wider.
             const int room = button->width() - 2;
             for (const QString &line : button->text().split(u'\n'))
-                QVERIFY2(button->fontMetrics().horizontalAdvance(line) <= room, qPrintable(line));
+                QVERIFY2(metrics.horizontalAdvance(line) <= room, qPrintable(line));
         }
     }
 
