@@ -23,7 +23,7 @@
         <source>Exported %1 links and %2 folders to &quot;%3&quot;.
 %4 of a kind other than Http, Https, Ftp, Email, Gopher and Telnet: written with their own scheme, or as http.</source>
         <translation>%1 Links und %2 Ordner nach „%3“ exportiert.
-%4 von einer anderen Art als Http, Https, Ftp, Email, Gopher und Telnet: mit ihrem eigenen Schema geschrieben oder als http.</translation>
+%4 von einer anderen Art als Http, Https, Ftp, Email, Gopher und Telnet: mit eigenem Schema oder als http geschrieben.</translation>
     </message>
     <message>
         <source>1 item is</source>
@@ -641,7 +641,7 @@ Item</source>
     </message>
     <message>
         <source>The item &quot;%1&quot; has no %2: its entry in the notebook is incomplete</source>
-        <translation>Der Eintrag „%1“ hat keine %2: Sein Eintrag im Notizbuch ist unvollständig</translation>
+        <translation>Dem Eintrag „%1“ fehlt die %2: Sein Datensatz im Notizbuch ist unvollständig</translation>
     </message>
     <message>
         <source>address</source>
