@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -288,8 +289,33 @@ private Q_SLOTS:
         QVERIFY(Theme::isDark(memo->palette()));
         const QPalette tree = form.treeView()->palette();
         QVERIFY(contrast(Theme::markerBackground(tree), Theme::markerText(tree)) >= 4.5);
-        QVERIFY(contrast(Theme::markerBackground(tree), tree.color(QPalette::Base)) < 4.5 ||
-                Theme::markerBackground(tree) != Theme::markerBackground(m_lightPalette));
+        // A marker of its own on the dark rows, not the light palette's.
+        QVERIFY(Theme::markerBackground(tree) != Theme::markerBackground(m_lightPalette));
+    }
+
+    // The find marker as the tree draws it: the dark palette's amber, never the light one's yellow.
+    void findMarkerDrawnFromThePalette()
+    {
+        QApplication::setPalette(Theme::darkPalette());
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.NewItemClick();
+        auto *field = form.findChild<QLineEdit *>(QStringLiteral("FindEdit"));
+        QVERIFY(field);
+        field->setText(QStringLiteral("linq"));
+        auto count = [&form](const QColor &colour) {
+            const QImage image = form.treeView()->viewport()->grab().toImage();
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    n += image.pixelColor(x, y) == colour ? 1 : 0;
+            return n;
+        };
+        const QColor dark = Theme::markerBackground(form.treeView()->palette());
+        QTRY_VERIFY(count(dark) > 20);
+        QCOMPARE(count(Theme::markerBackground(m_lightPalette)), 0);
+        form.document()->setModified(false);
     }
 
     void markerColours_data()
