@@ -1,7 +1,8 @@
 #!/bin/sh
-# Takes docs/screenshot-scale2.png (QT_SCALE_FACTOR=2, on a 1400x1100 screen) and
-# docs/screenshot-dark.png (Fusion with a dark palette, scale 2, a find under way): the real window
-# under Xvfb, photographed from the X screen by docs/tools/window-shot.
+# Takes docs/screenshot-scale2.png (QT_SCALE_FACTOR=2, on a 1400x1100 screen),
+# docs/screenshot-dark.png (Fusion with a dark palette, scale 2, a find under way) and
+# docs/screenshot-de.png (LANGUAGE=de, scale 2): the real window under Xvfb, photographed from the
+# X screen by docs/tools/window-shot.
 #   docs/tools/hidpi-dark-screenshots.sh [build]
 set -eu
 cd "$(dirname "$0")/../.."
@@ -22,3 +23,4 @@ shot() {
 }
 shot docs/screenshot-scale2.png "$SANDBOX/links.lqy" --select "Qt documentation"
 shot docs/screenshot-dark.png "$SANDBOX/links.lqy" --dark --select "Wikipedia: Qt (software)" --find "qt"
+LANGUAGE=de LANG=de_DE.UTF-8 shot docs/screenshot-de.png "$SANDBOX/links.lqy" --select "Debian packages"
