@@ -2,7 +2,7 @@
 # Each installs the Debian packages it needs first, so they work on a fresh Debian 12 machine.
 
 PACKAGES := build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev \
-            qt6-svg-dev qt6-qpa-plugins libqt6sql6-sqlite fonts-dejavu-core \
+            qt6-svg-dev qt6-qpa-plugins libqt6sql6-sqlite fonts-dejavu-core qt6-l10n-tools qt6-tools-dev qt6-translations-l10n \
             libgsf-bin libgsf-1-dev python3 python3-olefile libxml2-dev rapidjson-dev \
             clang-14 libclang-rt-14-dev libfuzzer-14-dev clang-format-14 \
             xvfb xauth desktop-file-utils appstream shared-mime-info dpkg-dev file
@@ -12,7 +12,7 @@ ASAN    ?= build-asan
 SUDO    := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 CTEST   := QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-.PHONY: all deps build run test test-plain test-sanitize bench fuzz format clean
+.PHONY: all deps build run test test-plain test-sanitize bench fuzz format clean translations-check
 
 all: build
 
@@ -50,6 +50,10 @@ bench: build
 
 fuzz: deps
 	$(MAKE) -C fuzz
+
+# No window text without its German, no German left for a text the window no longer shows.
+translations-check: deps
+	translations/check-translations.sh /usr/lib/qt6/bin/lupdate $(CURDIR)
 
 format:
 	clang-format-14 -i $$(git ls-files '*.cpp' '*.h')

@@ -104,6 +104,8 @@ FindController::FindController(QMainWindow *window, QTreeView *tree, NotebookFil
     m_count = new QLabel(statusBar);
     m_count->setObjectName(QStringLiteral("FindCount"));
     statusBar->addPermanentWidget(m_count);
+    // The count is written in the status bar's own colours, which a dark palette gives a light ground.
+    m_count->setPalette(statusBar->palette());
 
     m_findTimer = new QTimer(this);
     m_findTimer->setObjectName(QStringLiteral("FindTimer"));

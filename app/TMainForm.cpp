@@ -19,6 +19,7 @@
 #include "TAboutBox.h"
 #include "TListForm.h"
 #include "TURL.h"
+#include "Theme.h"
 #include "WindowPlacement.h"
 
 #include <QAction>
@@ -185,8 +186,8 @@ void TMainForm::createToolbar()
             sections.insert(section, Toolbar->addSection(section));
         const QString base = QStringLiteral(":/toolbar/");
         const QIcon picture = SpeedBar::makePicture(
-            QPixmap(base + QLatin1String(item.picture)),
-            item.disabledPicture ? QPixmap(base + QLatin1String(item.disabledPicture)) : QPixmap());
+            base + QLatin1String(item.picture),
+            item.disabledPicture ? base + QLatin1String(item.disabledPicture) : QString());
         Toolbar->addItem(sections.value(section), m_actions.value(QLatin1String(item.action)),
                          QLatin1String(item.objectName), ActionTable::translated(item.buttonCaption),
                          ActionTable::translated(item.caption), ActionTable::translated(item.hint), picture);
@@ -270,9 +271,7 @@ void TMainForm::createStatusBar()
     QFont statusFont = sansFont(13);
     statusFont.setBold(true);
     StatusBar->setFont(statusFont);
-    QPalette statusPalette = StatusBar->palette();
-    statusPalette.setColor(QPalette::WindowText, Qt::black);
-    StatusBar->setPalette(statusPalette);
+    Theme::setFixedTextColor(StatusBar, Qt::black);
     StatusBar->setMinimumHeight(StatusBarHeight);
     setStatusBar(StatusBar);
 }

@@ -10,11 +10,13 @@ namespace {
 // One optional notebook path (a file manager passes the file opened), --help and --version.
 void describeCommandLine(QCommandLineParser &parser)
 {
-    parser.setApplicationDescription(QStringLiteral("A notebook of Internet addresses."));
+    parser.setApplicationDescription(
+        QCoreApplication::translate("main", "A notebook of Internet addresses."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("notebook"), QStringLiteral("The notebook (.lqy) to open."),
-                                 QStringLiteral("[notebook]"));
+    parser.addPositionalArgument(QStringLiteral("notebook"),
+                                 QCoreApplication::translate("main", "The notebook (.lqy) to open."),
+                                 QCoreApplication::translate("main", "[notebook]"));
 }
 
 bool asksForHelpOrVersion(int argc, char *argv[])
@@ -38,6 +40,7 @@ int main(int argc, char *argv[])
         QCoreApplication core(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Linquary"));
         QCoreApplication::setApplicationVersion(QStringLiteral(LINQUARY_VERSION));
+        LinquaryApplication::installTranslations(&core);
         QCommandLineParser parser;
         describeCommandLine(parser);
         parser.process(core);
@@ -52,8 +55,9 @@ int main(int argc, char *argv[])
     parser.process(app);
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
-        std::fprintf(stderr, "%s: give at most one notebook\n\n%s",
-                     qPrintable(QCoreApplication::applicationName()), qPrintable(parser.helpText()));
+        std::fprintf(stderr, "%s: %s\n\n%s", qPrintable(QCoreApplication::applicationName()),
+                     qPrintable(QCoreApplication::translate("main", "give at most one notebook")),
+                     qPrintable(parser.helpText()));
         return 1;
     }
 

@@ -2,17 +2,12 @@
 #include "FindHighlightDelegate.h"
 
 #include "NotebookFilterModel.h"
+#include "Theme.h"
 
 #include <QAbstractProxyModel>
 #include <QApplication>
 #include <QPainter>
 #include <QTextLayout>
-
-namespace {
-// A marker-pen yellow with black text reads on both a plain and a selected row.
-const QColor HighlightBackground(255, 221, 87);
-const QColor HighlightText(Qt::black);
-} // namespace
 
 FindHighlightDelegate::FindHighlightDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
@@ -63,13 +58,16 @@ void FindHighlightDelegate::drawItem(QPainter *painter, const QStyleOptionViewIt
     QTextOption textOption(option.displayAlignment);
     textOption.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(textOption);
+    // A marker pen's colours, from the palette, read on both a plain and a selected row.
+    const QColor markerBackground = Theme::markerBackground(option.palette);
+    const QColor markerText = Theme::markerText(option.palette);
     QList<QTextLayout::FormatRange> formats;
     for (const auto &[start, length] : ranges) {
         QTextLayout::FormatRange range;
         range.start = start;
         range.length = length;
-        range.format.setBackground(HighlightBackground);
-        range.format.setForeground(HighlightText);
+        range.format.setBackground(markerBackground);
+        range.format.setForeground(markerText);
         formats.append(range);
     }
     layout.setFormats(formats);

@@ -22,8 +22,11 @@ public:
     int count() const { return static_cast<int>(m_images.size()); }
     // The picture at index; a null pixmap for an index outside the list.
     QPixmap pixmap(int index) const;
+    // The picture at index drawn for every scale the strip comes in, 1x first; empty outside the list.
+    QList<QPixmap> drawings(int index) const;
 
 private:
     QSize m_size;
     QList<QPixmap> m_images;
+    QList<QList<QPixmap>> m_drawings;
 };

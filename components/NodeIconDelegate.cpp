@@ -3,6 +3,7 @@
 
 #include "FindHighlightDelegate.h"
 #include "ImageList.h"
+#include "ScaledPicture.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -22,16 +23,15 @@ QIcon NodeIconDelegate::iconFor(int image, int selectedImage) const
     auto found = m_icons.constFind(key);
     if (found != m_icons.constEnd())
         return *found;
-    QIcon icon;
-    const QPixmap normal = m_images ? m_images->pixmap(image) : QPixmap();
-    const QPixmap selected = m_images ? m_images->pixmap(selectedImage) : QPixmap();
+    const QList<QPixmap> normal = m_images ? m_images->drawings(image) : QList<QPixmap>();
+    const QList<QPixmap> selected = m_images ? m_images->drawings(selectedImage) : QList<QPixmap>();
     // Both modes are given explicitly, so the style never tints the selected picture.
-    if (!normal.isNull())
-        icon.addPixmap(normal, QIcon::Normal);
-    if (!selected.isNull())
-        icon.addPixmap(selected, QIcon::Selected);
-    else if (!normal.isNull())
-        icon.addPixmap(normal, QIcon::Selected);
+    QIcon icon;
+    if (!normal.isEmpty())
+        icon = ScaledPicture::icon(
+            {{QIcon::Normal, normal}, {QIcon::Selected, selected.isEmpty() ? normal : selected}});
+    else if (!selected.isEmpty())
+        icon = ScaledPicture::icon({{QIcon::Normal, selected}, {QIcon::Selected, selected}});
     m_icons.insert(key, icon);
     return icon;
 }

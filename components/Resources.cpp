@@ -16,5 +16,10 @@ void initLinquaryResources()
 QIcon programIcon()
 {
     initLinquaryResources();
-    return QIcon(QStringLiteral(":/linquary.png"));
+    // Every drawing by its pixel size, so each screen scale and the desktop's icon sizes find theirs.
+    QIcon icon;
+    for (const QString &name : {QStringLiteral(":/linquary.png"), QStringLiteral(":/linquary@2x.png"),
+                                QStringLiteral(":/linquary@3x.png")})
+        icon.addFile(name);
+    return icon;
 }

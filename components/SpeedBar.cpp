@@ -1,6 +1,7 @@
 // SpeedBar: a toolbar of fixed-size buttons in named sections, with its customize window.
 #include "SpeedBar.h"
 
+#include "ScaledPicture.h"
 #include "SpeedBarCustomizeDialog.h"
 
 #include <QAction>
@@ -220,7 +221,8 @@ bool SpeedBar::isCustomizing() const
     return m_dialog && m_dialog->isVisible();
 }
 
-QIcon SpeedBar::makePicture(const QPixmap &picture, const QPixmap &disabledPicture)
+namespace {
+QPixmap greyed(const QPixmap &picture)
 {
     QImage grey = picture.toImage().convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < grey.height(); ++y) {
@@ -230,12 +232,31 @@ QIcon SpeedBar::makePicture(const QPixmap &picture, const QPixmap &disabledPictu
             line[x] = qRgba(g, g, g, qAlpha(line[x]));
         }
     }
-    QIcon icon;
-    icon.addPixmap(QPixmap::fromImage(grey), QIcon::Normal);
-    icon.addPixmap(picture, QIcon::Active);
-    if (!disabledPicture.isNull())
-        icon.addPixmap(disabledPicture, QIcon::Disabled);
-    return icon;
+    return QPixmap::fromImage(grey);
+}
+
+QIcon pictureOf(const QList<QPixmap> &drawings, const QList<QPixmap> &disabledDrawings)
+{
+    QList<QPixmap> grey;
+    for (const QPixmap &drawing : drawings)
+        grey.append(greyed(drawing));
+    QList<ScaledPicture::Mode> modes{{QIcon::Normal, grey}, {QIcon::Active, drawings}};
+    if (!disabledDrawings.isEmpty())
+        modes.append({QIcon::Disabled, disabledDrawings});
+    return ScaledPicture::icon(modes);
+}
+} // namespace
+
+QIcon SpeedBar::makePicture(const QPixmap &picture, const QPixmap &disabledPicture)
+{
+    return pictureOf({picture},
+                     disabledPicture.isNull() ? QList<QPixmap>() : QList<QPixmap>{disabledPicture});
+}
+
+QIcon SpeedBar::makePicture(const QString &fileName, const QString &disabledFileName)
+{
+    return pictureOf(ScaledPicture::load(fileName),
+                     disabledFileName.isEmpty() ? QList<QPixmap>() : ScaledPicture::load(disabledFileName));
 }
 
 QString SpeedBar::hintTooltip(const QString &hint)

@@ -63,6 +63,8 @@ public:
     // A button picture: grey while the mouse is not over it, in colour under the mouse; the
     // disabled picture when given (else the style's).
     static QIcon makePicture(const QPixmap &picture, const QPixmap &disabledPicture = {});
+    // The same from picture files, with their name@2x and name@3x drawings for high-density screens.
+    static QIcon makePicture(const QString &fileName, const QString &disabledFileName = {});
     // The hint rule: the tooltip is the part before the first "|", the status text the part after
     // it; a hint without "|" is both.
     static QString hintTooltip(const QString &hint);

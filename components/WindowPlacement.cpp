@@ -1,6 +1,8 @@
 // WindowPlacement: the groups "FormPlace" (geometry, pixels per inch) and "FormStorage" (the pane's size).
 #include "WindowPlacement.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QWidget>
@@ -16,7 +18,44 @@ const QString MemoWidthKey = QStringLiteral("Memo1.Width");
 
 namespace WindowPlacement {
 
-void restore(QWidget *window, QSplitter *divider)
+QRect fittedInto(const QRect &rect, const QRect &area)
+{
+    if (area.isEmpty())
+        return rect;
+    QRect fitted(rect.topLeft(), rect.size().boundedTo(area.size()));
+    fitted.moveLeft(qBound(area.left(), fitted.left(), area.right() - fitted.width() + 1));
+    fitted.moveTop(qBound(area.top(), fitted.top(), area.bottom() - fitted.height() + 1));
+    return fitted;
+}
+
+void keepWithin(QWidget *window, const QRect &available)
+{
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    QRect area = available;
+    if (area.isEmpty()) {
+        const QScreen *screen = QGuiApplication::screenAt(window->geometry().center());
+        if (!screen)
+            screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        area = screen->availableGeometry();
+    }
+    // Before the first show the frame is not known yet and the margins are zero.
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
+                           frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    const QRect fitted = fittedInto(frame, area);
+    if (fitted == frame)
+        return;
+    const QRect client = fitted.marginsRemoved(margins);
+    if (client.size() != inner.size())
+        window->resize(client.size());
+    window->move(fitted.topLeft());
+}
+
+void restore(QWidget *window, QSplitter *divider, const QRect &available)
 {
     QSettings settings;
     settings.beginGroup(PlaceGroup);
@@ -25,6 +64,8 @@ void restore(QWidget *window, QSplitter *divider)
     if (!geometry.isEmpty() && settings.value(PixelsPerInchKey).toInt() == window->logicalDpiY())
         window->restoreGeometry(geometry);
     settings.endGroup();
+    // A placement made for another screen or scale, the design one too, must not start off the screen.
+    keepWithin(window, available);
     settings.beginGroup(StorageGroup);
     bool ok = false;
     const int height = settings.value(MemoHeightKey).toInt(&ok);

@@ -1,14 +1,22 @@
 // WindowPlacement: a window's position, size and state and its pane's size, kept in the settings.
 #pragma once
 
+#include <QRect>
+
 class QSplitter;
 class QWidget;
 
 namespace WindowPlacement {
 
 // Restores what save() stored: the placement only when it was stored at this screen resolution;
-// the pane (the splitter's first widget) gets its stored height.
-void restore(QWidget *window, QSplitter *divider);
+// the pane (the splitter's first widget) gets its stored height. Then the window, restored or at
+// its first placement, is moved within available (the available area of its screen when empty).
+void restore(QWidget *window, QSplitter *divider, const QRect &available = {});
 void save(const QWidget *window, const QWidget *pane);
+
+// rect moved, and shrunk where it is larger, so that it lies within area.
+QRect fittedInto(const QRect &rect, const QRect &area);
+// Moves window, frame included, within available (its screen's available area when empty).
+void keepWithin(QWidget *window, const QRect &available = {});
 
 } // namespace WindowPlacement

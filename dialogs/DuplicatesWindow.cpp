@@ -55,7 +55,7 @@ DuplicatesWindow::DuplicatesWindow(DuplicateIndex *index, QWidget *parent)
     , m_index(index)
 {
     setObjectName(QStringLiteral("DuplicatesWindow"));
-    setWindowTitle(QStringLiteral("Linquary - Duplicates"));
+    setWindowTitle(tr("Linquary - Duplicates"));
     setModal(false);
     resize(640, 420);
 
@@ -65,19 +65,19 @@ DuplicatesWindow::DuplicatesWindow(DuplicateIndex *index, QWidget *parent)
     m_tree = new QTreeWidget(this);
     m_tree->setObjectName(QStringLiteral("DuplicatesTree"));
     m_tree->setColumnCount(2);
-    m_tree->setHeaderLabels({QStringLiteral("Address"), QStringLiteral("Filed under")});
+    m_tree->setHeaderLabels({tr("Address"), tr("Filed under")});
     m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_tree->setUniformRowHeights(true);
     m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_tree->header()->setStretchLastSection(false);
     m_tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
 
-    m_keep = new QPushButton(QStringLiteral("&Keep This, Delete Others"), this);
+    m_keep = new QPushButton(tr("&Keep This, Delete Others"), this);
     m_keep->setObjectName(QStringLiteral("KeepButton"));
-    m_keep->setToolTip(QStringLiteral("Keep the selected item and delete the other items of its address"));
-    m_delete = new QPushButton(QStringLiteral("&Delete Items"), this);
+    m_keep->setToolTip(tr("Keep the selected item and delete the other items of its address"));
+    m_delete = new QPushButton(tr("&Delete Items"), this);
     m_delete->setObjectName(QStringLiteral("DeleteButton"));
-    m_delete->setToolTip(QStringLiteral("Delete the selected items"));
+    m_delete->setToolTip(tr("Delete the selected items"));
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->addButton(m_keep, QDialogButtonBox::ActionRole);
     buttons->addButton(m_delete, QDialogButtonBox::ActionRole);
@@ -147,18 +147,17 @@ void DuplicatesWindow::refresh()
     QTreeWidgetItem *currentRow = nullptr;
     qsizetype items = 0;
     for (const DuplicateGroup &group : groups) {
-        auto *groupRow =
-            new QTreeWidgetItem({group.address, QStringLiteral("%1 items").arg(group.items.size())});
+        auto *groupRow = new QTreeWidgetItem({group.address, tr("%1 items").arg(group.items.size())});
         groupRow->setData(0, KeyRole, group.key);
         groupRow->setFlags(Qt::ItemIsEnabled);
         if (group.key == currentKey && !current)
             currentRow = groupRow;
         for (NotebookNode *node : group.items) {
             const qsizetype below = itemsBelow(node);
-            const QString title =
-                below == 0   ? node->text()
-                : below == 1 ? QStringLiteral("%1 (and 1 item below it)").arg(node->text())
-                             : QStringLiteral("%1 (and %2 items below it)").arg(node->text()).arg(below);
+            const QString title = below == 0 ? node->text()
+                                  : below == 1
+                                      ? tr("%1 (and 1 item below it)").arg(node->text())
+                                      : tr("%1 (and %2 items below it)").arg(node->text()).arg(below);
             auto *itemRow = new QTreeWidgetItem(groupRow, {title, DuplicateIndex::placeText(node)});
             itemRow->setData(0, KeyRole, group.key);
             itemRow->setData(0, NodeRole, QVariant::fromValue(quintptr(node)));
@@ -183,12 +182,12 @@ void DuplicatesWindow::refresh()
     m_tree->verticalScrollBar()->setValue(scroll);
 
     if (groups.empty())
-        m_summary->setText(QStringLiteral("No address is filed more than once."));
+        m_summary->setText(tr("No address is filed more than once."));
     else
-        m_summary->setText(QStringLiteral("%1 filed more than once, %2 items in all.")
-                               .arg(groups.size() == 1 ? QStringLiteral("1 address")
-                                                       : QStringLiteral("%1 addresses").arg(groups.size()))
-                               .arg(items));
+        m_summary->setText(
+            tr("%1 filed more than once, %2 items in all.")
+                .arg(groups.size() == 1 ? tr("1 address") : tr("%1 addresses").arg(groups.size()))
+                .arg(items));
     updateButtons();
 }
 

@@ -14,14 +14,14 @@ ImportSourceDialog::ImportSourceDialog(const QString &home, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("ImportSourceDialog"));
-    setWindowTitle(QStringLiteral("Import Bookmarks"));
+    setWindowTitle(tr("Import Bookmarks"));
     setModal(true);
 
     m_sources.append({BookmarkSource::Kind::HtmlFile, QString(), QString(), QString()});
     m_sources += BrowserProfiles::find(home);
     m_sources.append({BookmarkSource::Kind::XbelFile, QString(), QString(), QString()});
 
-    PromptLabel = new QLabel(QStringLiteral("Import bookmarks from:"), this);
+    PromptLabel = new QLabel(tr("Import bookmarks from:"), this);
     PromptLabel->setObjectName(QStringLiteral("PromptLabel"));
     SourceList = new QListWidget(this);
     SourceList->setObjectName(QStringLiteral("SourceList"));
@@ -30,10 +30,10 @@ ImportSourceDialog::ImportSourceDialog(const QString &home, QWidget *parent)
         QString text;
         switch (source.kind) {
         case BookmarkSource::Kind::HtmlFile:
-            text = QStringLiteral("Bookmark file (HTML)…");
+            text = tr("Bookmark file (HTML)…");
             break;
         case BookmarkSource::Kind::XbelFile:
-            text = QStringLiteral("XBEL file…");
+            text = tr("XBEL file…");
             break;
         case BookmarkSource::Kind::Firefox:
         case BookmarkSource::Kind::Chromium:
@@ -74,6 +74,6 @@ std::optional<BookmarkSource> ImportSourceDialog::chosenSource() const
 QString ImportSourceDialog::fileFilter(BookmarkSource::Kind kind)
 {
     if (kind == BookmarkSource::Kind::XbelFile)
-        return QStringLiteral("XBEL files (*.xbel *.xml);;All files (*)");
-    return QStringLiteral("Bookmark files (*.html *.htm);;All files (*)");
+        return tr("XBEL files (*.xbel *.xml);;All files (*)");
+    return tr("Bookmark files (*.html *.htm);;All files (*)");
 }

@@ -33,9 +33,9 @@ QString staleSuffix(LinkStaleness staleness)
     case LinkStaleness::Fresh:
         return {};
     case LinkStaleness::Changed:
-        return QStringLiteral(" (item changed since)");
+        return LinkCheckWindow::tr(" (item changed since)");
     case LinkStaleness::Deleted:
-        return QStringLiteral(" (item deleted since)");
+        return LinkCheckWindow::tr(" (item deleted since)");
     }
     return {};
 }
@@ -112,15 +112,15 @@ QVariant LinkCheckTableModel::headerData(int section, Qt::Orientation orientatio
         return {};
     switch (section) {
     case ItemColumn:
-        return QStringLiteral("Item");
+        return tr("Item");
     case AddressColumn:
-        return QStringLiteral("Address");
+        return tr("Address");
     case StatusColumn:
-        return QStringLiteral("Status");
+        return tr("Status");
     case CodeColumn:
-        return QStringLiteral("Code");
+        return tr("Code");
     case FinalColumn:
-        return QStringLiteral("Final address");
+        return tr("Final address");
     default:
         return {};
     }
@@ -170,7 +170,7 @@ LinkCheckWindow::LinkCheckWindow(NotebookModel *model, const QModelIndex &root, 
 {
     setObjectName(QStringLiteral("LinkCheckWindow"));
     setModal(false);
-    setWindowTitle(QStringLiteral("Check Links"));
+    setWindowTitle(tr("Check Links"));
     openWindows().insert(model, this);
     m_checker.watch(model);
     buildWindow();
@@ -197,16 +197,16 @@ LinkCheckWindow *LinkCheckWindow::existing(const NotebookModel *model)
 
 void LinkCheckWindow::buildWindow()
 {
-    m_summary = new QLabel(QStringLiteral("Press Check to check the addresses."), this);
+    m_summary = new QLabel(tr("Press Check to check the addresses."), this);
     m_summary->setObjectName(QStringLiteral("Summary"));
 
     m_statusFilter = new QComboBox(this);
     m_statusFilter->setObjectName(QStringLiteral("StatusFilter"));
-    m_statusFilter->addItem(QStringLiteral("All"), LinkCheckFilterModel::AllStatuses);
-    m_statusFilter->addItem(QStringLiteral("Problems only"), LinkCheckFilterModel::ProblemsOnly);
+    m_statusFilter->addItem(tr("All"), LinkCheckFilterModel::AllStatuses);
+    m_statusFilter->addItem(tr("Problems only"), LinkCheckFilterModel::ProblemsOnly);
     for (int s = int(LinkStatus::Ok); s < LinkStatusCount; ++s)
         m_statusFilter->addItem(linkStatusText(LinkStatus(s)), s);
-    auto *show = new QLabel(QStringLiteral("&Show:"), this);
+    auto *show = new QLabel(tr("&Show:"), this);
     show->setBuddy(m_statusFilter);
 
     m_table = new LinkCheckTableModel(&m_checker, this);
@@ -231,21 +231,20 @@ void LinkCheckWindow::buildWindow()
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("Progress"));
-    m_progress->setFormat(QStringLiteral("%v of %m"));
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_progress->setFormat(tr("%v of %m"));
+    m_cancel = new QPushButton(tr("Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("CancelButton"));
 
-    m_useNewAddress = new QPushButton(QStringLiteral("Use &New Address"), this);
+    m_useNewAddress = new QPushButton(tr("Use &New Address"), this);
     m_useNewAddress->setObjectName(QStringLiteral("UseNewAddressButton"));
-    m_useNewAddress->setToolTip(
-        QStringLiteral("Replace the address of the selected moved items by their final one"));
-    m_deleteItems = new QPushButton(QStringLiteral("&Delete Items"), this);
+    m_useNewAddress->setToolTip(tr("Replace the address of the selected moved items by their final one"));
+    m_deleteItems = new QPushButton(tr("&Delete Items"), this);
     m_deleteItems->setObjectName(QStringLiteral("DeleteItemsButton"));
-    m_saveReport = new QPushButton(QStringLiteral("&Save Report..."), this);
+    m_saveReport = new QPushButton(tr("&Save Report..."), this);
     m_saveReport->setObjectName(QStringLiteral("SaveReportButton"));
-    m_checkAgain = new QPushButton(QStringLiteral("&Check"), this);
+    m_checkAgain = new QPushButton(tr("&Check"), this);
     m_checkAgain->setObjectName(QStringLiteral("CheckAgainButton"));
-    auto *close = new QPushButton(QStringLiteral("Close"), this);
+    auto *close = new QPushButton(tr("Close"), this);
     close->setObjectName(QStringLiteral("CloseButton"));
     for (QPushButton *b : {m_cancel, m_useNewAddress, m_deleteItems, m_saveReport, m_checkAgain, close})
         b->setAutoDefault(false);
@@ -294,8 +293,7 @@ void LinkCheckWindow::setRoot(const QModelIndex &root)
 void LinkCheckWindow::start()
 {
     const NotebookNode *root = m_model->nodeFromIndex(m_root);
-    setWindowTitle(m_root.isValid() ? QStringLiteral("Check Links - %1").arg(root->text())
-                                    : QStringLiteral("Check Links"));
+    setWindowTitle(m_root.isValid() ? tr("Check Links - %1").arg(root->text()) : tr("Check Links"));
     m_checker.cancel();
     // While it runs every row shows; the problems are the default view once it is done.
     if (!m_filterChosen)
@@ -305,7 +303,7 @@ void LinkCheckWindow::start()
     m_table->endReload();
     m_cancel->setEnabled(m_checker.isRunning());
     m_checkAgain->setEnabled(!m_checker.isRunning());
-    m_checkAgain->setText(QStringLiteral("&Check Again"));
+    m_checkAgain->setText(tr("&Check Again"));
     updateProgress(m_checker.doneCount(), int(m_checker.results().size()));
     updateActions();
 }
@@ -328,11 +326,10 @@ void LinkCheckWindow::updateProgress(int done, int total)
     int problems = 0;
     for (const LinkCheckResult &r : m_checker.results())
         problems += isProblemLinkStatus(r.status) ? 1 : 0;
-    const QString found =
-        problems == 1 ? QStringLiteral("1 problem") : QStringLiteral("%1 problems").arg(problems);
+    const QString found = problems == 1 ? tr("1 problem") : tr("%1 problems").arg(problems);
     m_summary->setText(m_checker.isRunning()
-                           ? QStringLiteral("Checked %1 of %2 items: %3").arg(done).arg(total).arg(found)
-                           : QStringLiteral("%1 items checked: %2").arg(total).arg(found));
+                           ? tr("Checked %1 of %2 items: %3").arg(done).arg(total).arg(found)
+                           : tr("%1 items checked: %2").arg(total).arg(found));
 }
 
 void LinkCheckWindow::checkFinished()
@@ -408,8 +405,8 @@ void LinkCheckWindow::saveReport()
 {
     Dialogs::FileRequest request;
     request.save = true;
-    request.title = QStringLiteral("Save Report");
-    request.filter = QStringLiteral("CSV files (*.csv);;JSON files (*.json)");
+    request.title = tr("Save Report");
+    request.filter = tr("CSV files (*.csv);;JSON files (*.json)");
     request.defaultSuffix = QStringLiteral("csv");
     request.fileName = QStringLiteral("links.csv");
     request.confirmOverwrite = true;

@@ -2,6 +2,7 @@
 #include "TAboutBox.h"
 
 #include "Resources.h"
+#include "ScaledPicture.h"
 #include "SecretPanel.h"
 
 #include <QApplication>
@@ -15,10 +16,12 @@
 
 namespace {
 // The program's icon, with the application's icon as the fallback.
-QPixmap programPixmap()
+QPixmap programPixmap(qreal scale)
 {
-    const QPixmap pixmap = programIcon().pixmap(32, 32);
-    return pixmap.isNull() ? QApplication::windowIcon().pixmap(32, 32) : pixmap;
+    QPixmap pixmap = programIcon().pixmap(QSize(32, 32), scale);
+    if (pixmap.isNull())
+        pixmap = QApplication::windowIcon().pixmap(QSize(32, 32), scale);
+    return ScaledPicture::darkPalette() ? ScaledPicture::withRim(pixmap, pixmap.devicePixelRatio()) : pixmap;
 }
 } // namespace
 
@@ -44,7 +47,7 @@ TAboutBox::TAboutBox(QWidget *parent)
     ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
     ProgramIcon->setGeometry(8, 8, 32, 32);
     ProgramIcon->setAlignment(Qt::AlignCenter);
-    ProgramIcon->setPixmap(programPixmap());
+    ProgramIcon->setPixmap(programPixmap(devicePixelRatioF()));
 
     SecretPanel1 = new SecretPanel(Panel1);
     SecretPanel1->setObjectName(QStringLiteral("SecretPanel1"));
@@ -89,6 +92,8 @@ void TAboutBox::showEvent(QShowEvent *event)
             frame.moveCenter(screen->availableGeometry().center());
             move(frame.topLeft());
         }
+        // Drawn for the scale of the screen it opens on.
+        ProgramIcon->setPixmap(programPixmap(devicePixelRatioF()));
         FormShow();
     }
     QDialog::showEvent(event);

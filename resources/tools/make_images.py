@@ -4,6 +4,8 @@
 The node pictures form one 96x16, 4-bit BMP ("NetImages") on an olive background, which the
 program cuts into six 16x16 images with olive transparent. The toolbar pictures and the program
 icon are 16-colour pixel art written as PNG with a transparent background; the icon also as SVG.
+Every picture is drawn again at 2x and 3x (name@2x.png, name@3x.png; the strip's as PNG) from the
+same shapes, for high-density screens.
 Run it again after changing a drawing: /usr/bin/python3 resources/tools/make_images.py
 """
 
@@ -26,22 +28,46 @@ OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "images")
 
 
 class Canvas:
-    def __init__(self, width, height, background):
-        self.width, self.height = width, height
-        self.background = background
-        self.px = [[background] * width for _ in range(height)]
+    """A picture drawn in design pixels and rasterised at a scale: every shape is drawn again at
+    2x and 3x from the same coordinates, so lines, discs and edges stay sharp instead of blocky."""
 
-    def set(self, x, y, c):
-        if 0 <= x < self.width and 0 <= y < self.height:
+    def __init__(self, width, height, background, scale=1):
+        self.width, self.height = width, height
+        self.scale = scale
+        self.background = background
+        self.px = [[background] * (width * scale) for _ in range(height * scale)]
+
+    @property
+    def dev_width(self):
+        return self.width * self.scale
+
+    @property
+    def dev_height(self):
+        return self.height * self.scale
+
+    def dev_set(self, x, y, c):
+        if 0 <= x < self.dev_width and 0 <= y < self.dev_height:
             self.px[y][x] = c
 
-    def get(self, x, y):
+    def dev_get(self, x, y):
         return self.px[y][x]
 
+    def centres(self):
+        """Every device pixel with its centre in design coordinates."""
+        s = self.scale
+        for y in range(self.dev_height):
+            for x in range(self.dev_width):
+                yield x, y, (x + 0.5) / s, (y + 0.5) / s
+
+    def set(self, x, y, c):
+        x, y = int(x), int(y)
+        self.fill(x, y, x, y, c)
+
     def fill(self, x0, y0, x1, y1, c):
-        for y in range(y0, y1 + 1):
-            for x in range(x0, x1 + 1):
-                self.set(x, y, c)
+        s = self.scale
+        for y in range(y0 * s, (y1 + 1) * s):
+            for x in range(x0 * s, (x1 + 1) * s):
+                self.dev_set(x, y, c)
 
     def frame(self, x0, y0, x1, y1, c):
         self.line(x0, y0, x1, y0, c)
@@ -50,11 +76,30 @@ class Canvas:
         self.line(x1, y0, x1, y1, c)
 
     def line(self, x0, y0, x1, y1, c):
+        if self.scale == 1:
+            self._bresenham(x0, y0, x1, y1, c)
+            return
+        # One design pixel wide through the pixel centres, with round ends.
+        ax, ay, bx, by = x0 + 0.5, y0 + 0.5, x1 + 0.5, y1 + 0.5
+        dx, dy = bx - ax, by - ay
+        length2 = dx * dx + dy * dy
+        s = self.scale
+        lo_x, hi_x = int(min(x0, x1) * s) - s, int((max(x0, x1) + 2) * s) + s
+        lo_y, hi_y = int(min(y0, y1) * s) - s, int((max(y0, y1) + 2) * s) + s
+        for y in range(max(lo_y, 0), min(hi_y, self.dev_height)):
+            for x in range(max(lo_x, 0), min(hi_x, self.dev_width)):
+                px, py = (x + 0.5) / s, (y + 0.5) / s
+                t = 0.0 if length2 == 0 else max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / length2))
+                qx, qy = ax + t * dx - px, ay + t * dy - py
+                if abs(qx) <= 0.5 and abs(qy) <= 0.5 and qx * qx + qy * qy <= 0.5:
+                    self.dev_set(x, y, c)
+
+    def _bresenham(self, x0, y0, x1, y1, c):
         dx, dy = abs(x1 - x0), -abs(y1 - y0)
         sx, sy = (1 if x0 < x1 else -1), (1 if y0 < y1 else -1)
         err = dx + dy
         while True:
-            self.set(x0, y0, c)
+            self.dev_set(x0, y0, c)
             if x0 == x1 and y0 == y1:
                 return
             e2 = 2 * err
@@ -66,26 +111,32 @@ class Canvas:
                 y0 += sy
 
     def disc(self, cx, cy, r, c, outline=None):
-        for y in range(self.height):
-            for x in range(self.width):
-                d = (x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2
-                if d <= r * r:
-                    edge = d > (r - 1) ** 2
-                    self.set(x, y, outline if (edge and outline is not None) else c)
+        for x, y, px, py in self.centres():
+            d = (px - cx) ** 2 + (py - cy) ** 2
+            if d <= r * r:
+                edge = d > (r - 1) ** 2
+                self.dev_set(x, y, outline if (edge and outline is not None) else c)
+
+    def ring(self, cx, cy, r, c):
+        for x, y, px, py in self.centres():
+            d = ((px - cx) ** 2 + (py - cy) ** 2) ** 0.5
+            if r - 1 < d <= r:
+                self.dev_set(x, y, c)
 
     def polygon(self, points, c):
         # Even-odd scanline fill at pixel centres.
-        for y in range(self.height):
-            yc = y + 0.5
+        s = self.scale
+        for y in range(self.dev_height):
+            yc = (y + 0.5) / s
             xs = []
             for (ax, ay), (bx, by) in zip(points, points[1:] + points[:1]):
                 if (ay <= yc < by) or (by <= yc < ay):
                     xs.append(ax + (yc - ay) * (bx - ax) / (by - ay))
             xs.sort()
             for a, b in zip(xs[0::2], xs[1::2]):
-                for x in range(self.width):
-                    if a <= x + 0.5 <= b:
-                        self.set(x, y, c)
+                for x in range(self.dev_width):
+                    if a <= (x + 0.5) / s <= b:
+                        self.dev_set(x, y, c)
 
     def text(self, x, y, word, c):
         for ch in word:
@@ -97,9 +148,10 @@ class Canvas:
             x += len(rows[0]) + 1
 
     def blit(self, other, ox, oy):
-        for y in range(other.height):
-            for x in range(other.width):
-                self.set(ox + x, oy + y, other.get(x, y))
+        s = self.scale
+        for y in range(other.dev_height):
+            for x in range(other.dev_width):
+                self.dev_set(ox * s + x, oy * s + y, other.dev_get(x, y))
 
 
 # A 5-pixel-high font for the words on the pictures.
@@ -140,11 +192,7 @@ def globe(c, cx, cy, r):
     for lx, ly in land:
         c.disc(cx + lx * r, cy + ly * r, max(1.0, r * 0.28), GREEN)
     # keep the rim
-    for y in range(c.height):
-        for x in range(c.width):
-            d = ((x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2) ** 0.5
-            if r - 1 < d <= r:
-                c.set(x, y, NAVY)
+    c.ring(cx, cy, r, NAVY)
     c.set(int(cx - r * 0.45), int(cy - r * 0.55), AQUA)
 
 
@@ -163,11 +211,11 @@ def page(c, x0, y0, x1, y1):
     c.line(x1 - fold, y0 + fold, x1, y0 + fold, BLACK)
 
 
-def node_images():
-    strip = Canvas(96, 16, OLIVE)
+def node_images(scale=1, background=OLIVE):
+    strip = Canvas(96, 16, background, scale)
     pics = []
     for k in range(6):
-        pics.append(Canvas(16, 16, OLIVE))
+        pics.append(Canvas(16, 16, background, scale))
     folder(pics[0], False)
     folder(pics[1], True)
     page(pics[2], 2, 0, 12, 15)
@@ -179,10 +227,9 @@ def node_images():
     for y in (4, 6, 8, 10):
         pics[5].line(4, y, 9, y, GREY)
     pencil = pics[5]
-    for i in range(8):
-        pencil.set(7 + i, 14 - i, YELLOW)
-        pencil.set(8 + i, 14 - i, MAROON)
-        pencil.set(7 + i, 13 - i, BLACK)
+    pencil.line(7, 14, 14, 7, YELLOW)
+    pencil.line(8, 14, 15, 7, MAROON)
+    pencil.line(7, 13, 14, 6, BLACK)
     pencil.set(6, 15, BLACK)
     pencil.set(7, 14, BLACK)
     for k, p in enumerate(pics):
@@ -194,10 +241,11 @@ def write_bmp4(path, canvas):
     """An uncompressed bottom-up 4-bit BMP with the VGA palette."""
     row = ((canvas.width * 4 + 31) // 32) * 4
     pixels = bytearray()
+    assert canvas.scale == 1
     for y in range(canvas.height - 1, -1, -1):
         line = bytearray(row)
         for x in range(canvas.width):
-            v = canvas.get(x, y)
+            v = canvas.dev_get(x, y)
             if x % 2 == 0:
                 line[x // 2] |= v << 4
             else:
@@ -214,8 +262,8 @@ def write_bmp4(path, canvas):
 
 # ---- the toolbar pictures -----------------------------------------------------------------
 
-def exit_picture():
-    c = Canvas(32, 32, CLEAR)
+def exit_picture(scale=1):
+    c = Canvas(32, 32, CLEAR, scale)
     c.polygon([(2, 14), (14, 3), (14, 9), (29, 9), (29, 20), (14, 20), (14, 26)], RED)
     c.line(2, 14, 14, 3, MAROON)
     c.line(2, 15, 14, 26, MAROON)
@@ -228,8 +276,8 @@ def exit_picture():
     return c
 
 
-def open_picture():
-    c = Canvas(32, 32, CLEAR)
+def open_picture(scale=1):
+    c = Canvas(32, 32, CLEAR, scale)
     c.fill(3, 7, 12, 9, YELLOW)
     c.frame(3, 7, 12, 9, BLACK)
     c.fill(3, 9, 25, 27, YELLOW)
@@ -246,24 +294,21 @@ def open_picture():
     return c
 
 
-def save_picture():
-    c = Canvas(32, 32, CLEAR)
+def save_picture(scale=1):
+    c = Canvas(32, 32, CLEAR, scale)
     page(c, 5, 2, 24, 29)
     for y in (7, 10, 13):
         c.line(8, y, 20, y, GREY)
     c.fill(10, 17, 21, 27, WHITE)
     c.frame(10, 17, 21, 27, BLACK)
-    tick = [(12, 22), (13, 23), (14, 24), (15, 25), (16, 24), (17, 23), (18, 22), (19, 21), (20, 20),
-            (21, 19), (22, 18), (23, 17), (24, 16)]
-    for x, y in tick:
-        c.set(x, y, GREEN)
-        c.set(x, y - 1, GREEN)
-        c.set(x, y - 2, LIME)
+    for lift, colour in ((0, GREEN), (1, GREEN), (2, LIME)):
+        c.line(12, 22 - lift, 15, 25 - lift, colour)
+        c.line(15, 25 - lift, 24, 16 - lift, colour)
     return c
 
 
-def browse_picture():
-    c = Canvas(32, 32, CLEAR)
+def browse_picture(scale=1):
+    c = Canvas(32, 32, CLEAR, scale)
     globe(c, 16.0, 16.0, 14.5)
     c.fill(5, 13, 26, 19, WHITE)
     c.frame(5, 13, 26, 19, NAVY)
@@ -271,8 +316,8 @@ def browse_picture():
     return c
 
 
-def delete_picture():
-    c = Canvas(21, 16, CLEAR)
+def delete_picture(scale=1):
+    c = Canvas(21, 16, CLEAR, scale)
     c.fill(8, 0, 12, 1, GREY)
     c.frame(8, 0, 12, 1, BLACK)
     c.fill(3, 2, 17, 3, SILVER)
@@ -287,20 +332,19 @@ def delete_picture():
     return c
 
 
-def new_picture():
-    c = Canvas(20, 20, CLEAR)
+def new_picture(scale=1):
+    c = Canvas(20, 20, CLEAR, scale)
     page(c, 3, 1, 16, 18)
     return c
 
 
-def edit_picture():
-    c = Canvas(16, 16, CLEAR)
-    for i in range(11):
-        c.set(3 + i, 12 - i, YELLOW)
-        c.set(4 + i, 12 - i, YELLOW)
-        c.set(3 + i, 11 - i, BLACK)
-        c.set(5 + i, 12 - i, BLACK)
-        c.set(4 + i, 13 - i, BLACK)
+def edit_picture(scale=1):
+    c = Canvas(16, 16, CLEAR, scale)
+    c.line(3, 12, 13, 2, YELLOW)
+    c.line(4, 12, 14, 2, YELLOW)
+    c.line(3, 11, 13, 1, BLACK)
+    c.line(5, 12, 15, 2, BLACK)
+    c.line(4, 13, 14, 3, BLACK)
     c.set(13, 2, RED)
     c.set(14, 1, RED)
     c.set(14, 2, RED)
@@ -313,20 +357,21 @@ def edit_picture():
 
 def disabled(c):
     """The embossed grey look of a disabled button: grey shape with a white shadow below right."""
-    out = Canvas(c.width, c.height, CLEAR)
-    for y in range(c.height):
-        for x in range(c.width):
-            if c.get(x, y) not in (CLEAR, WHITE, YELLOW, SILVER, LIME, AQUA):
-                out.set(x + 1, y + 1, WHITE)
-    for y in range(c.height):
-        for x in range(c.width):
-            if c.get(x, y) not in (CLEAR, WHITE, YELLOW, SILVER, LIME, AQUA):
-                out.set(x, y, GREY)
+    out = Canvas(c.width, c.height, CLEAR, c.scale)
+    s = c.scale
+    for y in range(c.dev_height):
+        for x in range(c.dev_width):
+            if c.dev_get(x, y) not in (CLEAR, WHITE, YELLOW, SILVER, LIME, AQUA):
+                out.dev_set(x + s, y + s, WHITE)
+    for y in range(c.dev_height):
+        for x in range(c.dev_width):
+            if c.dev_get(x, y) not in (CLEAR, WHITE, YELLOW, SILVER, LIME, AQUA):
+                out.dev_set(x, y, GREY)
     return out
 
 
-def icon_picture():
-    c = Canvas(32, 32, CLEAR)
+def icon_picture(scale=1):
+    c = Canvas(32, 32, CLEAR, scale)
     # a notebook with a globe on its cover
     c.fill(5, 2, 27, 29, NAVY)
     c.frame(5, 2, 27, 29, BLACK)
@@ -341,10 +386,10 @@ def icon_picture():
 
 def write_png(path, canvas):
     raw = bytearray()
-    for y in range(canvas.height):
+    for y in range(canvas.dev_height):
         raw.append(0)
-        for x in range(canvas.width):
-            v = canvas.get(x, y)
+        for x in range(canvas.dev_width):
+            v = canvas.dev_get(x, y)
             if v == CLEAR:
                 raw += bytes((0, 0, 0, 0))
             else:
@@ -354,7 +399,7 @@ def write_png(path, canvas):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
     png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", canvas.width, canvas.height, 8, 6, 0, 0, 0))
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", canvas.dev_width, canvas.dev_height, 8, 6, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
     png += chunk(b"IEND", b"")
     with open(path, "wb") as f:
@@ -362,13 +407,14 @@ def write_png(path, canvas):
 
 
 def write_svg(path, canvas):
+    assert canvas.scale == 1
     rects = []
     for y in range(canvas.height):
         x = 0
         while x < canvas.width:
-            v = canvas.get(x, y)
+            v = canvas.dev_get(x, y)
             run = 1
-            while x + run < canvas.width and canvas.get(x + run, y) == v:
+            while x + run < canvas.width and canvas.dev_get(x + run, y) == v:
                 run += 1
             if v != CLEAR:
                 r, g, b = PALETTE[v]
@@ -380,21 +426,30 @@ def write_svg(path, canvas):
         f.write("\n".join(rects) + "\n</svg>\n")
 
 
+# Every picture but the node strip's BMP is also written at these scales, as name@2x.png and so on.
+SCALES = (1, 2, 3)
+TOOLBAR = [("exit", exit_picture, False), ("open", open_picture, False), ("save", save_picture, False),
+           ("browse", browse_picture, False), ("delete", delete_picture, False),
+           ("new", new_picture, True), ("edit", edit_picture, True)]
+
+
+def scaled_name(name, scale):
+    return "%s.png" % name if scale == 1 else "%s@%dx.png" % (name, scale)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
+    # The strip keeps its 1x BMP form; its larger sizes are PNGs with a transparent background.
     write_bmp4(os.path.join(OUT, "NetImages.bmp"), node_images())
-    write_png(os.path.join(OUT, "exit.png"), exit_picture())
-    write_png(os.path.join(OUT, "open.png"), open_picture())
-    write_png(os.path.join(OUT, "save.png"), save_picture())
-    write_png(os.path.join(OUT, "browse.png"), browse_picture())
-    write_png(os.path.join(OUT, "delete.png"), delete_picture())
-    write_png(os.path.join(OUT, "new.png"), new_picture())
-    write_png(os.path.join(OUT, "new-disabled.png"), disabled(new_picture()))
-    write_png(os.path.join(OUT, "edit.png"), edit_picture())
-    write_png(os.path.join(OUT, "edit-disabled.png"), disabled(edit_picture()))
-    icon = icon_picture()
-    write_png(os.path.join(OUT, "linquary.png"), icon)
-    write_svg(os.path.join(OUT, "linquary.svg"), icon)
+    for scale in SCALES[1:]:
+        write_png(os.path.join(OUT, scaled_name("NetImages", scale)), node_images(scale, CLEAR))
+    for scale in SCALES:
+        for name, draw, has_disabled in TOOLBAR:
+            write_png(os.path.join(OUT, scaled_name(name, scale)), draw(scale))
+            if has_disabled:
+                write_png(os.path.join(OUT, scaled_name(name + "-disabled", scale)), disabled(draw(scale)))
+        write_png(os.path.join(OUT, scaled_name("linquary", scale)), icon_picture(scale))
+    write_svg(os.path.join(OUT, "linquary.svg"), icon_picture())
 
 
 if __name__ == "__main__":

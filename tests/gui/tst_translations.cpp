@@ -1,0 +1,249 @@
+// Tests of the German window: started under LANGUAGE=de and LANG=de_DE.UTF-8 it shows German menus,
+// toolbar and close prompt with Qt's own texts in German too; every entry of the translation keeps
+// the placeholders, accelerators and hint bars of its English text; English is left as it was.
+#include "LinquaryApplication.h"
+#include "SpeedBar.h"
+#include "TMainForm.h"
+#include "TestDialogs.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <QToolButton>
+#include <QXmlStreamReader>
+
+namespace {
+struct Entry
+{
+    QString context;
+    QString source;
+    QString translation;
+    bool finished = true;
+};
+
+QList<Entry> readTs(const QString &fileName)
+{
+    QList<Entry> entries;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return entries;
+    QXmlStreamReader xml(&file);
+    QString context;
+    Entry entry;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("name")) {
+            context = xml.readElementText();
+        } else if (xml.name() == QLatin1String("source")) {
+            entry = Entry{context, xml.readElementText(), {}, true};
+        } else if (xml.name() == QLatin1String("translation")) {
+            entry.finished = xml.attributes().value(QLatin1String("type")).isEmpty();
+            entry.translation = xml.readElementText();
+            entries.append(entry);
+        }
+    }
+    return entries;
+}
+
+// The parts of a text the program relies on: %1 %2 ..., the number of accelerators, a trailing hint
+// bar, line breaks, leading and trailing blanks.
+QString shape(const QString &text)
+{
+    QStringList parts;
+    QRegularExpressionMatchIterator placeholders =
+        QRegularExpression(QStringLiteral("%[0-9a-z]")).globalMatch(text);
+    QStringList found;
+    while (placeholders.hasNext())
+        found.append(placeholders.next().captured());
+    found.sort();
+    parts.append(found.join(u','));
+    parts.append(QString::number(QString(text).remove(QLatin1String("&&")).count(u'&')));
+    parts.append(QString::number(text.count(u'\n')));
+    parts.append(QString::number(text.count(u'|')));
+    parts.append(text.endsWith(u'|') ? QStringLiteral("bar") : QString());
+    parts.append(text.startsWith(u' ') ? QStringLiteral("lead") : QString());
+    parts.append(text.endsWith(u' ') ? QStringLiteral("trail") : QString());
+    return parts.join(u';');
+}
+
+QString tsFile()
+{
+    return QStringLiteral(LINQUARY_FIXTURES "/../../translations/linquary_de.ts");
+}
+
+QString helpOf(const QStringList &environment)
+{
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : {QStringLiteral("LANGUAGE"), QStringLiteral("LANG"), QStringLiteral("LC_ALL"),
+                                QStringLiteral("LC_MESSAGES")})
+        env.remove(name);
+    for (const QString &setting : environment)
+        env.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(LINQUARY_BINARY_DIR "/app/linquary"), {QStringLiteral("--help")});
+    if (!program.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(program.readAllStandardOutput());
+}
+} // namespace
+
+class TstTranslations : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        m_dialogs = new TestDialogs;
+    }
+    void cleanupTestCase() { delete m_dialogs; }
+
+    void germanLoaded() { QCOMPARE(m_language, QStringLiteral("de_DE")); }
+
+    void germanMenus()
+    {
+        TMainForm form;
+        QStringList titles;
+        for (QAction *menu : form.menuBar()->actions())
+            titles.append(menu->text());
+        QCOMPARE(titles.mid(0, 3), QStringList({"&Datei", "Bearbeiten", "&Hilfe"}));
+        auto text = [&form](const char *name) {
+            return form.findChild<QAction *>(QLatin1String(name))->text();
+        };
+        QCOMPARE(text("NewItem"), QStringLiteral("&Neu"));
+        QCOMPARE(text("SaveAs1"), QStringLiteral("Speichern &unter"));
+        QCOMPARE(text("Exit1"), QStringLiteral("&Beenden"));
+        QCOMPARE(text("Add1"), QStringLiteral("Neuen Eintrag &hinzufügen"));
+        QCOMPARE(text("Find1"), QStringLiteral("&Suchen..."));
+        auto *bar = form.findChild<SpeedBar *>(QStringLiteral("Toolbar"));
+        QCOMPARE(bar->findChild<QToolButton *>(QStringLiteral("SpeedItem1"))->text(),
+                 QStringLiteral("Eintrag\nlöschen"));
+        QCOMPARE(bar->itemCaption(QStringLiteral("SpeedItem2")),
+                 QStringLiteral("Notizbucheintrag hinzufügen"));
+        QCOMPARE(bar->itemHint(QStringLiteral("ExitBtn")), QStringLiteral("Ende|"));
+    }
+
+    // The German button captions fit the 50 pixel buttons: none is cut short with "...".
+    void toolbarCaptionsFit()
+    {
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto *bar = form.findChild<SpeedBar *>(QStringLiteral("Toolbar"));
+        // Measured in the bar's font, the one the program gives its buttons.
+        const QFontMetrics metrics(bar->font());
+        const QList<QToolButton *> buttons = bar->findChildren<QToolButton *>();
+        QVERIFY(buttons.size() >= 7);
+        for (const QToolButton *button : buttons) {
+            if (button->text().isEmpty() || !button->isVisible())
+                continue;
+            // The style draws the caption one pixel inside each side and elides what is wider.
+            const int room = button->width() - 2;
+            for (const QString &line : button->text().split(u'\n'))
+                QVERIFY2(metrics.horizontalAdvance(line) <= room, qPrintable(line));
+        }
+    }
+
+    void germanClosePrompt()
+    {
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.NewItemClick();
+        form.notebook()->setNodeText(form.notebook()->index(0, 0), QStringLiteral("geändert"));
+        form.document()->setModified(true);
+        m_dialogs->messages.clear();
+        QVERIFY(!form.close());
+        QCOMPARE(m_dialogs->messages.size(), 1);
+        const Dialogs::MessageRequest &prompt = m_dialogs->messages.constFirst();
+        QCOMPARE(prompt.caption, QStringLiteral("Bestätigen"));
+        QCOMPARE(prompt.text, QStringLiteral("Änderungen an  speichern?"));
+        QList<QString> buttons;
+        for (const auto &[button, caption] : prompt.buttonTexts)
+            buttons.append(caption);
+        QCOMPARE(buttons, QList<QString>({"&Ja", "&Nein", "Abbrechen"}));
+        form.document()->setModified(false);
+    }
+
+    // Qt's own dialogs and buttons follow the language of the program's translation.
+    void qtOwnTexts()
+    {
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "All Files (*)"),
+                 QStringLiteral("Alle Dateien (*)"));
+    }
+
+    // Every entry finished, and shaped as its English text.
+    void everyEntryTranslated()
+    {
+        const QList<Entry> entries = readTs(tsFile());
+        QVERIFY(entries.size() > 100);
+        for (const Entry &entry : entries) {
+            const QString where = entry.context + u' ' + entry.source;
+            QVERIFY2(entry.finished && !entry.translation.isEmpty(), qPrintable(where));
+            QVERIFY2(shape(entry.translation) == shape(entry.source),
+                     qPrintable(where + QStringLiteral(" -> ") + entry.translation));
+            QCOMPARE(QCoreApplication::translate(entry.context.toUtf8().constData(),
+                                                 entry.source.toUtf8().constData()),
+                     entry.translation);
+        }
+    }
+
+    // The program itself, started from the build tree: German under LANGUAGE=de, English as before
+    // under an English or C locale.
+    void programFollowsTheLocale_data()
+    {
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("LANGUAGE=de") << QStringList{"LANGUAGE=de", "LANG=de_DE.UTF-8"}
+                                     << QStringLiteral("Ein Notizbuch für Internetadressen.");
+        QTest::newRow("LANG=de_DE") << QStringList{"LANG=de_DE.UTF-8"}
+                                    << QStringLiteral("Ein Notizbuch für Internetadressen.");
+        QTest::newRow("LANG=en_US") << QStringList{"LANG=en_US.UTF-8"}
+                                    << QStringLiteral("A notebook of Internet addresses.");
+        QTest::newRow("LANG=C") << QStringList{"LANG=C"}
+                                << QStringLiteral("A notebook of Internet addresses.");
+        QTest::newRow("LANGUAGE=fr:de") << QStringList{"LANGUAGE=fr:de", "LANG=fr_FR.UTF-8"}
+                                        << QStringLiteral("Ein Notizbuch für Internetadressen.");
+    }
+    void programFollowsTheLocale()
+    {
+        QFETCH(QStringList, environment);
+        QFETCH(QString, description);
+        const QString help = helpOf(environment);
+        QVERIFY2(help.contains(description), qPrintable(help));
+    }
+
+public:
+    QString m_language;
+
+private:
+    TestDialogs *m_dialogs = nullptr;
+};
+
+int main(int argc, char **argv)
+{
+    // The user's language, as a German desktop session sets it.
+    qputenv("LANGUAGE", "de");
+    qputenv("LANG", "de_DE.UTF-8");
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_MESSAGES");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    LinquaryApplication app(argc, argv);
+    TstTranslations test;
+    // The application loaded it already; asking again returns the language it finds.
+    test.m_language = LinquaryApplication::installTranslations(&app);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_translations.moc"

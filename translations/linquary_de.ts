@@ -1,0 +1,682 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>BookmarkCommands</name>
+    <message>
+        <source>Bookmark files (*.html *.htm);;All files (*)</source>
+        <translation>Lesezeichendateien (*.html *.htm);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Import Bookmarks</source>
+        <translation>Lesezeichen importieren</translation>
+    </message>
+    <message>
+        <source>The notebook is empty: there are no bookmarks to export.</source>
+        <translation>Das Notizbuch ist leer: Es gibt keine Lesezeichen zu exportieren.</translation>
+    </message>
+    <message>
+        <source>Export Bookmarks</source>
+        <translation>Lesezeichen exportieren</translation>
+    </message>
+    <message>
+        <source>Exported %1 links and %2 folders to &quot;%3&quot;.
+%4 of a kind other than Http, Https, Ftp, Email, Gopher and Telnet: written with their own scheme, or as http.</source>
+        <translation>%1 Links und %2 Ordner nach „%3“ exportiert.
+%4 von einer anderen Art als Http, Https, Ftp, Email, Gopher und Telnet: mit eigenem Schema oder als http geschrieben.</translation>
+    </message>
+    <message>
+        <source>1 item is</source>
+        <translation>1 Eintrag ist</translation>
+    </message>
+    <message>
+        <source>%1 items are</source>
+        <translation>%1 Einträge sind</translation>
+    </message>
+</context>
+<context>
+    <name>DuplicatesWindow</name>
+    <message>
+        <source>Linquary - Duplicates</source>
+        <translation>Linquary - Doppelte Adressen</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Adresse</translation>
+    </message>
+    <message>
+        <source>Filed under</source>
+        <translation>Abgelegt unter</translation>
+    </message>
+    <message>
+        <source>&amp;Keep This, Delete Others</source>
+        <translation>Diesen &amp;behalten, andere löschen</translation>
+    </message>
+    <message>
+        <source>Keep the selected item and delete the other items of its address</source>
+        <translation>Den gewählten Eintrag behalten und die anderen Einträge mit seiner Adresse löschen</translation>
+    </message>
+    <message>
+        <source>&amp;Delete Items</source>
+        <translation>Einträge &amp;löschen</translation>
+    </message>
+    <message>
+        <source>Delete the selected items</source>
+        <translation>Die gewählten Einträge löschen</translation>
+    </message>
+    <message>
+        <source>%1 items</source>
+        <translation>%1 Einträge</translation>
+    </message>
+    <message>
+        <source>%1 (and 1 item below it)</source>
+        <translation>%1 (und 1 Eintrag darunter)</translation>
+    </message>
+    <message>
+        <source>%1 (and %2 items below it)</source>
+        <translation>%1 (und %2 Einträge darunter)</translation>
+    </message>
+    <message>
+        <source>No address is filed more than once.</source>
+        <translation>Keine Adresse ist mehr als einmal abgelegt.</translation>
+    </message>
+    <message>
+        <source>%1 filed more than once, %2 items in all.</source>
+        <translation>%1 mehr als einmal abgelegt, insgesamt %2 Einträge.</translation>
+    </message>
+    <message>
+        <source>1 address</source>
+        <translation>1 Adresse</translation>
+    </message>
+    <message>
+        <source>%1 addresses</source>
+        <translation>%1 Adressen</translation>
+    </message>
+</context>
+<context>
+    <name>FileCommands</name>
+    <message>
+        <source>Linquary</source>
+        <translation>Linquary</translation>
+    </message>
+    <message>
+        <source>Open Linquary</source>
+        <translation>Linquary öffnen</translation>
+    </message>
+    <message>
+        <source>Linquary (*.lqy)</source>
+        <translation>Linquary (*.lqy)</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Bestätigen</translation>
+    </message>
+    <message>
+        <source>Save changes to %1?</source>
+        <translation>Änderungen an %1 speichern?</translation>
+    </message>
+    <message>
+        <source>&amp;Yes</source>
+        <translation>&amp;Ja</translation>
+    </message>
+    <message>
+        <source>&amp;No</source>
+        <translation>&amp;Nein</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>FindController</name>
+    <message>
+        <source>Show only the items whose title, address, kind or comments hold every word typed (Ctrl+F)</source>
+        <translation>Nur die Einträge zeigen, deren Titel, Adresse, Art oder Kommentare jedes eingegebene Wort enthalten (Strg+F)</translation>
+    </message>
+    <message>
+        <source>Only matching items are shown; drag and drop is off until the field is cleared (Esc)</source>
+        <translation>Nur passende Einträge werden gezeigt; Ziehen und Ablegen ist aus, bis das Feld geleert wird (Esc)</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+</context>
+<context>
+    <name>ImportSourceDialog</name>
+    <message>
+        <source>Import Bookmarks</source>
+        <translation>Lesezeichen importieren</translation>
+    </message>
+    <message>
+        <source>Import bookmarks from:</source>
+        <translation>Lesezeichen importieren aus:</translation>
+    </message>
+    <message>
+        <source>Bookmark file (HTML)…</source>
+        <translation>Lesezeichendatei (HTML)…</translation>
+    </message>
+    <message>
+        <source>XBEL file…</source>
+        <translation>XBEL-Datei…</translation>
+    </message>
+    <message>
+        <source>XBEL files (*.xbel *.xml);;All files (*)</source>
+        <translation>XBEL-Dateien (*.xbel *.xml);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Bookmark files (*.html *.htm);;All files (*)</source>
+        <translation>Lesezeichendateien (*.html *.htm);;Alle Dateien (*)</translation>
+    </message>
+</context>
+<context>
+    <name>LinkCheckTableModel</name>
+    <message>
+        <source>Item</source>
+        <translation>Eintrag</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Adresse</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Code</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>Final address</source>
+        <translation>Endgültige Adresse</translation>
+    </message>
+</context>
+<context>
+    <name>LinkCheckWindow</name>
+    <message>
+        <source> (item changed since)</source>
+        <translation> (Eintrag seither geändert)</translation>
+    </message>
+    <message>
+        <source> (item deleted since)</source>
+        <translation> (Eintrag seither gelöscht)</translation>
+    </message>
+    <message>
+        <source>Check Links</source>
+        <translation>Links prüfen</translation>
+    </message>
+    <message>
+        <source>Press Check to check the addresses.</source>
+        <translation>Drücken Sie „Prüfen“, um die Adressen zu prüfen.</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Alle</translation>
+    </message>
+    <message>
+        <source>Problems only</source>
+        <translation>Nur Probleme</translation>
+    </message>
+    <message>
+        <source>&amp;Show:</source>
+        <translation>&amp;Zeigen:</translation>
+    </message>
+    <message>
+        <source>%v of %m</source>
+        <translation>%v von %m</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Use &amp;New Address</source>
+        <translation>&amp;Neue Adresse übernehmen</translation>
+    </message>
+    <message>
+        <source>Replace the address of the selected moved items by their final one</source>
+        <translation>Die Adresse der gewählten umgezogenen Einträge durch ihre endgültige ersetzen</translation>
+    </message>
+    <message>
+        <source>&amp;Delete Items</source>
+        <translation>Einträge &amp;löschen</translation>
+    </message>
+    <message>
+        <source>&amp;Save Report...</source>
+        <translation>Bericht &amp;speichern...</translation>
+    </message>
+    <message>
+        <source>&amp;Check</source>
+        <translation>&amp;Prüfen</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Check Links - %1</source>
+        <translation>Links prüfen - %1</translation>
+    </message>
+    <message>
+        <source>&amp;Check Again</source>
+        <translation>&amp;Erneut prüfen</translation>
+    </message>
+    <message>
+        <source>1 problem</source>
+        <translation>1 Problem</translation>
+    </message>
+    <message>
+        <source>%1 problems</source>
+        <translation>%1 Probleme</translation>
+    </message>
+    <message>
+        <source>Checked %1 of %2 items: %3</source>
+        <translation>%1 von %2 Einträgen geprüft: %3</translation>
+    </message>
+    <message>
+        <source>%1 items checked: %2</source>
+        <translation>%1 Einträge geprüft: %2</translation>
+    </message>
+    <message>
+        <source>Save Report</source>
+        <translation>Bericht speichern</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv);;JSON files (*.json)</source>
+        <translation>CSV-Dateien (*.csv);;JSON-Dateien (*.json)</translation>
+    </message>
+</context>
+<context>
+    <name>LinquaryApplication</name>
+    <message>
+        <source>An unexpected error occurred</source>
+        <translation>Ein unerwarteter Fehler ist aufgetreten</translation>
+    </message>
+</context>
+<context>
+    <name>Messages</name>
+    <message>
+        <source>The file does not exist.</source>
+        <translation>Die Datei existiert nicht.</translation>
+    </message>
+    <message>
+        <source>The file is not a Linquary notebook.</source>
+        <translation>Die Datei ist kein Linquary-Notizbuch.</translation>
+    </message>
+    <message>
+        <source>The file is damaged.</source>
+        <translation>Die Datei ist beschädigt.</translation>
+    </message>
+    <message>
+        <source>The file has no &quot;MODELS&quot; stream, so it is not a notebook.</source>
+        <translation>Die Datei hat keinen Datenstrom „MODELS“ und ist daher kein Notizbuch.</translation>
+    </message>
+    <message>
+        <source>There is not enough memory to write the notebook.</source>
+        <translation>Es ist nicht genug Speicher frei, um das Notizbuch zu schreiben.</translation>
+    </message>
+    <message>
+        <source>There is not enough memory to read the notebook.</source>
+        <translation>Es ist nicht genug Speicher frei, um das Notizbuch zu lesen.</translation>
+    </message>
+    <message>
+        <source>the file could not be written</source>
+        <translation>die Datei konnte nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>%1 could not be written: %2</source>
+        <translation>%1 konnte nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot open %1:
+%2</source>
+        <translation>%1 kann nicht geöffnet werden:
+%2</translation>
+    </message>
+    <message>
+        <source>Cannot save %1:
+%2</source>
+        <translation>%1 kann nicht gespeichert werden:
+%2</translation>
+    </message>
+    <message>
+        <source>Only part of %1 could be read:
+%2
+
+The tree shows what was read. Save asks for a file name, so that the damaged file is not replaced unasked.</source>
+        <translation>Von %1 konnte nur ein Teil gelesen werden:
+%2
+
+Der Baum zeigt, was gelesen wurde. Speichern fragt nach einem Dateinamen, damit die beschädigte Datei nicht ungefragt ersetzt wird.</translation>
+    </message>
+    <message>
+        <source>Cannot read file %1:
+it is a folder.</source>
+        <translation>Die Datei %1 kann nicht gelesen werden:
+Sie ist ein Ordner.</translation>
+    </message>
+    <message>
+        <source>Cannot read file %1:
+%2.</source>
+        <translation>Die Datei %1 kann nicht gelesen werden:
+%2.</translation>
+    </message>
+    <message>
+        <source>Cannot read file %1:
+it is larger than %2 MB.</source>
+        <translation>Die Datei %1 kann nicht gelesen werden:
+Sie ist größer als %2 MB.</translation>
+    </message>
+    <message>
+        <source>The file %1 is not %2:
+%3.</source>
+        <translation>Die Datei %1 ist nicht %2:
+%3.</translation>
+    </message>
+    <message>
+        <source>a bookmark file</source>
+        <translation>eine Lesezeichendatei</translation>
+    </message>
+    <message>
+        <source>it holds no list of bookmarks</source>
+        <translation>sie enthält keine Liste von Lesezeichen</translation>
+    </message>
+    <message>
+        <source>Cannot write file %1:
+%2.</source>
+        <translation>Die Datei %1 kann nicht geschrieben werden:
+%2.</translation>
+    </message>
+    <message>
+        <source>Cannot read file %1:
+there is not enough memory.</source>
+        <translation>Die Datei %1 kann nicht gelesen werden:
+Es ist nicht genug Speicher frei.</translation>
+    </message>
+    <message>
+        <source>The file %1 could not be read to its end (%2):
+nothing was imported.</source>
+        <translation>Die Datei %1 konnte nicht bis zu ihrem Ende gelesen werden (%2):
+Es wurde nichts importiert.</translation>
+    </message>
+</context>
+<context>
+    <name>SpeedBarCustomizeDialog</name>
+    <message>
+        <source>Customize Toolbar</source>
+        <translation>Werkzeugleiste anpassen</translation>
+    </message>
+    <message>
+        <source>To show an item on the toolbar, drag it from the list onto the bar. To hide an item, drag its button off the bar.</source>
+        <translation>Um ein Element auf der Werkzeugleiste zu zeigen, ziehen Sie es aus der Liste auf die Leiste. Um ein Element auszublenden, ziehen Sie seine Schaltfläche von der Leiste.</translation>
+    </message>
+    <message>
+        <source>&amp;Categories:</source>
+        <translation>&amp;Kategorien:</translation>
+    </message>
+    <message>
+        <source>C&amp;ommands:</source>
+        <translation>B&amp;efehle:</translation>
+    </message>
+</context>
+<context>
+    <name>TAboutBox</name>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Linquary</source>
+        <translation>Linquary</translation>
+    </message>
+    <message>
+        <source>A notebook of Internet addresses</source>
+        <translation>Ein Notizbuch für Internetadressen</translation>
+    </message>
+    <message>
+        <source>Version %1 </source>
+        <translation>Version %1 </translation>
+    </message>
+    <message>
+        <source>Written by the Linquary developers</source>
+        <translation>Geschrieben von den Linquary-Entwicklern</translation>
+    </message>
+</context>
+<context>
+    <name>TListForm</name>
+    <message>
+        <source>Linquary - List</source>
+        <translation>Linquary - Liste</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>URL Address</source>
+        <translation>URL-Adresse</translation>
+    </message>
+    <message>
+        <source>URL Address Type</source>
+        <translation>Art der URL-Adresse</translation>
+    </message>
+    <message>
+        <source>Comments</source>
+        <translation>Kommentare</translation>
+    </message>
+    <message>
+        <source>Accept</source>
+        <translation>Übernehmen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>TMainForm</name>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Bearbeiten</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>&amp;New</source>
+        <translation>&amp;Neu</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Re-Open</source>
+        <translation>Erneut öffnen</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>&amp;Speichern</translation>
+    </message>
+    <message>
+        <source>&amp;Save As</source>
+        <translation>Speichern &amp;unter</translation>
+    </message>
+    <message>
+        <source>&amp;Connect</source>
+        <translation>&amp;Verbinden</translation>
+    </message>
+    <message>
+        <source>&amp;Customize Toolbar...</source>
+        <translation>&amp;Werkzeugleiste anpassen...</translation>
+    </message>
+    <message>
+        <source>&amp;Import Bookmarks...</source>
+        <translation>Lesezeichen &amp;importieren...</translation>
+    </message>
+    <message>
+        <source>E&amp;xport Bookmarks...</source>
+        <translation>Lesezeichen e&amp;xportieren...</translation>
+    </message>
+    <message>
+        <source>&amp;Exit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Add New Item</source>
+        <translation>Neuen Eintrag &amp;hinzufügen</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+        <source>&amp;Delete</source>
+        <translation>&amp;Löschen</translation>
+    </message>
+    <message>
+        <source>&amp;Undo</source>
+        <translation>&amp;Rückgängig</translation>
+    </message>
+    <message>
+        <source>&amp;Redo</source>
+        <translation>&amp;Wiederholen</translation>
+    </message>
+    <message>
+        <source>&amp;Find...</source>
+        <translation>&amp;Suchen...</translation>
+    </message>
+    <message>
+        <source>&amp;About...</source>
+        <translation>Ü&amp;ber...</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Ende</translation>
+    </message>
+    <message>
+        <source>Exit|</source>
+        <translation>Ende|</translation>
+    </message>
+    <message>
+        <source>Open|</source>
+        <translation>Öffnen|</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Sichern</translation>
+    </message>
+    <message>
+        <source>Save|</source>
+        <translation>Sichern|</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>Aufrufen</translation>
+    </message>
+    <message>
+        <source>Connect|</source>
+        <translation>Aufrufen|</translation>
+    </message>
+    <message>
+        <source>Delete
+Item</source>
+        <translation>Eintrag
+löschen</translation>
+    </message>
+    <message>
+        <source>Delete Notebook Item</source>
+        <translation>Notizbucheintrag löschen</translation>
+    </message>
+    <message>
+        <source>Delete Notebook Item|</source>
+        <translation>Notizbucheintrag löschen|</translation>
+    </message>
+    <message>
+        <source>New
+Item</source>
+        <translation>Neuer
+Eintrag</translation>
+    </message>
+    <message>
+        <source>Add Notebook Item</source>
+        <translation>Notizbucheintrag hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add Notebook Item|</source>
+        <translation>Notizbucheintrag hinzufügen|</translation>
+    </message>
+    <message>
+        <source>Edit
+Item</source>
+        <translation>Eintrag
+ändern</translation>
+    </message>
+    <message>
+        <source>Edit Notebook Item</source>
+        <translation>Notizbucheintrag ändern</translation>
+    </message>
+    <message>
+        <source>Edit Notebook Item|</source>
+        <translation>Notizbucheintrag ändern|</translation>
+    </message>
+    <message>
+        <source>Toolbar</source>
+        <translation>Werkzeugleiste</translation>
+    </message>
+    <message>
+        <source>The item &quot;%1&quot; has no %2: its entry in the notebook is incomplete</source>
+        <translation>Dem Eintrag „%1“ fehlt die %2: Sein Datensatz im Notizbuch ist unvollständig</translation>
+    </message>
+    <message>
+        <source>address</source>
+        <translation>Adresse</translation>
+    </message>
+    <message>
+        <source>address type</source>
+        <translation>Adressart</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>No Browser  ... !!</source>
+        <translation>Kein Browser  ... !!</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>A notebook of Internet addresses.</source>
+        <translation>Ein Notizbuch für Internetadressen.</translation>
+    </message>
+    <message>
+        <source>The notebook (.lqy) to open.</source>
+        <translation>Das zu öffnende Notizbuch (.lqy).</translation>
+    </message>
+    <message>
+        <source>[notebook]</source>
+        <translation>[Notizbuch]</translation>
+    </message>
+    <message>
+        <source>give at most one notebook</source>
+        <translation>höchstens ein Notizbuch angeben</translation>
+    </message>
+</context>
+</TS>
