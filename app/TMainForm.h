@@ -9,6 +9,7 @@
 #include <optional>
 
 class BookmarkCommands;
+class ClipboardCommands;
 class FileCommands;
 class FindController;
 class ImageList;
@@ -84,6 +85,11 @@ public Q_SLOTS:
     void ImportBookmarks1Click();
     void ExportBookmarks1Click();
     void Find1Click();
+    void Cut1Click();
+    void Copy1Click();
+    void Paste1Click();
+    void CopyAddress1Click();
+    void Rename1Click();
     void ShowHint(const QString &hint);
 
 protected:
@@ -127,6 +133,7 @@ private:
     FindController *m_find = nullptr;
     FileCommands *m_files = nullptr;
     BookmarkCommands *m_bookmarks = nullptr;
+    ClipboardCommands *m_clipboard = nullptr;
 
     // Document state, mirrored from the document.
     QString FCurrentFile;
