@@ -230,6 +230,9 @@ void TMainForm::Cut1Click()
 
 void TMainForm::Copy1Click()
 {
+    // The comment pane is read only and leaves Ctrl+C to the window: its selection is what is meant.
+    if (focusWidget() == Memo1 && Memo1->hasFocus())
+        return Memo1->copy();
     m_clipboard->copy(treeHasFocus() ? selectedIndex() : QModelIndex());
 }
 

@@ -177,8 +177,7 @@ void NotebookTreeView::setOutsideDropHandler(OutsideAccepts accepts, OutsideDrop
 
 bool NotebookTreeView::isOutsideDrag(const QDropEvent *event) const
 {
-    return !isTreeDrag(event->mimeData(), event->source()) && m_outsideAccepts && m_outsideDrop &&
-           m_outsideAccepts(event->mimeData());
+    return m_outsideDrag && m_outsideDrop && !isTreeDrag(event->mimeData(), event->source());
 }
 
 Qt::DropAction NotebookTreeView::outsideAction(const QDropEvent *event, QModelIndex *target) const
@@ -207,6 +206,10 @@ void NotebookTreeView::setDropTarget(const QModelIndex &index)
 
 void NotebookTreeView::dragEnterEvent(QDragEnterEvent *event)
 {
+    // Another program's data is read once, when the drag comes in; what holds nothing to add is
+    // refused for the whole drag.
+    m_outsideDrag = !isTreeDrag(event->mimeData(), event->source()) && m_outsideAccepts && m_outsideDrop &&
+                    m_outsideAccepts(event->mimeData());
     if (isOutsideDrag(event)) {
         setState(DraggingState);
         event->acceptProposedAction();
@@ -250,6 +253,7 @@ void NotebookTreeView::dragMoveEvent(QDragMoveEvent *event)
 
 void NotebookTreeView::dragLeaveEvent(QDragLeaveEvent *event)
 {
+    m_outsideDrag = false;
     setDropTarget({});
     QTreeView::dragLeaveEvent(event);
 }
@@ -261,6 +265,7 @@ void NotebookTreeView::dropEvent(QDropEvent *event)
     setDropTarget({});
     QModelIndex target;
     if (isOutsideDrag(event)) {
+        m_outsideDrag = false;
         const Qt::DropAction action = outsideAction(event, &target);
         if (action != Qt::IgnoreAction &&
             m_outsideDrop(target, hitTest(event->position().toPoint()), event->mimeData())) {

@@ -47,7 +47,7 @@ public:
     // What a drag of a node offers other programs besides the marker (the view's index of the node).
     using DragDataProvider = std::function<QMimeData *(const QModelIndex &index)>;
     void setDragDataProvider(DragDataProvider provider) { m_dragData = std::move(provider); }
-    // Drops from other programs: accepts tells from the formats whether data may be taken; drop takes
+    // Drops from other programs: accepts tells, once per drag, whether data holds anything; drop takes
     // it on the view's target with the zones, and returns whether anything was added. A drop is
     // offered on a node's label, picture or indent, as a copy, never as a move.
     using OutsideAccepts = std::function<bool(const QMimeData *data)>;
@@ -87,6 +87,7 @@ private:
     DragDataProvider m_dragData;
     OutsideAccepts m_outsideAccepts;
     OutsideDrop m_outsideDrop;
+    bool m_outsideDrag = false; // the drag in progress brings another program's usable data
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(NotebookTreeView::HitTests)

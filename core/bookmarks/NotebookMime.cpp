@@ -323,7 +323,9 @@ std::vector<MimeLink> NotebookMime::parsePlainText(const QString &text)
         if (scheme.isEmpty())
             return {};
         const bool hierarchical = QStringView(href).mid(scheme.size() + 1).startsWith(u"//");
-        if (!hierarchical && knownSchemePrefix(href).isEmpty() && !isOpaqueAddressScheme(scheme))
+        // Code and the browsers' own pages pass, to be left out by name.
+        if (!hierarchical && knownSchemePrefix(href).isEmpty() && !isOpaqueAddressScheme(scheme) &&
+            BookmarkSchemes::isKept(scheme))
             return {};
         links.push_back({href, QString()});
         if (links.size() > size_t(MaxLinks))
