@@ -19,6 +19,7 @@ namespace {
 
 const QString MozUrlFormat = QStringLiteral("text/x-moz-url");
 const QString NetscapeUrlFormat = QStringLiteral("_NETSCAPE_URL");
+const QString MozUrlDescFormat = QStringLiteral("text/x-moz-url-desc");
 const QString UriListFormat = QStringLiteral("text/uri-list");
 
 // "LQYSUBT" and the format's version.
@@ -412,6 +413,8 @@ MimeNodes NotebookMime::nodesFrom(const QMimeData *data)
             links = parsePlainText(text);
         } else {
             const QByteArray bytes = data->data(format);
+            if (bytes.isEmpty())
+                continue;
             if (bytes.size() > MaxTextBytes) {
                 tooLarge = true;
                 continue;
@@ -421,6 +424,13 @@ MimeNodes NotebookMime::nodesFrom(const QMimeData *data)
         if (links.size() > size_t(MaxLinks)) {
             tooLarge = true;
             continue;
+        }
+        // Firefox gives a dragged link's title alone as well; Qt on X11 reads its text/x-moz-url as
+        // text/uri-list, without the titles.
+        if (links.size() == 1 && links.front().title.isEmpty() && data->hasFormat(MozUrlDescFormat)) {
+            const QByteArray desc = data->data(MozUrlDescFormat);
+            if (desc.size() <= MaxTitleLength * 4)
+                links.front().title = linesOf(decodeText(desc)).value(0).trimmed();
         }
         MimeNodes found;
         for (const MimeLink &link : links) {

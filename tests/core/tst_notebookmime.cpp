@@ -187,6 +187,13 @@ private Q_SLOTS:
             << L{QByteArray("\xff\xfe", 2) + utf16le("http://a.example/x\nA\nftp://files.example/pub\nFiles")}
             << QStringList{"A", "Files"} << QStringList{"a.example/x", "files.example/pub"}
             << QStringList{"Http", "Ftp"};
+        // As Qt on X11 hands a Firefox link over: its text/x-moz-url read as text/uri-list, the title
+        // alone in text/x-moz-url-desc.
+        QTest::newRow("Firefox through X11")
+            << QStringList{"text/uri-list", "text/x-moz-url-desc", "text/plain"}
+            << L{"https://www.example.org/docs/\r\n", utf16le("Example Docs"),
+                 "https://www.example.org/docs/"}
+            << QStringList{"Example Docs"} << QStringList{"www.example.org/docs/"} << QStringList{"Https"};
         QTest::newRow("x-moz-url in UTF-8")
             << QStringList{"text/x-moz-url"} << L{"http://a.example/\nTitle"} << QStringList{"Title"}
             << QStringList{"a.example/"} << QStringList{"Http"};
