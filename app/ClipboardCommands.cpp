@@ -102,15 +102,14 @@ void ClipboardCommands::showAdded(const QModelIndexList &added, const MimeNodes 
     if (parent.isValid())
         m_form->treeView()->expand(m_form->toView(parent));
     m_form->selectIndex(added.constFirst());
-    if (from.leftOut > 0)
-        m_statusBar->showMessage(from.leftOutScheme.isEmpty()
-                                     ? tr("%n link(s) added, %1 left out: not an address Linquary keeps",
-                                          nullptr, int(added.size()))
-                                           .arg(from.leftOut)
-                                     : tr("%n link(s) added, %1 left out: \"%2:\" addresses are not kept",
-                                          nullptr, int(added.size()))
-                                           .arg(from.leftOut)
-                                           .arg(from.leftOutScheme));
+    if (from.leftOut == 0)
+        return;
+    const qsizetype count = added.size();
+    const QString what = count == 1 ? tr("1 link added") : tr("%1 links added").arg(count);
+    const QString why = from.leftOutScheme.isEmpty()
+                            ? tr("not addresses Linquary keeps")
+                            : tr("\"%1:\" addresses are not kept").arg(from.leftOutScheme);
+    m_statusBar->showMessage(tr("%1, %2 left out: %3").arg(what).arg(from.leftOut).arg(why));
 }
 
 void ClipboardCommands::refuse(bool dropped, const MimeNodes &from)

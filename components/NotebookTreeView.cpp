@@ -210,9 +210,9 @@ void NotebookTreeView::dragEnterEvent(QDragEnterEvent *event)
     // refused for the whole drag.
     m_outsideDrag = !isTreeDrag(event->mimeData(), event->source()) && m_outsideAccepts && m_outsideDrop &&
                     m_outsideAccepts(event->mimeData());
-    if (isOutsideDrag(event)) {
+    if (isOutsideDrag(event) && (event->possibleActions() & (Qt::CopyAction | Qt::LinkAction))) {
         setState(DraggingState);
-        event->acceptProposedAction();
+        event->setDropAction(event->possibleActions() & Qt::CopyAction ? Qt::CopyAction : Qt::LinkAction);
         event->accept();
         return;
     }

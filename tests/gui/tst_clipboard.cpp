@@ -364,7 +364,7 @@ private Q_SLOTS:
                      "Work(Tools(Compilers),Zeta,Library),Home(Soup,Recipes,one.example/a,two.example/b)"));
         QCOMPARE(stack()->count(), 1);
         QCOMPARE(statusBar()->currentMessage(),
-                 QStringLiteral("2 link(s) added, 1 left out: \"javascript:\" addresses are not kept"));
+                 QStringLiteral("2 links added, 1 left out: \"javascript:\" addresses are not kept"));
     }
 
     void dropsThatAreRefused()
@@ -396,14 +396,28 @@ private Q_SLOTS:
         QVERIFY(data->hasFormat(QStringLiteral("text/x-moz-url")));
         QVERIFY(data->hasFormat(NotebookMime::SubtreeFormat));
         // As the drag carries it, with the marker of this program: a drop in the tree moves the node.
-        data->setData(
-            QStringLiteral("application/x-linquary-tree-node"),
-            NotebookTreeView::createDragData()->data(QStringLiteral("application/x-linquary-tree-node")));
+        const std::unique_ptr<QMimeData> marker(NotebookTreeView::createDragData());
+        data->setData(QStringLiteral("application/x-linquary-tree-node"),
+                      marker->data(QStringLiteral("application/x-linquary-tree-node")));
         f.form->selectIndex(zeta);
         const int nodes = f.notebook()->nodeCount();
         QVERIFY(f.dropAt(f.pointIn(f.find(QStringLiteral("Home")), Zone::OnLabel), data.get()));
         QCOMPARE(f.shape(), QStringLiteral("Work(Tools(Compilers),Library),Home(Recipes,Soup,Zeta)"));
         QCOMPARE(f.notebook()->nodeCount(), nodes);
+    }
+
+    void dropFromAnotherLinquaryCopies()
+    {
+        // Another Linquary's drag names its own process: the subtree it carries is added, not moved.
+        auto *data = new QMimeData;
+        NotebookMime::fillCopyData(data, *f.notebook()->nodeFromIndex(f.find(QStringLiteral("Work/Tools"))));
+        data->setData(QStringLiteral("application/x-linquary-tree-node"), QByteArray("999999999"));
+        select(QStringLiteral("Work/Zeta"));
+        QVERIFY(dropOutside(f.pointIn(f.find(QStringLiteral("Home/Recipes")), Zone::OnLabel), data));
+        QCOMPARE(f.shape(),
+                 QStringLiteral("Work(Tools(Compilers),Zeta,Library),Home(Soup,Recipes(Tools(Compilers)))"));
+        QCOMPARE(subtree(QStringLiteral("Home/Recipes/Tools")), subtree(QStringLiteral("Work/Tools")));
+        QCOMPARE(stack()->undoText(), QStringLiteral("Drop 'Tools'"));
     }
 
     void dropsOffWhileFiltering()
