@@ -372,16 +372,75 @@ bool NotebookMime::mayHoldNodes(const QMimeData *data)
                     data->hasFormat(NetscapeUrlFormat) || data->hasFormat(UriListFormat) || data->hasText());
 }
 
+namespace {
+
+enum class LinkFormat { MozUrl, UriList, Plain };
+
+// The links one format of data holds; nullopt when the format is absent or empty, tooLarge set when
+// it holds more than is taken at once.
+std::optional<std::vector<MimeLink>> linksIn(const QMimeData *data, const QString &format, LinkFormat kind,
+                                             bool *tooLarge)
+{
+    auto refuse = [tooLarge] {
+        *tooLarge = true;
+        return std::nullopt;
+    };
+    std::vector<MimeLink> links;
+    if (kind == LinkFormat::Plain) {
+        if (!data->hasText())
+            return std::nullopt;
+        const QString text = data->text();
+        if (text.size() > NotebookMime::MaxTextBytes / 2)
+            return refuse();
+        links = NotebookMime::parsePlainText(text);
+    } else {
+        const QByteArray bytes = data->hasFormat(format) ? data->data(format) : QByteArray();
+        if (bytes.isEmpty())
+            return std::nullopt;
+        if (bytes.size() > NotebookMime::MaxTextBytes)
+            return refuse();
+        links =
+            kind == LinkFormat::MozUrl ? NotebookMime::parseMozUrl(bytes) : NotebookMime::parseUriList(bytes);
+    }
+    if (links.size() > size_t(NotebookMime::MaxLinks))
+        return refuse();
+    // Firefox gives a dragged link's title alone as well; Qt on X11 reads its text/x-moz-url as
+    // text/uri-list, without the titles.
+    if (links.size() == 1 && links.front().title.isEmpty() && data->hasFormat(MozUrlDescFormat)) {
+        const QByteArray desc = data->data(MozUrlDescFormat);
+        if (desc.size() <= NotebookMime::MaxTitleLength * 4)
+            links.front().title = linesOf(NotebookMime::decodeText(desc)).value(0).trimmed();
+    }
+    return links;
+}
+
+// One item per link that is kept; the others counted.
+MimeNodes itemsFor(const std::vector<MimeLink> &links)
+{
+    MimeNodes found;
+    for (const MimeLink &link : links) {
+        QString scheme;
+        if (std::optional<QStringList> list = NotebookMime::itemFor(link, &scheme)) {
+            const QString title = list->at(LineTitle);
+            found.nodes.push_back(
+                std::make_unique<NotebookNode>(title, std::move(list), ImageClosedFolder, ImageClosedFolder));
+        } else if (found.leftOut++ == 0) {
+            found.leftOutScheme = scheme;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
 MimeNodes NotebookMime::nodesFrom(const QMimeData *data)
 {
     MimeNodes out;
-    if (!data) {
-        out.refusal = MimeRefusal::NoLink;
+    out.refusal = MimeRefusal::NoLink;
+    if (!data)
         return out;
-    }
     bool damaged = false;
     bool tooLarge = false;
-    bool leftOut = false;
     if (data->hasFormat(SubtreeFormat)) {
         const QByteArray bytes = data->data(SubtreeFormat);
         if (bytes.size() > MaxBytes) {
@@ -389,72 +448,33 @@ MimeNodes NotebookMime::nodesFrom(const QMimeData *data)
         } else if (auto nodes = decodeSubtrees(bytes)) {
             out.nodes = std::move(*nodes);
             out.fromSubtree = true;
+            out.refusal = MimeRefusal::None;
             return out;
         } else {
             damaged = true;
         }
     }
 
-    enum class Parse { MozUrl, UriList, Plain };
-    const std::pair<QString, Parse> formats[] = {{MozUrlFormat, Parse::MozUrl},
-                                                 {NetscapeUrlFormat, Parse::MozUrl},
-                                                 {UriListFormat, Parse::UriList},
-                                                 {QStringLiteral("text/plain"), Parse::Plain}};
-    for (const auto &[format, parse] : formats) {
-        if (parse == Parse::Plain ? !data->hasText() : !data->hasFormat(format))
+    // The first format that gives an item wins: the ones with titles first.
+    const std::pair<QString, LinkFormat> formats[] = {{MozUrlFormat, LinkFormat::MozUrl},
+                                                      {NetscapeUrlFormat, LinkFormat::MozUrl},
+                                                      {UriListFormat, LinkFormat::UriList},
+                                                      {QStringLiteral("text/plain"), LinkFormat::Plain}};
+    for (const auto &[format, kind] : formats) {
+        const std::optional<std::vector<MimeLink>> links = linksIn(data, format, kind, &tooLarge);
+        if (!links)
             continue;
-        std::vector<MimeLink> links;
-        if (parse == Parse::Plain) {
-            const QString text = data->text();
-            if (text.size() > MaxTextBytes / 2) {
-                tooLarge = true;
-                continue;
-            }
-            links = parsePlainText(text);
-        } else {
-            const QByteArray bytes = data->data(format);
-            if (bytes.isEmpty())
-                continue;
-            if (bytes.size() > MaxTextBytes) {
-                tooLarge = true;
-                continue;
-            }
-            links = parse == Parse::MozUrl ? parseMozUrl(bytes) : parseUriList(bytes);
-        }
-        if (links.size() > size_t(MaxLinks)) {
-            tooLarge = true;
-            continue;
-        }
-        // Firefox gives a dragged link's title alone as well; Qt on X11 reads its text/x-moz-url as
-        // text/uri-list, without the titles.
-        if (links.size() == 1 && links.front().title.isEmpty() && data->hasFormat(MozUrlDescFormat)) {
-            const QByteArray desc = data->data(MozUrlDescFormat);
-            if (desc.size() <= MaxTitleLength * 4)
-                links.front().title = linesOf(decodeText(desc)).value(0).trimmed();
-        }
-        MimeNodes found;
-        for (const MimeLink &link : links) {
-            QString scheme;
-            if (std::optional<QStringList> list = itemFor(link, &scheme)) {
-                const QString title = list->at(LineTitle);
-                found.nodes.push_back(std::make_unique<NotebookNode>(title, std::move(list),
-                                                                     ImageClosedFolder, ImageClosedFolder));
-            } else {
-                if (found.leftOut++ == 0)
-                    found.leftOutScheme = scheme;
-            }
-        }
+        MimeNodes found = itemsFor(*links);
         if (found.ok())
             return found;
-        leftOut = leftOut || found.leftOut > 0;
         if (found.leftOut > 0 && out.leftOut == 0) {
             out.leftOut = found.leftOut;
             out.leftOutScheme = found.leftOutScheme;
         }
     }
-    out.refusal = damaged    ? MimeRefusal::Damaged
-                  : tooLarge ? MimeRefusal::TooLarge
-                  : leftOut  ? MimeRefusal::LeftOut
-                             : MimeRefusal::NoLink;
+    out.refusal = damaged           ? MimeRefusal::Damaged
+                  : tooLarge        ? MimeRefusal::TooLarge
+                  : out.leftOut > 0 ? MimeRefusal::LeftOut
+                                    : MimeRefusal::NoLink;
     return out;
 }
