@@ -426,6 +426,13 @@ private Q_SLOTS:
         QVERIFY(field);
         QTest::keyClicks(field, QStringLiteral("Soup"));
         QTRY_VERIFY(!f.tree()->viewport()->acceptDrops());
+        // Paste still works, as Add does, on what the filter shows.
+        clipboard()->setText(QStringLiteral("https://soup.example/recipe"));
+        select(QStringLiteral("Home/Soup"));
+        f.trigger("Paste1");
+        QCOMPARE(f.notebook()->index(0, 0, f.find(QStringLiteral("Home/Soup"))).data().toString(),
+                 QStringLiteral("soup.example/recipe"));
+        QCOMPARE(stack()->count(), 1);
     }
 
     void contextMenuIsMadeOfTheMenusActions()
