@@ -97,8 +97,31 @@ const EntrySpec Entries[] = {
     {Menu::Edit, 6, K::Redo, "Redo1", QT_TRANSLATE_NOOP("TMainForm", "&Redo"),
      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), "", nullptr},
     {Menu::Edit, 7, K::Separator, "N5", "", {}, "", nullptr},
-    {Menu::Edit, 8, K::Action, "Find1", QT_TRANSLATE_NOOP("TMainForm", "&Find..."),
+    {Menu::Edit, 8, K::Action, "Cut1", QT_TRANSLATE_NOOP("TMainForm", "Cu&t"),
+     QKeySequence(Qt::CTRL | Qt::Key_X), "", &F::Cut1Click},
+    {Menu::Edit, 9, K::Action, "Copy1", QT_TRANSLATE_NOOP("TMainForm", "&Copy"),
+     QKeySequence(Qt::CTRL | Qt::Key_C), "", &F::Copy1Click},
+    {Menu::Edit, 10, K::Action, "Paste1", QT_TRANSLATE_NOOP("TMainForm", "&Paste"),
+     QKeySequence(Qt::CTRL | Qt::Key_V), "", &F::Paste1Click},
+    {Menu::Edit, 11, K::Separator, "N6", "", {}, "", nullptr},
+    {Menu::Edit, 12, K::Action, "Find1", QT_TRANSLATE_NOOP("TMainForm", "&Find..."),
      QKeySequence(Qt::CTRL | Qt::Key_F), "", &F::Find1Click},
+    {Menu::TreeOnly,
+     1,
+     K::Action,
+     "Rename1",
+     QT_TRANSLATE_NOOP("TMainForm", "&Rename"),
+     {},
+     "",
+     &F::Rename1Click},
+    {Menu::TreeOnly,
+     2,
+     K::Action,
+     "CopyAddress1",
+     QT_TRANSLATE_NOOP("TMainForm", "Copy &Address"),
+     {},
+     "",
+     &F::CopyAddress1Click},
 
     {Menu::Tools,
      1,
@@ -148,7 +171,60 @@ const ToolbarSpec Toolbar[] = {
      QT_TRANSLATE_NOOP("TMainForm", "Edit Notebook Item|"), "edit.png", "edit-disabled.png"},
 };
 
+const char *const NodeMenu[] = {"Connect1",     "-",     "Add1", "Edit1", "Rename1", "Delete1", "-",
+                                "CopyAddress1", "Copy1", "Cut1", "Paste1"};
+const char *const EmptySpaceMenu[] = {"Paste1"};
+
+const QKeyCombination NoKey = QKeyCombination::fromCombined(0);
+const KeySpec ExtraKeys[] = {
+    {"NewItem", QKeySequence::New, Qt::CTRL | Qt::Key_N, Qt::Key(0)},
+    {"OpenItem", QKeySequence::Open, Qt::CTRL | Qt::Key_O, Qt::Key(0)},
+    {"SaveItem", QKeySequence::Save, Qt::CTRL | Qt::Key_S, Qt::Key(0)},
+    {"SaveAs1", QKeySequence::SaveAs, Qt::CTRL | Qt::SHIFT | Qt::Key_S, Qt::Key(0)},
+    {"Exit1", QKeySequence::Quit, Qt::CTRL | Qt::Key_Q, Qt::Key(0)},
+    {"Delete1", QKeySequence::UnknownKey, NoKey, Qt::Key_Delete},
+    {"Cut1", QKeySequence::Cut, NoKey, Qt::Key(0)},
+    {"Copy1", QKeySequence::Copy, NoKey, Qt::Key(0)},
+    {"Paste1", QKeySequence::Paste, NoKey, Qt::Key(0)},
+};
+
 } // namespace
+
+std::span<const char *const> nodeMenu()
+{
+    return NodeMenu;
+}
+
+std::span<const char *const> emptySpaceMenu()
+{
+    return EmptySpaceMenu;
+}
+
+std::span<const KeySpec> extraKeys()
+{
+    return ExtraKeys;
+}
+
+QList<QKeySequence> shortcutsOf(const EntrySpec &spec)
+{
+    QList<QKeySequence> keys;
+    if (!spec.shortcut.isEmpty())
+        keys.append(spec.shortcut);
+    for (const KeySpec &extra : ExtraKeys) {
+        if (qstrcmp(extra.objectName, spec.objectName) != 0)
+            continue;
+        // The standard keys come from the platform's theme, known only once the application runs.
+        QList<QKeySequence> more = QKeySequence::keyBindings(extra.standard);
+        if (more.isEmpty() && extra.fallback.toCombined() != 0)
+            more.append(QKeySequence(extra.fallback));
+        if (extra.second)
+            more.append(QKeySequence(extra.second));
+        for (const QKeySequence &key : more)
+            if (!key.isEmpty() && !keys.contains(key))
+                keys.append(key);
+    }
+    return keys;
+}
 
 std::span<const MenuSpec> menus()
 {

@@ -10,8 +10,8 @@ class TMainForm;
 
 namespace ActionTable {
 
-// The menus of the menu bar, left to right.
-enum class Menu { File, Edit, Tools, Help };
+// The menus of the menu bar, left to right; TreeOnly: an entry only the tree's context menu shows.
+enum class Menu { File, Edit, Tools, Help, TreeOnly };
 
 struct MenuSpec
 {
@@ -59,6 +59,24 @@ std::span<const MenuSpec> menus();
 std::span<const EntrySpec> entries();
 // Left to right.
 std::span<const ToolbarSpec> toolbar();
+
+// The tree's context menu, top to bottom: entries' object names, "-" for a separator; on a node and
+// on empty space.
+std::span<const char *const> nodeMenu();
+std::span<const char *const> emptySpaceMenu();
+
+// Keys of an entry beyond its shortcut: the desktop's standard keys for the command (fallback when the
+// desktop has none for it) and a second key.
+struct KeySpec
+{
+    const char *objectName;
+    QKeySequence::StandardKey standard;
+    QKeyCombination fallback;
+    Qt::Key second;
+};
+std::span<const KeySpec> extraKeys();
+// Every key of an entry: its shortcut first, then the extra keys, without repeats.
+QList<QKeySequence> shortcutsOf(const EntrySpec &spec);
 
 // The caption through the translator (context "TMainForm").
 QString translated(const char *text);

@@ -3,6 +3,7 @@
 
 #include "ActionTable.h"
 #include "BookmarkCommands.h"
+#include "ClipboardCommands.h"
 #include "Dialogs.h"
 #include "FileCommands.h"
 #include "FindController.h"
@@ -19,6 +20,7 @@
 #include "TAboutBox.h"
 #include "TListForm.h"
 #include "TURL.h"
+#include "TreeContextMenu.h"
 #include "Theme.h"
 #include "WindowPlacement.h"
 
@@ -81,6 +83,7 @@ TMainForm::TMainForm(QWidget *parent)
     m_find = new FindController(this, TreeView, m_view, notebook(), StatusBar);
     m_files = new FileCommands(m_document, RUManager, this);
     connect(m_files, &FileCommands::opened, this, &TMainForm::showOpened);
+    m_clipboard = new ClipboardCommands(this, StatusBar);
     m_bookmarks = new BookmarkCommands(m_document, this);
     connect(m_bookmarks, &BookmarkCommands::imported, this, [this](const QModelIndex &model) {
         selectIndex(model);
@@ -137,7 +140,7 @@ void TMainForm::createActions()
         return std::pair(int(a.menu), a.position) < std::pair(int(b.menu), b.position);
     });
     for (const EntrySpec &spec : entries) {
-        QMenu *menu = menus.at(spec.menu);
+        QMenu *menu = menus.count(spec.menu) ? menus.at(spec.menu) : nullptr; // none: the tree's menu only
         QAction *action = nullptr;
         switch (spec.kind) {
         case EntryKind::Action:
@@ -162,11 +165,11 @@ void TMainForm::createActions()
             break;
         }
         action->setObjectName(QLatin1String(spec.objectName));
-        if (!spec.shortcut.isEmpty())
-            action->setShortcut(spec.shortcut);
+        action->setShortcuts(shortcutsOf(spec));
         if (*spec.hint)
             action->setStatusTip(translated(spec.hint));
-        menu->addAction(action);
+        if (menu)
+            menu->addAction(action);
         m_actions.insert(action->objectName(), action);
     }
 }
@@ -262,6 +265,8 @@ void TMainForm::createTree()
             });
     connect(TreeView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TMainForm::TreeViewChange);
+    connect(tree, &NotebookTreeView::connectRequested, this, &TMainForm::BrowseBtnClick);
+    new TreeContextMenu(tree, m_actions, this);
 }
 
 void TMainForm::createStatusBar()

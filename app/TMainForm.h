@@ -9,6 +9,7 @@
 #include <optional>
 
 class BookmarkCommands;
+class ClipboardCommands;
 class DuplicateIndex;
 class FileCommands;
 class FindController;
@@ -93,6 +94,11 @@ public Q_SLOTS:
     void Find1Click();
     void CheckLinks1Click();
     void FindDuplicates1Click();
+    void Cut1Click();
+    void Copy1Click();
+    void Paste1Click();
+    void CopyAddress1Click();
+    void Rename1Click();
     void ShowHint(const QString &hint);
 
 protected:
@@ -143,6 +149,7 @@ private:
     BookmarkCommands *m_bookmarks = nullptr;
     DuplicateIndex *m_duplicates = nullptr;
     ToolsCommands *m_tools = nullptr;
+    ClipboardCommands *m_clipboard = nullptr;
 
     // Document state, mirrored from the document.
     QString FCurrentFile;

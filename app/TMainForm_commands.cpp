@@ -2,6 +2,7 @@
 #include "TMainForm.h"
 
 #include "BookmarkCommands.h"
+#include "ClipboardCommands.h"
 #include "ConnectAddress.h"
 #include "Dialogs.h"
 #include "FileCommands.h"
@@ -231,6 +232,38 @@ void TMainForm::TreeViewDragDrop(const QModelIndex &viewTarget, int zones)
                          asChild ? NotebookModel::AttachMode::AddChild : NotebookModel::AttachMode::Insert,
                          afterChange);
     m_moving = false;
+}
+
+// Clipboard: Copy and Paste guarded as Add, Cut as Delete -------------------------------------------
+
+void TMainForm::Cut1Click()
+{
+    m_clipboard->cut(selectedItemForCommand());
+}
+
+void TMainForm::Copy1Click()
+{
+    // The comment pane is read only and leaves Ctrl+C to the window: its selection is what is meant.
+    if (focusWidget() == Memo1 && Memo1->hasFocus())
+        return Memo1->copy();
+    m_clipboard->copy(treeHasFocus() ? selectedIndex() : QModelIndex());
+}
+
+void TMainForm::Paste1Click()
+{
+    m_clipboard->paste(treeHasFocus() ? selectedIndex() : QModelIndex());
+}
+
+void TMainForm::CopyAddress1Click()
+{
+    m_clipboard->copyAddress(treeHasFocus() ? selectedIndex() : QModelIndex());
+}
+
+void TMainForm::Rename1Click()
+{
+    const QModelIndex index = treeHasFocus() ? selectedIndex() : QModelIndex();
+    if (index.isValid())
+        TreeView->edit(toView(index));
 }
 
 // Connect, bookmarks --------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // NotebookTreeView: zones computed from the row geometry (visual rectangle, indentation, picture size).
 #include "NotebookTreeView.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -134,7 +135,11 @@ void NotebookTreeView::startDrag(Qt::DropActions)
     if (!index.isValid())
         return;
     auto *drag = new QDrag(this);
-    drag->setMimeData(createDragData());
+    QMimeData *offered = m_dragData ? m_dragData(index) : nullptr;
+    if (!offered)
+        offered = new QMimeData;
+    offered->setData(DragFormat, QByteArray::number(QCoreApplication::applicationPid()));
+    drag->setMimeData(offered);
     const QRect item = visualRect(index);
     if (item.isValid()) {
         const QRect label = labelRect(index).united(pictureRect(index)).intersected(viewport()->rect());
@@ -144,8 +149,9 @@ void NotebookTreeView::startDrag(Qt::DropActions)
         viewport()->render(&image, QPoint(), QRegion(label));
         drag->setPixmap(image);
     }
-    // The drop moves the node itself; whatever the drag reports afterwards, nothing is removed here.
-    drag->exec(Qt::MoveAction, Qt::MoveAction);
+    // The drop moves the node itself; whatever the drag reports afterwards, nothing is removed here,
+    // also when another program takes the drop as a move.
+    drag->exec(Qt::MoveAction | Qt::CopyAction | Qt::LinkAction, Qt::MoveAction);
 }
 
 bool NotebookTreeView::acceptsDrop(const QDropEvent *event, QModelIndex *target) const
@@ -163,6 +169,33 @@ bool NotebookTreeView::acceptsDrop(const QDropEvent *event, QModelIndex *target)
     return selected.isEmpty() || selected.constFirst() != index;
 }
 
+void NotebookTreeView::setOutsideDropHandler(OutsideAccepts accepts, OutsideDrop drop)
+{
+    m_outsideAccepts = std::move(accepts);
+    m_outsideDrop = std::move(drop);
+}
+
+bool NotebookTreeView::isOutsideDrag(const QDropEvent *event) const
+{
+    return m_outsideDrag && m_outsideDrop && !isTreeDrag(event->mimeData(), event->source());
+}
+
+Qt::DropAction NotebookTreeView::outsideAction(const QDropEvent *event, QModelIndex *target) const
+{
+    QModelIndex index;
+    const HitTests zones = hitTest(event->position().toPoint(), &index);
+    if (target)
+        *target = index;
+    if (!index.isValid() || !(zones & (OnItem | OnPicture | Indent)))
+        return Qt::IgnoreAction;
+    // Never a move: a file manager would remove what it thought it had handed over.
+    if (event->possibleActions() & Qt::CopyAction)
+        return Qt::CopyAction;
+    if (event->possibleActions() & Qt::LinkAction)
+        return Qt::LinkAction;
+    return Qt::IgnoreAction;
+}
+
 void NotebookTreeView::setDropTarget(const QModelIndex &index)
 {
     if (QModelIndex(m_dropTarget) == index)
@@ -173,6 +206,16 @@ void NotebookTreeView::setDropTarget(const QModelIndex &index)
 
 void NotebookTreeView::dragEnterEvent(QDragEnterEvent *event)
 {
+    // Another program's data is read once, when the drag comes in; what holds nothing to add is
+    // refused for the whole drag.
+    m_outsideDrag = !isTreeDrag(event->mimeData(), event->source()) && m_outsideAccepts && m_outsideDrop &&
+                    m_outsideAccepts(event->mimeData());
+    if (isOutsideDrag(event) && (event->possibleActions() & (Qt::CopyAction | Qt::LinkAction))) {
+        setState(DraggingState);
+        event->setDropAction(event->possibleActions() & Qt::CopyAction ? Qt::CopyAction : Qt::LinkAction);
+        event->accept();
+        return;
+    }
     if (!isTreeDrag(event->mimeData(), event->source())) {
         event->ignore();
         return;
@@ -187,6 +230,17 @@ void NotebookTreeView::dragMoveEvent(QDragMoveEvent *event)
     // The base class scrolls when the pointer nears an edge; the decision is ours.
     QTreeView::dragMoveEvent(event);
     QModelIndex target;
+    if (isOutsideDrag(event)) {
+        const Qt::DropAction action = outsideAction(event, &target);
+        setDropTarget(action == Qt::IgnoreAction ? QModelIndex() : target);
+        if (action == Qt::IgnoreAction) {
+            event->ignore();
+        } else {
+            event->setDropAction(action);
+            event->accept();
+        }
+        return;
+    }
     if (acceptsDrop(event, &target)) {
         setDropTarget(target);
         event->setDropAction(Qt::MoveAction);
@@ -199,6 +253,7 @@ void NotebookTreeView::dragMoveEvent(QDragMoveEvent *event)
 
 void NotebookTreeView::dragLeaveEvent(QDragLeaveEvent *event)
 {
+    m_outsideDrag = false;
     setDropTarget({});
     QTreeView::dragLeaveEvent(event);
 }
@@ -209,6 +264,18 @@ void NotebookTreeView::dropEvent(QDropEvent *event)
     setState(NoState);
     setDropTarget({});
     QModelIndex target;
+    if (isOutsideDrag(event)) {
+        m_outsideDrag = false;
+        const Qt::DropAction action = outsideAction(event, &target);
+        if (action != Qt::IgnoreAction &&
+            m_outsideDrop(target, hitTest(event->position().toPoint()), event->mimeData())) {
+            event->setDropAction(action);
+            event->accept();
+        } else {
+            event->ignore();
+        }
+        return;
+    }
     if (!acceptsDrop(event, &target)) {
         event->ignore();
         return;
@@ -216,6 +283,46 @@ void NotebookTreeView::dropEvent(QDropEvent *event)
     event->setDropAction(Qt::MoveAction);
     event->accept();
     Q_EMIT nodeDropped(target, hitTest(event->position().toPoint()));
+}
+
+void NotebookTreeView::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier && state() != EditingState && currentIndex().isValid()) {
+        event->accept();
+        Q_EMIT connectRequested();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void NotebookTreeView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // A node with children expands and collapses, as before.
+    QTreeView::mouseDoubleClickEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && !model()->hasChildren(index) && (hitTest(event->position().toPoint()) & OnItem))
+        Q_EMIT connectRequested();
+}
+
+void NotebookTreeView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QModelIndex index;
+    QPoint where = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        index = indexAt(event->pos());
+    } else {
+        const QModelIndexList selected =
+            selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
+        index = selected.isEmpty() ? QModelIndex() : selected.constFirst();
+        const QRect label = index.isValid() ? labelRect(index) : QRect();
+        if (label.isValid() && viewport()->rect().intersects(label))
+            where = viewport()->mapToGlobal(label.bottomLeft());
+    }
+    event->accept();
+    Q_EMIT contextMenuWanted(index, where);
 }
 
 void NotebookTreeView::paintEvent(QPaintEvent *event)

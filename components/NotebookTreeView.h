@@ -4,6 +4,8 @@
 #include <QPersistentModelIndex>
 #include <QTreeView>
 
+#include <functional>
+
 class QMimeData;
 
 class NotebookTreeView : public QTreeView
@@ -42,11 +44,30 @@ public:
     static QMimeData *createDragData();
     static bool isTreeDrag(const QMimeData *data, const QObject *source);
 
+    // What a drag of a node offers other programs besides the marker (the view's index of the node).
+    using DragDataProvider = std::function<QMimeData *(const QModelIndex &index)>;
+    void setDragDataProvider(DragDataProvider provider) { m_dragData = std::move(provider); }
+    // Drops from other programs: accepts tells, once per drag, whether data holds anything; drop takes
+    // it on the view's target with the zones, and returns whether anything was added. A drop is
+    // offered on a node's label, picture or indent, as a copy, never as a move.
+    using OutsideAccepts = std::function<bool(const QMimeData *data)>;
+    using OutsideDrop = std::function<bool(const QModelIndex &target, NotebookTreeView::HitTests zones,
+                                           const QMimeData *data)>;
+    void setOutsideDropHandler(OutsideAccepts accepts, OutsideDrop drop);
+
 Q_SIGNALS:
     // A drop was accepted: target is the view's index under the point, zones its hit-test flags.
     void nodeDropped(const QModelIndex &target, NotebookTreeView::HitTests zones);
+    // Return on the current node, or a double-click on a node without children.
+    void connectRequested();
+    // A right-click or the Menu key: the view's node it is for (invalid on empty space) and where the
+    // menu goes, in global coordinates. The right-click has selected the node already.
+    void contextMenuWanted(const QModelIndex &index, const QPoint &globalPos);
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
@@ -57,9 +78,16 @@ protected:
 private:
     // The drag over rule: a drag from a tree, a node under the pointer, and not the selected node.
     bool acceptsDrop(const QDropEvent *event, QModelIndex *target) const;
+    // A drop from another program: the action it would take (copy or link), Qt::IgnoreAction if none.
+    Qt::DropAction outsideAction(const QDropEvent *event, QModelIndex *target) const;
+    bool isOutsideDrag(const QDropEvent *event) const;
     void setDropTarget(const QModelIndex &index);
 
     QPersistentModelIndex m_dropTarget;
+    DragDataProvider m_dragData;
+    OutsideAccepts m_outsideAccepts;
+    OutsideDrop m_outsideDrop;
+    bool m_outsideDrag = false; // the drag in progress brings another program's usable data
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(NotebookTreeView::HitTests)

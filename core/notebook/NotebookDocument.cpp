@@ -241,6 +241,47 @@ QModelIndexList NotebookDocument::insertNodes(const QModelIndex &target, Noteboo
     return inserted;
 }
 
+void NotebookDocument::cutNode(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    auto *command = new DeleteCommand(m_model, node(index));
+    command->setText(QCoreApplication::translate("NotebookCommand", "Cut %1")
+                         .arg(NotebookCommand::quoted(node(index)->text())));
+    push(command);
+}
+
+namespace {
+// "Paste 'Docs'", or "Paste 3 nodes".
+QString stepText(const char *one, const char *several,
+                 const std::vector<std::unique_ptr<NotebookNode>> &nodes)
+{
+    return nodes.size() == 1 ? QCoreApplication::translate("NotebookCommand", one)
+                                   .arg(NotebookCommand::quoted(nodes.front()->text()))
+                             : QCoreApplication::translate("NotebookCommand", several).arg(nodes.size());
+}
+} // namespace
+
+QModelIndexList NotebookDocument::pasteNodes(const QModelIndex &parent,
+                                             std::vector<std::unique_ptr<NotebookNode>> nodes)
+{
+    if (nodes.empty() || !parent.isValid())
+        return {};
+    const QString text = stepText(QT_TRANSLATE_NOOP("NotebookCommand", "Paste %1"),
+                                  QT_TRANSLATE_NOOP("NotebookCommand", "Paste %1 nodes"), nodes);
+    return insertNodes(parent, NotebookModel::AttachMode::AddChild, std::move(nodes), text);
+}
+
+QModelIndexList NotebookDocument::dropNodes(const QModelIndex &target, NotebookModel::AttachMode mode,
+                                            std::vector<std::unique_ptr<NotebookNode>> nodes)
+{
+    if (nodes.empty() || !target.isValid())
+        return {};
+    const QString text = stepText(QT_TRANSLATE_NOOP("NotebookCommand", "Drop %1"),
+                                  QT_TRANSLATE_NOOP("NotebookCommand", "Drop %1 nodes"), nodes);
+    return insertNodes(target, mode, std::move(nodes), text);
+}
+
 QModelIndex NotebookDocument::importModel(std::unique_ptr<NotebookNode> model)
 {
     std::vector<std::unique_ptr<NotebookNode>> nodes;

@@ -108,6 +108,15 @@ public:
     // given; the target invalid appends them at the top level. Returns the inserted nodes.
     QModelIndexList insertNodes(const QModelIndex &target, NotebookModel::AttachMode mode,
                                 std::vector<std::unique_ptr<NotebookNode>> nodes, const QString &text);
+    // Cut: a node deleted with its subtree as Delete does, the step named "Cut 'X'" (the copy is the
+    // caller's, taken before).
+    void cutNode(const QModelIndex &index);
+    // Paste: subtrees appended as the parent's last children, in the order given. Returns them.
+    QModelIndexList pasteNodes(const QModelIndex &parent, std::vector<std::unique_ptr<NotebookNode>> nodes);
+    // A drop from another program: subtrees placed as a move's attach mode places a node (below the
+    // target, or before it). Never sorts. Returns them.
+    QModelIndexList dropNodes(const QModelIndex &target, NotebookModel::AttachMode mode,
+                              std::vector<std::unique_ptr<NotebookNode>> nodes);
     // A bookmark import: the model appended at the top level. Returns it.
     QModelIndex importModel(std::unique_ptr<NotebookNode> model);
 

@@ -243,18 +243,28 @@ void TstMainWindow::menuCommands_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QKeySequence>("shortcut");
     const QKeySequence none;
+    // The desktop's own key for the command, or the usual one where the desktop has none.
+    auto standard = [](QKeySequence::StandardKey key, QKeyCombination usual) {
+        const QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+        return keys.isEmpty() ? QKeySequence(usual) : keys.constFirst();
+    };
+    const QKeySequence newKey = standard(QKeySequence::New, Qt::CTRL | Qt::Key_N);
+    const QKeySequence openKey = standard(QKeySequence::Open, Qt::CTRL | Qt::Key_O);
+    const QKeySequence saveKey = standard(QKeySequence::Save, Qt::CTRL | Qt::Key_S);
+    const QKeySequence saveAsKey = standard(QKeySequence::SaveAs, Qt::CTRL | Qt::SHIFT | Qt::Key_S);
+    const QKeySequence quitKey = standard(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q);
     // clang-format off
-    QTest::newRow("New")       << "mFile" << "NewItem"           << "&New"                  << none;
-    QTest::newRow("Open")      << "mFile" << "OpenItem"          << "Open"                  << none;
+    QTest::newRow("New")       << "mFile" << "NewItem"           << "&New"                  << newKey;
+    QTest::newRow("Open")      << "mFile" << "OpenItem"          << "Open"                  << openKey;
     QTest::newRow("Re-Open")   << "mFile" << "ReOpen1"           << "Re-Open"               << none;
-    QTest::newRow("Save")      << "mFile" << "SaveItem"          << "&Save"                 << none;
-    QTest::newRow("Save As")   << "mFile" << "SaveAs1"           << "&Save As"              << none;
+    QTest::newRow("Save")      << "mFile" << "SaveItem"          << "&Save"                 << saveKey;
+    QTest::newRow("Save As")   << "mFile" << "SaveAs1"           << "&Save As"              << saveAsKey;
     QTest::newRow("N3")        << "mFile" << "N3"                << ""                      << none;
     QTest::newRow("Connect")   << "mFile" << "Connect1"          << "&Connect"              << none;
     QTest::newRow("N2")        << "mFile" << "N2"                << ""                      << none;
     QTest::newRow("Customize") << "mFile" << "CustomizeToolbar1" << "&Customize Toolbar..." << none;
     QTest::newRow("N1")        << "mFile" << "N1"                << ""                      << none;
-    QTest::newRow("Exit")      << "mFile" << "Exit1"             << "&Exit"                 << none;
+    QTest::newRow("Exit")      << "mFile" << "Exit1"             << "&Exit"                 << quitKey;
     QTest::newRow("Add")       << "List1" << "Add1"              << "&Add New Item"         << QKeySequence(Qt::CTRL | Qt::Key_A);
     QTest::newRow("Edit")      << "List1" << "Edit1"             << "&Edit"                 << QKeySequence(Qt::CTRL | Qt::Key_E);
     QTest::newRow("Delete")    << "List1" << "Delete1"           << "&Delete"               << QKeySequence(Qt::CTRL | Qt::Key_D);

@@ -1,0 +1,140 @@
+// ClipboardCommands: the clipboard's and the drops' data read through NotebookMime; every change a
+// document command of its own.
+#include "ClipboardCommands.h"
+
+#include "NotebookDocument.h"
+#include "NotebookMime.h"
+#include "TMainForm.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QTreeView>
+
+ClipboardCommands::ClipboardCommands(TMainForm *form, QStatusBar *statusBar)
+    : QObject(form)
+    , m_form(form)
+    , m_document(form->document())
+    , m_statusBar(statusBar)
+{
+    setObjectName(QStringLiteral("ClipboardCommands"));
+    if (auto *tree = qobject_cast<NotebookTreeView *>(form->treeView())) {
+        tree->setDragDataProvider([this](const QModelIndex &index) { return dragData(index); });
+        tree->setOutsideDropHandler([](const QMimeData *data) { return NotebookMime::mayHoldNodes(data); },
+                                    [this](const QModelIndex &target, NotebookTreeView::HitTests zones,
+                                           const QMimeData *data) { return drop(target, zones, data); });
+    }
+}
+
+void ClipboardCommands::copy(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    auto *data = new QMimeData;
+    NotebookMime::fillCopyData(data, *m_document->model()->nodeFromIndex(index));
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void ClipboardCommands::cut(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    copy(index);
+    m_document->cutNode(index);
+}
+
+void ClipboardCommands::paste(const QModelIndex &parent)
+{
+    if (!parent.isValid())
+        return;
+    MimeNodes from = NotebookMime::nodesFrom(QGuiApplication::clipboard()->mimeData());
+    if (!from.ok()) {
+        refuse(false, from);
+        return;
+    }
+    showAdded(m_document->pasteNodes(parent, std::move(from.nodes)), from);
+}
+
+void ClipboardCommands::copyAddress(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    const QString link = NotebookMime::linkOf(*m_document->model()->nodeFromIndex(index));
+    if (!link.isEmpty())
+        QGuiApplication::clipboard()->setText(link);
+}
+
+QMimeData *ClipboardCommands::dragData(const QModelIndex &viewIndex) const
+{
+    const QModelIndex index = m_form->fromView(viewIndex);
+    if (!index.isValid())
+        return nullptr;
+    auto *data = new QMimeData;
+    NotebookMime::fillCopyData(data, *m_document->model()->nodeFromIndex(index));
+    return data;
+}
+
+bool ClipboardCommands::drop(const QModelIndex &viewTarget, NotebookTreeView::HitTests zones,
+                             const QMimeData *data)
+{
+    using Zone = NotebookTreeView::HitTest;
+    const QModelIndex target = m_form->fromView(viewTarget);
+    if (!target.isValid() || !(zones & (Zone::OnItem | Zone::OnPicture | Zone::Indent)))
+        return false;
+    MimeNodes from = NotebookMime::nodesFrom(data);
+    if (!from.ok()) {
+        refuse(true, from);
+        return false;
+    }
+    const auto mode = zones & (Zone::OnItem | Zone::OnPicture) ? NotebookModel::AttachMode::AddChild
+                                                               : NotebookModel::AttachMode::Insert;
+    const QModelIndexList added = m_document->dropNodes(target, mode, std::move(from.nodes));
+    showAdded(added, from);
+    return !added.isEmpty();
+}
+
+void ClipboardCommands::showAdded(const QModelIndexList &added, const MimeNodes &from)
+{
+    if (added.isEmpty())
+        return;
+    const QModelIndex parent = added.constFirst().parent();
+    if (parent.isValid())
+        m_form->treeView()->expand(m_form->toView(parent));
+    m_form->selectIndex(added.constFirst());
+    if (from.leftOut == 0)
+        return;
+    const qsizetype count = added.size();
+    const QString what = count == 1 ? tr("1 link added") : tr("%1 links added").arg(count);
+    const QString why = from.leftOutScheme.isEmpty()
+                            ? tr("not addresses Linquary keeps")
+                            : tr("\"%1:\" addresses are not kept").arg(from.leftOutScheme);
+    m_statusBar->showMessage(tr("%1, %2 left out: %3").arg(what).arg(from.leftOut).arg(why));
+}
+
+void ClipboardCommands::refuse(bool dropped, const MimeNodes &from)
+{
+    QString why;
+    switch (from.refusal) {
+    case MimeRefusal::None:
+    case MimeRefusal::NoLink:
+        why = dropped ? tr("what was dropped holds no link and no Linquary item")
+                      : tr("the clipboard holds no link and no Linquary item");
+        break;
+    case MimeRefusal::LeftOut:
+        why = from.leftOutScheme.isEmpty() ? tr("its links are not addresses Linquary keeps")
+                                           : tr("\"%1:\" addresses are not kept").arg(from.leftOutScheme);
+        break;
+    case MimeRefusal::Damaged:
+        why = dropped ? tr("the dropped Linquary items are damaged")
+                      : tr("the Linquary items on the clipboard are damaged");
+        break;
+    case MimeRefusal::TooLarge:
+        why = tr("more than %1 links or %2 MB at once")
+                  .arg(NotebookMime::MaxLinks)
+                  .arg(NotebookMime::MaxBytes >> 20);
+        break;
+    }
+    m_statusBar->showMessage(dropped ? tr("Nothing dropped: %1").arg(why)
+                                     : tr("Nothing to paste: %1").arg(why));
+}

@@ -1,0 +1,47 @@
+// ClipboardCommands: Copy, Cut, Paste and Copy Address on the system clipboard, the data a node
+// dragged out of the tree offers, and links dropped from other programs.
+#pragma once
+
+#include "NotebookTreeView.h"
+
+#include <QModelIndex>
+#include <QObject>
+
+struct MimeNodes;
+class NotebookDocument;
+class QMimeData;
+class QStatusBar;
+class TMainForm;
+
+class ClipboardCommands : public QObject
+{
+    Q_OBJECT
+public:
+    // Works on form's document and tree; reports in statusBar what could not be pasted or dropped.
+    ClipboardCommands(TMainForm *form, QStatusBar *statusBar);
+    Q_DISABLE_COPY_MOVE(ClipboardCommands)
+
+    // Each takes the notebook's index the command's guard let through; invalid does nothing.
+    // The node with its subtree, its link and its title on the clipboard.
+    void copy(const QModelIndex &index);
+    // Copy, then the node deleted as one undo step.
+    void cut(const QModelIndex &index);
+    // What the clipboard holds, below parent as one undo step; the status bar says when nothing fits.
+    void paste(const QModelIndex &parent);
+    // The item's address as Connect opens it, as text.
+    void copyAddress(const QModelIndex &index);
+
+    // What dragging the view's node out of the tree offers (the Copy formats).
+    QMimeData *dragData(const QModelIndex &viewIndex) const;
+    // Another program's data dropped on the view's target: below it or before it, as the zones say.
+    bool drop(const QModelIndex &viewTarget, NotebookTreeView::HitTests zones, const QMimeData *data);
+
+private:
+    // Shows the new nodes: their parent expanded, the first selected; says what was left out.
+    void showAdded(const QModelIndexList &added, const MimeNodes &from);
+    void refuse(bool dropped, const MimeNodes &from);
+
+    TMainForm *m_form;
+    NotebookDocument *m_document;
+    QStatusBar *m_statusBar;
+};
