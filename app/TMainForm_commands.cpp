@@ -2,6 +2,7 @@
 #include "TMainForm.h"
 
 #include "BookmarkCommands.h"
+#include "BookmarkSchemes.h"
 #include "ClipboardCommands.h"
 #include "ConnectAddress.h"
 #include "Dialogs.h"
@@ -291,9 +292,13 @@ void TMainForm::BrowseBtnClick()
     if (const auto scheme = connectSchemeForKind(list.at(LineType)))
         URL1->setURLType(*scheme);
     URL1->setURL(FConnectURL);
-    // An address typed with its scheme already in front is opened as it stands.
-    const bool accepted =
-        knownSchemePrefix(FConnectURL).isEmpty() ? URL1->Execute() : URL1->openTarget(FConnectURL);
+    // An address typed with its scheme already in front is opened as it stands; so is one of a kind
+    // Connect has no scheme for that names its own ("file:///...", "irc://..."), as imports and drops
+    // keep them, rather than under the last connection's scheme.
+    const bool whole = !knownSchemePrefix(FConnectURL).isEmpty() ||
+                       (!connectSchemeForKind(list.at(LineType)) &&
+                        BookmarkSchemes::isKept(BookmarkSchemes::schemeOf(FConnectURL)));
+    const bool accepted = whole ? URL1->openTarget(FConnectURL) : URL1->Execute();
     if (!accepted)
         showNoBrowser();
 }

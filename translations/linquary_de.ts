@@ -4,10 +4,6 @@
 <context>
     <name>BookmarkCommands</name>
     <message>
-        <source>Bookmark files (*.html *.htm);;All files (*)</source>
-        <translation>Lesezeichendateien (*.html *.htm);;Alle Dateien (*)</translation>
-    </message>
-    <message>
         <source>Import Bookmarks</source>
         <translation>Lesezeichen importieren</translation>
     </message>
@@ -32,6 +28,65 @@
     <message>
         <source>%1 items are</source>
         <translation>%1 Einträge sind</translation>
+    </message>
+    <message>
+        <source>Bookmark files (*.html *.htm);;XBEL files (*.xbel);;All files (*)</source>
+        <translation>Lesezeichendateien (*.html *.htm);;XBEL-Dateien (*.xbel);;Alle Dateien (*)</translation>
+    </message>
+</context>
+<context>
+    <name>ClipboardCommands</name>
+    <message>
+        <source>1 link added</source>
+        <translation>1 Link hinzugefügt</translation>
+    </message>
+    <message>
+        <source>%1 links added</source>
+        <translation>%1 Links hinzugefügt</translation>
+    </message>
+    <message>
+        <source>not addresses Linquary keeps</source>
+        <translation>keine Adressen, die Linquary aufnimmt</translation>
+    </message>
+    <message>
+        <source>&quot;%1:&quot; addresses are not kept</source>
+        <translation>„%1:“-Adressen werden nicht aufgenommen</translation>
+    </message>
+    <message>
+        <source>%1, %2 left out: %3</source>
+        <translation>%1, %2 ausgelassen: %3</translation>
+    </message>
+    <message>
+        <source>what was dropped holds no link and no Linquary item</source>
+        <translation>das Abgelegte enthält keinen Link und keinen Linquary-Eintrag</translation>
+    </message>
+    <message>
+        <source>the clipboard holds no link and no Linquary item</source>
+        <translation>die Zwischenablage enthält keinen Link und keinen Linquary-Eintrag</translation>
+    </message>
+    <message>
+        <source>its links are not addresses Linquary keeps</source>
+        <translation>seine Links sind keine Adressen, die Linquary aufnimmt</translation>
+    </message>
+    <message>
+        <source>the dropped Linquary items are damaged</source>
+        <translation>die abgelegten Linquary-Einträge sind beschädigt</translation>
+    </message>
+    <message>
+        <source>the Linquary items on the clipboard are damaged</source>
+        <translation>die Linquary-Einträge in der Zwischenablage sind beschädigt</translation>
+    </message>
+    <message>
+        <source>more than %1 links or %2 MB at once</source>
+        <translation>mehr als %1 Links oder %2 MB auf einmal</translation>
+    </message>
+    <message>
+        <source>Nothing dropped: %1</source>
+        <translation>Nichts abgelegt: %1</translation>
+    </message>
+    <message>
+        <source>Nothing to paste: %1</source>
+        <translation>Nichts einzufügen: %1</translation>
     </message>
 </context>
 <context>
@@ -405,6 +460,71 @@ nothing was imported.</source>
         <translation>Die Datei %1 konnte nicht bis zu ihrem Ende gelesen werden (%2):
 Es wurde nichts importiert.</translation>
     </message>
+    <message>
+        <source>Saved %1, but:
+%2</source>
+        <translation>%1 wurde gespeichert, aber:
+%2</translation>
+    </message>
+    <message>
+        <source>%1 The notebook was saved without it.</source>
+        <translation>%1 Das Notizbuch wurde ohne sie gespeichert.</translation>
+    </message>
+    <message>
+        <source>There are no backups of %1 yet: one is kept each time a save replaces it.</source>
+        <translation>Von %1 gibt es noch keine Sicherungskopien: Jedes Mal, wenn ein Speichern die Datei ersetzt, wird eine aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>The notebook has not been saved yet, so there are no backups of it.</source>
+        <translation>Das Notizbuch wurde noch nicht gespeichert, daher gibt es keine Sicherungskopien davon.</translation>
+    </message>
+</context>
+<context>
+    <name>RecoveryCommands</name>
+    <message>
+        <source>Restore Backup</source>
+        <translation>Sicherungskopie wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Backups of %1, newest first:</source>
+        <translation>Sicherungskopien von %1, die neueste zuerst:</translation>
+    </message>
+    <message>
+        <source>&amp;Restore</source>
+        <translation>&amp;Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>&amp;Recover</source>
+        <translation>&amp;Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>&amp;Discard</source>
+        <translation>&amp;Verwerfen</translation>
+    </message>
+    <message>
+        <source>&amp;Not Now</source>
+        <translation>&amp;Nicht jetzt</translation>
+    </message>
+    <message>
+        <source>&amp;Overwrite it</source>
+        <translation>&amp;Überschreiben</translation>
+    </message>
+    <message>
+        <source>Save &amp;As...</source>
+        <translation>Speichern &amp;unter...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>&amp;Yes</source>
+        <translation>&amp;Ja</translation>
+    </message>
+    <message>
+        <source>&amp;No</source>
+        <translation>&amp;Nein</translation>
+    </message>
 </context>
 <context>
     <name>SpeedBarCustomizeDialog</name>
@@ -658,6 +778,42 @@ Item</source>
     <message>
         <source>No Browser  ... !!</source>
         <translation>Kein Browser  ... !!</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>E&amp;xtras</translation>
+    </message>
+    <message>
+        <source>Restore &amp;Backup...</source>
+        <translation>Sicherungs&amp;kopie wiederherstellen...</translation>
+    </message>
+    <message>
+        <source>Cu&amp;t</source>
+        <translation>&amp;Ausschneiden</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Kopieren</translation>
+    </message>
+    <message>
+        <source>&amp;Paste</source>
+        <translation>&amp;Einfügen</translation>
+    </message>
+    <message>
+        <source>&amp;Rename</source>
+        <translation>&amp;Umbenennen</translation>
+    </message>
+    <message>
+        <source>Copy &amp;Address</source>
+        <translation>Ad&amp;resse kopieren</translation>
+    </message>
+    <message>
+        <source>Check &amp;Links...</source>
+        <translation>&amp;Links prüfen...</translation>
+    </message>
+    <message>
+        <source>Find &amp;Duplicates...</source>
+        <translation>&amp;Doppelte Adressen suchen...</translation>
     </message>
 </context>
 <context>

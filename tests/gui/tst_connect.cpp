@@ -142,6 +142,14 @@ private Q_SLOTS:
         QTest::newRow("telnet") << "Telnet"
                                 << "telnet://host"
                                 << "telnet://host";
+        // A kind Connect has no scheme for, with the address naming its own (as imports and drops
+        // keep them): opened as it stands rather than under the last connection's scheme.
+        QTest::newRow("file link of kind File") << "File"
+                                                << "file:///home/u/a%20b.html"
+                                                << "file:///home/u/a%20b.html";
+        QTest::newRow("irc link of kind Irc") << "Irc"
+                                              << "irc://irc.example.org/#c"
+                                              << "irc://irc.example.org/#c";
         // Not a scheme of the launcher's, or not at the start: the prefix still goes in front.
         QTest::newRow("unknown scheme") << "Http"
                                         << "irc://host"

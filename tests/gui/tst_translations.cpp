@@ -115,7 +115,7 @@ private Q_SLOTS:
         QStringList titles;
         for (QAction *menu : form.menuBar()->actions())
             titles.append(menu->text());
-        QCOMPARE(titles.mid(0, 3), QStringList({"&Datei", "Bearbeiten", "&Hilfe"}));
+        QCOMPARE(titles.mid(0, 4), QStringList({"&Datei", "Bearbeiten", "E&xtras", "&Hilfe"}));
         auto text = [&form](const char *name) {
             return form.findChild<QAction *>(QLatin1String(name))->text();
         };
