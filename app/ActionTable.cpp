@@ -9,7 +9,7 @@ namespace ActionTable {
 
 namespace {
 
-const MenuSpec Menus[] = {
+const MenuRow Menus[] = {
     {Menu::File, "mFile", QT_TRANSLATE_NOOP("TMainForm", "&File")},
     {Menu::Edit, "List1", QT_TRANSLATE_NOOP("TMainForm", "Edit")},
     {Menu::Tools, "Tools1", QT_TRANSLATE_NOOP("TMainForm", "&Tools")},
@@ -19,7 +19,7 @@ const MenuSpec Menus[] = {
 using K = EntryKind;
 using F = TMainForm;
 
-const EntrySpec Entries[] = {
+const EntryRow Entries[] = {
     {Menu::File, 1, K::Action, "NewItem", QT_TRANSLATE_NOOP("TMainForm", "&New"), {}, "", &F::NewItemClick},
     {Menu::File, 2, K::Action, "OpenItem", QT_TRANSLATE_NOOP("TMainForm", "Open"), {}, "", &F::OpenItemClick},
     {Menu::File, 3, K::Submenu, "ReOpen1", QT_TRANSLATE_NOOP("TMainForm", "Re-Open"), {}, "", nullptr},
@@ -150,7 +150,7 @@ const EntrySpec Entries[] = {
      &F::About1Click},
 };
 
-const ToolbarSpec Toolbar[] = {
+const ToolbarRow Toolbar[] = {
     {"FileMenu", "Exit1", "ExitBtn", QT_TRANSLATE_NOOP("TMainForm", "Exit"),
      QT_TRANSLATE_NOOP("TMainForm", "Exit"), QT_TRANSLATE_NOOP("TMainForm", "Exit|"), "exit.png", nullptr},
     {"FileMenu", "OpenItem", "OpenBtn", QT_TRANSLATE_NOOP("TMainForm", "Open"),
@@ -176,7 +176,7 @@ const char *const NodeMenu[] = {"Connect1",     "-",     "Add1", "Edit1", "Renam
 const char *const EmptySpaceMenu[] = {"Paste1"};
 
 const QKeyCombination NoKey = QKeyCombination::fromCombined(0);
-const KeySpec ExtraKeys[] = {
+const KeyRow ExtraKeys[] = {
     {"NewItem", QKeySequence::New, Qt::CTRL | Qt::Key_N, Qt::Key(0)},
     {"OpenItem", QKeySequence::Open, Qt::CTRL | Qt::Key_O, Qt::Key(0)},
     {"SaveItem", QKeySequence::Save, Qt::CTRL | Qt::Key_S, Qt::Key(0)},
@@ -200,18 +200,18 @@ std::span<const char *const> emptySpaceMenu()
     return EmptySpaceMenu;
 }
 
-std::span<const KeySpec> extraKeys()
+std::span<const KeyRow> extraKeys()
 {
     return ExtraKeys;
 }
 
-QList<QKeySequence> shortcutsOf(const EntrySpec &spec)
+QList<QKeySequence> shortcutsOf(const EntryRow &row)
 {
     QList<QKeySequence> keys;
-    if (!spec.shortcut.isEmpty())
-        keys.append(spec.shortcut);
-    for (const KeySpec &extra : ExtraKeys) {
-        if (qstrcmp(extra.objectName, spec.objectName) != 0)
+    if (!row.shortcut.isEmpty())
+        keys.append(row.shortcut);
+    for (const KeyRow &extra : ExtraKeys) {
+        if (qstrcmp(extra.objectName, row.objectName) != 0)
             continue;
         // The standard keys come from the platform's theme, known only once the application runs.
         QList<QKeySequence> more = QKeySequence::keyBindings(extra.standard);
@@ -226,17 +226,17 @@ QList<QKeySequence> shortcutsOf(const EntrySpec &spec)
     return keys;
 }
 
-std::span<const MenuSpec> menus()
+std::span<const MenuRow> menus()
 {
     return Menus;
 }
 
-std::span<const EntrySpec> entries()
+std::span<const EntryRow> entries()
 {
     return Entries;
 }
 
-std::span<const ToolbarSpec> toolbar()
+std::span<const ToolbarRow> toolbar()
 {
     return Toolbar;
 }

@@ -13,7 +13,7 @@ namespace ActionTable {
 // The menus of the menu bar, left to right; TreeOnly: an entry only the tree's context menu shows.
 enum class Menu { File, Edit, Tools, Help, TreeOnly };
 
-struct MenuSpec
+struct MenuRow
 {
     Menu menu;
     const char *objectName; // "mFile"
@@ -29,7 +29,7 @@ enum class EntryKind {
     Redo,      // the history's redo action
 };
 
-struct EntrySpec
+struct EntryRow
 {
     Menu menu;
     int position; // 1-based, the entry's place in its menu
@@ -42,7 +42,7 @@ struct EntrySpec
 };
 
 // A toolbar item: a button showing the action named by action.
-struct ToolbarSpec
+struct ToolbarRow
 {
     const char *section;    // "FileMenu"
     const char *action;     // the entry's object name
@@ -54,11 +54,11 @@ struct ToolbarSpec
     const char *disabledPicture; // nullptr when the style greys the picture itself
 };
 
-std::span<const MenuSpec> menus();
+std::span<const MenuRow> menus();
 // In no particular order; each menu is built in the order of the positions.
-std::span<const EntrySpec> entries();
+std::span<const EntryRow> entries();
 // Left to right.
-std::span<const ToolbarSpec> toolbar();
+std::span<const ToolbarRow> toolbar();
 
 // The tree's context menu, top to bottom: entries' object names, "-" for a separator; on a node and
 // on empty space.
@@ -67,16 +67,16 @@ std::span<const char *const> emptySpaceMenu();
 
 // Keys of an entry beyond its shortcut: the desktop's standard keys for the command (fallback when the
 // desktop has none for it) and a second key.
-struct KeySpec
+struct KeyRow
 {
     const char *objectName;
     QKeySequence::StandardKey standard;
     QKeyCombination fallback;
     Qt::Key second;
 };
-std::span<const KeySpec> extraKeys();
+std::span<const KeyRow> extraKeys();
 // Every key of an entry: its shortcut first, then the extra keys, without repeats.
-QList<QKeySequence> shortcutsOf(const EntrySpec &spec);
+QList<QKeySequence> shortcutsOf(const EntryRow &row);
 
 // The caption through the translator (context "TMainForm").
 QString translated(const char *text);

@@ -20,8 +20,8 @@
 #include "TAboutBox.h"
 #include "TListForm.h"
 #include "TURL.h"
-#include "TreeContextMenu.h"
 #include "Theme.h"
+#include "TreeContextMenu.h"
 #include "WindowPlacement.h"
 
 #include <QAction>
@@ -130,44 +130,44 @@ void TMainForm::createActions()
     using namespace ActionTable;
     menuBar()->setObjectName(QStringLiteral("MainMenu"));
     std::map<Menu, QMenu *> menus;
-    for (const MenuSpec &spec : ActionTable::menus()) {
-        QMenu *menu = menuBar()->addMenu(translated(spec.title));
-        menu->setObjectName(QLatin1String(spec.objectName));
-        menus[spec.menu] = menu;
+    for (const MenuRow &row : ActionTable::menus()) {
+        QMenu *menu = menuBar()->addMenu(translated(row.title));
+        menu->setObjectName(QLatin1String(row.objectName));
+        menus[row.menu] = menu;
     }
-    std::vector<EntrySpec> entries(ActionTable::entries().begin(), ActionTable::entries().end());
-    std::stable_sort(entries.begin(), entries.end(), [](const EntrySpec &a, const EntrySpec &b) {
+    std::vector<EntryRow> entries(ActionTable::entries().begin(), ActionTable::entries().end());
+    std::stable_sort(entries.begin(), entries.end(), [](const EntryRow &a, const EntryRow &b) {
         return std::pair(int(a.menu), a.position) < std::pair(int(b.menu), b.position);
     });
-    for (const EntrySpec &spec : entries) {
-        QMenu *menu = menus.count(spec.menu) ? menus.at(spec.menu) : nullptr; // none: the tree's menu only
+    for (const EntryRow &row : entries) {
+        QMenu *menu = menus.count(row.menu) ? menus.at(row.menu) : nullptr; // none: the tree's menu only
         QAction *action = nullptr;
-        switch (spec.kind) {
+        switch (row.kind) {
         case EntryKind::Action:
-            action = new QAction(translated(spec.caption), this);
-            connect(action, &QAction::triggered, this, spec.handler);
+            action = new QAction(translated(row.caption), this);
+            connect(action, &QAction::triggered, this, row.handler);
             break;
         case EntryKind::Separator:
             action = new QAction(this);
             action->setSeparator(true);
             break;
         case EntryKind::Submenu:
-            ReOpenMenu = new QMenu(translated(spec.caption), this);
+            ReOpenMenu = new QMenu(translated(row.caption), this);
             ReOpenMenu->setObjectName(QStringLiteral("ReOpenMenu"));
             action = ReOpenMenu->menuAction();
             action->setEnabled(false);
             break;
         case EntryKind::Undo:
-            action = m_document->history()->createUndoAction(this, translated(spec.caption));
+            action = m_document->history()->createUndoAction(this, translated(row.caption));
             break;
         case EntryKind::Redo:
-            action = m_document->history()->createRedoAction(this, translated(spec.caption));
+            action = m_document->history()->createRedoAction(this, translated(row.caption));
             break;
         }
-        action->setObjectName(QLatin1String(spec.objectName));
-        action->setShortcuts(shortcutsOf(spec));
-        if (*spec.hint)
-            action->setStatusTip(translated(spec.hint));
+        action->setObjectName(QLatin1String(row.objectName));
+        action->setShortcuts(shortcutsOf(row));
+        if (*row.hint)
+            action->setStatusTip(translated(row.hint));
         if (menu)
             menu->addAction(action);
         m_actions.insert(action->objectName(), action);
@@ -183,7 +183,7 @@ void TMainForm::createToolbar()
                            QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")},
                           11, QFont::SansSerif));
     QHash<QString, int> sections;
-    for (const ActionTable::ToolbarSpec &item : ActionTable::toolbar()) {
+    for (const ActionTable::ToolbarRow &item : ActionTable::toolbar()) {
         const QString section = QLatin1String(item.section);
         if (!sections.contains(section))
             sections.insert(section, Toolbar->addSection(section));

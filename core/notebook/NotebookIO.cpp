@@ -417,7 +417,8 @@ void NotebookIO::LoadModels(NotebookLoadResult &result)
                           .arg(count);
         }
         finish(NotebookLoadResult::Status::Damaged, reason, code,
-               code == STG_E_INSUFFICIENTMEMORY ? NotebookErrorKind::OutOfMemory : NotebookErrorKind::Damaged);
+               code == STG_E_INSUFFICIENTMEMORY ? NotebookErrorKind::OutOfMemory
+                                                : NotebookErrorKind::Damaged);
     } catch (const std::bad_alloc &) {
         // A file that promises more than memory holds: keep what was read.
         finish(NotebookLoadResult::Status::Damaged,

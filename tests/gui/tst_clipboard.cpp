@@ -145,7 +145,7 @@ private Q_SLOTS:
         QCOMPARE(action("Paste1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_V));
         // Every entry of the Edit menu answers to a letter of its own.
         QCOMPARE(QSet<QString>(mnemonics.begin(), mnemonics.end()).size(), mnemonics.size());
-        // Delete has a second key; the spec's Ctrl+D stays the first.
+        // Delete has a second key; Ctrl+D stays the first.
         QCOMPARE(action("Delete1")->shortcuts(),
                  QList<QKeySequence>({QKeySequence(Qt::CTRL | Qt::Key_D), QKeySequence(Qt::Key_Delete)}));
         QCOMPARE(action("Add1")->shortcuts(), QList<QKeySequence>({QKeySequence(Qt::CTRL | Qt::Key_A)}));

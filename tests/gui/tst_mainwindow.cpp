@@ -663,10 +663,11 @@ void TstMainWindow::customizeWindowLeavesTheToolbarReachable()
 
 void TstMainWindow::addedItemsTakeTheirOwnMnemonics()
 {
-    // The spec's items keep their letters (both Saves share S); every other item takes a letter that
+    // The original items keep their letters (both Saves share S); every other item takes a letter that
     // no other item of its menu uses, so Alt and the letter runs it.
-    const QStringList specItems{"NewItem",           "OpenItem", "ReOpen1", "SaveItem", "SaveAs1", "Connect1",
-                                "CustomizeToolbar1", "Exit1",    "Add1",    "Edit1",    "Delete1", "About1"};
+    const QStringList originalItems{"NewItem", "OpenItem", "ReOpen1",           "SaveItem",
+                                    "SaveAs1", "Connect1", "CustomizeToolbar1", "Exit1",
+                                    "Add1",    "Edit1",    "Delete1",           "About1"};
     TMainForm form;
     for (QAction *menuAction : form.menuBar()->actions()) {
         QMenu *menu = menuAction->menu();
@@ -676,7 +677,7 @@ void TstMainWindow::addedItemsTakeTheirOwnMnemonics()
             if (!action->isSeparator())
                 byLetter[QKeySequence::mnemonic(action->text()).toString()] << action->objectName();
         for (QAction *action : menu->actions()) {
-            if (action->isSeparator() || specItems.contains(action->objectName()))
+            if (action->isSeparator() || originalItems.contains(action->objectName()))
                 continue;
             const QString letter = QKeySequence::mnemonic(action->text()).toString();
             QVERIFY2(!letter.isEmpty(), qPrintable(action->objectName()));
