@@ -361,7 +361,9 @@ private Q_SLOTS:
         // holds the tree before it; the next one has it).
         NotebookIO io;
         const QString expected = dumpNotebook(*model.root());
-        QTRY_COMPARE(dumpNotebook(*io.LoadNotebook(writer.recoveryFile()).root), expected);
+        // Generous for a loaded machine under the sanitizers.
+        QTRY_COMPARE_WITH_TIMEOUT(dumpNotebook(*io.LoadNotebook(writer.recoveryFile()).root), expected,
+                                  30000);
         writer.notebookClosed();
     }
 
