@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     BookmarkImport first = BookmarkFile::importData(bytes, QStringLiteral("fuzz.html"));
     if (!first.ok) {
-        if (first.model || first.error.isEmpty())
+        if (first.model || !first.error.isError())
             __builtin_trap();
         return 0;
     }
