@@ -38,8 +38,11 @@ constexpr char16_t LineBreakMark = u'\uE000';
 
 // The parser's UTF-8 as it stands. QString::fromUtf8 drops a U+FEFF at the start, and the parser hands
 // a long text over in pieces of about a thousand bytes, so one of them could begin with it.
+// An attribute without a value ("<A HREF>") has none: null.
 QString fromParser(const xmlChar *text, qsizetype length = -1)
 {
+    if (!text)
+        return QString();
     const char *bytes = reinterpret_cast<const char *>(text);
     QStringDecoder utf8(QStringDecoder::Utf8,
                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);

@@ -620,6 +620,29 @@ private Q_SLOTS:
         bookmarksRoundTrip(html.toUtf8(), QStringLiteral("marks.html"));
     }
 
+    // Attributes without a value: no address, kind or title, never a crash.
+    void bookmarkAttributesWithoutValue_data()
+    {
+        QTest::addColumn<QByteArray>("link");
+        QTest::addColumn<int>("links");
+        QTest::newRow("address") << QByteArray("<DT><A HREF>a</A>") << 0;
+        QTest::newRow("kind and title")
+            << QByteArray("<DT><A HREF=\"http://h.test/\" LINQUARY_KIND LINQUARY_TITLE>a</A>") << 1;
+        QTest::newRow("guessed scheme and folder link")
+            << QByteArray("<DT><A HREF=\"http://h.test/\" LINQUARY_GUESSED_SCHEME LINQUARY_FOLDER_LINK>a</A>")
+            << 1;
+    }
+    void bookmarkAttributesWithoutValue()
+    {
+        QFETCH(QByteArray, link);
+        QFETCH(int, links);
+        const QByteArray html = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n" + link + "\n</DL>\n";
+        const BookmarkImport r = BookmarkFile::importData(html, QStringLiteral("bare.html"));
+        QVERIFY(r.ok);
+        QCOMPARE(r.links, links);
+        bookmarksRoundTrip(html, QStringLiteral("bare.html"));
+    }
+
     // Inputs the fuzzers once stopped on, named after their target: they load without a crash, whatever
     // the outcome; a bookmark file also comes back the same after an export.
     void fuzzRegressions_data()
