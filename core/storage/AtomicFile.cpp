@@ -77,17 +77,39 @@ QString accountName(bool user, unsigned id)
     return (user ? QStringLiteral("user %1") : QStringLiteral("group %1")).arg(id);
 }
 
-// Whether following the link at path (lstat in *link) is refused the way the kernel's protected_symlinks
-// refuses it: another user's link in a sticky folder anyone may write to, unless the folder is the
+// Whether following the link at path (lstat in link) is refused the way the kernel's protected_symlinks
+// refuses it: another user's link in a sticky folder everybody may write to, unless the folder is the
 // link owner's. Another user could otherwise make us replace a file of ours outside that folder.
-bool protectedLink(const QString &path, const struct stat &link)
+bool protectedLink(const QByteArray &path, const struct stat &link)
 {
     if (link.st_uid == ::geteuid())
         return false;
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? path.left(slash) : QByteArrayLiteral("/");
     struct stat dir = {};
-    if (::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &dir) != 0)
+    if (::stat(folder.constData(), &dir) != 0)
         return false; // the open that follows fails with the reason
     return (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH) && dir.st_uid != link.st_uid;
+}
+
+// Whether a link on the way to the absolute path, a folder's or its own, may not be followed; *refused
+// names it.
+bool refusedOnTheWay(const QString &path, QString *refused)
+{
+    const QByteArray native = QFile::encodeName(path);
+    for (qsizetype end = 1; end <= native.size(); ++end) {
+        if (end < native.size() && native[end] != '/')
+            continue;
+        const QByteArray prefix = native.left(end);
+        struct stat st = {};
+        if (prefix.endsWith('/') || ::lstat(prefix.constData(), &st) != 0)
+            continue;
+        if (S_ISLNK(st.st_mode) && protectedLink(prefix, st)) {
+            *refused = QFile::decodeName(prefix);
+            return true;
+        }
+    }
+    return false;
 }
 
 // Follows symbolic links, so the file they name is replaced and the links stay. False, with the link in
@@ -96,14 +118,12 @@ bool finalTarget(const QString &path, QString *target, QString *refused)
 {
     *target = QFileInfo(path).absoluteFilePath();
     for (int i = 0; i < 40; ++i) {
-        struct stat link = {};
-        if (::lstat(QFile::encodeName(*target).constData(), &link) != 0 || !S_ISLNK(link.st_mode))
-            break;
-        if (protectedLink(*target, link)) {
-            *refused = *target;
+        if (refusedOnTheWay(*target, refused))
             return false;
-        }
-        *target = QFileInfo(*target).symLinkTarget();
+        const QFileInfo info(*target);
+        if (!info.isSymLink())
+            break;
+        *target = info.symLinkTarget();
     }
     return true;
 }

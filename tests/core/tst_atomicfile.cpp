@@ -344,18 +344,23 @@ private Q_SLOTS:
         QTest::addColumn<bool>("sticky");
         QTest::addColumn<bool>("linkTheirs");
         QTest::addColumn<bool>("folderTheirs");
+        QTest::addColumn<bool>("toFolder");
         QTest::addColumn<bool>("followed");
-        QTest::newRow("our link in a sticky shared folder") << true << false << false << true;
-        QTest::newRow("another user's link in a sticky shared folder") << true << true << false << false;
-        QTest::newRow("the folder owner's link") << true << true << true << true;
+        QTest::newRow("our link in a sticky shared folder") << true << false << false << false << true;
+        QTest::newRow("another user's link in a sticky shared folder")
+            << true << true << false << false << false;
+        QTest::newRow("another user's link to a folder, in a sticky shared folder")
+            << true << true << false << true << false;
+        QTest::newRow("the folder owner's link") << true << true << true << false << true;
         QTest::newRow("another user's link in a shared folder that is not sticky")
-            << false << true << false << true;
+            << false << true << false << false << true;
     }
     void protectedSymlinks()
     {
         QFETCH(bool, sticky);
         QFETCH(bool, linkTheirs);
         QFETCH(bool, folderTheirs);
+        QFETCH(bool, toFolder);
         QFETCH(bool, followed);
         const passwd *nobody = ::getpwnam("nobody");
         if ((linkTheirs || folderTheirs) && (::geteuid() != 0 || !nobody))
@@ -367,15 +372,17 @@ private Q_SLOTS:
         QVERIFY(shared.isValid());
         const QByteArray folder = QFile::encodeName(shared.path());
         QCOMPARE(::chmod(folder.constData(), sticky ? 01777 : 0777), 0);
-        const QString link = shared.filePath(QStringLiteral("notebook.lqy"));
-        QVERIFY(QFile::link(outside, link));
+        const QString linkName = toFolder ? QStringLiteral("folder") : QStringLiteral("notebook.lqy");
+        const QString link = shared.filePath(linkName);
+        QVERIFY(QFile::link(toFolder ? QFileInfo(outside).absolutePath() : outside, link));
+        const QString target = toFolder ? link + QStringLiteral("/mine.lqy") : link;
         if (linkTheirs)
             QCOMPARE(::lchown(QFile::encodeName(link).constData(), nobody->pw_uid, gid_t(-1)), 0);
         if (folderTheirs)
             QCOMPARE(::chown(folder.constData(), nobody->pw_uid, gid_t(-1)), 0);
 
         AtomicFile file;
-        const bool opened = file.open(link);
+        const bool opened = file.open(target);
         QCOMPARE(opened, followed);
         if (opened) {
             QVERIFY(file.write("new", 3));
@@ -390,12 +397,12 @@ private Q_SLOTS:
             NotebookNode root;
             root.appendChild(std::make_unique<NotebookNode>(QStringLiteral("Model")));
             NotebookIO io;
-            QVERIFY(!io.WriteNotebook(root, link));
+            QVERIFY(!io.WriteNotebook(root, target));
             QVERIFY2(io.errorString().contains(link), qPrintable(io.errorString()));
             QCOMPARE(contents(outside), QByteArray("old"));
         }
         QVERIFY(QFileInfo(link).isSymLink());
-        QCOMPARE(entries(shared.path()), QStringList{QStringLiteral("notebook.lqy")});
+        QCOMPARE(entries(shared.path()), QStringList{linkName});
         QCOMPARE(entries(QFileInfo(outside).absolutePath()), QStringList{QStringLiteral("mine.lqy")});
     }
 };
