@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <limits>
 
 using namespace cfbtest;
@@ -25,6 +26,14 @@ QStringList shape(const NotebookNode &node, int depth = 0)
     return rows;
 }
 
+int deepestFolder(const NotebookNode &node, int depth = 0)
+{
+    int deepest = node.hasDetailList() && node.childCount() == 0 ? 0 : depth;
+    for (int i = 0; i < node.childCount(); ++i)
+        deepest = std::max(deepest, deepestFolder(*node.child(i), depth + 1));
+    return deepest;
+}
+
 // A bookmark file imported, exported and imported again: the same links and texts, or an error.
 void bookmarksRoundTrip(const QByteArray &data, const QString &name)
 {
@@ -35,6 +44,7 @@ void bookmarksRoundTrip(const QByteArray &data, const QString &name)
         return;
     }
     const QStringList before = shape(*first.model);
+    const int deepest = deepestFolder(*first.model);
     const int links = first.links;
     NotebookNode root;
     root.appendChild(std::move(first.model));
@@ -44,6 +54,12 @@ void bookmarksRoundTrip(const QByteArray &data, const QString &name)
     const BookmarkImport second = BookmarkFile::importData(html, name);
     QVERIFY(second.ok);
     QCOMPARE(second.links, links);
+    // The model is exported as a folder, one level more: folders at the limit come back flattened.
+    if (deepest >= BookmarkFile::MaxDepth) {
+        QVERIFY(second.flattened > 0);
+        return;
+    }
+    QCOMPARE(second.flattened, 0);
     QCOMPARE(second.model->childCount(), 1);
     QStringList after = shape(*second.model->child(0));
     QCOMPARE(after.size(), before.size());
@@ -641,6 +657,26 @@ private Q_SLOTS:
         QVERIFY(r.ok);
         QCOMPARE(r.links, links);
         bookmarksRoundTrip(html, QStringLiteral("bare.html"));
+    }
+
+    // Folders nested as deep as an import takes: every link comes in, and again after an export, where
+    // the deepest folder is one level too deep and is flattened.
+    void bookmarksAtDepthLimit()
+    {
+        QByteArray html = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n";
+        for (int depth = 1; depth <= BookmarkFile::MaxDepth; ++depth)
+            html += "<DT><H3>f" + QByteArray::number(depth) + "</H3>\n<DL><p>\n";
+        html += "<DT><A HREF=\"http://h.test/deep\">deep</A>\n";
+        for (int depth = 1; depth <= BookmarkFile::MaxDepth; ++depth)
+            html += "</DL><p>\n";
+        html += "<DT><A HREF=\"http://h.test/top\">top</A>\n</DL>\n";
+        const BookmarkImport r = BookmarkFile::importData(html, QStringLiteral("deep.html"));
+        QVERIFY(r.ok);
+        QCOMPARE(r.folders, BookmarkFile::MaxDepth);
+        QCOMPARE(r.flattened, 0);
+        QCOMPARE(r.links, 2);
+        QCOMPARE(deepestFolder(*r.model), BookmarkFile::MaxDepth);
+        bookmarksRoundTrip(html, QStringLiteral("deep.html"));
     }
 
     // Inputs the fuzzers once stopped on, named after their target: they load without a crash, whatever
