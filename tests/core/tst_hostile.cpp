@@ -63,9 +63,9 @@ void bookmarksRoundTrip(const QByteArray &data, const QString &name)
     QCOMPARE(second.model->childCount(), 1);
     QStringList after = shape(*second.model->child(0));
     QCOMPARE(after.size(), before.size());
-    after.first() = before.first(); // the depth of the exported folder
+    after.first() = before.first(); // the model came back as a folder of the same name
     for (qsizetype i = 0; i < before.size(); ++i)
-        QCOMPARE(after[i].replace(0, 1, before[i].left(1)), before[i]);
+        QCOMPARE(after[i], before[i]);
 }
 
 enum Case {
