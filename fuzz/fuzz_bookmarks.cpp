@@ -6,20 +6,24 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace {
 
-// The tree below node: one entry per node, its depth, text and lines.
-QStringList shape(const NotebookNode &node)
+// The tree below node: one entry per node, its depth, text and lines; *deepestFolder is the depth of
+// the deepest node exported as a folder (one without lines or with children).
+QStringList shape(const NotebookNode &node, int *deepestFolder = nullptr)
 {
     QStringList out;
     std::vector<std::pair<const NotebookNode *, int>> pending{{&node, 0}};
     while (!pending.empty()) {
         auto [n, depth] = pending.back();
         pending.pop_back();
+        if (deepestFolder && (!n->hasDetailList() || n->childCount() > 0))
+            *deepestFolder = std::max(*deepestFolder, depth);
         out << QString::number(depth) + u'|' + n->text() + u'|' +
                    (n->hasDetailList() ? n->detailList()->join(u'\x1f') : QStringLiteral("-"));
         for (int i = n->childCount() - 1; i >= 0; --i)
@@ -35,12 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     BookmarkImport first = BookmarkFile::importData(bytes, QStringLiteral("fuzz.html"));
     if (!first.ok) {
-        if (first.model || first.error.isEmpty())
+        if (first.model || !first.error.isError())
             __builtin_trap();
         return 0;
     }
     const QString heading = first.model->text();
-    const QStringList before = shape(*first.model);
+    int deepestFolder = 0;
+    const QStringList before = shape(*first.model, &deepestFolder);
     const int links = first.links;
     NotebookNode root;
     root.appendChild(std::move(first.model));
@@ -50,7 +55,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         __builtin_trap();
 
     const BookmarkImport second = BookmarkFile::importData(html, QStringLiteral("fuzz-again.html"));
-    if (!second.ok || second.links != links || second.skippedLinks() != 0 || second.flattened != 0)
+    if (!second.ok || second.links != links || second.skippedLinks() != 0)
+        __builtin_trap();
+    // The folder the model is exported as is one level more: folders at the depth limit come back
+    // flattened, their links one level up.
+    if (deepestFolder >= BookmarkFile::MaxDepth) {
+        if (second.flattened == 0)
+            __builtin_trap();
+        return 0;
+    }
+    if (second.flattened != 0)
         __builtin_trap();
     // The export writes the imported model as a folder of its own.
     if (second.model->childCount() != 1)

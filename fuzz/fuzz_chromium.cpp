@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const BookmarkImport result =
         ChromiumBookmarks::importData(bytes, QStringLiteral("Bookmarks"), QStringLiteral("Chromium — fuzz"));
     if (!result.ok) {
-        if (result.model || result.error.isEmpty())
+        if (result.model || !result.error.isError())
             __builtin_trap();
         return 0;
     }

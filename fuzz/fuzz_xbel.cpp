@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     const BookmarkImport first = Xbel::importData(bytes, QStringLiteral("fuzz.xbel"));
     if (!first.ok) {
-        if (first.model || first.error.isEmpty())
+        if (first.model || !first.error.isError())
             __builtin_trap();
         return 0;
     }

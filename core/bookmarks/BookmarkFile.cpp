@@ -36,6 +36,19 @@ constexpr char TitleAttribute[] = "linquary_title";
 // Stands for a <BR> in the text of a description until it is split into lines.
 constexpr char16_t LineBreakMark = u'\uE000';
 
+// The parser's UTF-8 as it stands. QString::fromUtf8 drops a U+FEFF at the start, and the parser hands
+// a long text over in pieces of about a thousand bytes, so one of them could begin with it.
+// An attribute without a value ("<A HREF>") has none: null.
+QString fromParser(const xmlChar *text, qsizetype length = -1)
+{
+    if (!text)
+        return QString();
+    const char *bytes = reinterpret_cast<const char *>(text);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return utf8.decode(QByteArrayView(bytes, length < 0 ? qsizetype(std::strlen(bytes)) : length));
+}
+
 bool isAsciiSpace(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
@@ -124,7 +137,7 @@ public:
             m_recordedTitle.reset();
             for (int i = 0; attributes && attributes[i]; i += 2) {
                 const auto value = [&] {
-                    return QString::fromUtf8(reinterpret_cast<const char *>(attributes[i + 1]));
+                    return fromParser(attributes[i + 1]);
                 };
                 if (sameName(attributes[i], "href"))
                     m_href = value();
@@ -198,7 +211,7 @@ public:
     {
         if (m_ignoredDepth || m_collect == Collect::None || length <= 0)
             return;
-        m_text += QString::fromUtf8(reinterpret_cast<const char *>(characters), length);
+        m_text += fromParser(characters, length);
     }
 
     void finish()

@@ -77,17 +77,55 @@ QString accountName(bool user, unsigned id)
     return (user ? QStringLiteral("user %1") : QStringLiteral("group %1")).arg(id);
 }
 
-// Follows symbolic links, so the file they name is replaced and the links stay.
-QString finalTarget(const QString &path)
+// Whether following the link at path (lstat in link) is refused the way the kernel's protected_symlinks
+// refuses it: another user's link in a sticky folder everybody may write to, unless the folder is the
+// link owner's. Another user could otherwise make us replace a file of ours outside that folder.
+bool protectedLink(const QByteArray &path, const struct stat &link)
 {
-    QString target = QFileInfo(path).absoluteFilePath();
+    if (link.st_uid == ::geteuid())
+        return false;
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? path.left(slash) : QByteArrayLiteral("/");
+    struct stat dir = {};
+    if (::stat(folder.constData(), &dir) != 0)
+        return false; // the open that follows fails with the reason
+    return (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH) && dir.st_uid != link.st_uid;
+}
+
+// Whether a link on the way to the absolute path, a folder's or its own, may not be followed; *refused
+// names it.
+bool refusedOnTheWay(const QString &path, QString *refused)
+{
+    const QByteArray native = QFile::encodeName(path);
+    for (qsizetype end = 1; end <= native.size(); ++end) {
+        if (end < native.size() && native[end] != '/')
+            continue;
+        const QByteArray prefix = native.left(end);
+        struct stat st = {};
+        if (prefix.endsWith('/') || ::lstat(prefix.constData(), &st) != 0)
+            continue;
+        if (S_ISLNK(st.st_mode) && protectedLink(prefix, st)) {
+            *refused = QFile::decodeName(prefix);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Follows symbolic links, so the file they name is replaced and the links stay. False, with the link in
+// *refused, for a link that may not be followed.
+bool finalTarget(const QString &path, QString *target, QString *refused)
+{
+    *target = QFileInfo(path).absoluteFilePath();
     for (int i = 0; i < 40; ++i) {
-        const QFileInfo info(target);
+        if (refusedOnTheWay(*target, refused))
+            return false;
+        const QFileInfo info(*target);
         if (!info.isSymLink())
             break;
-        target = info.symLinkTarget();
+        *target = info.symLinkTarget();
     }
-    return target;
+    return true;
 }
 
 } // namespace
@@ -150,7 +188,14 @@ bool AtomicFile::open(const QString &path)
     discard();
     m_error = 0;
     m_errorText.clear();
-    m_path = finalTarget(path);
+    QString refused;
+    if (!finalTarget(path, &m_path, &refused)) {
+        m_error = EACCES;
+        m_errorText = QStringLiteral("%1 is another user's symbolic link in a folder everybody may write "
+                                     "to; it is not followed")
+                          .arg(refused);
+        return false;
+    }
     const QFileInfo info(m_path);
     m_name = QFile::encodeName(info.fileName());
     if (m_name.isEmpty())

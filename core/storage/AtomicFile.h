@@ -13,7 +13,9 @@ public:
     Q_DISABLE_COPY_MOVE(AtomicFile)
 
     // Creates an unnamed file in the target's folder (a hidden ".<name>.lqsave-<pid>-<random>" file where
-    // the filesystem has no unnamed files). Follows a symbolic link at path to the file it names.
+    // the filesystem has no unnamed files). Follows a symbolic link at path to the file it names, except
+    // another user's link in a sticky folder everybody may write to (refused with EACCES, as the kernel's
+    // fs.protected_symlinks refuses it).
     bool open(const QString &path);
     // Writes all of data; false on the first failure (see error()).
     bool write(const void *data, qint64 length);

@@ -335,6 +335,76 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(contents(real), QByteArray("new"));
     }
+
+    // As the kernel's fs.protected_symlinks: in a sticky folder everybody may write to, a link is followed
+    // only when it is ours or the folder owner's; another user's link fails the open, naming it, and the
+    // file it names stays as it was.
+    void protectedSymlinks_data()
+    {
+        QTest::addColumn<bool>("sticky");
+        QTest::addColumn<bool>("linkTheirs");
+        QTest::addColumn<bool>("folderTheirs");
+        QTest::addColumn<bool>("toFolder");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("our link in a sticky shared folder") << true << false << false << false << true;
+        QTest::newRow("another user's link in a sticky shared folder")
+            << true << true << false << false << false;
+        QTest::newRow("another user's link to a folder, in a sticky shared folder")
+            << true << true << false << true << false;
+        QTest::newRow("the folder owner's link") << true << true << true << false << true;
+        QTest::newRow("another user's link in a shared folder that is not sticky")
+            << false << true << false << false << true;
+    }
+    void protectedSymlinks()
+    {
+        QFETCH(bool, sticky);
+        QFETCH(bool, linkTheirs);
+        QFETCH(bool, folderTheirs);
+        QFETCH(bool, toFolder);
+        QFETCH(bool, followed);
+        const passwd *nobody = ::getpwnam("nobody");
+        if ((linkTheirs || folderTheirs) && (::geteuid() != 0 || !nobody))
+            QSKIP("only root can make a link that belongs to another user");
+        const QString outside = freshFolder() + QStringLiteral("/mine.lqy");
+        put(outside, "old");
+        // Made under /tmp as a shared folder would be: everybody may write, and maybe only remove their own.
+        QTemporaryDir shared(QDir::tempPath() + QStringLiteral("/lq-shared-XXXXXX"));
+        QVERIFY(shared.isValid());
+        const QByteArray folder = QFile::encodeName(shared.path());
+        QCOMPARE(::chmod(folder.constData(), sticky ? 01777 : 0777), 0);
+        const QString linkName = toFolder ? QStringLiteral("folder") : QStringLiteral("notebook.lqy");
+        const QString link = shared.filePath(linkName);
+        QVERIFY(QFile::link(toFolder ? QFileInfo(outside).absolutePath() : outside, link));
+        const QString target = toFolder ? link + QStringLiteral("/mine.lqy") : link;
+        if (linkTheirs)
+            QCOMPARE(::lchown(QFile::encodeName(link).constData(), nobody->pw_uid, gid_t(-1)), 0);
+        if (folderTheirs)
+            QCOMPARE(::chown(folder.constData(), nobody->pw_uid, gid_t(-1)), 0);
+
+        AtomicFile file;
+        const bool opened = file.open(target);
+        QCOMPARE(opened, followed);
+        if (opened) {
+            QVERIFY(file.write("new", 3));
+            QVERIFY2(file.commit(), qPrintable(file.errorString()));
+            QCOMPARE(contents(outside), QByteArray("new"));
+        } else {
+            QCOMPARE(file.error(), EACCES);
+            QVERIFY2(file.errorString().contains(link), qPrintable(file.errorString()));
+            QVERIFY(!file.commit());
+            QCOMPARE(contents(outside), QByteArray("old"));
+            // A notebook save goes the same way and says why.
+            NotebookNode root;
+            root.appendChild(std::make_unique<NotebookNode>(QStringLiteral("Model")));
+            NotebookIO io;
+            QVERIFY(!io.WriteNotebook(root, target));
+            QVERIFY2(io.errorString().contains(link), qPrintable(io.errorString()));
+            QCOMPARE(contents(outside), QByteArray("old"));
+        }
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(entries(shared.path()), QStringList{linkName});
+        QCOMPARE(entries(QFileInfo(outside).absolutePath()), QStringList{QStringLiteral("mine.lqy")});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAtomicFile)

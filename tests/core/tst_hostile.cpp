@@ -1,5 +1,6 @@
 // Crafted, damaged and hostile notebook files: each must load as damaged or not
 // a notebook, never crash or hang.
+#include "BookmarkFile.h"
 #include "CfbBuilder.h"
 #include "NotebookIO.h"
 
@@ -8,11 +9,64 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <limits>
 
 using namespace cfbtest;
 
 namespace {
+
+// A tree as text: one row per node, its depth, title and lines.
+QStringList shape(const NotebookNode &node, int depth = 0)
+{
+    QStringList rows{QString::number(depth) + u'|' + node.text() + u'|' +
+                     (node.hasDetailList() ? node.detailList()->join(u'\x1f') : QStringLiteral("-"))};
+    for (int i = 0; i < node.childCount(); ++i)
+        rows += shape(*node.child(i), depth + 1);
+    return rows;
+}
+
+int deepestFolder(const NotebookNode &node, int depth = 0)
+{
+    int deepest = node.hasDetailList() && node.childCount() == 0 ? 0 : depth;
+    for (int i = 0; i < node.childCount(); ++i)
+        deepest = std::max(deepest, deepestFolder(*node.child(i), depth + 1));
+    return deepest;
+}
+
+// A bookmark file imported, exported and imported again: the same links and texts, or an error.
+void bookmarksRoundTrip(const QByteArray &data, const QString &name)
+{
+    BookmarkImport first = BookmarkFile::importData(data, name);
+    if (!first.ok) {
+        QVERIFY(!first.model);
+        QVERIFY(first.error.isError());
+        return;
+    }
+    const QStringList before = shape(*first.model);
+    const int deepest = deepestFolder(*first.model);
+    const int links = first.links;
+    NotebookNode root;
+    root.appendChild(std::move(first.model));
+    BookmarkExport exported;
+    const QByteArray html = BookmarkFile::exportData(root, QStringLiteral("Exported"), &exported);
+    QVERIFY(exported.ok);
+    const BookmarkImport second = BookmarkFile::importData(html, name);
+    QVERIFY(second.ok);
+    QCOMPARE(second.links, links);
+    // The model is exported as a folder, one level more: folders at the limit come back flattened.
+    if (deepest >= BookmarkFile::MaxDepth) {
+        QVERIFY(second.flattened > 0);
+        return;
+    }
+    QCOMPARE(second.flattened, 0);
+    QCOMPARE(second.model->childCount(), 1);
+    QStringList after = shape(*second.model->child(0));
+    QCOMPARE(after.size(), before.size());
+    after.first() = before.first(); // the model came back as a folder of the same name
+    for (qsizetype i = 0; i < before.size(); ++i)
+        QCOMPARE(after[i], before[i]);
+}
 
 enum Case {
     EmptyFile,
@@ -548,18 +602,104 @@ private Q_SLOTS:
         QVERIFY(outcomes[1] + outcomes[2] > 0);
     }
 
-    // Inputs the fuzzers once crashed on: they load without a crash, whatever the outcome.
+    // A U+FEFF in a bookmark's texts is kept wherever it falls, also where the parser hands over a long
+    // text in pieces (every thousand bytes or so) or an attribute begins with it.
+    void bookmarkTextsKeepByteOrderMarks_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("description");
+        const QString mark(QChar(0xFEFF));
+        QTest::newRow("at the start of the title") << mark + QStringLiteral("Title") << QString();
+        for (const int length : {999, 1000, 1001, 2000, 4000})
+            QTest::addRow("after %d characters of title", length)
+                << QString(length, u'x') + mark + QStringLiteral("q") + mark << QString();
+        QTest::newRow("after 1000 characters of description")
+            << QStringLiteral("Title") << QString(1000, u'y') + mark + QStringLiteral("z");
+    }
+    void bookmarkTextsKeepByteOrderMarks()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, description);
+        QString html =
+            QStringLiteral("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n<DT><A HREF=\"http://h.test/\">") +
+            title + QStringLiteral("</A>\n");
+        if (!description.isEmpty())
+            html += QStringLiteral("<DD>") + description + u'\n';
+        html += QStringLiteral("</DL>\n");
+        const BookmarkImport r = BookmarkFile::importData(html.toUtf8(), QStringLiteral("marks.html"));
+        QVERIFY(r.ok);
+        QCOMPARE(r.links, 1);
+        const NotebookNode *link = r.model->child(0);
+        QCOMPARE(link->text(), title);
+        if (!description.isEmpty())
+            QCOMPARE(link->line(LineFirstComment), description);
+        bookmarksRoundTrip(html.toUtf8(), QStringLiteral("marks.html"));
+    }
+
+    // Attributes without a value: no address, kind or title, never a crash.
+    void bookmarkAttributesWithoutValue_data()
+    {
+        QTest::addColumn<QByteArray>("link");
+        QTest::addColumn<int>("links");
+        QTest::newRow("address") << QByteArray("<DT><A HREF>a</A>") << 0;
+        QTest::newRow("kind and title")
+            << QByteArray("<DT><A HREF=\"http://h.test/\" LINQUARY_KIND LINQUARY_TITLE>a</A>") << 1;
+        QTest::newRow("guessed scheme and folder link")
+            << QByteArray("<DT><A HREF=\"http://h.test/\" LINQUARY_GUESSED_SCHEME LINQUARY_FOLDER_LINK>a</A>")
+            << 1;
+    }
+    void bookmarkAttributesWithoutValue()
+    {
+        QFETCH(QByteArray, link);
+        QFETCH(int, links);
+        const QByteArray html = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n" + link + "\n</DL>\n";
+        const BookmarkImport r = BookmarkFile::importData(html, QStringLiteral("bare.html"));
+        QVERIFY(r.ok);
+        QCOMPARE(r.links, links);
+        bookmarksRoundTrip(html, QStringLiteral("bare.html"));
+    }
+
+    // Folders nested as deep as an import takes: every link comes in, and again after an export, where
+    // the deepest folder is one level too deep and is flattened.
+    void bookmarksAtDepthLimit()
+    {
+        QByteArray html = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n";
+        for (int depth = 1; depth <= BookmarkFile::MaxDepth; ++depth)
+            html += "<DT><H3>f" + QByteArray::number(depth) + "</H3>\n<DL><p>\n";
+        html += "<DT><A HREF=\"http://h.test/deep\">deep</A>\n";
+        for (int depth = 1; depth <= BookmarkFile::MaxDepth; ++depth)
+            html += "</DL><p>\n";
+        html += "<DT><A HREF=\"http://h.test/top\">top</A>\n</DL>\n";
+        const BookmarkImport r = BookmarkFile::importData(html, QStringLiteral("deep.html"));
+        QVERIFY(r.ok);
+        QCOMPARE(r.folders, BookmarkFile::MaxDepth);
+        QCOMPARE(r.flattened, 0);
+        QCOMPARE(r.links, 2);
+        QCOMPARE(deepestFolder(*r.model), BookmarkFile::MaxDepth);
+        bookmarksRoundTrip(html, QStringLiteral("deep.html"));
+    }
+
+    // Inputs the fuzzers once stopped on, named after their target: they load without a crash, whatever
+    // the outcome; a bookmark file also comes back the same after an export.
+    void fuzzRegressions_data()
+    {
+        QTest::addColumn<QString>("path");
+        const QDir dir(QStringLiteral(LINQUARY_FIXTURES "/fuzz-regressions"));
+        for (const QString &name : dir.entryList(QDir::Files))
+            QTest::newRow(qPrintable(name)) << dir.filePath(name);
+    }
     void fuzzRegressions()
     {
-        const QDir dir(QStringLiteral(LINQUARY_FIXTURES "/fuzz-regressions"));
-        const QStringList files = dir.entryList(QDir::Files);
-        for (const QString &name : files) {
-            const NotebookLoadResult r = NotebookIO().LoadNotebook(dir.filePath(name));
-            qInfo("%s: outcome %d", qPrintable(name), int(r.status));
-            QVERIFY(r.root);
-        }
-        if (files.isEmpty())
-            QSKIP("no fuzz regression inputs yet");
+        QFETCH(QString, path);
+        const QString name = QFileInfo(path).fileName();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray data = file.readAll();
+        if (name.startsWith(QLatin1String("bookmarks-")))
+            bookmarksRoundTrip(data, name);
+        const NotebookLoadResult r = NotebookIO().LoadNotebook(path);
+        qInfo("%s: outcome %d", qPrintable(name), int(r.status));
+        QVERIFY(r.root);
     }
 };
 
