@@ -111,12 +111,17 @@ void openSomeModels(QTreeView *view)
 struct Keystrokes
 {
     std::vector<double> first, further, clear;
+    double veryFirst = -1; // the first of all: every text is folded then
     void add(const QString &previous, const QString &text, double ms)
     {
+        if (veryFirst < 0 && !text.isEmpty())
+            veryFirst = ms;
         (text.isEmpty() ? clear : previous.isEmpty() ? first : further).push_back(ms);
     }
     void report(const QString &key, const QString &what) const
     {
+        row(key + QStringLiteral(".veryfirst"), veryFirst, "ms",
+            what + QStringLiteral(": the very first keystroke (every text folded), one"));
         row(key + QStringLiteral(".first"), median(first), "ms",
             what + QStringLiteral(": first keystroke, median"));
         row(key + QStringLiteral(".further"), median(further), "ms",
@@ -160,6 +165,10 @@ void benchWindow(Shape shape)
     }
     k.report(QStringLiteral("find.window.%1").arg(name),
              QStringLiteral("find %1 100k, the window as it stands").arg(name));
+    std::printf("TARGET\tfind %s 100k, window: first keystroke, median ms\t%.3f\t<=\t100\n", qPrintable(name),
+                median(k.first));
+    std::printf("TARGET\tfind %s 100k, window: further keystrokes, slowest ms\t%.3f\t<=\t50\n",
+                qPrintable(name), maxOf(k.further));
 }
 
 // The window's find steps over the core alone, the expansion saved from the indexes the view holds
@@ -221,6 +230,8 @@ void benchFindSequence(Shape shape)
         }
         count.setText(QStringLiteral("%1 of %2").arg(filter.matchCount()).arg(notebook.nodeCount()));
     };
+    // BENCH_TRACE=1: every keystroke's time on stderr.
+    const bool trace = qEnvironmentVariableIsSet("BENCH_TRACE");
     Keystrokes k;
     QString previous;
     for (int round = 0; round < Rounds; ++round) {
@@ -229,12 +240,18 @@ void benchFindSequence(Shape shape)
             apply(text);
             QCoreApplication::processEvents();
             view.viewport()->repaint();
-            k.add(previous, text, nowMs() - start);
+            const double ms = nowMs() - start;
+            k.add(previous, text, ms);
+            if (trace)
+                std::fprintf(stderr, "%s round %d [%s] %.1f ms\n", qPrintable(name), round, qPrintable(text),
+                             ms);
             previous = text;
         }
     }
     const QString key = QStringLiteral("find.core.%1").arg(name);
     k.report(key, QStringLiteral("find %1 100k, the find steps over the core").arg(name));
+    std::printf("TARGET\tfind %s 100k: the very first keystroke, ms\t%.3f\t<=\t100\n", qPrintable(name),
+                k.veryFirst);
     std::printf("TARGET\tfind %s 100k: first keystroke, median ms\t%.3f\t<=\t100\n", qPrintable(name),
                 median(k.first));
     std::printf("TARGET\tfind %s 100k: further keystrokes, slowest ms\t%.3f\t<=\t50\n", qPrintable(name),
@@ -297,7 +314,11 @@ int main(int argc, char **argv)
     // The cached folding should keep the filter, with every kept row mapped, near one naive pass.
     std::printf("TARGET\tfind wide 100k: filter / plain linear scan\t%.3f\t<=\t2\n",
                 scanMs > 0 ? proxyMs / scanMs : 0);
+    // BENCH_FIND_SHAPES=flat,deep50 runs only those (for profiling one of them).
+    const QString only = qEnvironmentVariable("BENCH_FIND_SHAPES");
     for (Shape shape : {Shape::Wide, Shape::Flat, Shape::Deep50}) {
+        if (!only.isEmpty() && !only.split(u',').contains(QLatin1String(shapeName(shape))))
+            continue;
         benchWindow(shape);
         benchFindSequence(shape);
     }

@@ -309,9 +309,11 @@ int main(int argc, char **argv)
         return saveRssChild(shape, std::atoi(argv[3]), QString::fromLocal8Bit(argv[4]));
     }
     if (argc >= 3 && !std::strcmp(argv[1], "loadonce")) {
-        // One load in a fresh process, as a user's open is: the time of the load; the tree is then
-        // released as the process ends, which the caller's whole-process time includes.
+        // One load in a fresh process, as a user's open is: the time of the load. The tree is then
+        // left to the system as the program leaves it (NotebookNode::endingProcess); the caller's
+        // whole-process time includes the exit.
         QCoreApplication app(argc, argv);
+        NotebookNode::endingProcess();
         const double start = nowMs();
         NotebookLoadResult r = NotebookIO().LoadNotebook(QString::fromLocal8Bit(argv[2]));
         std::printf("%.3f %d\n", nowMs() - start, int(r.status));
@@ -321,6 +323,7 @@ int main(int argc, char **argv)
     if (argc >= 4 && !std::strcmp(argv[1], "saveonce")) {
         // Loads a notebook (not timed) and writes it once: the time of the write.
         QCoreApplication app(argc, argv);
+        NotebookNode::endingProcess();
         NotebookLoadResult r = NotebookIO().LoadNotebook(QString::fromLocal8Bit(argv[2]));
         const double start = nowMs();
         const bool ok = NotebookIO().WriteNotebook(*r.root, QString::fromLocal8Bit(argv[3]));

@@ -143,15 +143,15 @@ def run_once(cmd, cap, sample=False, env=None, capture=True):
                rc=proc.returncode)
 
 
-def paired(cmds, reps, cap, sample=False):
+def paired(cmds, reps, cap, sample=False, envs=None):
     """Runs the commands alternately, A B A B ..., each a fresh process; a command that hits the cap is
-    not run again. Returns name -> list of Run."""
+    not run again. envs: name -> environment for that command. Returns name -> list of Run."""
     runs = {name: [] for name in cmds}
     for _ in range(reps):
         for name, cmd in cmds.items():
             if runs[name] and runs[name][-1].timed_out:
                 continue
-            runs[name].append(run_once(cmd, cap, sample))
+            runs[name].append(run_once(cmd, cap, sample, env=(envs or {}).get(name)))
     return runs
 
 
@@ -222,6 +222,18 @@ def whole_process(table, build, data):
             table.add(f"cat.warm.{shape}.{items}", med(warm), "ms", f"{what} cat, warm cache, median")
             table.add(f"cat.cold.{shape}.{items}", med(cold), "ms",
                       f"{what} cat, cold (posix_fadvise DONTNEED first), median")
+    # Where a fresh process's first load loses against a warm one: first touches of a new heap. The
+    # same load with the heap on huge pages (glibc's tunable), paired with the plain one, shows it.
+    path = os.path.join(data, "wide-100000.lqy")
+    if os.path.exists(path):
+        print("page-fault lead, wide 100000 ...", file=sys.stderr, flush=True)
+        huge = dict(os.environ, GLIBC_TUNABLES="glibc.malloc.hugetlb=1")
+        runs = paired({"plain": [bench, "loadonce", path], "huge": [bench, "loadonce", path]}, 5, 60,
+                      envs={"huge": huge})
+        table.add("thp.plain.wide.100000", med(runs["plain"]), "ms",
+                  "wide 100000 load, whole process, paired with the next row, median")
+        table.add("thp.huge.wide.100000", med(runs["huge"]), "ms",
+                  "wide 100000 load, whole process, heap on huge pages (glibc.malloc.hugetlb=1), median")
     # Saves: ours and libgsf's writer alternately, each process timing its own write.
     for items in (100000,):
         path = os.path.join(data, f"wide-{items}.lqy")

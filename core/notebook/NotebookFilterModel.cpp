@@ -4,13 +4,17 @@
 #include "NotebookModel.h"
 
 #include <QRegularExpression>
+#include <QThread>
 
 #include <cstring>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace {
+
+constexpr int PrefetchRows = 8;
 
 bool isAscii(QStringView text)
 {
@@ -60,6 +64,18 @@ void appendFolded(QByteArray &out, const QString &text)
     const char16_t *c = QStringView(text).utf16();
     for (qsizetype i = 0, n = text.size(); i < n; ++i)
         d[i] = char(unsigned(c[i] - u'A') < 26u ? c[i] + (u'a' - u'A') : c[i]);
+}
+
+// The node's text and detail lines, each folded, joined by line feeds.
+void appendTexts(QByteArray &out, const NotebookNode &node)
+{
+    appendFolded(out, node.text());
+    if (const auto &list = node.detailList()) {
+        for (const QString &line : *list) {
+            out += '\n';
+            appendFolded(out, line);
+        }
+    }
 }
 
 } // namespace
@@ -133,6 +149,9 @@ void NotebookFilterModel::setFindText(const QString &text)
     ++m_generation;
     m_pinned.clear();
     m_matchCount = -1;
+    // A first search folds every text anyway (the count needs them all): at once, in bulk.
+    if (m_notebook && !m_words.isEmpty() && m_entries.empty())
+        foldEverything();
     // One layout change rather than invalidateFilter()'s signal per removed or inserted run of
     // rows: with many rows open, the view lays itself out once.
     invalidate();
@@ -222,22 +241,90 @@ void NotebookFilterModel::clearCache() const
 
 NotebookFilterModel::Folded &NotebookFilterModel::folded(const NotebookNode *node) const
 {
-    if (auto it = m_slots.constFind(node); it != m_slots.constEnd())
+    // The slot the node keeps is tried first: mapping a big group looks up every child, and the node
+    // is in the cache already, the hash's buckets are not.
+    const qint32 kept = node->filterSlot();
+    if (kept >= 0 && size_t(kept) < m_entries.size() && m_entries[size_t(kept)].node == node)
+        return m_entries[size_t(kept)];
+    if (auto it = m_slots.constFind(node); it != m_slots.constEnd()) {
+        node->setFilterSlot(qint32(*it));
         return m_entries[size_t(*it)];
+    }
     Folded entry;
     entry.node = node;
     entry.offset = m_buffer.size();
-    appendFolded(m_buffer, node->text());
-    if (const auto &list = node->detailList()) {
-        for (const QString &line : *list) {
-            m_buffer += '\n';
-            appendFolded(m_buffer, line);
-        }
-    }
+    appendTexts(m_buffer, *node);
     entry.length = m_buffer.size() - entry.offset;
     m_slots.insert(node, qsizetype(m_entries.size()));
+    node->setFilterSlot(qint32(m_entries.size()));
     m_entries.push_back(entry);
     return m_entries.back();
+}
+
+void NotebookFilterModel::foldEverything() const
+{
+    std::vector<const NotebookNode *> nodes;
+    nodes.reserve(size_t(m_notebook->nodeCount()));
+    std::vector<const NotebookNode *> pending{m_notebook->root()};
+    while (!pending.empty()) {
+        const NotebookNode *node = pending.back();
+        pending.pop_back();
+        if (!node->isRoot())
+            nodes.push_back(node);
+        for (int i = node->childCount() - 1; i >= 0; --i)
+            pending.push_back(node->child(i));
+    }
+    // Reading the texts is most of the work (each lies in its own block of memory) and changes nothing
+    // shared: a large notebook shares it out among a few threads, each folding into a part of its own.
+    struct Part
+    {
+        QByteArray buffer;
+        std::vector<Folded> entries;
+    };
+    constexpr size_t PerThread = 20'000;
+    const size_t threads = std::clamp<size_t>(nodes.size() / PerThread, 1,
+                                              size_t(std::clamp(QThread::idealThreadCount(), 1, 4)));
+    const size_t chunk = (nodes.size() + threads - 1) / threads;
+    std::vector<Part> parts(threads);
+    auto foldPart = [&nodes, &parts, chunk](size_t t) {
+        Part &part = parts[t];
+        const size_t from = std::min(nodes.size(), t * chunk);
+        const size_t to = std::min(nodes.size(), from + chunk);
+        part.entries.reserve(to - from);
+        for (size_t i = from; i < to; ++i) {
+            Folded entry;
+            entry.node = nodes[i];
+            entry.offset = part.buffer.size();
+            appendTexts(part.buffer, *nodes[i]);
+            entry.length = part.buffer.size() - entry.offset;
+            part.entries.push_back(entry);
+        }
+    };
+    std::vector<std::thread> workers;
+    for (size_t t = 1; t < threads; ++t)
+        workers.emplace_back(foldPart, t);
+    foldPart(0);
+    for (std::thread &w : workers)
+        w.join();
+
+    qsizetype bytes = m_buffer.size();
+    for (const Part &part : parts)
+        bytes += part.buffer.size();
+    m_buffer.reserve(bytes);
+    m_entries.reserve(m_entries.size() + nodes.size());
+    m_slots.reserve(qsizetype(m_entries.size() + nodes.size()));
+    for (Part &part : parts) {
+        const qsizetype base = m_buffer.size();
+        m_buffer += part.buffer;
+        part.buffer = QByteArray();
+        for (Folded &entry : part.entries) {
+            entry.offset += base;
+            m_slots.insert(entry.node, qsizetype(m_entries.size()));
+            entry.node->setFilterSlot(qint32(m_entries.size()));
+            m_entries.push_back(entry);
+        }
+    }
+    m_complete = true;
 }
 
 bool NotebookFilterModel::entryMatches(Folded &entry) const
@@ -282,7 +369,12 @@ bool NotebookFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sou
         return true;
     if (!m_notebook)
         return indexMatches(sourceModel()->index(sourceRow, 0, sourceParent));
-    return shown(m_notebook->nodeFromIndex(sourceParent)->child(sourceRow));
+    const NotebookNode *parent = m_notebook->nodeFromIndex(sourceParent);
+    // The proxy asks about a group's rows in order: fetching a node a few rows ahead hides the
+    // cache miss of each one (nodes lie apart in memory, between their texts).
+    if (sourceRow + PrefetchRows < parent->childCount())
+        parent->child(sourceRow + PrefetchRows)->prefetch();
+    return shown(parent->child(sourceRow));
 }
 
 bool NotebookFilterModel::shown(const NotebookNode *node) const
@@ -371,16 +463,20 @@ int NotebookFilterModel::matchCount() const
             // More than half the entries are of changed or removed nodes: start again.
             if (m_entries.size() > 2 * size_t(m_slots.size()) + 1024)
                 clearCache();
-            std::vector<const NotebookNode *> pending{m_notebook->root()};
-            while (!pending.empty()) {
-                const NotebookNode *node = pending.back();
-                pending.pop_back();
-                for (int i = node->childCount() - 1; i >= 0; --i) {
-                    folded(node->child(i));
-                    pending.push_back(node->child(i));
+            if (m_entries.empty()) {
+                foldEverything();
+            } else {
+                std::vector<const NotebookNode *> pending{m_notebook->root()};
+                while (!pending.empty()) {
+                    const NotebookNode *node = pending.back();
+                    pending.pop_back();
+                    for (int i = node->childCount() - 1; i >= 0; --i) {
+                        folded(node->child(i));
+                        pending.push_back(node->child(i));
+                    }
                 }
+                m_complete = true;
             }
-            m_complete = true;
         }
         for (Folded &entry : m_entries)
             if (entry.node && entryMatches(entry))

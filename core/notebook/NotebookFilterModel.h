@@ -74,6 +74,8 @@ private:
     };
     // The node's entry, folded on first use.
     Folded &folded(const NotebookNode *node) const;
+    // Folds every node of the notebook into an empty cache, in tree order.
+    void foldEverything() const;
     bool entryMatches(Folded &entry) const;
     // The node is kept: it matches, is pinned, or leads to such a node. Worked out once per node and
     // change of words, for a whole subtree at a time.

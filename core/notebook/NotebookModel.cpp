@@ -67,7 +67,11 @@ int NotebookModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.column() > 0)
         return 0;
-    return nodeFromIndex(parent)->childCount();
+    const NotebookNode *node = nodeFromIndex(parent);
+    // A view laying out a group asks about its rows in order: load the node a few rows on meanwhile.
+    if (const NotebookNode *group = node->parentNode(); group && node->row() + 8 < group->childCount())
+        group->child(node->row() + 8)->prefetch();
+    return node->childCount();
 }
 
 int NotebookModel::columnCount(const QModelIndex &) const

@@ -86,6 +86,15 @@ public:
         m_sortKey = std::make_unique<QCollatorSortKey>(std::move(key));
     }
     void clearSortKey() const { m_sortKey.reset(); }
+    // Where a find filter keeps this node's folded texts; the filter checks that the slot is its own.
+    qint32 filterSlot() const { return m_filterSlot; }
+    void setFilterSlot(qint32 slot) const { m_filterSlot = slot; }
+    // Asks the processor to load the node ahead of its use (the two cache lines it spans).
+    void prefetch() const
+    {
+        __builtin_prefetch(this);
+        __builtin_prefetch(reinterpret_cast<const char *>(this) + 64);
+    }
     // True while the children are known to stand in the model's sort order. Set by the model's sort;
     // cleared by inserting a child, reordering them, or a new text of one of them.
     bool childrenSorted() const { return m_childrenSorted; }
@@ -196,13 +205,14 @@ private:
             m_children[i]->m_row = int(i);
     }
 
-    // Laid out so that the key and the flag cost no more than the node took without them.
+    // 112 bytes on 64-bit systems; the filter slot added 8 of them.
     QString m_text;
     std::optional<QStringList> m_data;
     mutable std::unique_ptr<QCollatorSortKey> m_sortKey;
     NotebookNode *m_parent = nullptr;
     std::vector<std::unique_ptr<NotebookNode>> m_children;
     int m_row = 0;
+    mutable qint32 m_filterSlot = -1;
     qint8 m_imageIndex = 0;
     qint8 m_selectedImageIndex = 0;
     bool m_childrenSorted = false;

@@ -223,6 +223,53 @@ private Q_SLOTS:
         QCOMPARE(proxy.matchCount(), 0);
     }
 
+    // Large enough to be folded on several threads; two filters over one notebook take turns with
+    // the slot each node keeps for them.
+    void aLargeNotebookIsFoldedOnceAndAlike()
+    {
+        NotebookModel m;
+        constexpr int Items = 60'000;
+        for (int g = 0; g < 3; ++g) {
+            const QModelIndex model = m.addModel(QStringLiteral("Group %1").arg(g));
+            for (int i = g; i < Items; i += 3) {
+                const QString title = QStringLiteral("Item %1").arg(i);
+                QStringList comments{QStringLiteral("plain")};
+                if (i % 7 == 0)
+                    comments << QStringLiteral("Marked Café");
+                m.addItemNode(
+                    title, model,
+                    item(title, QStringLiteral("host%1.org").arg(i), QStringLiteral("Http"), comments));
+            }
+        }
+        NotebookFilterModel first, second;
+        first.setSourceModel(&m);
+        second.setSourceModel(&m);
+        const int marked = (Items + 6) / 7;
+        first.setFindText(QStringLiteral("cafe marked"));
+        second.setFindText(QStringLiteral("item 4"));
+        QCOMPARE(first.matchCount(), marked);
+        // "item 4": every title holding a 4.
+        int expectedFours = 0;
+        for (int i = 0; i < Items; ++i)
+            expectedFours += QString::number(i).contains(u'4');
+        QCOMPARE(second.matchCount(), expectedFours);
+        for (int i : {0, 7, 8, 14, 40'001, 59'997, 59'999}) {
+            const QModelIndex node = m.index(i / 3, 0, m.index(i % 3, 0));
+            QCOMPARE(node.data().toString(), QStringLiteral("Item %1").arg(i));
+            QCOMPARE(first.nodeMatches(node), i % 7 == 0);
+            QCOMPARE(second.nodeMatches(node), QString::number(i).contains(u'4'));
+        }
+        QCOMPARE(first.rowCount(first.mapFromSource(m.index(0, 0))), (Items / 3 + 6) / 7);
+        // An edit and a removal reach both.
+        const QModelIndex seven = m.index(7 / 3, 0, m.index(7 % 3, 0));
+        m.setDetailList(seven,
+                        item(QStringLiteral("Item 7"), QStringLiteral("x.org"), QStringLiteral("Http")));
+        m.removeNode(m.index(0, 0, m.index(0, 0)));
+        first.setFindText(QStringLiteral("marked"));
+        QCOMPARE(first.matchCount(), marked - 2);
+        QCOMPARE(second.matchCount(), expectedFours);
+    }
+
     void nodesAddedOrEditedUnderAFilterStayUntilTheWordsChange()
     {
         NotebookModel m;
