@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMainWindow>
+#include <QSet>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -216,15 +217,20 @@ void FindController::applyFind()
 
 void FindController::beginFilter()
 {
-    // Remember every expanded node, also below collapsed ones, to give the tree back as it was.
+    // Remember every expanded node, also below collapsed ones, to give the tree back as it was. The
+    // view holds each expanded row, so asking about the rows held is enough; mapping every inner node
+    // would make the filter map every group of a deep notebook.
     m_expanded.clear();
-    walkNotebook(*m_notebook->root(), [this](const NotebookNode &node, int) {
-        if (node.childCount() == 0)
-            return;
-        const QModelIndex index = m_notebook->indexFromNode(&node);
-        if (m_tree->isExpanded(toView(index)))
+    QSet<QModelIndex> seen;
+    for (const QModelIndex &held : m_filter->heldIndexes()) {
+        if (held.column() != 0 || !m_tree->isExpanded(held))
+            continue;
+        const QModelIndex index = fromView(held);
+        if (index.isValid() && !seen.contains(index)) {
+            seen.insert(index);
             m_expanded.append(index);
-    });
+        }
+    }
     m_selected = selectedNode();
     m_selectedParent = m_selected.parent();
     m_selectedRow = m_selected.isValid() ? m_selected.row() : -1;
