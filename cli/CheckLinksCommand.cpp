@@ -3,6 +3,7 @@
 #include "CheckLinksCommand.h"
 
 #include "CliMessages.h"
+#include "CliOutput.h"
 #include "ExitCodes.h"
 #include "LinkChecker.h"
 #include "LinkReport.h"
@@ -37,19 +38,11 @@ const char Help[] = "\n"
                     "Exit status: 0 nothing broken; 1 something broken; 2 FILE is not a notebook;\n"
                     "64 usage error; 74 standard output not writable.\n";
 
-void err(const QString &message)
-{
-    const QByteArray bytes =
-        (QStringLiteral("linquary-cli: ") + escapeControls(message) + QLatin1Char('\n')).toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-}
+using CliOutput::err;
 
 int usageError(const QString &message)
 {
-    err(message);
-    std::fputs(Usage, stderr);
-    std::fputs("Try 'linquary-cli check-links --help' for more information.\n", stderr);
-    return ExitUsage;
+    return CliOutput::usageError(message, Usage, "linquary-cli check-links --help");
 }
 
 QString orDash(const QString &text)
@@ -159,8 +152,7 @@ int checkLinksCommand(const QStringList &arguments)
 
     const std::vector<LinkCheckResult> &results = checker.results();
     const QByteArray report = parser.isSet(json) ? linkReportJson(results) : textReport(results);
-    std::fwrite(report.constData(), 1, size_t(report.size()), stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    if (!CliOutput::out(report)) {
         err(QStringLiteral("cannot write to standard output"));
         return ExitIoError;
     }

@@ -2,6 +2,7 @@
 #include "DuplicatesCommand.h"
 
 #include "CliMessages.h"
+#include "CliOutput.h"
 #include "DuplicateIndex.h"
 #include "ExitCodes.h"
 #include "MessageText.h"
@@ -12,16 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cstdio>
-
 namespace {
-
-void err(const QString &message)
-{
-    const QByteArray bytes =
-        (QStringLiteral("linquary-cli: ") + escapeControls(message) + QLatin1Char('\n')).toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-}
 
 QByteArray asJson(const std::vector<DuplicateGroup> &groups)
 {
@@ -68,6 +60,8 @@ QByteArray asText(const std::vector<DuplicateGroup> &groups)
 
 } // namespace
 
+using CliOutput::err;
+
 int duplicatesCommand(const QString &file, bool json)
 {
     NotebookIO io;
@@ -84,8 +78,7 @@ int duplicatesCommand(const QString &file, bool json)
     const DuplicateIndex index(&model);
     const std::vector<DuplicateGroup> groups = index.groups();
     const QByteArray output = json ? asJson(groups) : asText(groups);
-    std::fwrite(output.constData(), 1, size_t(output.size()), stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    if (!CliOutput::out(output)) {
         err(QStringLiteral("cannot write to standard output"));
         return ExitIoError;
     }

@@ -2,6 +2,7 @@
 #include "BookmarkConversion.h"
 #include "CheckLinksCommand.h"
 #include "CliMessages.h"
+#include "CliOutput.h"
 #include "DuplicatesCommand.h"
 #include "ExitCodes.h"
 #include "MessageText.h"
@@ -63,27 +64,12 @@ const char Help[] =
     "74 standard output not writable.\n";
 
 using CliMessages::shown;
-
-// Names and reasons taken from files are quoted with their control characters escaped.
-void err(const QString &message)
-{
-    const QByteArray bytes =
-        (QStringLiteral("linquary-cli: ") + escapeControls(message) + QLatin1Char('\n')).toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-}
+using CliOutput::err;
+using CliOutput::out;
 
 int usageError(const QString &message)
 {
-    err(message);
-    std::fputs(Usage, stderr);
-    std::fputs("Try 'linquary-cli --help' for more information.\n", stderr);
-    return ExitUsage;
-}
-
-bool out(const QByteArray &bytes)
-{
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout);
+    return CliOutput::usageError(message, Usage, "linquary-cli --help");
 }
 
 // Reads file; out of memory is a failure like any other, never an abort.
