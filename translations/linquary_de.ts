@@ -64,6 +64,20 @@
         <source>Bookmark files (*.html *.htm);;XBEL files (*.xbel);;All files (*)</source>
         <translation>Lesezeichendateien (*.html *.htm);;XBEL-Dateien (*.xbel);;Alle Dateien (*)</translation>
     </message>
+    <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 ist bereits vorhanden.
+Soll die Datei ersetzt werden?</translation>
+    </message>
+    <message>
+        <source>&amp;Yes</source>
+        <translation>&amp;Ja</translation>
+    </message>
+    <message>
+        <source>&amp;No</source>
+        <translation>&amp;Nein</translation>
+    </message>
 </context>
 <context>
     <name>BookmarkImport</name>
