@@ -80,6 +80,13 @@ Soll die Datei ersetzt werden?</translation>
     </message>
 </context>
 <context>
+    <name>BookmarkFile</name>
+    <message>
+        <source>line %1: %2</source>
+        <translation>Zeile %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>BookmarkImport</name>
     <message>
         <source>Imported %1 and %2 from &quot;%3&quot;.</source>
@@ -132,6 +139,32 @@ Nicht importiert: %1 (%2).</translation>
     <message>
         <source>folders were</source>
         <translation>Ordner waren</translation>
+    </message>
+</context>
+<context>
+    <name>BookmarkSources</name>
+    <message>
+        <source>it is neither a bookmark file (HTML), XBEL, a Chromium Bookmarks file nor a Firefox places.sqlite</source>
+        <translation>sie ist weder eine Lesezeichendatei (HTML) noch XBEL, eine Chromium-Datei „Bookmarks“ oder eine Firefox-Datei places.sqlite</translation>
+    </message>
+</context>
+<context>
+    <name>ChromiumBookmarks</name>
+    <message>
+        <source>%1 at byte %2</source>
+        <translation>%1 bei Byte %2</translation>
+    </message>
+    <message>
+        <source>a readable Chromium bookmark file</source>
+        <translation>eine lesbare Chromium-Lesezeichendatei</translation>
+    </message>
+    <message>
+        <source>it has no bookmark roots</source>
+        <translation>sie hat keine Lesezeichen-Wurzelordner</translation>
+    </message>
+    <message>
+        <source>a Chromium bookmark file</source>
+        <translation>eine Chromium-Lesezeichendatei</translation>
     </message>
 </context>
 <context>
@@ -330,6 +363,33 @@ Nicht importiert: %1 (%2).</translation>
     <message>
         <source>%1 of %2</source>
         <translation>%1 von %2</translation>
+    </message>
+</context>
+<context>
+    <name>FirefoxPlaces</name>
+    <message>
+        <source>a Firefox bookmark database</source>
+        <translation>eine Firefox-Lesezeichendatenbank</translation>
+    </message>
+    <message>
+        <source>it is not an SQLite database</source>
+        <translation>sie ist keine SQLite-Datenbank</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s SQLite driver is not installed</source>
+        <translation>der SQLite-Treiber von Qt ist nicht installiert</translation>
+    </message>
+    <message>
+        <source>no temporary folder for a copy: %1</source>
+        <translation>kein temporärer Ordner für eine Kopie: %1</translation>
+    </message>
+    <message>
+        <source>a readable Firefox bookmark database</source>
+        <translation>eine lesbare Firefox-Lesezeichendatenbank</translation>
+    </message>
+    <message>
+        <source>it has no bookmark root</source>
+        <translation>sie hat keinen Lesezeichen-Wurzelordner</translation>
     </message>
 </context>
 <context>
@@ -1118,6 +1178,29 @@ Item</source>
     <message>
         <source>Find &amp;Duplicates...</source>
         <translation>&amp;Doppelte Adressen suchen...</translation>
+    </message>
+</context>
+<context>
+    <name>Xbel</name>
+    <message>
+        <source>its root element is &lt;%1&gt;, not &lt;xbel&gt;</source>
+        <translation>ihr Wurzelelement ist &lt;%1&gt;, nicht &lt;xbel&gt;</translation>
+    </message>
+    <message>
+        <source>an XBEL file</source>
+        <translation>eine XBEL-Datei</translation>
+    </message>
+    <message>
+        <source>line %1, column %2</source>
+        <translation>Zeile %1, Spalte %2</translation>
+    </message>
+    <message>
+        <source>it is empty</source>
+        <translation>sie ist leer</translation>
+    </message>
+    <message>
+        <source>a readable XBEL file</source>
+        <translation>eine lesbare XBEL-Datei</translation>
     </message>
 </context>
 <context>

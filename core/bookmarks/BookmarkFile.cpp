@@ -761,7 +761,9 @@ BookmarkImport BookmarkFile::importData(const QByteArray &data, const QString &f
         if (stoppedEarly) {
             result = BookmarkImport();
             result.error = {BookmarkErrorKind::Incomplete, fileName,
-                            QStringLiteral("line %1: %2").arg(state.firstErrorLine).arg(state.firstError)};
+                            QCoreApplication::translate("BookmarkFile", "line %1: %2")
+                                .arg(state.firstErrorLine)
+                                .arg(state.firstError)};
             return result;
         }
         const QString heading = importer.heading();

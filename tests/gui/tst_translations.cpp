@@ -8,10 +8,12 @@
 #include "LinkReport.h"
 #include "LinkStatus.h"
 #include "LinquaryApplication.h"
+#include "Messages.h"
 #include "RecoveryStore.h"
 #include "SpeedBar.h"
 #include "TMainForm.h"
 #include "TestDialogs.h"
+#include "Xbel.h"
 
 #include <QAction>
 #include <QDir>
@@ -213,6 +215,9 @@ private Q_SLOTS:
         BookmarkImport import;
         import.links = 1;
         import.folders = 2;
+        QTest::newRow("bookmark file error")
+            << Messages::bookmarkFailed(Xbel::importData(QByteArray(), QStringLiteral("/tmp/c.xbel")).error)
+            << QStringLiteral("Die Datei /tmp/c.xbel ist nicht eine XBEL-Datei:\nsie ist leer.");
         QTest::newRow("import summary")
             << import.summary(QStringLiteral("/tmp/b.html"))
             << QStringLiteral("1 Link und 2 Ordner aus „/tmp/b.html“ importiert.");
