@@ -25,6 +25,11 @@ bool isXbelName(const QString &path)
 {
     return QFileInfo(path).suffix().compare(QLatin1String("xbel"), Qt::CaseInsensitive) == 0;
 }
+
+bool isXbelFilter(const QString &filter)
+{
+    return Dialogs::filterSuffix(filter).compare(QLatin1String("xbel"), Qt::CaseInsensitive) == 0;
+}
 } // namespace
 
 BookmarkCommands::BookmarkCommands(NotebookDocument *document, QWidget *window)
@@ -50,6 +55,19 @@ void BookmarkCommands::inform(const QString &text)
     message.caption = NotebookDocument::baseCaption();
     message.text = text;
     Dialogs::message(m_window, message);
+}
+
+// The dialog asked about the name as typed; the one with the extension added is asked about here.
+bool BookmarkCommands::confirmReplace(const QString &path)
+{
+    Dialogs::MessageRequest question;
+    question.icon = QMessageBox::Warning;
+    question.caption = NotebookDocument::baseCaption();
+    question.text = tr("%1 already exists.\nDo you want to replace it?").arg(Messages::shownPath(path));
+    question.buttons = QMessageBox::Yes | QMessageBox::No;
+    question.defaultButton = QMessageBox::No;
+    question.buttonTexts = {{QMessageBox::Yes, tr("&Yes")}, {QMessageBox::No, tr("&No")}};
+    return Dialogs::message(m_window, question) == QMessageBox::Yes;
 }
 
 void BookmarkCommands::importBookmarks()
@@ -103,17 +121,24 @@ void BookmarkCommands::exportBookmarks()
     request.directory = startFolder();
     request.fileName = name + QStringLiteral(".html");
     request.confirmOverwrite = true;
-    const std::optional<QString> path = Dialogs::askFileName(m_window, request);
-    if (!path)
+    const std::optional<Dialogs::FileAnswer> answer = Dialogs::askFile(m_window, request);
+    if (!answer)
         return;
+    QString path = answer->fileName;
+    // A name typed without an extension under "XBEL files" is meant as an XBEL file.
+    if (QFileInfo(path).suffix().isEmpty() && isXbelFilter(answer->selectedFilter)) {
+        path += QStringLiteral(".xbel");
+        if (QFileInfo::exists(path) && !confirmReplace(path))
+            return;
+    }
     BookmarkExport result;
     try {
         const NotebookNode &root = *m_document->model()->root();
-        result = isXbelName(*path) ? Xbel::exportFile(root, *path, name)
-                                   : BookmarkFile::exportFile(root, *path, name);
+        result = isXbelName(path) ? Xbel::exportFile(root, path, name)
+                                  : BookmarkFile::exportFile(root, path, name);
     } catch (const std::bad_alloc &) {
         result = BookmarkExport();
-        result.error = {BookmarkErrorKind::OutOfMemory, *path, {}};
+        result.error = {BookmarkErrorKind::OutOfMemory, path, {}};
     }
     if (!result.ok) {
         TMainForm::showErrorBox(m_window, Messages::bookmarkFailed(result.error));
@@ -124,6 +149,6 @@ void BookmarkCommands::exportBookmarks()
             tr("Exported %1 links and %2 folders to \"%3\".\n%4 of a kind other than Http, Https, "
                "Ftp, Email, Gopher and Telnet: written with their own scheme, or as http.")
                 .arg(QString::number(result.links), QString::number(result.folders),
-                     Messages::shownPath(*path),
+                     Messages::shownPath(path),
                      result.otherKinds == 1 ? tr("1 item is") : tr("%1 items are").arg(result.otherKinds)));
 }

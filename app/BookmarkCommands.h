@@ -20,7 +20,7 @@ public:
     // emits imported with it before the summary is shown.
     void importBookmarks();
     // Asks for a file and writes the notebook to it as a bookmark file, or as XBEL when its name
-    // ends in ".xbel".
+    // ends in ".xbel" or is typed without an extension under the XBEL filter (".xbel" is added).
     void exportBookmarks();
 
     // The home folder the browser profiles are looked for in (tests give a made-up one).
@@ -34,6 +34,8 @@ private:
     // The folder the file dialogs start in: the notebook's, when there is one.
     QString startFolder() const;
     void inform(const QString &text);
+    // Asks before an existing file is replaced; true to go on.
+    bool confirmReplace(const QString &path);
 
     NotebookDocument *m_document;
     QWidget *m_window;

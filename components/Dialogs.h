@@ -23,6 +23,12 @@ public:
         bool confirmOverwrite = false; // ask before replacing an existing file
     };
 
+    struct FileAnswer
+    {
+        QString fileName;       // the chosen file's full path
+        QString selectedFilter; // the filter chosen in the dialog: "XBEL files (*.xbel)"
+    };
+
     struct MessageRequest
     {
         QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -40,6 +46,9 @@ public:
     public:
         virtual ~Handler() = default;
         virtual std::optional<QString> fileName(const FileRequest &request) = 0;
+        // The filter the dialog that fileName answered was left on; by default the first, as a
+        // dialog opens on it.
+        virtual QString chosenFilter(const FileRequest &request) { return firstFilter(request.filter); }
         // The button pressed; Cancel (or Escape) is QMessageBox::Cancel.
         virtual QMessageBox::StandardButton message(const MessageRequest &request) = 0;
         // Runs a modal dialog of the program; returns its result (QDialog::Accepted or Rejected).
@@ -52,6 +61,15 @@ public:
 
     // The chosen file's full path, or nothing when the user cancelled.
     static std::optional<QString> askFileName(QWidget *parent, const FileRequest &request);
+    // The chosen file and the filter it was chosen under, or nothing when the user cancelled. In a
+    // save dialog, a name typed without an extension gets the chosen filter's (else defaultSuffix).
+    static std::optional<FileAnswer> askFile(QWidget *parent, const FileRequest &request);
     static QMessageBox::StandardButton message(QWidget *parent, const MessageRequest &request);
     static int exec(QDialog *dialog);
+
+    // "Bookmark files (*.html *.htm)" of "Bookmark files (*.html *.htm);;XBEL files (*.xbel)".
+    static QString firstFilter(const QString &filters);
+    // The extension a filter's first pattern names: "xbel" for "XBEL files (*.xbel)", "html" for
+    // "Bookmark files (*.html *.htm)"; empty for "All files (*)".
+    static QString filterSuffix(const QString &filter);
 };

@@ -8,10 +8,12 @@ src=${2:-$(cd "$(dirname "$0")/.." && pwd)}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
+# The core files whose texts the window shows, one a line.
+core=$(sed "s|^|$src/|" "$src/translations/core-sources.txt")
 for ts in "$src"/translations/linquary_*.ts; do
   copy="$work/$(basename "$ts")"
   cp "$ts" "$copy"
-  "$lupdate" -silent -locations none "$src/app" "$src/components" "$src/dialogs" -extensions cpp,h -ts "$copy"
+  "$lupdate" -silent -locations none "$src/app" "$src/components" "$src/dialogs" $core -extensions cpp,h -ts "$copy"
   unfinished=$(grep -c 'type="unfinished"' "$copy" || true)
   obsolete=$(grep -c -E 'type="(obsolete|vanished)"' "$copy" || true)
   if [ "$unfinished" -ne 0 ] || [ "$obsolete" -ne 0 ]; then

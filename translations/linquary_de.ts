@@ -2,6 +2,37 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>BackupStore</name>
+    <message>
+        <source>The backup of %1 could not be written: %2.</source>
+        <translation>Die Sicherungskopie von %1 konnte nicht geschrieben werden: %2.</translation>
+    </message>
+    <message>
+        <source>, not readable as a notebook</source>
+        <translation>, nicht als Notizbuch lesbar</translation>
+    </message>
+    <message>
+        <source>, 1 model</source>
+        <translation>, 1 Modell</translation>
+    </message>
+    <message>
+        <source>, %1 models</source>
+        <translation>, %1 Modelle</translation>
+    </message>
+    <message>
+        <source>, 1 item</source>
+        <translation>, 1 Eintrag</translation>
+    </message>
+    <message>
+        <source>, %1 items</source>
+        <translation>, %1 Einträge</translation>
+    </message>
+    <message>
+        <source>the folder %1 could not be made</source>
+        <translation>der Ordner %1 konnte nicht angelegt werden</translation>
+    </message>
+</context>
+<context>
     <name>BookmarkCommands</name>
     <message>
         <source>Import Bookmarks</source>
@@ -32,6 +63,108 @@
     <message>
         <source>Bookmark files (*.html *.htm);;XBEL files (*.xbel);;All files (*)</source>
         <translation>Lesezeichendateien (*.html *.htm);;XBEL-Dateien (*.xbel);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 ist bereits vorhanden.
+Soll die Datei ersetzt werden?</translation>
+    </message>
+    <message>
+        <source>&amp;Yes</source>
+        <translation>&amp;Ja</translation>
+    </message>
+    <message>
+        <source>&amp;No</source>
+        <translation>&amp;Nein</translation>
+    </message>
+</context>
+<context>
+    <name>BookmarkFile</name>
+    <message>
+        <source>line %1: %2</source>
+        <translation>Zeile %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>BookmarkImport</name>
+    <message>
+        <source>Imported %1 and %2 from &quot;%3&quot;.</source>
+        <translation>%1 und %2 aus „%3“ importiert.</translation>
+    </message>
+    <message>
+        <source>link</source>
+        <translation>Link</translation>
+    </message>
+    <message>
+        <source>links</source>
+        <translation>Links</translation>
+    </message>
+    <message>
+        <source>folder</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>folders</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>without a scheme: %1</source>
+        <translation>ohne Schema: %1</translation>
+    </message>
+    <message>
+        <source>
+Not imported: %1 (%2).</source>
+        <translation>
+Nicht importiert: %1 (%2).</translation>
+    </message>
+    <message>
+        <source>link to a script, a browser&apos;s own page or nowhere</source>
+        <translation>Link auf ein Skript, eine browsereigene Seite oder nirgendwohin</translation>
+    </message>
+    <message>
+        <source>links to scripts, browsers&apos; own pages or nowhere</source>
+        <translation>Links auf Skripte, browsereigene Seiten oder nirgendwohin</translation>
+    </message>
+    <message>
+        <source>
+%1 nested more than %2 levels deep: their entries were put one level up.</source>
+        <translation>
+%1 mehr als %2 Ebenen tief verschachtelt: Ihre Einträge wurden eine Ebene höher gesetzt.</translation>
+    </message>
+    <message>
+        <source>folder was</source>
+        <translation>Ordner war</translation>
+    </message>
+    <message>
+        <source>folders were</source>
+        <translation>Ordner waren</translation>
+    </message>
+</context>
+<context>
+    <name>BookmarkSources</name>
+    <message>
+        <source>it is neither a bookmark file (HTML), XBEL, a Chromium Bookmarks file nor a Firefox places.sqlite</source>
+        <translation>sie ist weder eine Lesezeichendatei (HTML) noch XBEL, eine Chromium-Datei „Bookmarks“ oder eine Firefox-Datei places.sqlite</translation>
+    </message>
+</context>
+<context>
+    <name>ChromiumBookmarks</name>
+    <message>
+        <source>%1 at byte %2</source>
+        <translation>%1 bei Byte %2</translation>
+    </message>
+    <message>
+        <source>a readable Chromium bookmark file</source>
+        <translation>eine lesbare Chromium-Lesezeichendatei</translation>
+    </message>
+    <message>
+        <source>it has no bookmark roots</source>
+        <translation>sie hat keine Lesezeichen-Wurzelordner</translation>
+    </message>
+    <message>
+        <source>a Chromium bookmark file</source>
+        <translation>eine Chromium-Lesezeichendatei</translation>
     </message>
 </context>
 <context>
@@ -87,6 +220,21 @@
     <message>
         <source>Nothing to paste: %1</source>
         <translation>Nichts einzufügen: %1</translation>
+    </message>
+</context>
+<context>
+    <name>DuplicateIndex</name>
+    <message>
+        <source>Also filed under %1</source>
+        <translation>Auch abgelegt unter %1</translation>
+    </message>
+    <message>
+        <source> and 1 more place</source>
+        <translation> und an 1 weiteren Stelle</translation>
+    </message>
+    <message>
+        <source> and %1 more places</source>
+        <translation> und an %1 weiteren Stellen</translation>
     </message>
 </context>
 <context>
@@ -149,6 +297,21 @@
     </message>
 </context>
 <context>
+    <name>ExternalChange</name>
+    <message>
+        <source>%1 was changed by another program since it was opened.</source>
+        <translation>%1 wurde seit dem Öffnen von einem anderen Programm geändert.</translation>
+    </message>
+    <message>
+        <source>%1 was changed by another program. Reload it?</source>
+        <translation>%1 wurde von einem anderen Programm geändert. Neu laden?</translation>
+    </message>
+    <message>
+        <source>%1 was removed or renamed by another program. Save puts it back.</source>
+        <translation>%1 wurde von einem anderen Programm entfernt oder umbenannt. Speichern legt die Datei wieder an.</translation>
+    </message>
+</context>
+<context>
     <name>FileCommands</name>
     <message>
         <source>Linquary</source>
@@ -200,6 +363,33 @@
     <message>
         <source>%1 of %2</source>
         <translation>%1 von %2</translation>
+    </message>
+</context>
+<context>
+    <name>FirefoxPlaces</name>
+    <message>
+        <source>a Firefox bookmark database</source>
+        <translation>eine Firefox-Lesezeichendatenbank</translation>
+    </message>
+    <message>
+        <source>it is not an SQLite database</source>
+        <translation>sie ist keine SQLite-Datenbank</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s SQLite driver is not installed</source>
+        <translation>der SQLite-Treiber von Qt ist nicht installiert</translation>
+    </message>
+    <message>
+        <source>no temporary folder for a copy: %1</source>
+        <translation>kein temporärer Ordner für eine Kopie: %1</translation>
+    </message>
+    <message>
+        <source>a readable Firefox bookmark database</source>
+        <translation>eine lesbare Firefox-Lesezeichendatenbank</translation>
+    </message>
+    <message>
+        <source>it has no bookmark root</source>
+        <translation>sie hat keinen Lesezeichen-Wurzelordner</translation>
     </message>
 </context>
 <context>
@@ -348,6 +538,90 @@
     </message>
 </context>
 <context>
+    <name>LinkReport</name>
+    <message>
+        <source>Cannot write the report &quot;%1&quot;:
+%2.</source>
+        <translation>Der Bericht „%1“ kann nicht geschrieben werden:
+%2.</translation>
+    </message>
+</context>
+<context>
+    <name>LinkStatus</name>
+    <message>
+        <source>Waiting</source>
+        <translation>Wartet</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Moved</source>
+        <translation>Umgezogen</translation>
+    </message>
+    <message>
+        <source>Redirected</source>
+        <translation>Umgeleitet</translation>
+    </message>
+    <message>
+        <source>Not found</source>
+        <translation>Nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Gone</source>
+        <translation>Entfernt</translation>
+    </message>
+    <message>
+        <source>HTTP error</source>
+        <translation>HTTP-Fehler</translation>
+    </message>
+    <message>
+        <source>Server error</source>
+        <translation>Serverfehler</translation>
+    </message>
+    <message>
+        <source>Timeout</source>
+        <translation>Zeitüberschreitung</translation>
+    </message>
+    <message>
+        <source>No such host</source>
+        <translation>Unbekannter Host</translation>
+    </message>
+    <message>
+        <source>Refused</source>
+        <translation>Abgewiesen</translation>
+    </message>
+    <message>
+        <source>TLS error</source>
+        <translation>TLS-Fehler</translation>
+    </message>
+    <message>
+        <source>Bad reply</source>
+        <translation>Ungültige Antwort</translation>
+    </message>
+    <message>
+        <source>Bad redirect</source>
+        <translation>Ungültige Umleitung</translation>
+    </message>
+    <message>
+        <source>Redirect loop</source>
+        <translation>Umleitungsschleife</translation>
+    </message>
+    <message>
+        <source>Network error</source>
+        <translation>Netzwerkfehler</translation>
+    </message>
+    <message>
+        <source>Bad address</source>
+        <translation>Ungültige Adresse</translation>
+    </message>
+    <message>
+        <source>Not checked</source>
+        <translation>Nicht geprüft</translation>
+    </message>
+</context>
+<context>
     <name>LinquaryApplication</name>
     <message>
         <source>An unexpected error occurred</source>
@@ -480,6 +754,65 @@ Es wurde nichts importiert.</translation>
     </message>
 </context>
 <context>
+    <name>NotebookCommand</name>
+    <message>
+        <source>Add %1</source>
+        <translation>%1 hinzufügen</translation>
+    </message>
+    <message>
+        <source>Edit %1</source>
+        <translation>%1 bearbeiten</translation>
+    </message>
+    <message>
+        <source>Delete %1</source>
+        <translation>%1 löschen</translation>
+    </message>
+    <message>
+        <source>Move %1</source>
+        <translation>%1 verschieben</translation>
+    </message>
+    <message>
+        <source>Rename %1</source>
+        <translation>%1 umbenennen</translation>
+    </message>
+    <message>
+        <source>Delete %1 nodes</source>
+        <translation>%1 Einträge löschen</translation>
+    </message>
+    <message>
+        <source>Change the address of %1</source>
+        <translation>Adresse von %1 ändern</translation>
+    </message>
+    <message>
+        <source>Change %1 addresses</source>
+        <translation>%1 Adressen ändern</translation>
+    </message>
+    <message>
+        <source>Cut %1</source>
+        <translation>%1 ausschneiden</translation>
+    </message>
+    <message>
+        <source>Paste %1</source>
+        <translation>%1 einfügen</translation>
+    </message>
+    <message>
+        <source>Paste %1 nodes</source>
+        <translation>%1 Einträge einfügen</translation>
+    </message>
+    <message>
+        <source>Drop %1</source>
+        <translation>%1 ablegen</translation>
+    </message>
+    <message>
+        <source>Drop %1 nodes</source>
+        <translation>%1 Einträge ablegen</translation>
+    </message>
+    <message>
+        <source>Import Bookmarks</source>
+        <translation>Lesezeichen importieren</translation>
+    </message>
+</context>
+<context>
     <name>RecoveryCommands</name>
     <message>
         <source>Restore Backup</source>
@@ -524,6 +857,37 @@ Es wurde nichts importiert.</translation>
     <message>
         <source>&amp;No</source>
         <translation>&amp;Nein</translation>
+    </message>
+</context>
+<context>
+    <name>RecoveryStore</name>
+    <message>
+        <source>an unsaved notebook</source>
+        <comment>what the changes were made to</comment>
+        <translation>einem ungespeicherten Notizbuch</translation>
+    </message>
+    <message>
+        <source>Linquary was not closed properly. Recover the changes to %1 made before %2?</source>
+        <translation>Linquary wurde nicht ordnungsgemäß beendet. Die vor %2 vorgenommenen Änderungen an %1 wiederherstellen?</translation>
+    </message>
+    <message>
+        <source>the recovery file is not held</source>
+        <translation>die Wiederherstellungsdatei ist nicht gesperrt</translation>
+    </message>
+    <message>
+        <source>the folder %1 could not be made</source>
+        <translation>der Ordner %1 konnte nicht angelegt werden</translation>
+    </message>
+</context>
+<context>
+    <name>RecoveryWriter</name>
+    <message>
+        <source>The recovery file in %1 could not be written: %2.</source>
+        <translation>Die Wiederherstellungsdatei in %1 konnte nicht geschrieben werden: %2.</translation>
+    </message>
+    <message>
+        <source>The recovery file %1 could not be written: %2.</source>
+        <translation>Die Wiederherstellungsdatei %1 konnte nicht geschrieben werden: %2.</translation>
     </message>
 </context>
 <context>
@@ -814,6 +1178,29 @@ Item</source>
     <message>
         <source>Find &amp;Duplicates...</source>
         <translation>&amp;Doppelte Adressen suchen...</translation>
+    </message>
+</context>
+<context>
+    <name>Xbel</name>
+    <message>
+        <source>its root element is &lt;%1&gt;, not &lt;xbel&gt;</source>
+        <translation>ihr Wurzelelement ist &lt;%1&gt;, nicht &lt;xbel&gt;</translation>
+    </message>
+    <message>
+        <source>an XBEL file</source>
+        <translation>eine XBEL-Datei</translation>
+    </message>
+    <message>
+        <source>line %1, column %2</source>
+        <translation>Zeile %1, Spalte %2</translation>
+    </message>
+    <message>
+        <source>it is empty</source>
+        <translation>sie ist leer</translation>
+    </message>
+    <message>
+        <source>a readable XBEL file</source>
+        <translation>eine lesbare XBEL-Datei</translation>
     </message>
 </context>
 <context>

@@ -8,6 +8,7 @@
 #include "NotebookIO.h"
 
 #include <QByteArrayView>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -616,7 +617,13 @@ QByteArray limitAttributes(QByteArray data)
 
 QString plural(int count, const char *one, const char *many)
 {
-    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+    return QStringLiteral("%1 %2").arg(count).arg(
+        QCoreApplication::translate("BookmarkImport", count == 1 ? one : many));
+}
+
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("BookmarkImport", text);
 }
 
 } // namespace
@@ -631,22 +638,33 @@ int BookmarkImport::skippedLinks() const
 
 QString BookmarkImport::summary(const QString &fileName) const
 {
-    QString text = QStringLiteral("Imported %1 and %2 from \"%3\".")
-                       .arg(plural(links, "link", "links"), plural(folders, "folder", "folders"),
+    QString text = translated(QT_TRANSLATE_NOOP("BookmarkImport", "Imported %1 and %2 from \"%3\"."))
+                       .arg(plural(links, QT_TRANSLATE_NOOP("BookmarkImport", "link"),
+                                   QT_TRANSLATE_NOOP("BookmarkImport", "links")),
+                            plural(folders, QT_TRANSLATE_NOOP("BookmarkImport", "folder"),
+                                   QT_TRANSLATE_NOOP("BookmarkImport", "folders")),
                             escapeControls(QDir::toNativeSeparators(fileName)));
     if (const int total = skippedLinks()) {
         QStringList parts;
         for (auto it = skipped.cbegin(); it != skipped.cend(); ++it)
-            parts << (it.key().isEmpty() ? QStringLiteral("without a scheme: %1").arg(it.value())
-                                         : QStringLiteral("%1: %2").arg(it.key()).arg(it.value()));
-        text += QStringLiteral("\nNot imported: %1 (%2).")
-                    .arg(plural(total, "link to a script, a browser's own page or nowhere",
-                                "links to scripts, browsers' own pages or nowhere"),
+            parts << (it.key().isEmpty()
+                          ? translated(QT_TRANSLATE_NOOP("BookmarkImport", "without a scheme: %1"))
+                                .arg(it.value())
+                          : QStringLiteral("%1: %2").arg(it.key()).arg(it.value()));
+        text += translated(QT_TRANSLATE_NOOP("BookmarkImport", "\nNot imported: %1 (%2)."))
+                    .arg(plural(total,
+                                QT_TRANSLATE_NOOP("BookmarkImport",
+                                                  "link to a script, a browser's own page or nowhere"),
+                                QT_TRANSLATE_NOOP("BookmarkImport",
+                                                  "links to scripts, browsers' own pages or nowhere")),
                          parts.join(QLatin1String(", ")));
     }
     if (flattened)
-        text += QStringLiteral("\n%1 nested more than %2 levels deep: their entries were put one level up.")
-                    .arg(plural(flattened, "folder was", "folders were"))
+        text += translated(QT_TRANSLATE_NOOP(
+                               "BookmarkImport",
+                               "\n%1 nested more than %2 levels deep: their entries were put one level up."))
+                    .arg(plural(flattened, QT_TRANSLATE_NOOP("BookmarkImport", "folder was"),
+                                QT_TRANSLATE_NOOP("BookmarkImport", "folders were")))
                     .arg(BookmarkFile::MaxDepth);
     return text;
 }
@@ -743,7 +761,9 @@ BookmarkImport BookmarkFile::importData(const QByteArray &data, const QString &f
         if (stoppedEarly) {
             result = BookmarkImport();
             result.error = {BookmarkErrorKind::Incomplete, fileName,
-                            QStringLiteral("line %1: %2").arg(state.firstErrorLine).arg(state.firstError)};
+                            QCoreApplication::translate("BookmarkFile", "line %1: %2")
+                                .arg(state.firstErrorLine)
+                                .arg(state.firstError)};
             return result;
         }
         const QString heading = importer.heading();

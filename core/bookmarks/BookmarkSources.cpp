@@ -6,6 +6,7 @@
 #include "FirefoxPlaces.h"
 #include "Xbel.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -18,8 +19,9 @@ BookmarkImport notRecognised(const QString &path)
     BookmarkImport result;
     result.error = {BookmarkErrorKind::NotBookmarkFile,
                     path,
-                    QStringLiteral("it is neither a bookmark file (HTML), XBEL, a Chromium Bookmarks file "
-                                   "nor a Firefox places.sqlite"),
+                    QCoreApplication::translate("BookmarkSources",
+                                                "it is neither a bookmark file (HTML), XBEL, a "
+                                                "Chromium Bookmarks file nor a Firefox places.sqlite"),
                     {}};
     return result;
 }

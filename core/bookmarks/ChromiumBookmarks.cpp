@@ -6,6 +6,7 @@
 #include "BrowserProfiles.h"
 #include "ImportTree.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -52,9 +53,12 @@ BookmarkImport ChromiumBookmarks::importData(const QByteArray &data, const QStri
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError) {
-        result.error = {BookmarkErrorKind::NotBookmarkFile, fileName,
-                        QStringLiteral("%1 at byte %2").arg(error.errorString()).arg(error.offset),
-                        QStringLiteral("a readable Chromium bookmark file")};
+        result.error = {
+            BookmarkErrorKind::NotBookmarkFile, fileName,
+            QCoreApplication::translate("ChromiumBookmarks", "%1 at byte %2")
+                .arg(error.errorString())
+                .arg(error.offset),
+            QCoreApplication::translate("ChromiumBookmarks", "a readable Chromium bookmark file")};
         return result;
     }
     const QJsonObject roots = document.object().value(QLatin1String("roots")).toObject();
@@ -63,8 +67,8 @@ BookmarkImport ChromiumBookmarks::importData(const QByteArray &data, const QStri
         anyRoot = anyRoot || roots.value(root.key).isObject();
     if (!anyRoot) {
         result.error = {BookmarkErrorKind::NotBookmarkFile, fileName,
-                        QStringLiteral("it has no bookmark roots"),
-                        QStringLiteral("a Chromium bookmark file")};
+                        QCoreApplication::translate("ChromiumBookmarks", "it has no bookmark roots"),
+                        QCoreApplication::translate("ChromiumBookmarks", "a Chromium bookmark file")};
         return result;
     }
 

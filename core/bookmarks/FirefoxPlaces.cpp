@@ -6,6 +6,7 @@
 #include "ImportTree.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -208,24 +209,26 @@ BookmarkImport FirefoxPlaces::importFile(const QString &path, const QString &mod
         result.error = {kind, path, reason, format};
         return std::move(result);
     };
-    const QString database = QStringLiteral("a Firefox bookmark database");
+    const QString database = QCoreApplication::translate("FirefoxPlaces", "a Firefox bookmark database");
     QFile file(path);
     if (QFileInfo(path).isDir())
         return fail(BookmarkErrorKind::IsFolder, {});
     if (!file.open(QIODevice::ReadOnly))
         return fail(BookmarkErrorKind::Unreadable, file.errorString());
     if (file.read(16) != sqliteMagic())
-        return fail(BookmarkErrorKind::NotBookmarkFile, QStringLiteral("it is not an SQLite database"),
-                    database);
+        return fail(BookmarkErrorKind::NotBookmarkFile,
+                    QCoreApplication::translate("FirefoxPlaces", "it is not an SQLite database"), database);
     file.close();
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
-        return fail(BookmarkErrorKind::Unreadable, QStringLiteral("Qt's SQLite driver is not installed"));
+        return fail(BookmarkErrorKind::Unreadable,
+                    QCoreApplication::translate("FirefoxPlaces", "Qt's SQLite driver is not installed"));
 
     // A private copy: the browser may hold the database locked, and nothing of the profile is written.
     QTemporaryDir copyDir;
     if (!copyDir.isValid())
         return fail(BookmarkErrorKind::Unreadable,
-                    QStringLiteral("no temporary folder for a copy: %1").arg(copyDir.errorString()));
+                    QCoreApplication::translate("FirefoxPlaces", "no temporary folder for a copy: %1")
+                        .arg(copyDir.errorString()));
     const QString copy = copyDir.filePath(QStringLiteral("places.sqlite"));
     for (const QString &suffix : {QString(), QStringLiteral("-wal")}) {
         QFile source(path + suffix);
@@ -245,10 +248,11 @@ BookmarkImport FirefoxPlaces::importFile(const QString &path, const QString &mod
     QSqlDatabase::removeDatabase(connection);
     if (!error.isEmpty())
         return fail(BookmarkErrorKind::NotBookmarkFile, error,
-                    QStringLiteral("a readable Firefox bookmark database"));
+                    QCoreApplication::translate("FirefoxPlaces", "a readable Firefox bookmark database"));
     const int root = places.root();
     if (root < 0)
-        return fail(BookmarkErrorKind::NotBookmarkFile, QStringLiteral("it has no bookmark root"), database);
+        return fail(BookmarkErrorKind::NotBookmarkFile,
+                    QCoreApplication::translate("FirefoxPlaces", "it has no bookmark root"), database);
     places.sort();
     for (int top : places.childrenOf(places.rows[size_t(root)].id))
         if (places.rows[size_t(top)].guid == TagsGuid)

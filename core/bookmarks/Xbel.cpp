@@ -7,6 +7,7 @@
 #include "ImportTree.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QXmlStreamReader>
@@ -93,9 +94,10 @@ BookmarkImport Xbel::importData(const QByteArray &data, const QString &fileName)
             if (!parent) {
                 if (name != u"xbel") {
                     result = BookmarkImport();
-                    result.error = {BookmarkErrorKind::NotBookmarkFile, fileName,
-                                    QStringLiteral("its root element is <%1>, not <xbel>").arg(name),
-                                    QStringLiteral("an XBEL file")};
+                    result.error = {
+                        BookmarkErrorKind::NotBookmarkFile, fileName,
+                        QCoreApplication::translate("Xbel", "its root element is <%1>, not <xbel>").arg(name),
+                        QCoreApplication::translate("Xbel", "an XBEL file")};
                     return result;
                 }
                 frame.kind = Frame::Kind::Xbel;
@@ -150,8 +152,9 @@ BookmarkImport Xbel::importData(const QByteArray &data, const QString &fileName)
         }
     }
     if (xml.hasError()) {
-        const QString where =
-            QStringLiteral("line %1, column %2").arg(xml.lineNumber()).arg(xml.columnNumber());
+        const QString where = QCoreApplication::translate("Xbel", "line %1, column %2")
+                                  .arg(xml.lineNumber())
+                                  .arg(xml.columnNumber());
         QString reason = xml.errorString();
         if (reason.endsWith(u'.'))
             reason.chop(1);
@@ -159,8 +162,10 @@ BookmarkImport Xbel::importData(const QByteArray &data, const QString &fileName)
         const bool empty =
             xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && data.trimmed().isEmpty();
         result.error = {BookmarkErrorKind::NotBookmarkFile, fileName,
-                        empty ? QStringLiteral("it is empty") : where + QLatin1String(": ") + reason,
-                        empty ? QStringLiteral("an XBEL file") : QStringLiteral("a readable XBEL file")};
+                        empty ? QCoreApplication::translate("Xbel", "it is empty")
+                              : where + QLatin1String(": ") + reason,
+                        empty ? QCoreApplication::translate("Xbel", "an XBEL file")
+                              : QCoreApplication::translate("Xbel", "a readable XBEL file")};
         return result;
     }
     if (!fileTitle.isEmpty())

@@ -3,6 +3,7 @@
 
 #include "AtomicFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -50,7 +51,7 @@ QByteArray linkReportCsv(const std::vector<LinkCheckResult> &results)
         const QStringList cells{r.target.path,
                                 r.target.address,
                                 r.target.url,
-                                linkStatusText(r.status),
+                                linkStatusEnglishText(r.status),
                                 r.httpCode ? QString::number(r.httpCode) : QString(),
                                 r.finalUrl,
                                 QString::number(r.redirects),
@@ -74,7 +75,7 @@ QByteArray linkReportJson(const std::vector<LinkCheckResult> &results)
         row.insert(QStringLiteral("path"), r.target.path);
         row.insert(QStringLiteral("address"), r.target.address);
         row.insert(QStringLiteral("url"), orNull(r.target.url));
-        row.insert(QStringLiteral("status"), linkStatusText(r.status));
+        row.insert(QStringLiteral("status"), linkStatusEnglishText(r.status));
         row.insert(QStringLiteral("key"), linkStatusKey(r.status));
         row.insert(QStringLiteral("code"), r.httpCode ? QJsonValue(r.httpCode) : QJsonValue());
         row.insert(QStringLiteral("final"), orNull(r.finalUrl));
@@ -96,7 +97,7 @@ bool writeLinkReport(const QString &path, const QByteArray &report, QString *err
     if (file.open(path) && file.write(report.constData(), report.size()) && file.commit())
         return true;
     if (error)
-        *error = QStringLiteral("Cannot write the report \"%1\":\n%2.")
+        *error = QCoreApplication::translate("LinkReport", "Cannot write the report \"%1\":\n%2.")
                      .arg(QDir::toNativeSeparators(path), file.errorString());
     return false;
 }

@@ -1,6 +1,8 @@
 // LinkStatus: the words and keys of the link checker's statuses.
 #include "LinkStatus.h"
 
+#include <QCoreApplication>
+
 namespace {
 struct StatusNames
 {
@@ -8,28 +10,33 @@ struct StatusNames
     const char *key;
 };
 constexpr StatusNames Names[LinkStatusCount] = {
-    {"Waiting", "waiting"},
-    {"OK", "ok"},
-    {"Moved", "moved"},
-    {"Redirected", "redirected"},
-    {"Not found", "not-found"},
-    {"Gone", "gone"},
-    {"HTTP error", "http-error"},
-    {"Server error", "server-error"},
-    {"Timeout", "timeout"},
-    {"No such host", "no-such-host"},
-    {"Refused", "refused"},
-    {"TLS error", "tls-error"},
-    {"Bad reply", "bad-reply"},
-    {"Bad redirect", "bad-redirect"},
-    {"Redirect loop", "redirect-loop"},
-    {"Network error", "network-error"},
-    {"Bad address", "bad-address"},
-    {"Not checked", "not-checked"},
+    {QT_TRANSLATE_NOOP("LinkStatus", "Waiting"), "waiting"},
+    {QT_TRANSLATE_NOOP("LinkStatus", "OK"), "ok"},
+    {QT_TRANSLATE_NOOP("LinkStatus", "Moved"), "moved"},
+    {QT_TRANSLATE_NOOP("LinkStatus", "Redirected"), "redirected"},
+    {QT_TRANSLATE_NOOP("LinkStatus", "Not found"), "not-found"},
+    {QT_TRANSLATE_NOOP("LinkStatus", "Gone"), "gone"},
+    {QT_TRANSLATE_NOOP("LinkStatus", "HTTP error"), "http-error"},
+    {QT_TRANSLATE_NOOP("LinkStatus", "Server error"), "server-error"},
+    {QT_TRANSLATE_NOOP("LinkStatus", "Timeout"), "timeout"},
+    {QT_TRANSLATE_NOOP("LinkStatus", "No such host"), "no-such-host"},
+    {QT_TRANSLATE_NOOP("LinkStatus", "Refused"), "refused"},
+    {QT_TRANSLATE_NOOP("LinkStatus", "TLS error"), "tls-error"},
+    {QT_TRANSLATE_NOOP("LinkStatus", "Bad reply"), "bad-reply"},
+    {QT_TRANSLATE_NOOP("LinkStatus", "Bad redirect"), "bad-redirect"},
+    {QT_TRANSLATE_NOOP("LinkStatus", "Redirect loop"), "redirect-loop"},
+    {QT_TRANSLATE_NOOP("LinkStatus", "Network error"), "network-error"},
+    {QT_TRANSLATE_NOOP("LinkStatus", "Bad address"), "bad-address"},
+    {QT_TRANSLATE_NOOP("LinkStatus", "Not checked"), "not-checked"},
 };
 } // namespace
 
 QString linkStatusText(LinkStatus status)
+{
+    return QCoreApplication::translate("LinkStatus", Names[int(status)].text);
+}
+
+QString linkStatusEnglishText(LinkStatus status)
 {
     return QString::fromLatin1(Names[int(status)].text);
 }

@@ -26,8 +26,11 @@ enum class LinkStatus : quint8 {
 
 constexpr int LinkStatusCount = int(LinkStatus::NotChecked) + 1;
 
-// The words shown for a status: "OK", "Not found", "No such host", ...
+// The words shown for a status: "OK", "Not found", "No such host", ..., in the user's language when
+// a translator is installed.
 QString linkStatusText(LinkStatus status);
+// The same words always in English, for report files: their contents do not change with the locale.
+QString linkStatusEnglishText(LinkStatus status);
 // A short machine name for reports: "ok", "not-found", "no-such-host", ...
 QString linkStatusKey(LinkStatus status);
 // Broken: the address does not lead to a page (everything but Waiting, OK, Moved, Redirected and

@@ -6,6 +6,7 @@
 #include "NotebookSnapshot.h"
 #include "Reasons.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -157,8 +158,9 @@ BackupResult BackupStore::backUpBeforeSave(const QString &notebookPath)
     const QString folder = folderFor(path);
     auto fail = [&](const QString &reason) {
         result.status = BackupResult::Status::Failed;
-        result.message = QStringLiteral("The backup of %1 could not be written: %2.")
-                             .arg(QDir::toNativeSeparators(path), reasonClause(reason));
+        result.message =
+            QCoreApplication::translate("BackupStore", "The backup of %1 could not be written: %2.")
+                .arg(QDir::toNativeSeparators(path), reasonClause(reason));
         return result;
     };
     const bool existed = QFileInfo(m_folder).isDir();
@@ -172,7 +174,8 @@ BackupResult BackupStore::backUpBeforeSave(const QString &notebookPath)
         if (inTheWay.exists() && !inTheWay.isDir())
             return fail(QStringLiteral("%1 is a file, not a folder")
                             .arg(QDir::toNativeSeparators(inTheWay.filePath())));
-        return fail(QStringLiteral("the folder %1 could not be made").arg(QDir::toNativeSeparators(folder)));
+        return fail(QCoreApplication::translate("BackupStore", "the folder %1 could not be made")
+                        .arg(QDir::toNativeSeparators(folder)));
     }
     // The copies hold the user's notebooks: a backups folder made here is the user's alone.
     if (!existed)
@@ -291,10 +294,14 @@ QString backupLabel(const BackupEntry &backup, const QLocale &locale)
     QString label = locale.toString(backup.time.toLocalTime(), QLocale::ShortFormat) + QStringLiteral(" - ") +
                     locale.formattedDataSize(backup.size, 1);
     if (backup.models < 0)
-        return label + QStringLiteral(", not readable as a notebook");
-    label += backup.models == 1 ? QStringLiteral(", 1 model")
-                                : QStringLiteral(", %1 models").arg(locale.toString(backup.models));
-    label += backup.items == 1 ? QStringLiteral(", 1 item")
-                               : QStringLiteral(", %1 items").arg(locale.toString(backup.items));
+        return label + QCoreApplication::translate("BackupStore", ", not readable as a notebook");
+    label +=
+        backup.models == 1
+            ? QCoreApplication::translate("BackupStore", ", 1 model")
+            : QCoreApplication::translate("BackupStore", ", %1 models").arg(locale.toString(backup.models));
+    label +=
+        backup.items == 1
+            ? QCoreApplication::translate("BackupStore", ", 1 item")
+            : QCoreApplication::translate("BackupStore", ", %1 items").arg(locale.toString(backup.items));
     return label;
 }

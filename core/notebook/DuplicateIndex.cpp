@@ -4,6 +4,7 @@
 #include "AddressKey.h"
 #include "NotebookModel.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include <algorithm>
@@ -143,11 +144,12 @@ QString DuplicateIndex::alsoFiledMessage(const NotebookNode *node) const
         }
     }
     const qsizetype more = qsizetype(bucket.size()) - 2;
-    QString message = QStringLiteral("Also filed under %1").arg(placeText(first));
+    QString message =
+        QCoreApplication::translate("DuplicateIndex", "Also filed under %1").arg(placeText(first));
     if (more == 1)
-        message += QStringLiteral(" and 1 more place");
+        message += QCoreApplication::translate("DuplicateIndex", " and 1 more place");
     else if (more > 1)
-        message += QStringLiteral(" and %1 more places").arg(more);
+        message += QCoreApplication::translate("DuplicateIndex", " and %1 more places").arg(more);
     return message;
 }
 

@@ -1,6 +1,7 @@
 // FileIdentity: stat for the quick answer, a streamed SHA-256 for the sure one.
 #include "FileIdentity.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -78,18 +79,20 @@ FileIdentity::State FileIdentity::compare(const QString &path) const
 
 QString externalChangeQuestion(const QString &path)
 {
-    return QStringLiteral("%1 was changed by another program since it was opened.")
+    return QCoreApplication::translate("ExternalChange",
+                                       "%1 was changed by another program since it was opened.")
         .arg(QDir::toNativeSeparators(path));
 }
 
 QString externalReloadQuestion(const QString &path)
 {
-    return QStringLiteral("%1 was changed by another program. Reload it?")
+    return QCoreApplication::translate("ExternalChange", "%1 was changed by another program. Reload it?")
         .arg(QDir::toNativeSeparators(path));
 }
 
 QString externalRemovedMessage(const QString &path)
 {
-    return QStringLiteral("%1 was removed or renamed by another program. Save puts it back.")
+    return QCoreApplication::translate("ExternalChange",
+                                       "%1 was removed or renamed by another program. Save puts it back.")
         .arg(QDir::toNativeSeparators(path));
 }

@@ -39,7 +39,8 @@ QString NotebookCommand::quoted(const QString &name)
 }
 
 AddCommand::AddCommand(NotebookModel *model, NotebookNode *parent, std::unique_ptr<NotebookNode> node)
-    : NotebookCommand(model, commandText("Add %1").arg(quoted(node->text())))
+    : NotebookCommand(model,
+                      commandText(QT_TRANSLATE_NOOP("NotebookCommand", "Add %1")).arg(quoted(node->text())))
     , m_parent(parent)
     , m_node(node.get())
     , m_held(std::move(node))
@@ -58,7 +59,8 @@ void AddCommand::undo()
 
 EditCommand::EditCommand(NotebookModel *model, NotebookNode *node, QString text,
                          std::optional<QStringList> list)
-    : NotebookCommand(model, commandText("Edit %1").arg(quoted(node->text())))
+    : NotebookCommand(model,
+                      commandText(QT_TRANSLATE_NOOP("NotebookCommand", "Edit %1")).arg(quoted(node->text())))
     , m_node(node)
     , m_text(std::move(text))
     , m_list(std::move(list))
@@ -82,7 +84,8 @@ void EditCommand::undo()
 }
 
 DeleteCommand::DeleteCommand(NotebookModel *model, NotebookNode *node)
-    : NotebookCommand(model, commandText("Delete %1").arg(quoted(node->text())))
+    : NotebookCommand(
+          model, commandText(QT_TRANSLATE_NOOP("NotebookCommand", "Delete %1")).arg(quoted(node->text())))
     , m_node(node)
     , m_parent(node->parentNode())
     , m_row(node->row())
@@ -102,7 +105,8 @@ void DeleteCommand::undo()
 
 MoveCommand::MoveCommand(NotebookModel *model, NotebookNode *node, NotebookNode *target,
                          NotebookModel::AttachMode mode)
-    : NotebookCommand(model, commandText("Move %1").arg(quoted(node->text())))
+    : NotebookCommand(model,
+                      commandText(QT_TRANSLATE_NOOP("NotebookCommand", "Move %1")).arg(quoted(node->text())))
     , m_node(node)
     , m_target(target)
     , m_mode(mode)
@@ -127,7 +131,8 @@ void MoveCommand::undo()
 }
 
 RenameCommand::RenameCommand(NotebookModel *model, NotebookNode *node, QString text)
-    : NotebookCommand(model, commandText("Rename %1").arg(quoted(node->text())))
+    : NotebookCommand(
+          model, commandText(QT_TRANSLATE_NOOP("NotebookCommand", "Rename %1")).arg(quoted(node->text())))
     , m_node(node)
     , m_text(std::move(text))
 {}
@@ -178,8 +183,10 @@ DeleteNodesCommand::DeleteNodesCommand(NotebookModel *model, std::vector<Noteboo
     const std::vector<NotebookNode *> kept = outermostInTreeOrder(std::move(nodes));
     for (NotebookNode *node : kept)
         m_taken.push_back({node, node->parentNode(), node->row(), nullptr});
-    setText(kept.size() == 1 ? commandText("Delete %1").arg(quoted(kept.front()->text()))
-                             : commandText("Delete %1 nodes").arg(kept.size()));
+    setText(
+        kept.size() == 1
+            ? commandText(QT_TRANSLATE_NOOP("NotebookCommand", "Delete %1")).arg(quoted(kept.front()->text()))
+            : commandText(QT_TRANSLATE_NOOP("NotebookCommand", "Delete %1 nodes")).arg(kept.size()));
 }
 
 void DeleteNodesCommand::redo()
@@ -202,9 +209,11 @@ SetAddressesCommand::SetAddressesCommand(NotebookModel *model, std::vector<Chang
     : NotebookCommand(model, QString())
     , m_changes(std::move(changes))
 {
-    setText(m_changes.size() == 1
-                ? commandText("Change the address of %1").arg(quoted(m_changes.front().node->text()))
-                : commandText("Change %1 addresses").arg(m_changes.size()));
+    setText(
+        m_changes.size() == 1
+            ? commandText(QT_TRANSLATE_NOOP("NotebookCommand", "Change the address of %1"))
+                  .arg(quoted(m_changes.front().node->text()))
+            : commandText(QT_TRANSLATE_NOOP("NotebookCommand", "Change %1 addresses")).arg(m_changes.size()));
 }
 
 void SetAddressesCommand::redo()

@@ -5,6 +5,7 @@
 #include "AtomicFile.h"
 #include "Reasons.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -219,7 +220,7 @@ bool RecoveryClaim::write(const NotebookNode &root, const RecoveryInfo &info, QS
 {
     if (!isValid()) {
         if (error)
-            *error = QStringLiteral("the recovery file is not held");
+            *error = QCoreApplication::translate("RecoveryStore", "the recovery file is not held");
         return false;
     }
     RecoveryInfo meta = info;
@@ -259,8 +260,8 @@ RecoveryClaim RecoveryStore::createEntry(QString *error) const
     const bool existed = QFileInfo(m_folder).isDir();
     if (!QDir().mkpath(m_folder)) {
         if (error)
-            *error =
-                QStringLiteral("the folder %1 could not be made").arg(QDir::toNativeSeparators(m_folder));
+            *error = QCoreApplication::translate("RecoveryStore", "the folder %1 could not be made")
+                         .arg(QDir::toNativeSeparators(m_folder));
         return claim;
     }
     // The copies hold the user's notebooks: a folder made here is the user's alone.
@@ -350,12 +351,15 @@ std::vector<RecoveryClaim> RecoveryStore::claim(const QString *path) const
 
 QString recoveryQuestion(const RecoveryInfo &info, const QDateTime &now, const QLocale &locale)
 {
-    const QString what = info.originalPath.isEmpty() ? QStringLiteral("an unsaved notebook")
-                                                     : QDir::toNativeSeparators(info.originalPath);
+    const QString what = info.originalPath.isEmpty()
+                             ? QCoreApplication::translate("RecoveryStore", "an unsaved notebook",
+                                                           "what the changes were made to")
+                             : QDir::toNativeSeparators(info.originalPath);
     const QDateTime local = info.savedAt.toLocalTime();
     const QString when = local.date() == now.toLocalTime().date()
                              ? locale.toString(local.time(), QLocale::ShortFormat)
                              : locale.toString(local, QLocale::ShortFormat);
-    return QStringLiteral("Linquary was not closed properly. Recover the changes to %1 made before %2?")
+    return QCoreApplication::translate(
+               "RecoveryStore", "Linquary was not closed properly. Recover the changes to %1 made before %2?")
         .arg(what, when);
 }

@@ -125,7 +125,8 @@ void RecoveryWriter::startWrite()
         QString error;
         RecoveryClaim claim = m_store.createEntry(&error);
         if (!claim.isValid()) {
-            Q_EMIT recoveryFailed(QStringLiteral("The recovery file in %1 could not be written: %2.")
+            Q_EMIT recoveryFailed(QCoreApplication::translate(
+                                      "RecoveryWriter", "The recovery file in %1 could not be written: %2.")
                                       .arg(QDir::toNativeSeparators(m_store.folder()), error));
             return;
         }
@@ -165,8 +166,9 @@ void RecoveryWriter::writeFinished(bool ok, const QString &file, const QDateTime
     if (ok)
         Q_EMIT recoveryWritten(file, time);
     else
-        Q_EMIT recoveryFailed(QStringLiteral("The recovery file %1 could not be written: %2.")
-                                  .arg(QDir::toNativeSeparators(file), error));
+        Q_EMIT recoveryFailed(
+            QCoreApplication::translate("RecoveryWriter", "The recovery file %1 could not be written: %2.")
+                .arg(QDir::toNativeSeparators(file), error));
     if (m_writeNowAfter) {
         m_writeNowAfter = false;
         startWrite();

@@ -9,13 +9,18 @@
 #include "Xbel.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -272,6 +277,147 @@ private Q_SLOTS:
         QCOMPARE(model->childCount(), 1);
         QCOMPARE(*model->child(0)->detailList(),
                  (QStringList{"Home", "example.org", "Http", "first line", "second line"}));
+    }
+
+    // The filter the user left the dialog on decides a name typed without an extension: XBEL files
+    // get ".xbel" and XBEL; a name with an extension keeps it, and its extension decides.
+    void exportFollowsTheChosenFilter_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("xbel");
+        const QString xbelFilter = QStringLiteral("XBEL files (*.xbel)");
+        const QString htmlFilter = QStringLiteral("Bookmark files (*.html *.htm)");
+        QTest::newRow("xbel, no extension") << xbelFilter << "plain"
+                                            << "plain.xbel" << true;
+        QTest::newRow("xbel, .html typed") << xbelFilter << "page.html"
+                                           << "page.html" << false;
+        QTest::newRow("xbel, .XBEL typed") << xbelFilter << "upper.XBEL"
+                                           << "upper.XBEL" << true;
+        QTest::newRow("html, no extension") << htmlFilter << "plain"
+                                            << "plain" << false;
+        QTest::newRow("html, .xbel typed") << htmlFilter << "named.xbel"
+                                           << "named.xbel" << true;
+        QTest::newRow("all files, no extension") << QStringLiteral("All files (*)") << "plain"
+                                                 << "plain" << false;
+        QTest::newRow("no filter known") << QString() << "plain"
+                                         << "plain" << false;
+    }
+    void exportFollowsTheChosenFilter()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QFETCH(bool, xbel);
+        QTemporaryDir dir;
+        m_dialogs->selectedFilter = filter;
+        m_dialogs->fileNames.enqueue(dir.filePath(typed));
+        trigger("ExportBookmarks1");
+        QVERIFY(m_dialogs->messages.isEmpty());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
+        QFile file(dir.filePath(written));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray data = file.readAll();
+        QCOMPARE(data.contains("<xbel"), xbel);
+        QCOMPARE(data.contains("<!DOCTYPE NETSCAPE-Bookmark-file-1>"), !xbel);
+    }
+
+    // The dialog asked about the name as typed: replacing the file with ".xbel" added is asked here.
+    void exportAsksBeforeReplacingTheAddedName_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("yes") << QMessageBox::Yes << true;
+        QTest::newRow("no") << QMessageBox::No << false;
+    }
+    void exportAsksBeforeReplacingTheAddedName()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(bool, replaced);
+        QTemporaryDir dir;
+        const QString existing = dir.filePath(QStringLiteral("kept.xbel"));
+        QVERIFY(writeFile(existing, "old"));
+        m_dialogs->selectedFilter = QStringLiteral("XBEL files (*.xbel)");
+        m_dialogs->fileNames.enqueue(dir.filePath(QStringLiteral("kept")));
+        m_dialogs->buttons.enqueue(answer);
+        trigger("ExportBookmarks1");
+        QCOMPARE(m_dialogs->messages.size(), 1);
+        QCOMPARE(m_dialogs->messages.constFirst().icon, QMessageBox::Warning);
+        QVERIFY2(m_dialogs->messages.constFirst().text.contains(QDir::toNativeSeparators(existing)),
+                 qPrintable(m_dialogs->messages.constFirst().text));
+        QFile file(existing);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().contains("<xbel"), replaced);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("kept"))));
+    }
+
+    // The real save dialog, driven as a user would: the filter chosen in its list gives a name typed
+    // without an extension that filter's extension, and the answer names the filter.
+    void realDialogTakesTheChosenFiltersSuffix_data()
+    {
+        QTest::addColumn<int>("filterRow");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("bookmark files") << 0 << "plain.html";
+        QTest::newRow("xbel files") << 1 << "plain.xbel";
+        QTest::newRow("all files") << 2 << "plain.html";
+    }
+    void realDialogTakesTheChosenFiltersSuffix()
+    {
+        QFETCH(int, filterRow);
+        QFETCH(QString, written);
+        m_dialogs.reset();
+        QTemporaryDir dir;
+        Dialogs::FileRequest request;
+        request.save = true;
+        request.filter = QStringLiteral("Bookmark files (*.html *.htm);;XBEL files (*.xbel);;All files (*)");
+        request.defaultSuffix = QStringLiteral("html");
+        request.directory = dir.path();
+        QString shownFilter;
+        QTimer::singleShot(0, [filterRow, &shownFilter] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+            QVERIFY(types);
+            // Picked with the keyboard, as a user does: the dialog hears of it only then.
+            QCOMPARE(types->currentIndex(), 0);
+            for (int i = 0; i < filterRow; ++i)
+                QTest::keyClick(types, Qt::Key_Down);
+            QCOMPARE(types->currentIndex(), filterRow);
+            shownFilter = types->currentText();
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("plain"));
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        const std::optional<Dialogs::FileAnswer> answer = Dialogs::askFile(nullptr, request);
+        m_dialogs = std::make_unique<TestDialogs>();
+        QVERIFY(answer);
+        QCOMPARE(answer->fileName, dir.filePath(written));
+        QCOMPARE(answer->selectedFilter, request.filter.split(QStringLiteral(";;")).at(filterRow));
+        QCOMPARE(answer->selectedFilter, shownFilter);
+    }
+
+    void filterSuffix_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("one pattern") << "XBEL files (*.xbel)"
+                                     << "xbel";
+        QTest::newRow("first of two") << "Bookmark files (*.html *.htm)"
+                                      << "html";
+        QTest::newRow("any file") << "All files (*)"
+                                  << "";
+        QTest::newRow("wildcard suffix") << "Backups (*.b*)"
+                                         << "";
+        QTest::newRow("bare pattern") << "*.lqy"
+                                      << "lqy";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void filterSuffix()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, suffix);
+        QCOMPARE(Dialogs::filterSuffix(filter), suffix);
     }
 
     void exportFailureNamesFile()

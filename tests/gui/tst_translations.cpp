@@ -1,10 +1,19 @@
 // Tests of the German window: started under LANGUAGE=de and LANG=de_DE.UTF-8 it shows German menus,
 // toolbar and close prompt with Qt's own texts in German too; every entry of the translation keeps
-// the placeholders, accelerators and hint bars of its English text; English is left as it was.
+// the placeholders, accelerators and hint bars of its English text; English is left as it was. The
+// texts the core makes for the window are German too, while the link report files stay English.
+#include "BookmarkFile.h"
+#include "FileIdentity.h"
+#include "LinkChecker.h"
+#include "LinkReport.h"
+#include "LinkStatus.h"
 #include "LinquaryApplication.h"
+#include "Messages.h"
+#include "RecoveryStore.h"
 #include "SpeedBar.h"
 #include "TMainForm.h"
 #include "TestDialogs.h"
+#include "Xbel.h"
 
 #include <QAction>
 #include <QDir>
@@ -14,6 +23,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimeZone>
 #include <QToolButton>
 #include <QXmlStreamReader>
 
@@ -180,6 +190,56 @@ private Q_SLOTS:
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
         QCOMPARE(QCoreApplication::translate("QFileDialog", "All Files (*)"),
                  QStringLiteral("Alle Dateien (*)"));
+    }
+
+    // Sentences and words made in the core, shown in the window.
+    void coreTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("link status") << linkStatusText(LinkStatus::NotFound)
+                                     << QStringLiteral("Nicht gefunden");
+        QTest::newRow("moved") << linkStatusText(LinkStatus::Moved) << QStringLiteral("Umgezogen");
+        RecoveryInfo unsaved;
+        unsaved.savedAt = QDateTime(QDate(2020, 1, 2), QTime(9, 30), QTimeZone::utc());
+        const QLocale german(QLocale::German, QLocale::Germany);
+        const QString when = german.toString(unsaved.savedAt.toLocalTime(), QLocale::ShortFormat);
+        QTest::newRow("recovery question")
+            << recoveryQuestion(unsaved, QDateTime(QDate(2021, 1, 1), QTime(12, 0)), german)
+            << QStringLiteral("Linquary wurde nicht ordnungsgemäß beendet. Die vor %1 vorgenommenen "
+                              "Änderungen an einem ungespeicherten Notizbuch wiederherstellen?")
+                   .arg(when);
+        QTest::newRow("changed by another program")
+            << externalReloadQuestion(QStringLiteral("/tmp/a.lqy"))
+            << QStringLiteral("/tmp/a.lqy wurde von einem anderen Programm geändert. Neu laden?");
+        BookmarkImport import;
+        import.links = 1;
+        import.folders = 2;
+        QTest::newRow("bookmark file error")
+            << Messages::bookmarkFailed(Xbel::importData(QByteArray(), QStringLiteral("/tmp/c.xbel")).error)
+            << QStringLiteral("Die Datei /tmp/c.xbel ist nicht eine XBEL-Datei:\nsie ist leer.");
+        QTest::newRow("import summary")
+            << import.summary(QStringLiteral("/tmp/b.html"))
+            << QStringLiteral("1 Link und 2 Ordner aus „/tmp/b.html“ importiert.");
+    }
+    void coreTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(text, expected);
+    }
+
+    // A report file does not change with the locale: its statuses stay English.
+    void reportStaysEnglish()
+    {
+        LinkCheckResult result;
+        result.target.address = QStringLiteral("http://127.0.0.1/x");
+        result.status = LinkStatus::NotFound;
+        const QString csv = QString::fromUtf8(linkReportCsv({result}));
+        QVERIFY2(csv.contains(QLatin1String(",Not found,")), qPrintable(csv));
+        const QString json = QString::fromUtf8(linkReportJson({result}));
+        QVERIFY2(json.contains(QLatin1String("\"status\":\"Not found\"")), qPrintable(json));
+        QVERIFY2(json.contains(QLatin1String("\"key\":\"not-found\"")), qPrintable(json));
     }
 
     // Every entry finished, and shaped as its English text.

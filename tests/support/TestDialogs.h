@@ -20,6 +20,8 @@ public:
     QQueue<std::optional<QString>> fileNames;
     QQueue<QMessageBox::StandardButton> buttons;
     QQueue<std::function<int(QDialog *)>> dialogs;
+    // The filter the file dialogs are left on; empty: the request's first, as a real dialog opens.
+    QString selectedFilter;
 
     // What was asked, for the test to check.
     QList<Dialogs::FileRequest> fileRequests;
@@ -30,6 +32,10 @@ public:
     {
         fileRequests.append(request);
         return fileNames.isEmpty() ? std::nullopt : fileNames.dequeue();
+    }
+    QString chosenFilter(const Dialogs::FileRequest &request) override
+    {
+        return selectedFilter.isEmpty() ? Dialogs::firstFilter(request.filter) : selectedFilter;
     }
     QMessageBox::StandardButton message(const Dialogs::MessageRequest &request) override
     {
