@@ -50,11 +50,7 @@ QString BookmarkCommands::startFolder() const
 
 void BookmarkCommands::inform(const QString &text)
 {
-    Dialogs::MessageRequest message;
-    message.icon = QMessageBox::Information;
-    message.caption = NotebookDocument::baseCaption();
-    message.text = text;
-    Dialogs::message(m_window, message);
+    TMainForm::showInformation(m_window, text);
 }
 
 // The dialog asked about the name as typed; the one with the extension added is asked about here.

@@ -223,11 +223,7 @@ void RecoveryCommands::restoreBackup()
 
 void RecoveryCommands::inform(const QString &text)
 {
-    Dialogs::MessageRequest request;
-    request.icon = QMessageBox::Information;
-    request.caption = NotebookDocument::baseCaption();
-    request.text = text;
-    Dialogs::message(m_window, request);
+    TMainForm::showInformation(m_window, text);
 }
 
 // Opens and saves, and the file changed by another program -----------------------------------------

@@ -429,3 +429,12 @@ void TMainForm::showErrorBox(QWidget *parent, const QString &message)
     request.text = Messages::withFullStop(message);
     Dialogs::message(parent, request);
 }
+
+void TMainForm::showInformation(QWidget *parent, const QString &text)
+{
+    Dialogs::MessageRequest request;
+    request.icon = QMessageBox::Information;
+    request.caption = NotebookDocument::baseCaption();
+    request.text = text;
+    Dialogs::message(parent, request);
+}

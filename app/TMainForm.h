@@ -72,6 +72,8 @@ public:
 
     // Shows an error as the program's error box does (caption "Linquary", full stop added).
     static void showErrorBox(QWidget *parent, const QString &message);
+    // An information box under the program's caption; the text as it stands.
+    static void showInformation(QWidget *parent, const QString &text);
     // None: the bars are not to be hidden by a right-click.
     QMenu *createPopupMenu() override;
 

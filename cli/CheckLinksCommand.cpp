@@ -66,7 +66,7 @@ QByteArray textReport(const std::vector<LinkCheckResult> &results)
     for (const LinkCheckResult &r : results) {
         if (r.target.url.isEmpty())
             continue;
-        text += QStringList{linkStatusText(r.status),
+        text += QStringList{linkStatusEnglishText(r.status),
                             r.httpCode ? QString::number(r.httpCode) : QStringLiteral("-"),
                             field(r.target.path), field(r.target.address), field(r.finalUrl)}
                     .join(QLatin1Char('\t')) +
