@@ -6,6 +6,7 @@
 #include "TextEncoding.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <limits>
@@ -15,6 +16,8 @@ namespace {
 
 const QString ModelsName = QStringLiteral("MODELS");
 const QString DataName = QStringLiteral("DATA");
+// The read buffers kept between items hold no more than this once an item is read.
+constexpr qsizetype BufferKept = 64 * 1024;
 
 QString modelName(qint64 k)
 {
@@ -541,7 +544,13 @@ bool NotebookIO::LoadItemNode(std::vector<ReadFrame> &stack, int k, QString &fai
         stg.ReleaseStorage(storage);
         return false;
     }
-    QByteArray text;
+    // The raw bytes go to buffers kept from item to item: one allocation for the whole load, not one a
+    // string. Only the decoded texts stay.
+    thread_local QByteArray text, line;
+    const auto keepSmall = qScopeGuard([] {
+        if (text.capacity() > BufferKept || line.capacity() > BufferKept)
+            text = line = QByteArray();
+    });
     std::int32_t childCount = 0, lineCount = 0;
     if (!stg.ReadString(data, text) || !stg.ReadInteger(data, childCount) ||
         !stg.ReadInteger(data, lineCount)) {
@@ -564,7 +573,6 @@ bool NotebookIO::LoadItemNode(std::vector<ReadFrame> &stack, int k, QString &fai
         lines.emplace();
         // Room for the usual lines only: the count comes from the file and may be hostile.
         lines->reserve(std::min<std::int32_t>(toRead, 16));
-        QByteArray line;
         for (std::int32_t j = 0; j < toRead; ++j) {
             if (!stg.ReadString(data, line)) {
                 linesRead = false;
