@@ -567,13 +567,13 @@ public:
         auto *out = static_cast<unsigned char *>(buffer);
         const std::uint64_t want = std::min<std::uint64_t>(length, m_size - m_position);
         while (done < want) {
-            if (m_position < m_cacheStart || m_position >= m_cacheStart + m_cache.size()) {
+            if (m_position < m_cacheStart || m_position >= m_cacheStart + m_cacheLength) {
                 if (!fill())
                     return STG_E_READFAULT; // the file ends inside the stream, or could not be read
             }
             const std::uint64_t inCache = m_position - m_cacheStart;
-            const auto n = std::uint32_t(std::min<std::uint64_t>(m_cache.size() - inCache, want - done));
-            std::memcpy(out + done, m_cache.data() + inCache, n);
+            const auto n = std::uint32_t(std::min<std::uint64_t>(m_cacheLength - inCache, want - done));
+            std::memcpy(out + done, m_cache + inCache, n);
             done += n;
             m_position += n;
         }
@@ -589,6 +589,8 @@ public:
 
 private:
     static constexpr std::uint64_t Window = 16 * 1024;
+    // A notebook's streams are mostly this small: they are read into the stream object itself.
+    static constexpr std::uint64_t Inline = 512;
 
     // The file offset of the stream's byte at position, and how many bytes from there are contiguous
     // within its unit; false beyond what the chain reaches.
@@ -623,7 +625,14 @@ private:
         if (m_position >= reachable)
             return false;
         const std::uint64_t total = std::min(reachable - m_position, Window);
-        m_cache.resize(std::size_t(total));
+        if (total <= Inline) {
+            m_cache = m_inline;
+        } else {
+            if (!m_window)
+                m_window = std::make_unique<unsigned char[]>(Window);
+            m_cache = m_window.get();
+        }
+        m_cacheLength = 0;
         m_cacheStart = m_position;
         std::uint64_t got = 0;
         while (got < total) {
@@ -639,11 +648,11 @@ private:
                     break;
                 run += std::min(nextRun, total - got - run);
             }
-            if (!m_file->source->read(offset, m_cache.data() + got, std::size_t(run)))
+            if (!m_file->source->read(offset, m_cache + got, std::size_t(run)))
                 break;
             got += run;
         }
-        m_cache.resize(std::size_t(got));
+        m_cacheLength = got;
         return got > 0;
     }
 
@@ -652,8 +661,11 @@ private:
     bool m_mini;
     std::uint64_t m_size;
     std::uint64_t m_position = 0;
-    std::vector<unsigned char> m_cache;
+    unsigned char *m_cache = nullptr; // m_inline or m_window
+    std::uint64_t m_cacheLength = 0;
     std::uint64_t m_cacheStart = 0;
+    std::unique_ptr<unsigned char[]> m_window;
+    unsigned char m_inline[Inline];
 };
 
 class ReaderStorage final : public CompoundStorage
