@@ -28,6 +28,32 @@ QString nodeName(qint64 i)
     return QLatin1String("NODE") + QString::number(i);
 }
 
+// "NODE"i without an allocation, for the look-up of every item.
+class NodeName
+{
+public:
+    explicit NodeName(std::int32_t i)
+    {
+        char16_t digits[10];
+        int n = 0;
+        auto v = std::uint32_t(i);
+        do {
+            digits[n++] = char16_t(u'0' + v % 10);
+            v /= 10;
+        } while (v > 0);
+        for (char16_t c : u"NODE")
+            if (c)
+                m_units[m_length++] = c;
+        while (n > 0)
+            m_units[m_length++] = digits[--n];
+    }
+    QStringView view() const { return QStringView(m_units, m_length); }
+
+private:
+    char16_t m_units[14];
+    qsizetype m_length = 0;
+};
+
 // Frees the storage object when the operation ends, also when an exception passes.
 struct StorageScope
 {
@@ -536,7 +562,7 @@ bool NotebookIO::LoadItemNode(std::vector<ReadFrame> &stack, int k, QString &fai
     };
 
     StorageRef storage;
-    if (!stg.OpenSubStorage(nodeName(i), ModeOpenElement, top.storage, storage))
+    if (!stg.OpenSubStorage(NodeName(i).view(), ModeOpenElement, top.storage, storage))
         return missing(false, true);
     StreamRef data;
     if (!stg.OpenStream(storage, DataName, ModeOpenElement, data)) {

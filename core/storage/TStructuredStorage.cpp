@@ -152,7 +152,7 @@ bool TStructuredStorage::CreateSubStorage(const QString &name, std::uint32_t mod
     return Succeeded(LastResult);
 }
 
-bool TStructuredStorage::OpenSubStorage(const QString &name, std::uint32_t mode, StorageRef &parent,
+bool TStructuredStorage::OpenSubStorage(QStringView name, std::uint32_t mode, StorageRef &parent,
                                         StorageRef &subStorage)
 {
     subStorage.reset();
