@@ -259,6 +259,9 @@ struct CompoundFileReader::Impl
         out.clear();
         cut = false;
         limit = std::min<std::uint64_t>(limit, table.size());
+        // A chain never holds more links than the table below limit: room for them at once.
+        if (!toEnd)
+            out.reserve(std::size_t(std::min(needed, limit)));
         seen.beginWalk();
         std::uint32_t s = start;
         while (toEnd ? s != EndOfChain : out.size() < needed) {
