@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
 // One optional notebook path (a file manager passes the file opened), --help and --version.
@@ -35,6 +36,9 @@ bool asksForHelpOrVersion(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    // A load grows the heap in 16 MiB steps; any mallopt fixes the mmap threshold, so it is raised too,
+    // and large buffers reuse heap pages instead of faulting in fresh mappings.
+    mallopt(M_TOP_PAD, 16 << 20), mallopt(M_MMAP_THRESHOLD, 32 << 20);
     // Help and version are answered in the terminal, also where no display can be reached.
     if (asksForHelpOrVersion(argc, argv)) {
         QCoreApplication core(argc, argv);

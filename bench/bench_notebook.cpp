@@ -13,6 +13,7 @@
 #include <QTreeView>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -301,6 +302,8 @@ std::vector<int> sizesFromEnv()
 
 int main(int argc, char **argv)
 {
+    // As the program and linquary-cli start (their main()).
+    mallopt(M_TOP_PAD, 16 << 20), mallopt(M_MMAP_THRESHOLD, 32 << 20);
     if (argc >= 5 && !std::strcmp(argv[1], "save-rss")) {
         QCoreApplication app(argc, argv);
         Shape shape;

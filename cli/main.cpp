@@ -16,6 +16,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <malloc.h>
 #include <new>
 #include <vector>
 
@@ -256,6 +257,9 @@ int run(const QStringList &arguments, QString &subject)
 
 int main(int argc, char *argv[])
 {
+    // A load grows the heap in 16 MiB steps; any mallopt fixes the mmap threshold, so it is raised too,
+    // and large buffers reuse heap pages instead of faulting in fresh mappings.
+    mallopt(M_TOP_PAD, 16 << 20), mallopt(M_MMAP_THRESHOLD, 32 << 20);
     NotebookNode::endingProcess(); // one command per run: its trees live until the process ends
     QCoreApplication app(argc, argv);
     QString subject;

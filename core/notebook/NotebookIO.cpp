@@ -6,6 +6,7 @@
 #include "TextEncoding.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <limits>
@@ -15,6 +16,8 @@ namespace {
 
 const QString ModelsName = QStringLiteral("MODELS");
 const QString DataName = QStringLiteral("DATA");
+// The read buffers kept between items hold no more than this once an item is read.
+constexpr qsizetype BufferKept = 64 * 1024;
 
 QString modelName(qint64 k)
 {
@@ -24,6 +27,32 @@ QString nodeName(qint64 i)
 {
     return QLatin1String("NODE") + QString::number(i);
 }
+
+// "NODE"i without an allocation, for the look-up of every item.
+class NodeName
+{
+public:
+    explicit NodeName(std::int32_t i)
+    {
+        char16_t digits[10];
+        int n = 0;
+        auto v = std::uint32_t(i);
+        do {
+            digits[n++] = char16_t(u'0' + v % 10);
+            v /= 10;
+        } while (v > 0);
+        for (char16_t c : u"NODE")
+            if (c)
+                m_units[m_length++] = c;
+        while (n > 0)
+            m_units[m_length++] = digits[--n];
+    }
+    QStringView view() const { return QStringView(m_units, m_length); }
+
+private:
+    char16_t m_units[14];
+    qsizetype m_length = 0;
+};
 
 // Frees the storage object when the operation ends, also when an exception passes.
 struct StorageScope
@@ -533,7 +562,7 @@ bool NotebookIO::LoadItemNode(std::vector<ReadFrame> &stack, int k, QString &fai
     };
 
     StorageRef storage;
-    if (!stg.OpenSubStorage(nodeName(i), ModeOpenElement, top.storage, storage))
+    if (!stg.OpenSubStorage(NodeName(i).view(), ModeOpenElement, top.storage, storage))
         return missing(false, true);
     StreamRef data;
     if (!stg.OpenStream(storage, DataName, ModeOpenElement, data)) {
@@ -541,7 +570,13 @@ bool NotebookIO::LoadItemNode(std::vector<ReadFrame> &stack, int k, QString &fai
         stg.ReleaseStorage(storage);
         return false;
     }
-    QByteArray text;
+    // The raw bytes go to buffers kept from item to item: one allocation for the whole load, not one a
+    // string. Only the decoded texts stay.
+    thread_local QByteArray text, line;
+    const auto keepSmall = qScopeGuard([] {
+        if (text.capacity() > BufferKept || line.capacity() > BufferKept)
+            text = line = QByteArray();
+    });
     std::int32_t childCount = 0, lineCount = 0;
     if (!stg.ReadString(data, text) || !stg.ReadInteger(data, childCount) ||
         !stg.ReadInteger(data, lineCount)) {
@@ -564,7 +599,6 @@ bool NotebookIO::LoadItemNode(std::vector<ReadFrame> &stack, int k, QString &fai
         lines.emplace();
         // Room for the usual lines only: the count comes from the file and may be hostile.
         lines->reserve(std::min<std::int32_t>(toRead, 16));
-        QByteArray line;
         for (std::int32_t j = 0; j < toRead; ++j) {
             if (!stg.ReadString(data, line)) {
                 linesRead = false;

@@ -201,7 +201,16 @@ struct CompoundFileReader::Impl
     std::uint64_t miniLimit = 0; // mini sectors that both the mini FAT and the mini stream cover
     std::uint32_t entryCount = 0;
     std::vector<std::uint32_t> parentOf; // NoStream for entries outside the tree
-    NameIndex lookup;
+    // The entries of the tree grouped by parent (children[childStart[p]] up to childStart[p + 1]), each
+    // group sorted by nameKey and, within a key, in the order the tree was walked. A load opens the
+    // elements of one storage after another, so its look-ups stay in a small part of memory.
+    struct Child
+    {
+        std::uint64_t key;
+        std::uint32_t id;
+    };
+    std::vector<std::uint32_t> childStart;
+    std::vector<Child> children;
     VisitedSet visited;
     VisitedSet miniVisited;
 
@@ -218,7 +227,8 @@ struct CompoundFileReader::Impl
         directory.reset();
         miniChain = {};
         parentOf = {};
-        lookup.clear();
+        childStart = {};
+        children = {};
         visited = {};
         miniVisited = {};
     }
@@ -249,6 +259,9 @@ struct CompoundFileReader::Impl
         out.clear();
         cut = false;
         limit = std::min<std::uint64_t>(limit, table.size());
+        // A chain never holds more links than the table below limit: room for them at once.
+        if (!toEnd)
+            out.reserve(std::size_t(std::min(needed, limit)));
         seen.beginWalk();
         std::uint32_t s = start;
         while (toEnd ? s != EndOfChain : out.size() < needed) {
@@ -286,14 +299,20 @@ struct CompoundFileReader::Impl
 
     std::uint32_t find(std::uint32_t parent, QStringView name) const
     {
+        if (std::size_t(parent) + 1 >= childStart.size())
+            return NoStream;
         const auto *n = reinterpret_cast<const char16_t *>(name.utf16());
-        return lookup.find(nameKey(parent, n, name.size()), [&](std::uint32_t id) {
-            if (parentOf[id] != parent)
-                return false;
+        const std::uint64_t key = nameKey(parent, n, name.size());
+        const auto last = children.begin() + childStart[parent + 1];
+        auto it = std::lower_bound(children.begin() + childStart[parent], last, key,
+                                   [](const Child &c, std::uint64_t k) { return c.key < k; });
+        for (; it != last && it->key == key; ++it) {
             char16_t buffer[32];
-            const qsizetype length = entryName(entry(id), buffer);
-            return sameName(buffer, length, n, name.size());
-        });
+            const qsizetype length = entryName(entry(it->id), buffer);
+            if (sameName(buffer, length, n, name.size()))
+                return it->id;
+        }
+        return NoStream;
     }
 
     // The file's structures, stage by stage; each returns S_OK or why the file cannot be read.
@@ -478,7 +497,8 @@ HRESULT CompoundFileReader::Impl::indexTree()
     parentOf.assign(entryCount, NoStream);
     std::vector<bool> reached(entryCount, false);
     reached[0] = true;
-    lookup.reserve(entryCount);
+    std::vector<Child> walked; // in the order of the walk
+    walked.reserve(entryCount);
     struct Todo
     {
         std::uint32_t id, parent;
@@ -502,11 +522,27 @@ HRESULT CompoundFileReader::Impl::indexTree()
         char16_t name[32];
         const qsizetype length = entryName(e, name);
         parentOf[t.id] = t.parent;
-        lookup.insert(nameKey(t.parent, name, length), t.id);
+        walked.push_back({nameKey(t.parent, name, length), t.id});
         todo.push_back({le32(e + 68), t.parent});
         todo.push_back({le32(e + 72), t.parent});
         if (type == StorageType)
             todo.push_back({le32(e + 76), t.id});
+    }
+    // Grouped by parent, stably, then each group sorted by key: the first match of a look-up is the first
+    // of its name in the walk, as it always was.
+    childStart.assign(std::size_t(entryCount) + 1, 0);
+    for (const Child &c : walked)
+        ++childStart[parentOf[c.id] + 1];
+    for (std::size_t p = 0; p < entryCount; ++p)
+        childStart[p + 1] += childStart[p];
+    children.resize(walked.size());
+    std::vector<std::uint32_t> next(childStart.begin(), childStart.end() - 1);
+    for (const Child &c : walked)
+        children[next[parentOf[c.id]]++] = c;
+    for (std::size_t p = 0; p < entryCount; ++p) {
+        if (childStart[p + 1] - childStart[p] > 1)
+            std::stable_sort(children.begin() + childStart[p], children.begin() + childStart[p + 1],
+                             [](const Child &a, const Child &b) { return a.key < b.key; });
     }
     return S_OK;
 }
@@ -534,13 +570,13 @@ public:
         auto *out = static_cast<unsigned char *>(buffer);
         const std::uint64_t want = std::min<std::uint64_t>(length, m_size - m_position);
         while (done < want) {
-            if (m_position < m_cacheStart || m_position >= m_cacheStart + m_cache.size()) {
+            if (m_position < m_cacheStart || m_position >= m_cacheStart + m_cacheLength) {
                 if (!fill())
                     return STG_E_READFAULT; // the file ends inside the stream, or could not be read
             }
             const std::uint64_t inCache = m_position - m_cacheStart;
-            const auto n = std::uint32_t(std::min<std::uint64_t>(m_cache.size() - inCache, want - done));
-            std::memcpy(out + done, m_cache.data() + inCache, n);
+            const auto n = std::uint32_t(std::min<std::uint64_t>(m_cacheLength - inCache, want - done));
+            std::memcpy(out + done, m_cache + inCache, n);
             done += n;
             m_position += n;
         }
@@ -556,6 +592,8 @@ public:
 
 private:
     static constexpr std::uint64_t Window = 16 * 1024;
+    // A notebook's streams are mostly this small: they are read into the stream object itself.
+    static constexpr std::uint64_t Inline = 512;
 
     // The file offset of the stream's byte at position, and how many bytes from there are contiguous
     // within its unit; false beyond what the chain reaches.
@@ -590,7 +628,14 @@ private:
         if (m_position >= reachable)
             return false;
         const std::uint64_t total = std::min(reachable - m_position, Window);
-        m_cache.resize(std::size_t(total));
+        if (total <= Inline) {
+            m_cache = m_inline;
+        } else {
+            if (!m_window)
+                m_window = std::make_unique<unsigned char[]>(Window);
+            m_cache = m_window.get();
+        }
+        m_cacheLength = 0;
         m_cacheStart = m_position;
         std::uint64_t got = 0;
         while (got < total) {
@@ -606,11 +651,11 @@ private:
                     break;
                 run += std::min(nextRun, total - got - run);
             }
-            if (!m_file->source->read(offset, m_cache.data() + got, std::size_t(run)))
+            if (!m_file->source->read(offset, m_cache + got, std::size_t(run)))
                 break;
             got += run;
         }
-        m_cache.resize(std::size_t(got));
+        m_cacheLength = got;
         return got > 0;
     }
 
@@ -619,8 +664,11 @@ private:
     bool m_mini;
     std::uint64_t m_size;
     std::uint64_t m_position = 0;
-    std::vector<unsigned char> m_cache;
+    unsigned char *m_cache = nullptr; // m_inline or m_window
+    std::uint64_t m_cacheLength = 0;
     std::uint64_t m_cacheStart = 0;
+    std::unique_ptr<unsigned char[]> m_window;
+    unsigned char m_inline[Inline];
 };
 
 class ReaderStorage final : public CompoundStorage

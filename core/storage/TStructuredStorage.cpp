@@ -152,7 +152,7 @@ bool TStructuredStorage::CreateSubStorage(const QString &name, std::uint32_t mod
     return Succeeded(LastResult);
 }
 
-bool TStructuredStorage::OpenSubStorage(const QString &name, std::uint32_t mode, StorageRef &parent,
+bool TStructuredStorage::OpenSubStorage(QStringView name, std::uint32_t mode, StorageRef &parent,
                                         StorageRef &subStorage)
 {
     subStorage.reset();
@@ -197,7 +197,8 @@ bool TStructuredStorage::WriteString(StreamRef &stream, const QByteArray &text)
 
 bool TStructuredStorage::ReadString(StreamRef &stream, QByteArray &text)
 {
-    text.clear();
+    // The caller's buffer is reused: a loop over many small strings allocates once.
+    text.resize(0);
     std::int32_t length = 0;
     if (!ReadInteger(stream, length))
         return false;
@@ -212,22 +213,22 @@ bool TStructuredStorage::ReadString(StreamRef &stream, QByteArray &text)
     const auto n = std::uint32_t(std::min<std::uint64_t>(std::uint64_t(length), left));
     // Steps that double from 4 KB to 1 MB: what is allocated stays within twice what arrived.
     std::uint32_t step = 4096;
-    QByteArray buffer;
     std::uint32_t got = 0;
     do {
         const std::uint32_t ask = std::min(n - got, step);
         step = std::min(step * 2, 1u << 20);
-        buffer.resize(qsizetype(got + ask));
+        text.resize(qsizetype(got + ask));
         std::uint32_t done = 0;
-        LastResult = stream->read(buffer.data() + got, ask, done);
-        if (Failed(LastResult))
+        LastResult = stream->read(text.data() + got, ask, done);
+        if (Failed(LastResult)) {
+            text.clear();
             return false;
+        }
         got += done;
         if (done < ask)
             break;
     } while (got < n);
-    buffer.truncate(qsizetype(got));
-    text = buffer;
+    text.truncate(qsizetype(got));
     if (got != std::uint32_t(length)) {
         LastResult = S_FALSE;
         return false;

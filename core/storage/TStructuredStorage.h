@@ -97,7 +97,7 @@ public:
 
     bool CreateSubStorage(const QString &name, std::uint32_t mode, StorageRef &parent,
                           StorageRef &newStorage);
-    bool OpenSubStorage(const QString &name, std::uint32_t mode, StorageRef &parent, StorageRef &subStorage);
+    bool OpenSubStorage(QStringView name, std::uint32_t mode, StorageRef &parent, StorageRef &subStorage);
     void ReleaseStorage(StorageRef &storage);
     bool CreateStream(StorageRef &parent, const QString &name, std::uint32_t mode, StreamRef &newStream);
     bool OpenStream(StorageRef &parent, const QString &name, std::uint32_t mode, StreamRef &stream);
