@@ -4,6 +4,7 @@
 #include "CfbBuilder.h"
 #include "NotebookDocument.h"
 #include "NotebookWalk.h"
+#include "OtherUser.h"
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>
@@ -14,8 +15,6 @@
 
 #include <algorithm>
 
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -419,15 +418,9 @@ private Q_SLOTS:
         NotebookSaveResult saved = doc.save(path);
         QVERIFY2(saved.ok(), qPrintable(saved.error.reason));
         QVERIFY(saved.warning.isEmpty());
-        if (::geteuid() != 0)
-            QSKIP("only root can give a file to another user");
-        const passwd *nobody = ::getpwnam("nobody");
-        const group *users = ::getgrnam("users");
-        if (!nobody || !users)
-            QSKIP("no user nobody or group users here");
-        const QByteArray native = QFile::encodeName(path);
-        QCOMPARE(::chown(native.constData(), nobody->pw_uid, users->gr_gid), 0);
-        QCOMPARE(::chmod(native.constData(), 0600), 0);
+        if (const char *why = otheruser::unavailable())
+            QSKIP(why);
+        QVERIFY(otheruser::giveAway(path));
         AtomicFile::setOwnerChangeRefused(true, true);
         doc.setModified(true);
         saved = doc.save(path);

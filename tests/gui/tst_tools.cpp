@@ -6,6 +6,7 @@
 #include "EditingFixture.h"
 #include "LinkCheckWindow.h"
 #include "LoopbackHttpServer.h"
+#include "OtherUser.h"
 
 #include <QComboBox>
 #include <QMenuBar>
@@ -16,8 +17,6 @@
 #include <QTreeWidget>
 #include <QUndoStack>
 
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -260,15 +259,9 @@ private Q_SLOTS:
         f.trigger("SaveAs1");
         QCOMPARE(f.form->currentFile(), path);
         QVERIFY(f.dialogs->messages.isEmpty());
-        if (::geteuid() != 0)
-            QSKIP("only root can give a file to another user");
-        const passwd *nobody = ::getpwnam("nobody");
-        const group *users = ::getgrnam("users");
-        if (!nobody || !users)
-            QSKIP("no user nobody or group users here");
-        const QByteArray native = QFile::encodeName(path);
-        QCOMPARE(::chown(native.constData(), nobody->pw_uid, users->gr_gid), 0);
-        QCOMPARE(::chmod(native.constData(), 0600), 0);
+        if (const char *why = otheruser::unavailable())
+            QSKIP(why);
+        QVERIFY(otheruser::giveAway(path));
         f.form->document()->setModified(true);
         AtomicFile::setOwnerChangeRefused(true, true);
         f.trigger("SaveItem");
