@@ -891,10 +891,16 @@ QByteArray BookmarkFile::exportData(const NotebookNode &root, const QString &tit
 
 BookmarkExport BookmarkFile::exportFile(const NotebookNode &root, const QString &path, const QString &title)
 {
+    return writeExport(path, [&](BookmarkExport *stats) { return exportData(root, title, stats); });
+}
+
+BookmarkExport BookmarkFile::writeExport(const QString &path,
+                                         const std::function<QByteArray(BookmarkExport *)> &make)
+{
     BookmarkExport result;
     AtomicFile file;
     try {
-        const QByteArray data = exportData(root, title, &result);
+        const QByteArray data = make(&result);
         result.ok = false;
         if (file.open(path) && file.write(data.constData(), data.size()) && file.commit()) {
             result.ok = true;

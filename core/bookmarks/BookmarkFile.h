@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -103,6 +104,10 @@ public:
     // nothing is left beside it.
     static BookmarkExport exportFile(const NotebookNode &root, const QString &path,
                                      const QString &title = QStringLiteral("Bookmarks"));
+    // The writing every export format shares: the bytes make gives (filling in the counts) written to
+    // path through AtomicFile; out of memory and a failed write become the result's error.
+    static BookmarkExport writeExport(const QString &path,
+                                      const std::function<QByteArray(BookmarkExport *)> &make);
 
     // BookmarkSchemes::kindForScheme: "http" → "Http", "news" → "News", empty for a link left out.
     static QString kindForScheme(const QString &scheme);

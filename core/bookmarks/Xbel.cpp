@@ -2,7 +2,6 @@
 // written with QXmlStreamWriter.
 #include "Xbel.h"
 
-#include "AtomicFile.h"
 #include "BookmarkReading.h"
 #include "ImportTree.h"
 
@@ -252,14 +251,6 @@ QByteArray Xbel::exportData(const NotebookNode &root, const QString &title, Book
 
 BookmarkExport Xbel::exportFile(const NotebookNode &root, const QString &path, const QString &title)
 {
-    BookmarkExport result;
-    const QByteArray data = exportData(root, title, &result);
-    result.ok = false;
-    AtomicFile file;
-    if (!file.open(path) || !file.write(data.constData(), data.size()) || !file.commit()) {
-        result.error = {BookmarkErrorKind::WriteFailed, path, file.errorString(), {}};
-        return result;
-    }
-    result.ok = true;
-    return result;
+    return BookmarkFile::writeExport(path,
+                                     [&](BookmarkExport *stats) { return exportData(root, title, stats); });
 }
