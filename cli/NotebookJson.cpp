@@ -168,8 +168,9 @@ constexpr int MaxNesting = 1024;
 class TreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeBuilder>
 {
 public:
-    explicit TreeBuilder(const rapidjson::MemoryStream &stream)
+    TreeBuilder(const rapidjson::MemoryStream &stream, JsonNodeSink *sink)
         : m_stream(stream)
+        , m_sink(sink)
         , m_root(std::make_unique<NotebookNode>())
     {}
 
@@ -197,6 +198,9 @@ public:
     const QString &schemaError() const { return m_schemaError; }
     const QString &nestingError() const { return m_nestingError; }
     size_t nestingOffset() const { return m_nestingOffset; }
+    // True when the sink asked to stop.
+    bool stopped() const { return m_stopped; }
+    // Without a sink, the whole tree read.
     std::unique_ptr<NotebookNode> takeRoot() { return std::move(m_root); }
 
 private:
@@ -213,7 +217,8 @@ private:
         NotebookNode *node = nullptr; // Node, Lines, Children: the node they belong to
         qsizetype index = 0;          // Node: its place in its array; arrays: the next element
         Pending pending = Pending::None;
-        bool seen = false; // Document: "models"; Node: "text"
+        bool seen = false;  // Document: "models"; Node: "text"
+        bool begun = false; // Node: handed to the sink's begin
         QStringList lines;
     };
 
@@ -227,6 +232,19 @@ private:
     }
     bool value(Found found, const char *str = nullptr, rapidjson::SizeType length = 0);
     bool end();
+    // Hands frame's node to the sink's begin once.
+    bool begin(Frame &frame)
+    {
+        if (!m_sink || frame.begun)
+            return true;
+        frame.begun = true;
+        return m_sink->begin(*frame.node) || stop();
+    }
+    bool stop()
+    {
+        m_stopped = true;
+        return false;
+    }
     bool fail(const QString &message)
     {
         if (m_schemaError.isEmpty())
@@ -243,7 +261,10 @@ private:
     static bool holdsLoneSurrogate(const char *str, rapidjson::SizeType length);
 
     const rapidjson::MemoryStream &m_stream;
+    // With a sink, the tree holds only the nodes being read: each is freed once the sink has it whole.
+    JsonNodeSink *m_sink;
     std::unique_ptr<NotebookNode> m_root;
+    bool m_stopped = false;
     std::vector<Frame> m_frames;
     int m_depth = 0;
     bool m_started = false;
@@ -404,6 +425,8 @@ bool TreeBuilder::value(Found found, const char *str, rapidjson::SizeType length
             item ? std::make_unique<NotebookNode>(QString(), std::nullopt, ImageClosedFolder, ImageOpenFolder)
                  : std::make_unique<NotebookNode>(QString(), std::nullopt, ImageGlobe, ImageGlobe);
         NotebookNode *parent = item ? top.node : m_root.get();
+        if (item && !begin(m_frames[m_frames.size() - 2]))
+            return false;
         NotebookNode *raw = parent->appendChild(std::move(node));
         m_frames.emplace_back(Context::Node, raw, index);
         return true;
@@ -470,6 +493,14 @@ bool TreeBuilder::end()
         // The title usually repeats as line 0: one shared string, as the reader keeps it.
         if (top.node->hasDetailList() && top.node->line(LineTitle) == top.node->text())
             top.node->setText(top.node->line(LineTitle));
+        if (m_sink) {
+            if (!begin(top))
+                return false;
+            if (!m_sink->end(*top.node))
+                return stop();
+            NotebookNode *parent = top.node->parentNode();
+            NotebookNode::release(parent->takeChild(parent->childCount() - 1));
+        }
         break;
     case Context::Lines:
         top.lines.squeeze();
@@ -483,20 +514,22 @@ bool TreeBuilder::end()
     return true;
 }
 
-} // namespace
-
-std::unique_ptr<NotebookNode> notebookFromJson(const QByteArray &json, QString &error)
+// Reads json, handing its nodes to sink, or without one building the tree into *root.
+JsonReadEnd readJson(const QByteArray &json, QString &error, JsonNodeSink *sink,
+                     std::unique_ptr<NotebookNode> *root)
 {
     rapidjson::MemoryStream stream(json.constData(), size_t(json.size()));
-    TreeBuilder builder(stream);
+    TreeBuilder builder(stream, sink);
     rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ThrowingAllocator> reader;
     constexpr unsigned flags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag;
     const rapidjson::ParseResult result = reader.Parse<flags>(stream, builder);
+    if (builder.stopped())
+        return JsonReadEnd::Stopped;
     if (!builder.nestingError().isEmpty()) {
         error = place(json.constData(), size_t(json.size()), builder.nestingOffset()) + QLatin1String(": ") +
                 builder.nestingError() +
                 QLatin1String(" (JSON input can hold items about 500 levels deep at most)");
-        return nullptr;
+        return JsonReadEnd::Invalid;
     }
     if (result.IsError()) {
         error = place(json.constData(), size_t(json.size()), result.Offset()) + QLatin1String(": ");
@@ -513,13 +546,29 @@ std::unique_ptr<NotebookNode> notebookFromJson(const QByteArray &json, QString &
                 why[0] = why[0].toLower();
             error += why;
         }
-        return nullptr;
+        return JsonReadEnd::Invalid;
     }
     if (!builder.schemaError().isEmpty()) {
         error = builder.schemaError();
-        return nullptr;
+        return JsonReadEnd::Invalid;
     }
-    return builder.takeRoot();
+    if (root)
+        *root = builder.takeRoot();
+    return JsonReadEnd::Complete;
+}
+
+} // namespace
+
+std::unique_ptr<NotebookNode> notebookFromJson(const QByteArray &json, QString &error)
+{
+    std::unique_ptr<NotebookNode> root;
+    readJson(json, error, nullptr, &root);
+    return root;
+}
+
+JsonReadEnd readNotebookJson(const QByteArray &json, QString &error, JsonNodeSink &sink)
+{
+    return readJson(json, error, &sink, nullptr);
 }
 
 QByteArray mappedOrRead(QFile &input)

@@ -21,6 +21,23 @@ QByteArray notebookToJson(const NotebookNode &root);
 // surrogate is refused with its path: texts are written as given, and it is no character.
 std::unique_ptr<NotebookNode> notebookFromJson(const QByteArray &json, QString &error);
 
+// Receives the nodes of a document as they are read, depth first in the document's order: begin
+// before any of the node's children (with its text if it came first, for messages), end after the last
+// of them, with its text and lines. A node is freed once its end returns, so the whole tree is never in
+// memory at once. Either returns false to stop the reading.
+class JsonNodeSink
+{
+public:
+    virtual ~JsonNodeSink() = default;
+    virtual bool begin(const NotebookNode &node) = 0;
+    virtual bool end(const NotebookNode &node) = 0;
+};
+
+// The same reading through a sink. Invalid sets error as above; Stopped when the sink said so (telling
+// why is its own). What the sink had before a fault further on is its to drop.
+enum class JsonReadEnd { Complete, Invalid, Stopped };
+JsonReadEnd readNotebookJson(const QByteArray &json, QString &error, JsonNodeSink &sink);
+
 // The contents of an open input: a regular file through a read-only mapping that lives while the file
 // stays open (no copy on the heap), anything else (standard input) read.
 QByteArray mappedOrRead(QFile &input);

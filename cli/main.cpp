@@ -161,20 +161,35 @@ int create(const QString &in, const QString &outFile)
         err(QStringLiteral("cannot read %1: %2").arg(shown(in), input.errorString()));
         return ExitNoInput;
     }
+    // Each node goes into the new file as soon as it is read and is freed then, so the tree is never
+    // in memory beside the file being laid out. A write that cannot even start is told only when the
+    // document proves valid, as a reading before the writing would.
+    struct Writer final : JsonNodeSink
+    {
+        NotebookIO io;
+        bool writing = false;
+        bool begin(const NotebookNode &node) override { return !writing || io.StartNode(node); }
+        bool end(const NotebookNode &node) override { return !writing || io.EndNode(node); }
+    } writer;
+    writer.writing = writer.io.BeginWrite(outFile);
+    NotebookIO &io = writer.io;
+    NotebookError failure = io.lastError();
     QString error;
-    const std::unique_ptr<NotebookNode> root = notebookFromJson(json, error);
-    if (!root) {
+    const JsonReadEnd end = readNotebookJson(json, error, writer);
+    if (end == JsonReadEnd::Stopped)
+        failure = io.lastError();
+    if (end == JsonReadEnd::Invalid) {
         err(QStringLiteral("%1: %2").arg(in == QLatin1String("-") ? QStringLiteral("<stdin>") : shown(in),
                                          error));
         return ExitDataError;
     }
-    NotebookError failure;
-    try {
-        NotebookIO io;
-        if (!io.WriteNotebook(*root, outFile))
-            failure = io.lastError();
-    } catch (const std::bad_alloc &) {
-        failure = {NotebookErrorKind::OutOfMemory, outFile, {}, {}, S_OK};
+    if (writer.writing && end == JsonReadEnd::Complete) {
+        try {
+            if (!io.FinishWrite())
+                failure = io.lastError();
+        } catch (const std::bad_alloc &) {
+            failure = {NotebookErrorKind::OutOfMemory, outFile, {}, {}, S_OK};
+        }
     }
     if (failure.isError()) {
         failure.fileName = outFile;

@@ -90,127 +90,158 @@ QString NotebookIO::storageReason() const
 
 bool NotebookIO::WriteNotebook(const NotebookNode &root, const QString &path)
 {
+    // Also when an exception passes: the unfinished file is dropped and the old one's lock let go.
+    const auto cleanup = qScopeGuard([this] {
+        if (FStorage)
+            endWrite();
+    });
+    if (!BeginWrite(path))
+        return false;
+    // Depth first without recursion: a node is begun on the way down and ended on the way up.
+    std::vector<std::pair<const NotebookNode *, int>> stack; // a node, the next child to visit
+    for (int k = 0; k < root.childCount(); ++k) {
+        if (!StartNode(*root.child(k)))
+            return false;
+        stack.emplace_back(root.child(k), 0);
+        while (!stack.empty()) {
+            auto &[node, next] = stack.back();
+            if (next < node->childCount()) {
+                const NotebookNode *child = node->child(next++);
+                if (!StartNode(*child))
+                    return false;
+                stack.emplace_back(child, 0);
+                continue;
+            }
+            if (!EndNode(*node))
+                return false;
+            stack.pop_back();
+        }
+    }
+    return FinishWrite();
+}
+
+bool NotebookIO::writeFailed(const QString &what)
+{
+    m_lastResult = FStorage->LastResult;
+    m_error = reasonSentence(what + storageReason());
+    m_lastError = {NotebookErrorKind::WriteFailed, m_lastError.fileName,
+                   what.isEmpty() ? QString() : ModelsName, storageReason(), FStorage->LastResult};
+    endWrite();
+    return false;
+}
+
+bool NotebookIO::nodeWriteFailed(const NotebookNode &node, int row, bool item, bool stream)
+{
+    // The element named as the file holds it: "MODEL2/NODE0/NODE5", "/DATA" when the stream failed.
+    QString element;
+    for (const WriteFrame &f : m_writeStack)
+        element += element.isEmpty() ? modelName(f.row) : QLatin1Char('/') + nodeName(f.row);
+    element += element.isEmpty() ? modelName(row) : QLatin1Char('/') + nodeName(row);
+    if (stream)
+        element += QLatin1Char('/') + DataName;
+    m_lastResult = FStorage->LastResult;
+    m_error = reasonSentence(
+        QStringLiteral("%1 \"%2\" (%3) could not be written: ")
+            .arg(item ? QStringLiteral("item") : QStringLiteral("model"), node.text(), element) +
+        storageReason());
+    m_lastError = {NotebookErrorKind::WriteFailed, m_lastError.fileName, element, storageReason(),
+                   FStorage->LastResult};
+    endWrite();
+    return false;
+}
+
+void NotebookIO::endWrite()
+{
+    m_writeStack.clear();
+    m_modelsStream.reset();
+    m_modelTexts = {};
+    m_modelsWritten = 0;
+    FStorage.reset(); // an uncommitted file leaves the old one as it was
+}
+
+bool NotebookIO::BeginWrite(const QString &path)
+{
+    endWrite();
     m_error.clear();
     m_warning.clear();
     m_lastResult = S_OK;
     m_lastError = NotebookError{NotebookErrorKind::None, path, {}, {}, S_OK};
-    StorageScope scope(FStorage);
+    FStorage = std::make_unique<TStructuredStorage>();
     TStructuredStorage &stg = *FStorage;
-
-    auto fail = [&](const QString &what) {
-        m_lastResult = stg.LastResult;
-        m_error = reasonSentence(what + storageReason());
-        m_lastError = {NotebookErrorKind::WriteFailed, path, what.isEmpty() ? QString() : ModelsName,
-                       storageReason(), stg.LastResult};
-        return false;
-    };
-
     if (!stg.CreateStorageFile(path, ModeCreate))
-        return fail(QString());
-
-    StreamRef models;
-    if (!stg.CreateStream(stg.RootStorage, ModelsName, ModeCreate, models))
-        return fail(QStringLiteral("\"MODELS\" could not be written: "));
-    bool ok = stg.WriteInteger(models, root.childCount());
-    for (int k = 0; ok && k < root.childCount(); ++k)
-        ok = stg.WriteString(models, encodeText(root.child(k)->text()));
-    stg.ReleaseStream(models);
-    if (!ok)
-        return fail(QStringLiteral("\"MODELS\" could not be written: "));
-
-    for (int k = 0; k < root.childCount(); ++k)
-        if (!SaveModel(*root.child(k), k))
-            return false;
-
-    if (!stg.CloseStorageFile())
-        return fail(QString());
-    m_warning = stg.LastWarningText;
+        return writeFailed(QString());
+    // Created first, so it keeps its place in the file; its count and texts follow once all are known.
+    if (!stg.CreateStream(stg.RootStorage, ModelsName, ModeCreate, m_modelsStream))
+        return writeFailed(QStringLiteral("\"MODELS\" could not be written: "));
     return true;
 }
 
-bool NotebookIO::SaveItemNode(StorageRef &parent, const NotebookNode &node, const QString &name, bool item,
-                              StorageRef &storage, bool &streamFailed)
+bool NotebookIO::StartNode(const NotebookNode &node)
 {
-    TStructuredStorage &stg = *FStorage;
-    streamFailed = false;
-    if (!stg.CreateSubStorage(name, ModeCreate, parent, storage))
+    if (!m_modelsStream)
         return false;
-    StreamRef data;
-    bool ok = stg.CreateStream(storage, DataName, ModeCreate, data);
-    ok = ok && stg.WriteString(data, encodeText(node.text()));
-    ok = ok && stg.WriteInteger(data, node.childCount());
+    TStructuredStorage &stg = *FStorage;
+    const bool item = !m_writeStack.empty();
+    const int row = item ? m_writeStack.back().children++ : m_modelsWritten++;
+    WriteFrame frame{{}, {}, row};
+    StorageRef &parent = item ? m_writeStack.back().storage : stg.RootStorage;
+    if (!stg.CreateSubStorage(item ? nodeName(row) : modelName(row), ModeCreate, parent, frame.storage))
+        return nodeWriteFailed(node, row, item, false);
+    // The stream comes right after its storage, as readers of the layout expect; its bytes follow at
+    // EndNode, once the child count is known.
+    if (!stg.CreateStream(frame.storage, DataName, ModeCreate, frame.data))
+        return nodeWriteFailed(node, row, item, true);
+    m_writeStack.push_back(std::move(frame));
+    return true;
+}
+
+bool NotebookIO::EndNode(const NotebookNode &node)
+{
+    if (!m_modelsStream || m_writeStack.empty())
+        return false;
+    TStructuredStorage &stg = *FStorage;
+    WriteFrame &top = m_writeStack.back();
+    const bool item = m_writeStack.size() > 1;
+    bool ok = stg.WriteString(top.data, encodeText(node.text()));
+    ok = ok && stg.WriteInteger(top.data, top.children);
     // An item always carries its line count; a model only when it has lines to keep (an item
     // moved to the top level), so a model without them stays exactly the plain layout.
     const bool writeLines = item || (node.hasDetailList() && !node.detailList()->isEmpty());
     if (ok && writeLines) {
         const QStringList empty;
         const QStringList &lines = node.hasDetailList() ? *node.detailList() : empty;
-        ok = stg.WriteInteger(data, std::int32_t(lines.size()));
+        ok = stg.WriteInteger(top.data, std::int32_t(lines.size()));
         for (qsizetype j = 0; ok && j < lines.size(); ++j)
-            ok = stg.WriteString(data, encodeText(lines.at(j)));
+            ok = stg.WriteString(top.data, encodeText(lines.at(j)));
     }
-    if (data)
-        stg.ReleaseStream(data);
     if (!ok) {
-        streamFailed = true;
-        stg.ReleaseStorage(storage);
+        const int row = top.row;
+        m_writeStack.pop_back();
+        return nodeWriteFailed(node, row, item, true);
     }
-    return ok;
+    m_writeStack.pop_back();
+    if (!item)
+        m_modelTexts.push_back(encodeText(node.text()));
+    return true;
 }
 
-bool NotebookIO::SaveModel(const NotebookNode &node, int k)
+bool NotebookIO::FinishWrite()
 {
-    TStructuredStorage &stg = *FStorage;
-    struct Frame
-    {
-        const NotebookNode *node;
-        StorageRef storage;
-        int next;
-    };
-    auto fail = [&](const std::vector<Frame> &stack, const NotebookNode &failed, bool streamFailed) {
-        QString element = modelName(k);
-        for (size_t j = 1; j < stack.size(); ++j)
-            element += QLatin1Char('/') + nodeName(stack[j].node->row());
-        if (&failed != &node)
-            element += QLatin1Char('/') + nodeName(failed.row());
-        if (streamFailed)
-            element += QLatin1Char('/') + DataName;
-        const QString kind = &failed == &node ? QStringLiteral("model") : QStringLiteral("item");
-        m_lastResult = stg.LastResult;
-        m_error = reasonSentence(
-            QStringLiteral("%1 \"%2\" (%3) could not be written: ").arg(kind, failed.text(), element) +
-            storageReason());
-        m_lastError = {NotebookErrorKind::WriteFailed, m_lastError.fileName, element, storageReason(),
-                       stg.LastResult};
-    };
-
-    std::vector<Frame> stack;
-    StorageRef modelStorage;
-    bool streamFailed = false;
-    if (!SaveItemNode(stg.RootStorage, node, modelName(k), false, modelStorage, streamFailed)) {
-        fail(stack, node, streamFailed);
+    if (!m_modelsStream || !m_writeStack.empty())
         return false;
-    }
-    stack.push_back({&node, std::move(modelStorage), 0});
-    bool ok = true;
-    while (!stack.empty()) {
-        Frame &top = stack.back();
-        if (!ok || top.next >= top.node->childCount()) {
-            stg.ReleaseStorage(top.storage);
-            stack.pop_back();
-            continue;
-        }
-        const int i = top.next++;
-        const NotebookNode &child = *top.node->child(i);
-        StorageRef storage;
-        if (!SaveItemNode(top.storage, child, nodeName(i), true, storage, streamFailed)) {
-            fail(stack, child, streamFailed);
-            ok = false;
-            continue;
-        }
-        stack.push_back({&child, std::move(storage), 0});
-    }
-    return ok;
+    TStructuredStorage &stg = *FStorage;
+    bool ok = stg.WriteInteger(m_modelsStream, m_modelsWritten);
+    for (size_t k = 0; ok && k < m_modelTexts.size(); ++k)
+        ok = stg.WriteString(m_modelsStream, m_modelTexts[k]);
+    stg.ReleaseStream(m_modelsStream);
+    m_modelTexts = {};
+    if (!ok)
+        return writeFailed(QStringLiteral("\"MODELS\" could not be written: "));
+    if (!stg.CloseStorageFile())
+        return writeFailed(QString());
+    m_warning = stg.LastWarningText;
+    endWrite();
+    return true;
 }
 
 // Reader ------------------------------------------------------------------------------------------

@@ -69,6 +69,18 @@ public:
     // errorString() says why. A top-level node is written as a model, every other node as an item;
     // a top-level node with a non-empty detail list keeps its lines after the model's child count.
     bool WriteNotebook(const NotebookNode &root, const QString &path);
+    // The same write one node at a time, for a producer that never holds the whole tree (linquary-cli
+    // create frees each node once written): BeginWrite; then, depth first in the tree's order,
+    // StartNode for each node before any of its children and EndNode after the last of them; then
+    // FinishWrite. Models are the nodes begun with nothing open. EndNode writes the node's text and
+    // lines; its child count is the nodes begun below it, its own children are not looked at. StartNode
+    // uses the node for messages only. Nothing reaches path before FinishWrite; a failure, or a
+    // NotebookIO destroyed earlier, leaves the old file as it was. After a false, lastError() says why
+    // and the write is over.
+    bool BeginWrite(const QString &path);
+    bool StartNode(const NotebookNode &node);
+    bool EndNode(const NotebookNode &node);
+    bool FinishWrite();
     // Reads the notebook at path into a new tree (models with images ImageGlobe, items with
     // ImageClosedFolder/ImageOpenFolder). Touches nothing else; errorString() repeats the reason.
     NotebookLoadResult LoadNotebook(const QString &path);
@@ -86,11 +98,14 @@ public:
 
 private:
     struct ReadFrame;
-    // One model with its items, depth first without recursion; false at the first failure.
-    bool SaveModel(const NotebookNode &node, int k);
-    // One storage and its "DATA" stream (item lines included); item is false for a model.
-    bool SaveItemNode(StorageRef &parent, const NotebookNode &node, const QString &name, bool item,
-                      StorageRef &storage, bool &streamFailed);
+    // A node of the write under way, begun and not yet ended.
+    struct WriteFrame
+    {
+        StorageRef storage;
+        StreamRef data;
+        int row;          // its place among its siblings
+        int children = 0; // begun below it so far
+    };
     // One model with its items; false, with failure saying what, when something could not be read.
     // The reading shared by both loads, once the file is open: the model count, then every model.
     void LoadModels(NotebookLoadResult &result);
@@ -100,9 +115,20 @@ private:
     // The next child of the innermost open node; pushes it when it has children to read.
     bool LoadItemNode(std::vector<ReadFrame> &stack, int k, QString &failure);
     QString storageReason() const;
+    // Ends a write under way with the failure of what (empty: the file as a whole); returns false.
+    bool writeFailed(const QString &what);
+    // Ends a write under way with the failure of node (at row below the open nodes); returns false.
+    bool nodeWriteFailed(const NotebookNode &node, int row, bool item, bool stream);
+    // Drops the write under way, committing nothing.
+    void endWrite();
 
     // The storage object of the one save or load under way.
     std::unique_ptr<TStructuredStorage> FStorage;
+    // The write under way: the "MODELS" stream, filled in by FinishWrite, and the texts it will hold.
+    StreamRef m_modelsStream;
+    std::vector<WriteFrame> m_writeStack; // the nodes begun and not yet ended, outermost first
+    std::vector<QByteArray> m_modelTexts;
+    int m_modelsWritten = 0;
     QString m_error;
     QString m_warning;
     HRESULT m_lastResult = S_OK;

@@ -52,16 +52,17 @@ public:
                 (void)c.release();
             return;
         }
-        std::vector<std::unique_ptr<NotebookNode>> pending = std::move(m_children);
-        while (!pending.empty()) {
-            std::unique_ptr<NotebookNode> node = std::move(pending.back());
-            pending.pop_back();
-            for (auto &c : node->m_children)
-                pending.push_back(std::move(c));
-            node->m_children.clear();
-        }
+        freeChildren();
     }
     Q_DISABLE_COPY_MOVE(NotebookNode)
+
+    // Frees node and its subtree now, also once the process is ending: for a tool that is done with
+    // one part of a big tree and needs its memory for the next.
+    static void release(std::unique_ptr<NotebookNode> node)
+    {
+        if (node)
+            node->freeChildren();
+    }
 
     // For `return NotebookNode::endingProcess(app.exec());` or at the start of a one-shot tool: from
     // now on trees are not freed node by node, since the process ends and the system takes back its
@@ -199,6 +200,19 @@ public:
     }
 
 private:
+    // Without recursion, so a very deep tree cannot overflow the stack.
+    void freeChildren()
+    {
+        std::vector<std::unique_ptr<NotebookNode>> pending = std::move(m_children);
+        m_children.clear();
+        while (!pending.empty()) {
+            std::unique_ptr<NotebookNode> node = std::move(pending.back());
+            pending.pop_back();
+            for (auto &c : node->m_children)
+                pending.push_back(std::move(c));
+            node->m_children.clear();
+        }
+    }
     void renumberFrom(int row)
     {
         for (size_t i = size_t(row); i < m_children.size(); ++i)

@@ -159,6 +159,19 @@ private Q_SLOTS:
                                      R"("children":[{"text":"x","lines":["x"],"children":[]}]},)"
                                      R"({"text":"Plain","children":[]}]})";
         QTest::newRow("model with lines") << withLines << withLines;
+        // Written node by node as they are read: each group keeps its own count.
+        const QByteArray groups =
+            R"({"models":[{"text":"M","children":[)"
+            R"({"text":"a","lines":["a"],"children":[{"text":"a1","lines":null,"children":[]},)"
+            R"({"text":"a2","lines":null,"children":[]}]},{"text":"b","lines":null,"children":[]},)"
+            R"({"text":"c","lines":null,"children":[{"text":"c1","lines":null,"children":[)"
+            R"({"text":"c11","lines":null,"children":[]}]}]}]},{"text":"N","children":[]}]})";
+        QTest::newRow("groups at several levels") << groups << groups;
+        QTest::newRow("keys in another order")
+            << QByteArray(
+                   R"({"models":[{"children":[{"children":[],"lines":["b","x.org"],"text":"b"}],"text":"M"}]})")
+            << QByteArray(
+                   R"({"models":[{"text":"M","children":[{"text":"b","lines":["b","x.org"],"children":[]}]}]})");
         // Escapes, also of a surrogate pair, come back as the characters they stand for.
         QTest::newRow("escapes")
             << QByteArray(R"({"models":[{"text":"\u00e9t\u00e9 \ud83d\ude00","children":[]}]})")
@@ -177,6 +190,11 @@ private Q_SLOTS:
         const Run d = run({"dump", out});
         QCOMPARE(d.exitCode, 0);
         QCOMPARE(d.out, dumped + '\n');
+        // The file is the one a save of the same tree makes, byte for byte.
+        const QString resaved = path("resaved.lqy");
+        NotebookLoadResult loaded = NotebookIO().LoadNotebook(out);
+        QVERIFY(NotebookIO().WriteNotebook(*loaded.root, resaved));
+        QCOMPARE(readAll(out), readAll(resaved));
         // From standard input too.
         const Run piped = run({"create", "-", out}, input);
         QCOMPARE(piped.exitCode, 0);
