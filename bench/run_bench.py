@@ -294,6 +294,23 @@ def whole_process(table, build, data):
                       f"{what} linquary-cli create peak mapped file (RssFile, the input)")
             if os.path.exists(out):
                 os.remove(out)
+        # create again on one group of 1M siblings, the shape that gives the reader the biggest node
+        # to finish last.
+        path = os.path.join(data, "flat-1000000.lqy")
+        if os.path.exists(path):
+            json_path = os.path.join(data, "flat-1000000.json")
+            if not os.path.exists(json_path):
+                with open(json_path, "wb") as f:
+                    subprocess.run([cli, "dump", path], stdout=f, check=False)
+            out = os.path.join(data, "created.lqy")
+            print("linquary-cli create on flat 1000000 ...", file=sys.stderr, flush=True)
+            creates = [run_once([cli, "create", json_path, out], 300, sample=True, capture=False) for _ in range(3)]
+            table.add("size.json.flat.1000000", os.path.getsize(json_path), "B", "flat 1000000 JSON of dump")
+            table.add("create.flat.1000000", med(creates), "ms", "flat 1000000 linquary-cli create, median of 3")
+            table.add("heap.create.flat.1000000", max(r.anon for r in creates), "B",
+                      "flat 1000000 linquary-cli create peak heap (RssAnon)")
+            if os.path.exists(out):
+                os.remove(out)
 
 
 SHAPES = ("wide", "flat", "deep10", "deep50")
@@ -321,6 +338,8 @@ def targets(table):
                 "<=", 10)
     table.ratio("check wide 1M: peak heap / file size", "heap.check.wide.1000000", "size.wide.1000000", "<=", 3)
     table.ratio("create wide 1M: peak heap / JSON size", "heap.create.wide.1000000", "size.json.wide.1000000",
+                "<=", 4)
+    table.ratio("create flat 1M: peak heap / JSON size", "heap.create.flat.1000000", "size.json.flat.1000000",
                 "<=", 4)
 
 

@@ -11,6 +11,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -211,6 +212,17 @@ struct CompoundFileReader::Impl
     };
     std::vector<std::uint32_t> childStart;
     std::vector<Child> children;
+    // No two entries of one storage share a key, so a name found is the only one of its storage.
+    bool keysUnique = true;
+    // The entry found last in a storage, by storage number modulo the size (parent << 32 | entry). A
+    // load asks for NODE0, NODE1, ... of a storage in turn and writers lay siblings out in that order,
+    // so the next one is usually the next entry: found there without the binary search, which in a
+    // group of a million misses the cache at nearly every step. Only a hint, checked before use.
+    static constexpr std::size_t Fingers = 16;
+    static constexpr std::uint64_t NoHint = ~std::uint64_t(0); // no storage has that number
+    mutable std::atomic<std::uint64_t> fingers[Fingers] = {NoHint, NoHint, NoHint, NoHint, NoHint, NoHint,
+                                                           NoHint, NoHint, NoHint, NoHint, NoHint, NoHint,
+                                                           NoHint, NoHint, NoHint, NoHint};
     VisitedSet visited;
     VisitedSet miniVisited;
 
@@ -229,6 +241,9 @@ struct CompoundFileReader::Impl
         parentOf = {};
         childStart = {};
         children = {};
+        keysUnique = true;
+        for (auto &f : fingers)
+            f.store(NoHint, std::memory_order_relaxed);
         visited = {};
         miniVisited = {};
     }
@@ -302,6 +317,21 @@ struct CompoundFileReader::Impl
         if (std::size_t(parent) + 1 >= childStart.size())
             return NoStream;
         const auto *n = reinterpret_cast<const char16_t *>(name.utf16());
+        std::atomic<std::uint64_t> &finger = fingers[parent % Fingers];
+        if (const std::uint64_t hint = finger.load(std::memory_order_relaxed);
+            keysUnique && hint >> 32 == parent) {
+            const auto from = std::uint32_t(hint);
+            for (std::uint32_t id = from + 1; id < entryCount && id <= from + 2; ++id) {
+                if (parentOf[id] != parent)
+                    continue;
+                char16_t buffer[32];
+                const qsizetype length = entryName(entry(id), buffer);
+                if (sameName(buffer, length, n, name.size())) {
+                    finger.store(hint + (id - from), std::memory_order_relaxed);
+                    return id;
+                }
+            }
+        }
         const std::uint64_t key = nameKey(parent, n, name.size());
         const auto last = children.begin() + childStart[parent + 1];
         auto it = std::lower_bound(children.begin() + childStart[parent], last, key,
@@ -309,8 +339,10 @@ struct CompoundFileReader::Impl
         for (; it != last && it->key == key; ++it) {
             char16_t buffer[32];
             const qsizetype length = entryName(entry(it->id), buffer);
-            if (sameName(buffer, length, n, name.size()))
+            if (sameName(buffer, length, n, name.size())) {
+                finger.store(std::uint64_t(parent) << 32 | it->id, std::memory_order_relaxed);
                 return it->id;
+            }
         }
         return NoStream;
     }
@@ -544,6 +576,10 @@ HRESULT CompoundFileReader::Impl::indexTree()
             std::stable_sort(children.begin() + childStart[p], children.begin() + childStart[p + 1],
                              [](const Child &a, const Child &b) { return a.key < b.key; });
     }
+    // Keys include the parent, so equal neighbours anywhere are two entries of one storage.
+    keysUnique = std::adjacent_find(children.begin(), children.end(), [](const Child &a, const Child &b) {
+                     return a.key == b.key;
+                 }) == children.end();
     return S_OK;
 }
 

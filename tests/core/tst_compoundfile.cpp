@@ -1,5 +1,6 @@
 // Compound-file reader and writer: independent readers (olefile, libgsf) agree with what we write, we read
 // what they and Windows write, the directory trees are valid red-black trees, damaged files fail cleanly.
+#include "CfbBuilder.h"
 #include "CompoundFile.h"
 #include "CompoundFileReader.h"
 #include "CompoundFileWriter.h"
@@ -832,6 +833,56 @@ private Q_SLOTS:
             QVERIFY(s.OpenSubStorage(QStringLiteral("d"), ModeOpenElement, parent, sub));
             parent = sub;
         }
+        // In turn, as a load asks (found beside the last one), backwards, past the last one, and with
+        // another storage's look-up in between: every answer is the search's.
+        const auto value = [&s](const QString &name) {
+            StreamRef st;
+            std::int32_t v = -1;
+            return s.OpenStream(s.RootStorage, name, ModeOpenElement, st) && s.ReadInteger(st, v) ? v : -1;
+        };
+        for (int i = 0; i < 20000; ++i)
+            QCOMPARE(value(QStringLiteral("Item%1").arg(i)), i);
+        QCOMPARE(value(QStringLiteral("Item20000")), -1);
+        for (int i = 19999; i >= 0; i -= 7)
+            QCOMPARE(value(QStringLiteral("Item%1").arg(i)), i);
+        for (int i = 100; i < 110; ++i) {
+            QCOMPARE(value(QStringLiteral("Item%1").arg(i)), i);
+            StorageRef sub;
+            QVERIFY(s.OpenSubStorage(QStringLiteral("D"), ModeOpenElement, s.RootStorage, sub));
+            QCOMPARE(value(QStringLiteral("Item%1x").arg(i)), -1);
+        }
+    }
+
+    // Of two entries with one name in a storage (a damaged file) the first in the tree's walk is found,
+    // also right after its neighbour was.
+    void sameNameTwice()
+    {
+        cfbtest::Builder b;
+        b.addStream(0, QStringLiteral("A"), "a");
+        b.addStream(0, QStringLiteral("B"), "first");
+        b.addStream(0, QStringLiteral("b"), "second");
+        b.addStream(0, QStringLiteral("C"), "c");
+        b.addStream(0, QStringLiteral("D"), "d"); // the tree's root is now the second of the two
+        const QByteArray bytes = b.build().bytes;
+        const auto read = [&bytes](const QStringList &names) {
+            TStructuredStorage s;
+            QByteArray text;
+            if (!s.OpenStorageBytes(bytes))
+                return QByteArray("not opened");
+            for (const QString &name : names) {
+                StreamRef st;
+                if (!s.OpenStream(s.RootStorage, name, ModeOpenElement, st))
+                    return QByteArray("missing");
+                text.resize(qsizetype(st->size()));
+                std::uint32_t done = 0;
+                st->read(text.data(), std::uint32_t(text.size()), done);
+            }
+            return text;
+        };
+        const QByteArray alone = read({QStringLiteral("B")});
+        QVERIFY(alone == "first" || alone == "second");
+        QCOMPARE(read({QStringLiteral("A"), QStringLiteral("B")}), alone);
+        QCOMPARE(read({QStringLiteral("C"), QStringLiteral("B")}), alone);
     }
 };
 
