@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -41,14 +42,36 @@ bool holdsEveryWord(QByteArrayView folded, const QList<QByteArray> &words)
             return false;
     if (words.size() == 1)
         return true;
-    while (!folded.isEmpty()) {
-        const qsizetype end = folded.indexOf('\n');
-        const QByteArrayView line = end < 0 ? folded : folded.first(end);
+    // Only a line that holds the longest word (likely the rarest) can hold them all: the others are
+    // looked for in those lines alone.
+    const QByteArray &key = *std::max_element(
+        words.begin(), words.end(), [](const auto &a, const auto &b) { return a.size() < b.size(); });
+    const char *text = folded.data();
+    const auto size = size_t(folded.size());
+    size_t from = 0;
+    while (from < size) {
+        const void *hit = memmem(text + from, size - from, key.constData(), size_t(key.size()));
+        if (!hit)
+            return false;
+        const auto at = size_t(static_cast<const char *>(hit) - text);
+        size_t start = at;
+        while (start > from && text[start - 1] != '\n')
+            --start;
+        const void *lineEnd = std::memchr(text + at, '\n', size - at);
+        const size_t end = lineEnd ? size_t(static_cast<const char *>(lineEnd) - text) : size;
+        const QByteArrayView line(text + start, qsizetype(end - start));
         if (std::all_of(words.begin(), words.end(), [line](const QByteArray &w) { return holds(line, w); }))
             return true;
-        folded = end < 0 ? QByteArrayView() : folded.sliced(end + 1);
+        from = end + 1;
     }
     return false;
+}
+
+// Work shared out among threads comes in parts of at least this many nodes, on at most 4 threads.
+size_t threadsFor(size_t nodes)
+{
+    constexpr size_t PerThread = 20'000;
+    return std::clamp<size_t>(nodes / PerThread, 1, size_t(std::clamp(QThread::idealThreadCount(), 1, 4)));
 }
 
 // Appends the folded text as UTF-8; plain ASCII, by far the most common, without a temporary.
@@ -152,6 +175,10 @@ void NotebookFilterModel::setFindText(const QString &text)
     // A first search folds every text anyway (the count needs them all): at once, in bulk.
     if (m_notebook && !m_words.isEmpty() && m_entries.empty())
         foldEverything();
+    // The count looks at every entry anyway: all of them at once, so the filter and the count that
+    // follow only read the answers.
+    if (m_notebook && !m_words.isEmpty())
+        matchEverything();
     // One layout change rather than invalidateFilter()'s signal per removed or inserted run of
     // rows: with many rows open, the view lays itself out once.
     invalidate();
@@ -281,9 +308,7 @@ void NotebookFilterModel::foldEverything() const
         QByteArray buffer;
         std::vector<Folded> entries;
     };
-    constexpr size_t PerThread = 20'000;
-    const size_t threads = std::clamp<size_t>(nodes.size() / PerThread, 1,
-                                              size_t(std::clamp(QThread::idealThreadCount(), 1, 4)));
+    const size_t threads = threadsFor(nodes.size());
     const size_t chunk = (nodes.size() + threads - 1) / threads;
     std::vector<Part> parts(threads);
     auto foldPart = [&nodes, &parts, chunk](size_t t) {
@@ -325,6 +350,30 @@ void NotebookFilterModel::foldEverything() const
         }
     }
     m_complete = true;
+}
+
+void NotebookFilterModel::matchEverything() const
+{
+    // Each thread answers for a part of the entries of its own; the texts and words are only read.
+    const size_t n = m_entries.size();
+    const size_t threads = threadsFor(n);
+    const size_t chunk = (n + threads - 1) / threads;
+    std::vector<int> counts(threads, 0);
+    auto matchPart = [this, &counts, n, chunk](size_t t) {
+        int count = 0;
+        for (size_t i = std::min(n, t * chunk), end = std::min(n, i + chunk); i < end; ++i)
+            if (m_entries[i].node && entryMatches(m_entries[i]))
+                ++count;
+        counts[t] = count;
+    };
+    std::vector<std::thread> workers;
+    for (size_t t = 1; t < threads; ++t)
+        workers.emplace_back(matchPart, t);
+    matchPart(0);
+    for (std::thread &w : workers)
+        w.join();
+    if (m_complete)
+        m_matchCount = std::accumulate(counts.begin(), counts.end(), 0);
 }
 
 bool NotebookFilterModel::entryMatches(Folded &entry) const

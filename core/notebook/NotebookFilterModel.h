@@ -76,6 +76,9 @@ private:
     Folded &folded(const NotebookNode *node) const;
     // Folds every node of the notebook into an empty cache, in tree order.
     void foldEverything() const;
+    // Answers for every entry whether it matches the words, and counts the matches when every node
+    // has an entry; on a few threads for a large notebook.
+    void matchEverything() const;
     bool entryMatches(Folded &entry) const;
     // The node is kept: it matches, is pinned, or leads to such a node. Worked out once per node and
     // change of words, for a whole subtree at a time.

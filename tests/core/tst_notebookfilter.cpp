@@ -154,6 +154,20 @@ private Q_SLOTS:
         QCOMPARE(NotebookFilterModel::matchRanges(text, NotebookFilterModel::foldWords(words)), ranges);
     }
 
+    // One line holds every word: the longest may come first in lines without the others.
+    void everyWordOnOneLine()
+    {
+        NotebookModel m;
+        fill(m);
+        NotebookFilterModel proxy;
+        proxy.setSourceModel(&m);
+        const QModelIndex docs = find(m, QStringLiteral("Python docs"));
+        proxy.setFindText(QStringLiteral("org python")); // "python" in the text and the title first
+        QVERIFY(proxy.nodeMatches(docs));
+        proxy.setFindText(QStringLiteral("python tutorial"));
+        QVERIFY(!proxy.nodeMatches(docs));
+    }
+
     void matchCountCountsOwnMatchesOnly()
     {
         NotebookModel m;
