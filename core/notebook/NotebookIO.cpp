@@ -187,8 +187,8 @@ bool NotebookIO::StartNode(const NotebookNode &node)
     StorageRef &parent = item ? m_writeStack.back().storage : stg.RootStorage;
     if (!stg.CreateSubStorage(item ? nodeName(row) : modelName(row), ModeCreate, parent, frame.storage))
         return nodeWriteFailed(node, row, item, false);
-    // The stream comes right after its storage, as readers of the layout expect; its bytes follow at
-    // EndNode, once the child count is known.
+    // Created right after its storage, so the directory comes out as it always did; its bytes follow
+    // at EndNode, once the child count is known.
     if (!stg.CreateStream(frame.storage, DataName, ModeCreate, frame.data))
         return nodeWriteFailed(node, row, item, true);
     m_writeStack.push_back(std::move(frame));
