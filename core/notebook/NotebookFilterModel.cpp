@@ -262,29 +262,50 @@ void NotebookFilterModel::clearCache() const
     m_buffer.clear();
     m_entries.clear();
     m_slots.clear();
+    m_slotsIndexed = false;
+    m_live = 0;
     m_complete = false;
     m_matchCount = -1;
 }
 
-NotebookFilterModel::Folded &NotebookFilterModel::folded(const NotebookNode *node) const
+qsizetype NotebookFilterModel::entryOf(const NotebookNode *node) const
 {
     // The slot the node keeps is tried first: mapping a big group looks up every child, and the node
-    // is in the cache already, the hash's buckets are not.
+    // is in the cache already, the hash's buckets are not. The hash is made only when a slot is not
+    // this filter's (another filter of the same notebook folded the node since).
     const qint32 kept = node->filterSlot();
     if (kept >= 0 && size_t(kept) < m_entries.size() && m_entries[size_t(kept)].node == node)
-        return m_entries[size_t(kept)];
-    if (auto it = m_slots.constFind(node); it != m_slots.constEnd()) {
-        node->setFilterSlot(qint32(*it));
-        return m_entries[size_t(*it)];
+        return kept;
+    if (kept < 0)
+        return -1; // no filter has folded it yet
+    if (!m_slotsIndexed) {
+        m_slots.reserve(qsizetype(m_live));
+        for (size_t i = 0; i < m_entries.size(); ++i)
+            if (m_entries[i].node)
+                m_slots.insert(m_entries[i].node, qsizetype(i));
+        m_slotsIndexed = true;
     }
+    const auto it = m_slots.constFind(node);
+    if (it == m_slots.constEnd())
+        return -1;
+    node->setFilterSlot(qint32(*it));
+    return *it;
+}
+
+NotebookFilterModel::Folded &NotebookFilterModel::folded(const NotebookNode *node) const
+{
+    if (const qsizetype at = entryOf(node); at >= 0)
+        return m_entries[size_t(at)];
     Folded entry;
     entry.node = node;
     entry.offset = m_buffer.size();
     appendTexts(m_buffer, *node);
     entry.length = m_buffer.size() - entry.offset;
-    m_slots.insert(node, qsizetype(m_entries.size()));
+    if (m_slotsIndexed)
+        m_slots.insert(node, qsizetype(m_entries.size()));
     node->setFilterSlot(qint32(m_entries.size()));
     m_entries.push_back(entry);
+    ++m_live;
     return m_entries.back();
 }
 
@@ -311,7 +332,9 @@ void NotebookFilterModel::foldEverything() const
     const size_t threads = threadsFor(nodes.size());
     const size_t chunk = (nodes.size() + threads - 1) / threads;
     std::vector<Part> parts(threads);
-    auto foldPart = [&nodes, &parts, chunk](size_t t) {
+    // Node i gets entry base + i; each thread marks its own nodes while it has them at hand.
+    const size_t base = m_entries.size();
+    auto foldPart = [&nodes, &parts, chunk, base](size_t t) {
         Part &part = parts[t];
         const size_t from = std::min(nodes.size(), t * chunk);
         const size_t to = std::min(nodes.size(), from + chunk);
@@ -323,6 +346,7 @@ void NotebookFilterModel::foldEverything() const
             appendTexts(part.buffer, *nodes[i]);
             entry.length = part.buffer.size() - entry.offset;
             part.entries.push_back(entry);
+            nodes[i]->setFilterSlot(qint32(base + i));
         }
     };
     std::vector<std::thread> workers;
@@ -337,18 +361,18 @@ void NotebookFilterModel::foldEverything() const
         bytes += part.buffer.size();
     m_buffer.reserve(bytes);
     m_entries.reserve(m_entries.size() + nodes.size());
-    m_slots.reserve(qsizetype(m_entries.size() + nodes.size()));
     for (Part &part : parts) {
-        const qsizetype base = m_buffer.size();
+        const qsizetype at = m_buffer.size();
         m_buffer += part.buffer;
         part.buffer = QByteArray();
         for (Folded &entry : part.entries) {
-            entry.offset += base;
-            m_slots.insert(entry.node, qsizetype(m_entries.size()));
-            entry.node->setFilterSlot(qint32(m_entries.size()));
+            entry.offset += at;
+            if (m_slotsIndexed)
+                m_slots.insert(entry.node, qsizetype(m_entries.size()));
             m_entries.push_back(entry);
         }
     }
+    m_live += nodes.size();
     m_complete = true;
 }
 
@@ -496,8 +520,8 @@ bool NotebookFilterModel::shown(const NotebookNode *node) const
 void NotebookFilterModel::forgetShownUpFrom(const NotebookNode *node)
 {
     for (; node && !node->isRoot(); node = node->parentNode())
-        if (auto it = m_slots.constFind(node); it != m_slots.constEnd())
-            m_entries[size_t(*it)].subtreeGeneration = 0;
+        if (const qsizetype at = entryOf(node); at >= 0)
+            m_entries[size_t(at)].subtreeGeneration = 0;
 }
 
 int NotebookFilterModel::matchCount() const
@@ -510,7 +534,7 @@ int NotebookFilterModel::matchCount() const
     if (m_notebook) {
         if (!m_complete) {
             // More than half the entries are of changed or removed nodes: start again.
-            if (m_entries.size() > 2 * size_t(m_slots.size()) + 1024)
+            if (m_entries.size() > 2 * m_live + 1024)
                 clearCache();
             if (m_entries.empty()) {
                 foldEverything();
@@ -556,11 +580,12 @@ Qt::ItemFlags NotebookFilterModel::flags(const QModelIndex &index) const
 
 void NotebookFilterModel::forget(const NotebookNode *node)
 {
-    auto it = m_slots.find(node);
-    if (it == m_slots.end())
+    const qsizetype at = entryOf(node);
+    if (at < 0)
         return;
-    m_entries[size_t(*it)].node = nullptr;
-    m_slots.erase(it);
+    m_entries[size_t(at)].node = nullptr;
+    m_slots.remove(node);
+    --m_live;
 }
 
 void NotebookFilterModel::forgetSubtree(const NotebookNode *node)

@@ -74,6 +74,8 @@ private:
     };
     // The node's entry, folded on first use.
     Folded &folded(const NotebookNode *node) const;
+    // The index of the node's entry, or -1 when it has none.
+    qsizetype entryOf(const NotebookNode *node) const;
     // Folds every node of the notebook into an empty cache, in tree order.
     void foldEverything() const;
     // Answers for every entry whether it matches the words, and counts the matches when every node
@@ -105,10 +107,13 @@ private:
     // (tree order for a first search): a count reads memory in sequence, without a lookup per node.
     mutable QByteArray m_buffer;
     mutable std::vector<Folded> m_entries;
-    mutable QHash<const NotebookNode *, qsizetype> m_slots; // node -> its entry
-    mutable bool m_complete = false;                        // every node of the notebook has an entry
-    quint32 m_generation = 1;                               // grows with every change of words
-    bool m_refines = false; // the words of this generation narrow those of the one before
+    // node -> its entry, made the first time a node's own slot is not this filter's; kept after.
+    mutable QHash<const NotebookNode *, qsizetype> m_slots;
+    mutable bool m_slotsIndexed = false;
+    mutable size_t m_live = 0;       // entries of nodes still there
+    mutable bool m_complete = false; // every node of the notebook has an entry
+    quint32 m_generation = 1;        // grows with every change of words
+    bool m_refines = false;          // the words of this generation narrow those of the one before
     // Nodes added or changed while the words stay the same: they stay visible, so an Add or Edit
     // under a filter never makes its node vanish.
     QSet<const NotebookNode *> m_pinned;
