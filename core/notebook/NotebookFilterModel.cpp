@@ -74,6 +74,17 @@ size_t threadsFor(size_t nodes)
     return std::clamp<size_t>(nodes / PerThread, 1, size_t(std::clamp(QThread::idealThreadCount(), 1, 4)));
 }
 
+// Runs part(t) for every t below threads: part 0 on this thread, each other on a thread of its own.
+template<typename Part> void runParts(size_t threads, const Part &part)
+{
+    std::vector<std::thread> workers;
+    for (size_t t = 1; t < threads; ++t)
+        workers.emplace_back(part, t);
+    part(0);
+    for (std::thread &w : workers)
+        w.join();
+}
+
 // Appends the folded text as UTF-8; plain ASCII, by far the most common, without a temporary.
 void appendFolded(QByteArray &out, const QString &text)
 {
@@ -349,12 +360,7 @@ void NotebookFilterModel::foldEverything() const
             nodes[i]->setFilterSlot(qint32(base + i));
         }
     };
-    std::vector<std::thread> workers;
-    for (size_t t = 1; t < threads; ++t)
-        workers.emplace_back(foldPart, t);
-    foldPart(0);
-    for (std::thread &w : workers)
-        w.join();
+    runParts(threads, foldPart);
 
     qsizetype bytes = m_buffer.size();
     for (const Part &part : parts)
@@ -390,12 +396,7 @@ void NotebookFilterModel::matchEverything() const
                 ++count;
         counts[t] = count;
     };
-    std::vector<std::thread> workers;
-    for (size_t t = 1; t < threads; ++t)
-        workers.emplace_back(matchPart, t);
-    matchPart(0);
-    for (std::thread &w : workers)
-        w.join();
+    runParts(threads, matchPart);
     if (m_complete)
         m_matchCount = std::accumulate(counts.begin(), counts.end(), 0);
 }
