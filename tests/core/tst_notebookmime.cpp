@@ -6,6 +6,7 @@
 #include "NotebookWalk.h"
 
 #include <QMimeData>
+#include <QStringEncoder>
 #include <QTest>
 #include <QUndoStack>
 
@@ -51,14 +52,10 @@ std::unique_ptr<NotebookNode> sampleTree()
     return work;
 }
 
+// As Firefox puts text/x-moz-url on the clipboard: UTF-16, little-endian, no byte order mark.
 QByteArray utf16le(const QString &text)
 {
-    QByteArray out;
-    for (QChar c : text) {
-        out.append(char(c.unicode() & 0xff));
-        out.append(char(c.unicode() >> 8));
-    }
-    return out;
+    return QStringEncoder(QStringConverter::Utf16LE).encode(text);
 }
 
 // A valid encoding, taken apart and changed by the refusal cases.

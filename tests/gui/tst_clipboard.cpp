@@ -14,19 +14,16 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QStatusBar>
+#include <QStringEncoder>
 #include <QUndoStack>
 
 using Zone = NotebookTreeView::HitTest;
 
 namespace {
+// As Firefox puts text/x-moz-url on the clipboard: UTF-16, little-endian, no byte order mark.
 QByteArray utf16le(const QString &text)
 {
-    QByteArray out;
-    for (QChar c : text) {
-        out.append(char(c.unicode() & 0xff));
-        out.append(char(c.unicode() >> 8));
-    }
-    return out;
+    return QStringEncoder(QStringConverter::Utf16LE).encode(text);
 }
 
 // As Firefox offers a dragged link: text/x-moz-url in UTF-16 "url\ntitle", with the others beside it.
