@@ -158,9 +158,12 @@ void LinkChecker::start(std::vector<LinkTarget> targets)
             continue;
         }
         QUrl url(result.target.url, QUrl::TolerantMode);
+        // Validated before any setter: a setter clears QUrl's parse error, and an impossible port
+        // would then be requested on the default one.
+        const bool valid = isCheckableLinkUrl(url);
         // Credentials written into an address are not sent.
         url.setUserInfo(QString());
-        if (!isCheckableLinkUrl(url)) {
+        if (!valid || !isCheckableLinkUrl(url)) {
             result.status = LinkStatus::BadAddress;
             ++m_done;
             continue;

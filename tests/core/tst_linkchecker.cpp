@@ -189,6 +189,13 @@ private Q_SLOTS:
             << url("/no-location") << LinkStatus::BadRedirect << 301 << QString();
         QTest::newRow("huge Location")
             << url("/huge-location") << LinkStatus::BadRedirect << 302 << QString();
+        // An impossible port is no address to check, not the default port.
+        for (const char *port : {"99999", "65536", "-5", "80a", " 80"})
+            QTest::newRow(qPrintable(QStringLiteral("port '%1'").arg(QLatin1String(port))))
+                << QStringLiteral("http://127.0.0.1:%1/x").arg(QLatin1String(port)) << LinkStatus::BadAddress
+                << 0 << QString();
+        QTest::newRow("impossible port with credentials")
+            << QStringLiteral("http://user:pw@127.0.0.1:99999/x") << LinkStatus::BadAddress << 0 << QString();
         QTest::newRow("name that does not resolve")
             << QStringLiteral("http://host.invalid/") << LinkStatus::NoSuchHost << 0 << QString();
     }
