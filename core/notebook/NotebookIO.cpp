@@ -310,6 +310,26 @@ void findModels(const StorageRef &root, std::int32_t count, std::vector<std::int
     models.erase(std::unique(models.begin(), models.end()), models.end());
 }
 
+// The lines a top-level node carried (an item moved to the top), read from the rest of its model's
+// "DATA" stream: a line count and that many Strings, filling it exactly. Anything else there is bytes
+// another writer left, and is ignored as a reader of the format ignores them.
+std::optional<QStringList> readModelLines(TStructuredStorage &stg, StreamRef &data)
+{
+    std::int32_t count = 0;
+    if (!stg.ReadInteger(data, count) || count <= 0 || std::uint64_t(count) > bytesLeft(data) / 4)
+        return std::nullopt;
+    QStringList lines;
+    QByteArray line;
+    for (std::int32_t j = 0; j < count; ++j) {
+        if (!stg.ReadString(data, line))
+            return std::nullopt;
+        lines.append(decodeText(line));
+    }
+    if (bytesLeft(data) != 0)
+        return std::nullopt;
+    return lines;
+}
+
 void setOutcome(NotebookLoadResult &result, NotebookLoadResult::Status status, const QString &reason,
                 HRESULT code, NotebookErrorKind kind, const QString &element = QString())
 {
@@ -492,6 +512,7 @@ bool NotebookIO::LoadModel(NotebookNode &root, int k, QString &failure)
     TStructuredStorage &stg = *FStorage;
     const QString name = modelName(k);
     const QString what = QStringLiteral("model %1 (%2").arg(qint64(k) + 1).arg(name);
+    m_countDamage.clear();
 
     StorageRef storage;
     if (!stg.OpenSubStorage(name, ModeOpenElement, stg.RootStorage, storage)) {
@@ -512,27 +533,11 @@ bool NotebookIO::LoadModel(NotebookNode &root, int k, QString &failure)
         stg.ReleaseStorage(storage);
         return false;
     }
-    QString damage = countDamage(childCount, QStringLiteral("children"), data, false);
-    // Lines after the child count belong to a top-level node that carries a detail list. They
-    // are optional: when they cannot all be read, the model is read as if they were not there; a count
-    // that cannot be true is damage, though, and nothing of it is read.
+    const QString damage = countDamage(childCount, QStringLiteral("children"), data, false);
+    // Bytes after the child count are a top-level node's detail list only when all of them are one.
     std::optional<QStringList> lines;
-    std::int32_t lineCount = 0;
-    if (damage.isEmpty() && stg.ReadInteger(data, lineCount)) {
-        damage = countDamage(lineCount, QStringLiteral("lines"), data, true);
-        if (damage.isEmpty() && lineCount > 0) {
-            QStringList read;
-            QByteArray line;
-            bool ok = true;
-            for (std::int32_t j = 0; ok && j < lineCount; ++j) {
-                ok = stg.ReadString(data, line);
-                if (ok)
-                    read.append(decodeText(line));
-            }
-            if (ok)
-                lines = std::move(read);
-        }
-    }
+    if (damage.isEmpty())
+        lines = readModelLines(stg, data);
     stg.ReleaseStream(data);
 
     NotebookNode *model = root.appendChild(
@@ -554,7 +559,9 @@ bool NotebookIO::LoadModel(NotebookNode &root, int k, QString &failure)
         if (!ok && damage.isEmpty())
             failure = itemFailure;
     }
-    return ok && damage.isEmpty();
+    if (ok && damage.isEmpty() && !m_countDamage.isEmpty())
+        failure = m_countDamage;
+    return ok && damage.isEmpty() && m_countDamage.isEmpty();
 }
 
 bool NotebookIO::LoadItemNode(std::vector<ReadFrame> &stack, int k, QString &failure)
@@ -617,12 +624,15 @@ bool NotebookIO::LoadItemNode(std::vector<ReadFrame> &stack, int k, QString &fai
         return false;
     }
     const QString title = decodeText(text);
-    // Counts that cannot be true are damage. A line count beyond the stream still leaves the item the
-    // lines that are there, as for a stream that ends among its lines, but no more than a real item has:
-    // a hostile count in front of a stream of zeros must not make millions of empty lines.
+    // Counts that cannot be true are damage. A negative count reads as none, and the read goes on
+    // with the next sibling: only the count was wrong, and what follows it is intact. A line count
+    // beyond the stream still leaves the item the lines that are there, as for a stream that ends
+    // among its lines, but no more than a real item has: a hostile count in front of a stream of zeros
+    // must not make millions of empty lines.
     constexpr std::int32_t SalvagedLines = 1000;
     const QString childDamage = countDamage(childCount, QStringLiteral("children"), data, false);
     const QString lineDamage = countDamage(lineCount, QStringLiteral("lines"), data, true);
+    const bool negativeLines = lineCount < 0;
     const std::int32_t toRead = lineDamage.isEmpty() ? lineCount : std::min(lineCount, SalvagedLines);
     std::optional<QStringList> lines;
     bool linesRead = true;
@@ -645,18 +655,24 @@ bool NotebookIO::LoadItemNode(std::vector<ReadFrame> &stack, int k, QString &fai
     // The item stays with the lines that could be read, even when the rest is lost.
     NotebookNode *node = parent->appendChild(
         std::make_unique<NotebookNode>(title, std::move(lines), ImageClosedFolder, ImageOpenFolder));
-    if (!childDamage.isEmpty() || !lineDamage.isEmpty() || !linesRead) {
-        const QString linesOf =
-            QStringLiteral("the lines of item \"%1\" (%2) ").arg(node->text(), element(true));
-        if (!childDamage.isEmpty())
-            failure = which(true) + QStringLiteral("is damaged: ") + childDamage;
-        else if (!lineDamage.isEmpty())
-            failure = linesOf + QStringLiteral("could not be read: ") + lineDamage;
-        else
-            failure = linesOf + readFailure(lineCode, false);
+    const QString linesOf = QStringLiteral("the lines of item \"%1\" (%2) ").arg(node->text(), element(true));
+    if (!lineDamage.isEmpty() && !negativeLines) {
+        failure = linesOf + QStringLiteral("could not be read: ") + lineDamage;
         stg.ReleaseStorage(storage);
         return false;
     }
+    if (!linesRead) {
+        failure = linesOf + readFailure(lineCode, false);
+        stg.ReleaseStorage(storage);
+        return false;
+    }
+    if (m_countDamage.isEmpty()) {
+        if (childCount < 0)
+            m_countDamage = which(true) + QStringLiteral("is damaged: ") + childDamage;
+        else if (negativeLines)
+            m_countDamage = linesOf + QStringLiteral("could not be read: ") + lineDamage;
+    }
+    childCount = std::max(childCount, 0);
     stack.push_back({node, std::move(storage), childCount, 0});
     return true;
 }

@@ -133,4 +133,6 @@ private:
     QString m_warning;
     HRESULT m_lastResult = S_OK;
     NotebookError m_lastError;
+    // The first count of the model being read that was negative: read as none, reported as damage.
+    QString m_countDamage;
 };

@@ -102,6 +102,8 @@ private Q_SLOTS:
                  "linquary-cli not built");
         writeFile(path("damaged.lqy"), cfbtest::damagedTwoModelNotebook());
         writeFile(path("text.lqy"), "not a notebook");
+        writeFile(path("negative-children.lqy"), cfbtest::negativeCountNotebook(false));
+        writeFile(path("negative-lines.lqy"), cfbtest::negativeCountNotebook(true));
         writeFile(path("structure.lqy"),
                   QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8) + QByteArray(600, 'x'));
     }
@@ -225,6 +227,19 @@ private Q_SLOTS:
             << QByteArray();
         QTest::newRow("check damaged")
             << QStringList{"check", damaged} << 1 << (damaged.toUtf8() + ": damaged: model 2 (MODEL1/DATA)")
+            << QByteArray();
+        // A negative count reads as none: everything after it is still read, and the file is damaged.
+        QTest::newRow("check negative child count")
+            << QStringList{"check", path("negative-children.lqy")} << 1
+            << (path("negative-children.lqy").toUtf8() +
+                ": damaged: item 1 of \"M0\" (MODEL0/NODE0/DATA) is damaged: it counts -1 children; read 2 "
+                "models, 4 items, deepest level 2\n")
+            << QByteArray();
+        QTest::newRow("check negative line count")
+            << QStringList{"check", path("negative-lines.lqy")} << 1
+            << (path("negative-lines.lqy").toUtf8() +
+                ": damaged: the lines of item \"i0\" (MODEL0/NODE0/DATA) could not be read: it counts -1 "
+                "lines; read 2 models, 5 items, deepest level 3\n")
             << QByteArray();
         QTest::newRow("check not a notebook")
             << QStringList{"check", text} << 2 << QByteArray() << QByteArray("not a Linquary notebook");

@@ -343,7 +343,7 @@ private:
             break;
         }
         case ModelLineCountBeyondZeros: {
-            // A top-level node's optional lines: a count beyond the bytes is damage, not "no lines".
+            // A top-level node's optional lines: a count beyond the bytes is no lines, read at once.
             QByteArray d;
             putString(d, "Work");
             putInt(d, 2);
@@ -487,16 +487,24 @@ private Q_SLOTS:
         QTest::newRow("line count 2,147,483,647 before 4 MB of zeros")
             << int(LineCountBeyondZeros) << true
             << QStringLiteral("it counts 2147483647 lines, more than its remaining 4194304 bytes can hold");
-        QTest::newRow("model line count 1,000,000 before 1 MB of zeros")
-            << int(ModelLineCountBeyondZeros) << true
-            << QStringLiteral(
-                   "Model 1 (MODEL0/DATA) is damaged: it counts 1000000 lines, more than its remaining "
-                   "1048576 bytes can hold.");
         QTest::newRow("child count 2,147,483,647") << int(ChildCountMaximum) << true << QString();
         QTest::newRow("line count 2,147,483,647") << int(LineCountMaximum) << true << QString();
         QTest::newRow("string length 0x7FFFFFFF") << int(StringLengthMaximum) << true << QString();
         QTest::newRow("string length -1") << int(StringLengthNegative) << true << QString();
         QTest::newRow("nesting 100,000 levels deep") << int(Nesting100000) << true << QString();
+    }
+
+    // A model's tail that promises more lines than it holds is bytes another writer left: ignored at
+    // once, not read as a million empty lines, and not damage.
+    void modelTailBeyondItsBytesIsIgnored()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("model-tail.lqy"));
+        makeCase(ModelLineCountBeyondZeros, path);
+        const NotebookLoadResult r = NotebookIO().LoadNotebook(path);
+        QCOMPARE(int(r.status), int(NotebookLoadResult::Status::Complete));
+        QCOMPARE(r.root->childCount(), 3);
+        QCOMPARE(r.root->child(0)->childCount(), 2);
+        QVERIFY(!r.root->child(0)->hasDetailList());
     }
 
     // Damaged or not a notebook, never Complete, never a crash; a hang is caught

@@ -433,10 +433,9 @@ private Q_SLOTS:
             QByteArray data = modelData("A", 0);
             putInt(data, 0x7ffffff0); // a line count far beyond the stream
             addElement(b, 0, "MODEL0", data);
-            QTest::newRow("hostile line count of a model")
-                << b.build().bytes << Damaged << "A"
-                << "Model 1 (MODEL0/DATA) is damaged: it counts 2147483632 lines, more than its remaining 0 "
-                   "bytes";
+            QTest::newRow("a model's tail that is not its lines is ignored")
+                << b.build().bytes << Complete << "A"
+                << "";
         }
         {
             Builder b;
@@ -444,10 +443,38 @@ private Q_SLOTS:
             addElement(b, 0, "MODEL0", modelData("stray", 0) + QByteArray("\x01\x02", 2));
             addElement(b, 0, "MODEL1", itemData("short", 0, 3, {"one"}));
             addElement(b, 0, "MODEL2", itemData("lines", 0, 2, {"one", "two"}));
-            QTest::newRow("top-level lines are optional, but not a count beyond them")
-                << b.build().bytes << Damaged << "stray,short,lines{one|two}"
-                << "Model 2 (MODEL1/DATA) is damaged: it counts 3 lines, more than its remaining 7 bytes can "
-                   "hold.";
+            QTest::newRow("top-level lines only when the whole tail is lines")
+                << b.build().bytes << Complete << "stray,short,lines{one|two}"
+                << "";
+        }
+        {
+            Builder b;
+            b.addStream(0, "MODELS", modelsStream(2));
+            addElement(b, 0, "MODEL0", itemData("neg", 0, -1, {"x"}));
+            addElement(b, 0, "MODEL1", itemData("more", 0, 1, {"one", "left over"}));
+            QTest::newRow("a model's tail with a negative count or bytes past its lines is ignored")
+                << b.build().bytes << Complete << "neg,more"
+                << "";
+        }
+        // A negative count reads as none; the siblings after it are read as usual.
+        for (const bool lines : {false, true}) {
+            Builder b;
+            b.addStream(0, "MODELS", modelsStream(2));
+            const int m0 = addElement(b, 0, "MODEL0", modelData("M0", 3));
+            const int i0 = addElement(b, m0, "NODE0", itemData("i0", lines ? 1 : -1, lines ? -1 : 0, {}));
+            addElement(b, i0, "NODE0", leaf);
+            addElement(b, m0, "NODE1", itemData("i1", 0, 0, {}));
+            addElement(b, m0, "NODE2", itemData("i2", 0, 0, {}));
+            const int m1 = addElement(b, 0, "MODEL1", modelData("M1", 1));
+            addElement(b, m1, "NODE0", itemData("j0", 0, 0, {}));
+            if (lines)
+                QTest::newRow("negative line count keeps the siblings")
+                    << b.build().bytes << Damaged << "M0[i0[leaf{leaf}],i1,i2],M1[j0]"
+                    << "The lines of item \"i0\" (MODEL0/NODE0/DATA) could not be read: it counts -1 lines.";
+            else
+                QTest::newRow("negative child count keeps the siblings")
+                    << b.build().bytes << Damaged << "M0[i0,i1,i2],M1[j0]"
+                    << "Item 1 of \"M0\" (MODEL0/NODE0/DATA) is damaged: it counts -1 children.";
         }
         {
             Builder b;

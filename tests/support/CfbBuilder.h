@@ -349,4 +349,31 @@ inline QByteArray damagedTwoModelNotebook()
     return b.build().bytes;
 }
 
+// M0: i0 (with child c0), i1, i2; M1: j0, where i0's child count (or, with lines, its line count) is
+// -1: a reader must still read i1, i2 and j0.
+inline QByteArray negativeCountNotebook(bool lines)
+{
+    Builder b;
+    const std::vector<int> models =
+        addNotebook(b, {{"M0",
+                         {},
+                         {{"i0", {"i0", "a", "Http"}, {{"c0", {"c0", "c", "Http"}, {}}}},
+                          {"i1", {"i1"}, {}},
+                          {"i2", {"i2"}, {}}}},
+                        {"M1", {}, {{"j0", {"j0"}, {}}}}});
+    auto child = [&b](int parent, const QString &name) {
+        for (int c : b.at(parent).children)
+            if (b.at(c).name == name)
+                return c;
+        return -1;
+    };
+    QByteArray &data = b.at(child(child(models[0], QStringLiteral("NODE0")), QStringLiteral("DATA"))).data;
+    const int at = 4 + 2 + (lines ? 4 : 0); // after the text "i0", then after the child count
+    const std::int32_t minusOne = -1;
+    data.replace(at, 4, QByteArray(reinterpret_cast<const char *>(&minusOne), 4));
+    if (lines)
+        data.truncate(at + 4); // the lines are gone with their count
+    return b.build().bytes;
+}
+
 } // namespace cfbtest
