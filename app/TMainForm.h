@@ -130,7 +130,9 @@ private:
     // Edit's and Delete's guard: the tree has the focus and the selected node is an item.
     QModelIndex selectedItemForCommand() const;
     // The editor's fields as a detail list, cut to the lengths the list allows.
-    QStringList detailListFromEditor() const;
+    // The editor's fields as a detail list, each cut to its limit; a value that was longer than its
+    // limit when the editor opened (an imported or pasted one) keeps its length.
+    QStringList detailListFromEditor(const NotebookNode *original = nullptr) const;
     // A drop on the tree: the view's index under the point and its hit-test zones.
     void TreeViewDragDrop(const QModelIndex &viewTarget, int zones);
 

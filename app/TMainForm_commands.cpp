@@ -20,6 +20,7 @@
 #include <QStatusBar>
 #include <QTreeView>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -116,11 +117,17 @@ QModelIndex TMainForm::selectedItemForCommand() const
     return index.isValid() && index.parent().isValid() ? index : QModelIndex();
 }
 
-QStringList TMainForm::detailListFromEditor() const
+QStringList TMainForm::detailListFromEditor(const NotebookNode *original) const
 {
-    QStringList list{LeftStr(ListForm->titleText(), TitleLength),
-                     LeftStr(ListForm->addressText(), AddressLength),
-                     LeftStr(ListForm->typeText(), TypeLength)};
+    const auto limit = [original](int length, int line) {
+        if (!original)
+            return length;
+        const QString before = line == LineTitle ? original->text() : original->line(line);
+        return std::max(length, CharCount(before));
+    };
+    QStringList list{LeftStr(ListForm->titleText(), limit(TitleLength, LineTitle)),
+                     LeftStr(ListForm->addressText(), limit(AddressLength, LineAddress)),
+                     LeftStr(ListForm->typeText(), limit(TypeLength, LineType))};
     list += ListForm->commentLines();
     return list;
 }
@@ -156,7 +163,7 @@ void TMainForm::Edit1Click()
         ListForm->setCommentLines({});
     }
     if (Dialogs::exec(ListForm) == QDialog::Accepted) {
-        m_document->editItem(index, detailListFromEditor());
+        m_document->editItem(index, detailListFromEditor(node));
         showAlsoFiled(node);
     }
 }
@@ -294,10 +301,10 @@ void TMainForm::BrowseBtnClick()
     URL1->setURL(FConnectURL);
     // An address typed with its scheme already in front is opened as it stands; so is one of a kind
     // Connect has no scheme for that names its own ("file:///...", "irc://..."), as imports and drops
-    // keep them, rather than under the last connection's scheme.
-    const bool whole = !knownSchemePrefix(FConnectURL).isEmpty() ||
-                       (!connectSchemeForKind(list.at(LineType)) &&
-                        BookmarkSchemes::isKept(BookmarkSchemes::schemeOf(FConnectURL)));
+    // keep them, rather than under the last connection's scheme. "intranet:8080/wiki" names none.
+    const bool whole =
+        !knownSchemePrefix(FConnectURL).isEmpty() ||
+        (!connectSchemeForKind(list.at(LineType)) && BookmarkSchemes::namesOwnScheme(FConnectURL));
     const bool accepted = whole ? URL1->openTarget(FConnectURL) : URL1->Execute();
     if (!accepted)
         showNoBrowser();

@@ -149,6 +149,28 @@ private Q_SLOTS:
         QVERIFY(f.form->isModified());
     }
 
+    // A value that was already longer than its limit (an import, a paste) survives an Accept whole.
+    void editKeepsValuesLongerThanTheirLimits()
+    {
+        const QModelIndex zeta = f.find(QStringLiteral("Work/Zeta"));
+        const QString title(60, QLatin1Char('t'));
+        const QString address = QStringLiteral("example.org/") + QString(384, QLatin1Char('p'));
+        const QString kind = QStringLiteral("Chrome-extension");
+        QCOMPARE(address.size(), 396);
+        f.notebook()->setDetailList(zeta, QStringList{title, address, kind, QStringLiteral("c")});
+        f.notebook()->restoreNodeText(zeta, title);
+        f.form->selectIndex(zeta);
+        f.dialogs->dialogs.enqueue([](QDialog *dialog) {
+            dialog->findChild<QPushButton *>(QStringLiteral("OKBtn"))->click();
+            return dialog->result();
+        });
+        f.trigger("Edit1");
+        const QModelIndex edited = f.find(QStringLiteral("Work/") + title);
+        QVERIFY(edited.isValid());
+        QCOMPARE(*f.notebook()->nodeFromIndex(edited)->detailList(),
+                 (QStringList{title, address, kind, QStringLiteral("c")}));
+    }
+
     void editOfANodeWithoutAList()
     {
         // A model dropped below another node has a parent but no list.
