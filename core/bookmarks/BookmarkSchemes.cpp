@@ -6,6 +6,9 @@
 
 #include <QStringView>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // Code and the browsers' own pages: nothing a notebook of addresses could open.
@@ -35,6 +38,19 @@ constexpr QLatin1String LeftOutSchemes[] = {
     QLatin1String("view-source"),
     QLatin1String("vivaldi"),
     QLatin1String("wyciwyg"),
+};
+
+// Schemes an address is known to name even without "//" after the colon: "word:" in front of anything
+// else may be a host and its port ("intranet:8080/wiki").
+constexpr QLatin1String WellKnownSchemes[] = {
+    QLatin1String("callto"), QLatin1String("feed"),   QLatin1String("file"),   QLatin1String("ftp"),
+    QLatin1String("geo"),    QLatin1String("git"),    QLatin1String("gopher"), QLatin1String("http"),
+    QLatin1String("https"),  QLatin1String("irc"),    QLatin1String("ircs"),   QLatin1String("ldap"),
+    QLatin1String("magnet"), QLatin1String("mailto"), QLatin1String("matrix"), QLatin1String("news"),
+    QLatin1String("nntp"),   QLatin1String("rtsp"),   QLatin1String("sftp"),   QLatin1String("sip"),
+    QLatin1String("sips"),   QLatin1String("smb"),    QLatin1String("sms"),    QLatin1String("snews"),
+    QLatin1String("ssh"),    QLatin1String("tel"),    QLatin1String("telnet"), QLatin1String("webcal"),
+    QLatin1String("xmpp"),
 };
 
 bool isBlank(QChar c)
@@ -103,6 +119,18 @@ bool BookmarkSchemes::isKept(const QString &scheme)
         if (scheme == out)
             return false;
     return true;
+}
+
+bool BookmarkSchemes::namesOwnScheme(const QString &address)
+{
+    qsizetype start = 0;
+    const QString scheme = schemeAt(address, &start);
+    if (!isKept(scheme))
+        return false;
+    if (QStringView(address).mid(start + scheme.size() + 1, 2) == u"//")
+        return true;
+    return std::find(std::begin(WellKnownSchemes), std::end(WellKnownSchemes), scheme) !=
+           std::end(WellKnownSchemes);
 }
 
 QString BookmarkSchemes::kindForScheme(const QString &scheme)

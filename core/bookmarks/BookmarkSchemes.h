@@ -39,6 +39,10 @@ public:
     // Whether an import keeps links of this scheme (lower case): every scheme but code and the
     // browsers' own pages.
     static bool isKept(const QString &scheme);
+    // Whether an address names its own scheme, for a kind that has none: a kept scheme followed by "//",
+    // or one of the well-known schemes that need none ("mailto:", "news:", "irc:"). "intranet:8080/wiki"
+    // is a host and a port.
+    static bool namesOwnScheme(const QString &address);
     // The kind of address for a kept scheme: the one Connect knows ("http" → "Http", "mailto" →
     // "Email"), else the scheme's name capitalised ("news" → "News"); empty for a scheme not kept.
     static QString kindForScheme(const QString &scheme);

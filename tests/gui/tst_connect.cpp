@@ -150,6 +150,12 @@ private Q_SLOTS:
         QTest::newRow("irc link of kind Irc") << "Irc"
                                               << "irc://irc.example.org/#c"
                                               << "irc://irc.example.org/#c";
+        QTest::newRow("unknown kind, any scheme with //") << "Gemini"
+                                                          << "gemini://example.org/"
+                                                          << "gemini://example.org/";
+        QTest::newRow("unknown kind, well-known scheme without //") << "Chat"
+                                                                    << "xmpp:someone@example.org"
+                                                                    << "xmpp:someone@example.org";
         // Not a scheme of the launcher's, or not at the start: the prefix still goes in front.
         QTest::newRow("unknown scheme") << "Http"
                                         << "irc://host"
@@ -171,6 +177,19 @@ private Q_SLOTS:
         // The stored address is not touched.
         QCOMPARE(m_form->connectURL(), address);
         QVERIFY(m_dialogs->messages.isEmpty());
+    }
+
+    // "word:" in front of a port is a host, not a scheme: an item of a kind Connect does not know
+    // takes the last connection's scheme, as any such address does.
+    void hostAndPortTakeTheLastScheme()
+    {
+        connectTo(addItem(QStringLiteral("Web"), QStringLiteral("example.org"), QStringLiteral("Http")));
+        connectTo(
+            addItem(QStringLiteral("Wiki"), QStringLiteral("intranet:8080/wiki"), QStringLiteral("Wiki")));
+        connectTo(addItem(QStringLiteral("Printer"), QStringLiteral("myhost:631"), QStringLiteral("Cups")));
+        QCOMPARE(m_requests, (QStringList{QStringLiteral("http://example.org"),
+                                          QStringLiteral("http://intranet:8080/wiki"),
+                                          QStringLiteral("http://myhost:631")}));
     }
 
     void failureShowsBox_data()
