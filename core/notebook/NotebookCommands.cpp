@@ -142,6 +142,8 @@ void RenameCommand::redo()
     m_oldText = m_node->text();
     m_orders.clear();
     m_model->setNodeText(indexOf(m_node), m_text, &m_orders);
+    // The same text, and the group was in order already: nothing to take back.
+    setObsolete(m_text == m_oldText && m_orders.empty());
 }
 
 void RenameCommand::undo()

@@ -206,8 +206,9 @@ bool NotebookDocument::moveNode(const QModelIndex &index, const QModelIndex &tar
 
 void NotebookDocument::renameNode(const QModelIndex &index, const QString &text)
 {
-    // Ending an edit with the text it started with changes nothing, and is no step.
-    if (!index.isValid() || node(index)->text() == text)
+    // Ending an edit with the text it started with still sorts the group; it is a step only when the
+    // order changed (the command then stays, else it drops itself).
+    if (!index.isValid())
         return;
     push(new RenameCommand(m_model, node(index), text));
 }

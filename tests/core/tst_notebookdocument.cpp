@@ -313,20 +313,31 @@ private Q_SLOTS:
         QCOMPARE(shape(*doc.model()), QStringLiteral("Work(Tools(Compilers),Zeta,Library),Home(Soup)"));
     }
 
-    // A rename that ends with the text it started with changes nothing, also through the model.
-    void renameToTheSameTextIsNoStep()
+    // A rename that ends with the text it started with still sorts the group, also through the model;
+    // it is a step only when the order changed.
+    void renameToTheSameTextSortsTheGroup()
     {
         NotebookDocument doc;
         build(doc);
+        doc.setModified(false); // as saved
         const QStringList before = dumpTree(*doc.model()->root());
-        doc.renameNode(find(doc, QStringLiteral("Work/Zeta")), QStringLiteral("Zeta"));
-        QVERIFY(doc.model()->setData(find(doc, QStringLiteral("Work")), QStringLiteral("Work")));
-        QCOMPARE(doc.history()->count(), 0);
-        QVERIFY(!doc.isModified());
-        QCOMPARE(dumpTree(*doc.model()->root()), before);
-        QVERIFY(doc.model()->setData(find(doc, QStringLiteral("Work/Zeta")), QStringLiteral("Alpha")));
+        QVERIFY(doc.model()->setData(find(doc, QStringLiteral("Work/Zeta")), QStringLiteral("Zeta")));
+        QCOMPARE(shape(*doc.model()), QStringLiteral("Work(Library,Tools(Compilers),Zeta),Home(Soup)"));
         QCOMPARE(doc.history()->count(), 1);
         QVERIFY(doc.isModified());
+        doc.history()->undo();
+        QCOMPARE(dumpTree(*doc.model()->root()), before);
+        QVERIFY(!doc.isModified());
+        doc.history()->redo();
+
+        // Now in order: the same text again changes nothing and is no step.
+        const QStringList sorted = dumpTree(*doc.model()->root());
+        doc.renameNode(find(doc, QStringLiteral("Work/Zeta")), QStringLiteral("Zeta"));
+        QVERIFY(doc.model()->setData(find(doc, QStringLiteral("Home/Soup")), QStringLiteral("Soup")));
+        QCOMPARE(doc.history()->count(), 1);
+        QCOMPARE(dumpTree(*doc.model()->root()), sorted);
+        QVERIFY(doc.model()->setData(find(doc, QStringLiteral("Work/Zeta")), QStringLiteral("Alpha")));
+        QCOMPARE(doc.history()->count(), 2);
     }
 
     // The mark follows the history back to the saved state; building starts a new history.
