@@ -1,5 +1,6 @@
 // The program: the application object, the command line, the main window and the message loop.
 #include "LinquaryApplication.h"
+#include "OpenFileLimit.h"
 #include "TMainForm.h"
 
 #include <QCommandLineParser>
@@ -39,6 +40,8 @@ int main(int argc, char *argv[])
     // A load grows the heap in 16 MiB steps; any mallopt fixes the mmap threshold, so it is raised too,
     // and large buffers reuse heap pages instead of faulting in fresh mappings.
     mallopt(M_TOP_PAD, 16 << 20), mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    // A link check of many hosts holds sockets while a save or a message box needs descriptors too.
+    raiseOpenFileLimit();
     // Help and version are answered in the terminal, also where no display can be reached.
     if (asksForHelpOrVersion(argc, argv)) {
         QCoreApplication core(argc, argv);

@@ -9,6 +9,7 @@
 #include "NotebookIO.h"
 #include "NotebookJson.h"
 #include "NotebookWalk.h"
+#include "OpenFileLimit.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -275,6 +276,8 @@ int main(int argc, char *argv[])
     // A load grows the heap in 16 MiB steps; any mallopt fixes the mmap threshold, so it is raised too,
     // and large buffers reuse heap pages instead of faulting in fresh mappings.
     mallopt(M_TOP_PAD, 16 << 20), mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    // A link check of many hosts holds sockets while a save or a message box needs descriptors too.
+    raiseOpenFileLimit();
     NotebookNode::endingProcess(); // one command per run: its trees live until the process ends
     QCoreApplication app(argc, argv);
     QString subject;

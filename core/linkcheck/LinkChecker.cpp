@@ -2,24 +2,12 @@
 #include "LinkChecker.h"
 
 #include "ConnectAddress.h"
+#include "LinkRequest.h"
 #include "NotebookModel.h"
 
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
-#include <QNetworkProxy>
-#include <QNetworkRequest>
 #include <QTimer>
 
 namespace {
-
-// Cookies are neither sent nor kept: a check is not a visit.
-class NoCookies : public QNetworkCookieJar
-{
-public:
-    using QNetworkCookieJar::QNetworkCookieJar;
-    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
-    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
-};
 
 QString pathOf(const NotebookNode *node)
 {
@@ -29,45 +17,18 @@ QString pathOf(const NotebookNode *node)
     return titles.join(QStringLiteral(" / "));
 }
 
-LinkStatus statusOfError(QNetworkReply::NetworkError error)
+// Requests are written by hand (LinkRequest): no proxy, no cookies, no credentials, no cache, and
+// nothing read past an answer's head.
+QByteArray userAgent()
 {
-    switch (error) {
-    case QNetworkReply::HostNotFoundError:
-        return LinkStatus::NoSuchHost;
-    case QNetworkReply::ConnectionRefusedError:
-        return LinkStatus::Refused;
-    case QNetworkReply::TimeoutError:
-        return LinkStatus::Timeout;
-    case QNetworkReply::SslHandshakeFailedError:
-        return LinkStatus::TlsError;
-    // Closed before any status line: what was sent was no HTTP answer.
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::ProtocolFailure:
-    case QNetworkReply::ProtocolUnknownError:
-    case QNetworkReply::ProtocolInvalidOperationError:
-        return LinkStatus::BadReply;
-    default:
-        return LinkStatus::NetworkError;
-    }
-}
-
-QString userAgent()
-{
-    return QStringLiteral("Linquary/" LINQUARY_VERSION " (link check)");
+    return QByteArrayLiteral("Linquary/" LINQUARY_VERSION " (link check)");
 }
 
 } // namespace
 
 LinkChecker::LinkChecker(QObject *parent)
     : QObject(parent)
-{
-    // Nothing leaves through a proxy the environment names, and no credentials or cookies are used.
-    m_network.setProxy(QNetworkProxy::NoProxy);
-    m_network.setCookieJar(new NoCookies(&m_network));
-    m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    m_network.setStrictTransportSecurityEnabled(false);
-    m_network.setAutoDeleteReplies(false);
-}
+{}
 
 LinkChecker::~LinkChecker()
 {
@@ -184,13 +145,22 @@ void LinkChecker::stopRequests()
 {
     auto flights = std::move(m_flights);
     m_flights.clear();
-    for (auto &[reply, flight] : flights) {
-        reply->disconnect(this);
-        reply->deleteLater();
+    for (auto &[request, flight] : flights) {
+        request->disconnect(this);
+        request->abandon();
+        request->deleteLater();
     }
     m_inFlight = 0;
     m_hosts.clear();
     m_readyHosts.clear();
+}
+
+void LinkChecker::forgetJobs()
+{
+    // A finished check keeps its results only.
+    std::vector<Job>().swap(m_jobs);
+    m_hosts = {};
+    m_readyHosts = {};
 }
 
 void LinkChecker::cancel()
@@ -208,6 +178,7 @@ void LinkChecker::cancel()
         }
     }
     m_running = false;
+    forgetJobs();
     Q_EMIT progressChanged(m_done, int(m_results.size()));
     Q_EMIT finished();
 }
@@ -251,77 +222,34 @@ void LinkChecker::schedule()
 void LinkChecker::launch(int jobIndex)
 {
     Job &job = m_jobs[size_t(jobIndex)];
-    QNetworkRequest request(job.url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    QNetworkReply *reply = job.head ? m_network.head(request) : m_network.get(request);
+    auto *request = new LinkRequest(job.url, job.head, userAgent(), m_options.timeoutMs, this);
     ++m_inFlight;
-    Flight &flight = m_flights[reply];
+    Flight &flight = m_flights[request];
     flight.job = jobIndex;
     flight.host = linkHostKey(job.url);
-
-    // authenticationRequired is left unanswered: the reply ends with its 401.
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { onHeaders(reply); });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinished(reply); });
-    connect(reply, &QNetworkReply::sslErrors, this, [this, reply](const QList<QSslError> &errors) {
-        auto it = m_flights.find(reply);
-        if (it == m_flights.end())
-            return;
-        QStringList texts;
-        for (const QSslError &error : errors)
-            texts << error.errorString();
-        it->second.tlsErrors = texts.join(QStringLiteral("; "));
-    });
-    auto *timer = new QTimer(reply);
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, this, [this, reply] {
-        auto it = m_flights.find(reply);
-        if (it == m_flights.end() || it->second.concluded)
-            return;
-        it->second.timedOut = true;
-        concludeError(reply, it->second);
-        release(reply);
-    });
-    timer->start(std::max(1, m_options.timeoutMs));
+    connect(request, &LinkRequest::done, this, [this, request] { onDone(request); });
+    request->start();
 }
 
-void LinkChecker::onHeaders(QNetworkReply *reply)
+void LinkChecker::onDone(LinkRequest *request)
 {
-    auto it = m_flights.find(reply);
-    if (it == m_flights.end() || it->second.concluded)
-        return;
-    const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!code.isValid())
-        return;
-    // The headers are all a check needs; the body is never read.
-    conclude(reply, it->second, code.toInt(), reply->rawHeader("Location"));
-    release(reply);
-}
-
-void LinkChecker::onFinished(QNetworkReply *reply)
-{
-    auto it = m_flights.find(reply);
+    const auto it = m_flights.find(request);
     if (it == m_flights.end())
         return;
-    Flight &flight = it->second;
-    if (!flight.concluded) {
-        const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (code.isValid() && !flight.timedOut)
-            conclude(reply, flight, code.toInt(), reply->rawHeader("Location"));
-        else
-            concludeError(reply, flight);
+    const Flight flight = it->second;
+    const LinkRequest::Outcome &outcome = request->outcome();
+    if (outcome.httpStatus) {
+        conclude(flight, outcome.httpStatus, outcome.location);
+    } else {
+        LinkCheckResult &result = m_results[size_t(m_jobs[size_t(flight.job)].row)];
+        result.detail = outcome.detail;
+        finishRow(m_jobs[size_t(flight.job)].row, outcome.failure);
     }
-    release(reply);
+    release(request);
 }
 
-void LinkChecker::conclude(QNetworkReply *, Flight &flight, int httpStatus, const QByteArray &location)
+void LinkChecker::conclude(const Flight &flight, int httpStatus, const QByteArray &location)
 {
-    flight.concluded = true;
     Job &job = m_jobs[size_t(flight.job)];
     LinkCheckResult &result = m_results[size_t(job.row)];
     result.httpCode = httpStatus;
@@ -354,34 +282,15 @@ void LinkChecker::conclude(QNetworkReply *, Flight &flight, int httpStatus, cons
     finishRow(job.row, verdict.status == LinkStatus::Ok ? job.chain.okStatus() : verdict.status);
 }
 
-void LinkChecker::concludeError(QNetworkReply *reply, Flight &flight)
+void LinkChecker::release(LinkRequest *request)
 {
-    flight.concluded = true;
-    const Job &job = m_jobs[size_t(flight.job)];
-    LinkCheckResult &result = m_results[size_t(job.row)];
-    LinkStatus status = statusOfError(reply->error());
-    if (flight.timedOut) {
-        status = LinkStatus::Timeout;
-        result.detail = QStringLiteral("No answer within %1 s").arg(m_options.timeoutMs / 1000.0);
-    } else if (!flight.tlsErrors.isEmpty()) {
-        status = LinkStatus::TlsError;
-        result.detail = flight.tlsErrors;
-    } else {
-        result.detail = reply->errorString();
-    }
-    finishRow(job.row, status);
-}
-
-void LinkChecker::release(QNetworkReply *reply)
-{
-    auto it = m_flights.find(reply);
+    auto it = m_flights.find(request);
     if (it == m_flights.end())
         return;
     const QString host = it->second.host;
     m_flights.erase(it);
-    reply->disconnect(this);
-    // Deleting a reply stops its request; abort() would add an error of its own to one that failed.
-    reply->deleteLater();
+    request->disconnect(this);
+    request->deleteLater();
     --m_inFlight;
     auto state = m_hosts.find(host);
     if (state != m_hosts.end()) {
@@ -414,6 +323,7 @@ void LinkChecker::checkFinished()
         if (!m_running || m_done < int(m_results.size()))
             return;
         m_running = false;
+        forgetJobs();
         Q_EMIT finished();
     });
 }

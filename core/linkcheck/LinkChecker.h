@@ -6,8 +6,6 @@
 #include "LinkStatus.h"
 
 #include <QHash>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -18,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+class LinkRequest;
 class NotebookModel;
 class NotebookNode;
 class QModelIndex;
@@ -121,9 +120,6 @@ private:
     {
         int job = 0;
         QString host;
-        bool concluded = false;
-        bool timedOut = false;
-        QString tlsErrors;
     };
     struct HostState
     {
@@ -133,14 +129,13 @@ private:
     };
 
     void stopRequests();
+    void forgetJobs();
     void enqueue(int job, bool front);
     void schedule();
     void launch(int job);
-    void onHeaders(QNetworkReply *reply);
-    void onFinished(QNetworkReply *reply);
-    void conclude(QNetworkReply *reply, Flight &flight, int httpStatus, const QByteArray &location);
-    void concludeError(QNetworkReply *reply, Flight &flight);
-    void release(QNetworkReply *reply);
+    void onDone(LinkRequest *request);
+    void conclude(const Flight &flight, int httpStatus, const QByteArray &location);
+    void release(LinkRequest *request);
     void finishRow(int row, LinkStatus status);
     void checkFinished();
 
@@ -148,10 +143,9 @@ private:
     void compareRow(int row, const NotebookNode *live);
 
     Options m_options;
-    QNetworkAccessManager m_network;
     std::vector<LinkCheckResult> m_results;
     std::vector<Job> m_jobs;
-    std::unordered_map<QNetworkReply *, Flight> m_flights;
+    std::unordered_map<LinkRequest *, Flight> m_flights;
     QHash<QString, HostState> m_hosts;
     std::deque<QString> m_readyHosts;
     int m_inFlight = 0;

@@ -29,7 +29,122 @@ LinkStatus statusOfCode(int code)
     return LinkStatus::BadReply;
 }
 
+bool digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool sendable(const QByteArray &bytes)
+{
+    for (const char c : bytes)
+        if (uchar(c) <= 0x20 || uchar(c) >= 0x7f)
+            return false;
+    return !bytes.isEmpty();
+}
+
+// "HTTP/x.y nnn[ reason]": the code, or -1.
+int statusOfLine(const QByteArray &line)
+{
+    if (line.size() < 12 || !line.startsWith("HTTP/") || !digit(line[5]) || line[6] != '.' ||
+        !digit(line[7]) || line[8] != ' ')
+        return -1;
+    if (!digit(line[9]) || !digit(line[10]) || !digit(line[11]))
+        return -1;
+    if (line.size() > 12 && line[12] != ' ')
+        return -1;
+    return (line[9] - '0') * 100 + (line[10] - '0') * 10 + (line[11] - '0');
+}
+
 } // namespace
+
+QByteArray linkRequestBytes(const QUrl &url, bool head, const QByteArray &userAgent)
+{
+    if (!isCheckableLinkUrl(url))
+        return {};
+    QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
+    if (target.isEmpty())
+        target = "/";
+    if (url.hasQuery())
+        target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    const int defaultPort = url.scheme() == QLatin1String("https") ? 443 : 80;
+    if (url.port(defaultPort) != defaultPort)
+        host += ':' + QByteArray::number(url.port());
+    if (!target.startsWith('/') || !sendable(target) || !sendable(host))
+        return {};
+    QByteArray agent = userAgent;
+    for (char &c : agent)
+        if (uchar(c) < 0x20 || uchar(c) >= 0x7f)
+            c = '?';
+    return (head ? "HEAD " : "GET ") + target + " HTTP/1.1\r\nHost: " + host + "\r\nUser-Agent: " + agent +
+           "\r\nAccept: */*\r\nConnection: close\r\n\r\n";
+}
+
+LinkReplyHead parseLinkReplyHead(const QByteArray &received)
+{
+    LinkReplyHead head;
+    const QByteArray bytes = received.left(MaxLinkReplyHead);
+    qsizetype start = 0;
+    for (;;) {
+        // One head: lines up to the first empty one.
+        qsizetype pos = start;
+        QList<QByteArray> lines;
+        bool ended = false;
+        while (pos < bytes.size()) {
+            const qsizetype newline = bytes.indexOf('\n', pos);
+            if (newline < 0)
+                break;
+            QByteArray line = bytes.mid(pos, newline - pos);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            pos = newline + 1;
+            if (line.isEmpty()) {
+                ended = true;
+                break;
+            }
+            lines.append(line);
+            // The status line is judged as soon as it is whole.
+            if (lines.size() == 1 && statusOfLine(line) < 0) {
+                head.state = LinkReplyHead::State::Malformed;
+                return head;
+            }
+        }
+        if (!ended) {
+            if (lines.isEmpty() && pos < bytes.size() && !QByteArray("HTTP/").startsWith(bytes.mid(pos, 5))) {
+                head.state = LinkReplyHead::State::Malformed;
+                return head;
+            }
+            head.state = received.size() > MaxLinkReplyHead ? LinkReplyHead::State::TooLarge
+                                                            : LinkReplyHead::State::Incomplete;
+            return head;
+        }
+        if (lines.isEmpty()) {
+            // An empty line where the status line belongs.
+            head.state = LinkReplyHead::State::Malformed;
+            return head;
+        }
+        const int status = statusOfLine(lines.first());
+        if (status >= 100 && status < 200 && status != 101) {
+            start = pos;
+            continue;
+        }
+        head.state = LinkReplyHead::State::Complete;
+        head.status = status;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray &line = lines[i];
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0 || line[0] == ' ' || line[0] == '\t')
+                continue;
+            if (line.left(colon).trimmed().compare("location", Qt::CaseInsensitive) == 0) {
+                head.location = line.mid(colon + 1).trimmed();
+                break;
+            }
+        }
+        return head;
+    }
+}
 
 bool isCheckableLinkUrl(const QUrl &url)
 {

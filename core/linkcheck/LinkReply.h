@@ -1,4 +1,5 @@
-// LinkReply: how the link checker reads one HTTP answer (status code, Location) and what it does next.
+// LinkReply: how the link checker writes one HTTP request, reads the head of its answer (status code,
+// Location) and decides what it does next.
 #pragma once
 
 #include "LinkStatus.h"
@@ -12,6 +13,29 @@
 constexpr int MaxLinkRedirects = 10;
 // A Location longer than this is not followed.
 constexpr int MaxLocationLength = 8192;
+// The most bytes of an answer read: its status line and headers, interim answers before it included.
+constexpr qsizetype MaxLinkReplyHead = 64 * 1024;
+
+// The bytes of a HEAD or GET request for url, closing the connection after the answer: empty when the
+// address holds bytes that cannot be sent as they stand (controls, spaces), so nothing can be injected.
+// Credentials and the fragment are never sent.
+QByteArray linkRequestBytes(const QUrl &url, bool head, const QByteArray &userAgent);
+
+// The head of an answer read from the bytes received so far.
+struct LinkReplyHead
+{
+    enum class State {
+        Incomplete, // no blank line yet: more bytes are needed
+        Complete,   // status and location hold the final answer's
+        Malformed,  // not an HTTP status line
+        TooLarge,   // more than MaxLinkReplyHead bytes without the end of the head
+    };
+    State state = State::Incomplete;
+    int status = 0;
+    QByteArray location; // the first Location header's value, trimmed; empty when absent
+};
+// Interim answers (1xx other than 101) before the final one are skipped; lines may end in CRLF or LF.
+LinkReplyHead parseLinkReplyHead(const QByteArray &received);
 
 struct LinkReplyVerdict
 {

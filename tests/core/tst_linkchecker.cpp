@@ -18,6 +18,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <dirent.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 using Route = LoopbackHttpServer::Route;
 
 Q_DECLARE_METATYPE(LinkStatus)
@@ -40,6 +44,23 @@ LinkTarget targetFor(const QString &url)
     target.address = url;
     target.url = url;
     return target;
+}
+
+// The sockets this process holds open, ends of the test's own server included.
+int openSockets()
+{
+    int count = 0;
+    DIR *dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
+    while (const dirent *entry = ::readdir(dir)) {
+        char link[64] = {};
+        const QByteArray path = QByteArray("/proc/self/fd/") + entry->d_name;
+        if (::readlink(path.constData(), link, sizeof link - 1) > 0 && qstrncmp(link, "socket:", 7) == 0)
+            ++count;
+    }
+    ::closedir(dir);
+    return count;
 }
 
 } // namespace
@@ -317,6 +338,46 @@ private Q_SLOTS:
         QCOMPARE(m_server.requestCount(), 40);
         QCOMPARE(m_server.maxConcurrentPerHost(), expectedPerHost);
         QCOMPARE(m_server.maxConcurrent(), expectedTotal);
+    }
+
+    // 1,200 hosts under a soft limit of 256 open files: no false error, and the check holds about as
+    // many sockets as it has requests in flight (the server's ends of them are counted too).
+    void manyHosts()
+    {
+        LoopbackHttpServer server;
+        const quint16 port = server.listen(QStringLiteral("0.0.0.0"));
+        QVERIFY(port);
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        rlimit lowered = saved;
+        lowered.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        const auto restore = qScopeGuard([&saved] { ::setrlimit(RLIMIT_NOFILE, &saved); });
+
+        std::vector<LinkTarget> targets;
+        for (int i = 0; i < 1200; ++i)
+            targets.push_back(targetFor(
+                QStringLiteral("http://127.0.%1.%2:%3/page").arg(1 + i / 250).arg(1 + i % 250).arg(port)));
+        const int before = openSockets();
+        int most = before;
+        LinkChecker checker;
+        connect(&checker, &LinkChecker::resultChanged, this,
+                [&most] { most = std::max(most, openSockets()); });
+        QSignalSpy finished(&checker, &LinkChecker::finished);
+        checker.start(targets);
+        QVERIFY(finished.wait(60000));
+        int ok = 0;
+        for (const LinkCheckResult &r : checker.results()) {
+            if (r.status != LinkStatus::Ok && ok >= 0) {
+                qWarning("%s: %s %s", qPrintable(r.target.url), qPrintable(linkStatusText(r.status)),
+                         qPrintable(r.detail));
+                ok = -1000000;
+            }
+            ++ok;
+        }
+        QCOMPARE(ok, 1200);
+        QCOMPARE(server.requestCount(), 1200);
+        QVERIFY2(most - before <= 48, qPrintable(QStringLiteral("%1 sockets at once").arg(most - before)));
     }
 
     // Which items are checked, and with which address.
