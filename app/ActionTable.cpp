@@ -118,7 +118,7 @@ const EntryRow Entries[] = {
      2,
      K::Action,
      "CopyAddress1",
-     QT_TRANSLATE_NOOP("TMainForm", "Copy &Address"),
+     QT_TRANSLATE_NOOP("TMainForm", "Copy Addre&ss"),
      {},
      "",
      &F::CopyAddress1Click},

@@ -291,8 +291,26 @@ void TMainForm::connectDocument()
             [this](bool modified) { FModified = modified; });
     connect(m_document, &NotebookDocument::currentFileChanged, this,
             [this](const QString &path) { FCurrentFile = path; });
-    // A replaced tree has no selection; the comment pane and the status bar keep what they showed.
+    // A replaced tree has no selection; the comment pane keeps what it showed.
     connect(notebook(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { selectIndex({}); });
+    // An edit or an undo that changes the selected item's address shows the new one.
+    connect(notebook(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                if (m_moving)
+                    return; // a drop leaves the views as they were
+                const QModelIndex selected = selectedIndex();
+                if (selected.isValid() && selected.parent() == topLeft.parent() &&
+                    selected.row() >= topLeft.row() && selected.row() <= bottomRight.row())
+                    ShowItemAddress();
+            });
+    // A sort after a rename or an edit may carry the selected node out of sight: follow it.
+    const auto followSelection = [this] {
+        const QModelIndex selected = selectedIndex();
+        if (selected.isValid())
+            TreeView->scrollTo(toView(selected));
+    };
+    connect(notebook(), &QAbstractItemModel::layoutChanged, this, followSelection);
+    connect(notebook(), &QAbstractItemModel::rowsMoved, this, followSelection);
 }
 
 QModelIndex TMainForm::toView(const QModelIndex &notebookIndex) const

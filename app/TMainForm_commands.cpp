@@ -194,12 +194,13 @@ void TMainForm::TreeViewChange()
 
 void TMainForm::ShowItemAddress()
 {
+    // The bar never shows what another node, or another notebook, held.
     const QModelIndex index = selectedIndex();
-    if (!index.isValid())
-        return;
-    const NotebookNode *node = notebook()->nodeFromIndex(index);
-    if (node->hasDetailList())
+    const NotebookNode *node = index.isValid() ? notebook()->nodeFromIndex(index) : nullptr;
+    if (node && node->hasDetailList())
         StatusBar->showMessage(node->line(LineAddress));
+    else
+        StatusBar->clearMessage();
 }
 
 void TMainForm::TreeViewDragDrop(const QModelIndex &viewTarget, int zones)

@@ -5,6 +5,7 @@
 #include "NotebookTreeView.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 
 namespace {
@@ -32,6 +33,38 @@ TreeContextMenu::TreeContextMenu(NotebookTreeView *tree, const QHash<QString, QA
 {
     setObjectName(QStringLiteral("TreeContextMenu"));
     connect(tree, &NotebookTreeView::contextMenuWanted, this, &TreeContextMenu::show);
+    connect(m_nodeMenu, &QMenu::aboutToShow, this, &TreeContextMenu::useMenuCaptions);
+    connect(m_nodeMenu, &QMenu::aboutToHide, this, &TreeContextMenu::restoreCaptions);
+}
+
+void TreeContextMenu::useMenuCaptions()
+{
+    restoreCaptions();
+    const auto keyText = [](Qt::Key key) {
+        return QKeySequence(key).toString(QKeySequence::NativeText);
+    };
+    for (QAction *action : m_nodeMenu->actions()) {
+        QString caption;
+        const QString name = action->objectName();
+        // "&Connect" of the File menu would share its letter with "&Copy" here.
+        if (name == QLatin1String("Connect1"))
+            caption = tr("Co&nnect") + QLatin1Char('\t') + keyText(Qt::Key_Return);
+        else if (name == QLatin1String("Rename1"))
+            caption = action->text() + QLatin1Char('\t') + keyText(Qt::Key_F2);
+        else if (name == QLatin1String("Delete1"))
+            caption = action->text() + QLatin1Char('\t') + keyText(Qt::Key_Delete);
+        else
+            continue;
+        m_savedCaptions.insert(action, action->text());
+        action->setText(caption);
+    }
+}
+
+void TreeContextMenu::restoreCaptions()
+{
+    for (auto it = m_savedCaptions.cbegin(); it != m_savedCaptions.cend(); ++it)
+        it.key()->setText(it.value());
+    m_savedCaptions.clear();
 }
 
 void TreeContextMenu::show(const QModelIndex &index, const QPoint &globalPos)

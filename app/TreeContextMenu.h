@@ -26,7 +26,12 @@ public:
 
 private:
     void show(const QModelIndex &index, const QPoint &globalPos);
+    // While the node's menu is open its entries carry the menu's own captions: a letter of their own
+    // among its entries, and the keys the tree answers to.
+    void useMenuCaptions();
+    void restoreCaptions();
 
     QMenu *m_nodeMenu;
     QMenu *m_emptySpaceMenu;
+    QHash<QAction *, QString> m_savedCaptions;
 };

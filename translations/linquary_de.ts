@@ -377,7 +377,7 @@ Nicht importiert: %1 (%2).</translation>
     </message>
     <message>
         <source>Qt&apos;s SQLite driver is not installed</source>
-        <translation>der SQLite-Treiber von Qt ist nicht installiert</translation>
+        <translation type="vanished">der SQLite-Treiber von Qt ist nicht installiert</translation>
     </message>
     <message>
         <source>no temporary folder for a copy: %1</source>
@@ -390,6 +390,38 @@ Nicht importiert: %1 (%2).</translation>
     <message>
         <source>it has no bookmark root</source>
         <translation>sie hat keinen Lesezeichen-Wurzelordner</translation>
+    </message>
+    <message>
+        <source>it holds a view (%1), which Firefox&apos;s databases do not</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it holds a trigger (%1), which Firefox&apos;s databases do not</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it has no table %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its %1 is a virtual table, not a table of rows</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its column %1.%2 is computed, not stored</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its table %1 has no column %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it holds more than %1 rows</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>reading it took more than %1 seconds</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -1168,16 +1200,23 @@ Item</source>
         <translation>&amp;Umbenennen</translation>
     </message>
     <message>
-        <source>Copy &amp;Address</source>
-        <translation>Ad&amp;resse kopieren</translation>
-    </message>
-    <message>
         <source>Check &amp;Links...</source>
         <translation>&amp;Links prüfen...</translation>
     </message>
     <message>
         <source>Find &amp;Duplicates...</source>
         <translation>&amp;Doppelte Adressen suchen...</translation>
+    </message>
+    <message>
+        <source>Copy Addre&amp;ss</source>
+        <translation>Ad&amp;resse kopieren</translation>
+    </message>
+</context>
+<context>
+    <name>TreeContextMenu</name>
+    <message>
+        <source>Co&amp;nnect</source>
+        <translation>&amp;Verbinden</translation>
     </message>
 </context>
 <context>

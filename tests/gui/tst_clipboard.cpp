@@ -455,7 +455,25 @@ private Q_SLOTS:
             QCOMPARE(menuBarEntries.contains(entry), !treeOnly);
         }
         QCOMPARE(spaceMenu->actions(), QList<QAction *>{action("Paste1")});
-        QCOMPARE(action("CopyAddress1")->text(), QStringLiteral("Copy &Address"));
+        QCOMPARE(action("CopyAddress1")->text(), QStringLiteral("Copy Addre&ss"));
+
+        // Open, every entry answers to a letter of its own and shows the key the tree takes for it.
+        nodeMenu->popup(f.tree()->mapToGlobal(QPoint(10, 10)));
+        QTRY_VERIFY(nodeMenu->isVisible());
+        QStringList letters;
+        for (QAction *entry : nodeMenu->actions())
+            if (!entry->isSeparator())
+                letters << QKeySequence::mnemonic(entry->text()).toString();
+        QVERIFY2(!letters.contains(QString()), qPrintable(letters.join(u',')));
+        QCOMPARE(QSet<QString>(letters.begin(), letters.end()).size(), letters.size());
+        QVERIFY(action("Rename1")->text().endsWith(QStringLiteral("\tF2")));
+        QVERIFY(action("Delete1")->text().endsWith(QStringLiteral("\tDel")));
+        QVERIFY(action("Connect1")->text().startsWith(QStringLiteral("Co&nnect\t")));
+        nodeMenu->hide();
+        // Closed, the menu bar's entries read as they always do.
+        QCOMPARE(action("Connect1")->text(), QStringLiteral("&Connect"));
+        QCOMPARE(action("Delete1")->text(), QStringLiteral("&Delete"));
+        QCOMPARE(action("Rename1")->text(), QStringLiteral("&Rename"));
     }
 
     void rightClickSelectsAndShowsTheMenu()

@@ -214,15 +214,18 @@ private Q_SLOTS:
         f.form->selectIndex(zeta);
         QCOMPARE(statusBar()->currentMessage(), QStringLiteral("z.example"));
         QCOMPARE(pane()->toPlainText(), QStringLiteral("line 3\nline 4"));
-        // A model changes neither.
+        // An address that changes while selected (an edit, an undo) is shown as it is now.
+        f.notebook()->setDetailList(zeta, QStringList{"Zeta", "z2.example", "Http", "line 3", "line 4"});
+        QCOMPARE(statusBar()->currentMessage(), QStringLiteral("z2.example"));
+        // A model has no address: the bar is emptied, the pane left.
         f.form->selectIndex(f.find(QStringLiteral("Home")));
-        QCOMPARE(statusBar()->currentMessage(), QStringLiteral("z.example"));
+        QCOMPARE(statusBar()->currentMessage(), QString());
         QCOMPARE(pane()->toPlainText(), QStringLiteral("line 3\nline 4"));
-        // An item without a list: the pane is emptied, the status bar left.
-        const QModelIndex library = f.find(QStringLiteral("Work/Library"));
-        f.notebook()->setDetailList(library, std::nullopt);
-        f.form->selectIndex(library);
-        QCOMPARE(statusBar()->currentMessage(), QStringLiteral("z.example"));
+        // An item without a list: both are emptied.
+        f.form->selectIndex(f.find(QStringLiteral("Work/Zeta")));
+        f.notebook()->setDetailList(f.find(QStringLiteral("Work/Library")), std::nullopt);
+        f.form->selectIndex(f.find(QStringLiteral("Work/Library")));
+        QCOMPARE(statusBar()->currentMessage(), QString());
         QCOMPARE(pane()->toPlainText(), QString());
         // A short list (a damaged file): missing lines read as empty.
         const QModelIndex tools = f.find(QStringLiteral("Work/Tools"));
@@ -230,6 +233,11 @@ private Q_SLOTS:
         f.form->selectIndex(tools);
         QCOMPARE(statusBar()->currentMessage(), QString());
         QCOMPARE(pane()->toPlainText(), QString());
+        // A new notebook: nothing of the old one stays in the bar.
+        f.form->selectIndex(f.find(QStringLiteral("Work/Zeta")));
+        QCOMPARE(statusBar()->currentMessage(), QStringLiteral("z2.example"));
+        f.form->document()->newNotebook();
+        QCOMPARE(statusBar()->currentMessage(), QString());
     }
 
     void dragOverAccepts()
@@ -320,6 +328,26 @@ private Q_SLOTS:
             QVERIFY(f.tree()->isExpanded(f.form->toView(f.find(newParent))));
         if (moved && f.notebook()->rowCount(oldParent) == 0)
             QVERIFY(!f.tree()->isExpanded(f.form->toView(oldParent)));
+    }
+
+    // A rename that sorts its node out of sight keeps it selected and scrolls to it.
+    void renameFollowsTheNodeItSorts()
+    {
+        const QModelIndex home = f.find(QStringLiteral("Home"));
+        for (int i = 0; i < 300; ++i) {
+            const QString text = QStringLiteral("item %1").arg(i, 3, 10, QLatin1Char('0'));
+            f.form->document()->addItemNode(text, home,
+                                            QStringList{text, QStringLiteral("a"), QStringLiteral("Http")});
+        }
+        f.tree()->expand(f.form->toView(home));
+        const QPersistentModelIndex first = f.find(QStringLiteral("Home/item 000"));
+        f.form->selectIndex(first);
+        f.tree()->scrollTo(f.form->toView(first));
+        f.form->document()->renameNode(first, QStringLiteral("zzz"));
+        QCOMPARE(first.row(), f.notebook()->rowCount(home) - 1);
+        QCOMPARE(f.form->selectedIndex(), QModelIndex(first));
+        const QRect shown = f.tree()->visualRect(f.form->toView(first));
+        QVERIFY2(f.tree()->viewport()->rect().contains(shown.center()), "the renamed node is out of sight");
     }
 
     void renameInPlace_data()
