@@ -3,6 +3,7 @@
 #include "BookmarkFile.h"
 
 #include "AtomicFile.h"
+#include "BookmarkReading.h"
 #include "BookmarkSchemes.h"
 #include "MessageText.h"
 #include "NotebookIO.h"
@@ -357,6 +358,8 @@ struct ParseState
     Importer *importer = nullptr;
     htmlParserCtxtPtr parser = nullptr;
     bool outOfMemory = false;
+    const BookmarkCancel *cancel = nullptr;
+    bool cancelled = false;
     // libxml2's first message and its line, for a file it could not read to its end.
     QString firstError;
     int firstErrorLine = 0;
@@ -366,8 +369,14 @@ struct ParseState
 template<typename Step> void guarded(void *context, Step &&step)
 {
     auto *state = static_cast<ParseState *>(context);
-    if (state->outOfMemory)
+    if (state->outOfMemory || state->cancelled)
         return;
+    if (isCancelled(state->cancel)) {
+        state->cancelled = true;
+        if (state->parser)
+            xmlStopParser(state->parser);
+        return;
+    }
     try {
         step(*state->importer);
     } catch (const std::bad_alloc &) {
@@ -454,8 +463,7 @@ QByteArray declaredCharset(const QByteArray &data)
 // A character the parser must not see: it would stop at a NUL, and no document holds the others.
 bool isUnwanted(char32_t c)
 {
-    return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f') || (c >= 0x7F && c <= 0x9F) ||
-           c == 0xFFFE || c == 0xFFFF;
+    return isUnwantedCharacter(c);
 }
 
 // Whether UTF-8 bytes hold a character the parser must not see.
@@ -514,107 +522,6 @@ QByteArray parserInput(const QByteArray &data)
     return text.toUtf8();
 }
 
-// Attributes of one tag the parser is given; beyond that, a tag keeps only the attributes the
-// import reads. libxml2 compares each attribute with all before it, so a tag of 200,000 attributes
-// would take minutes.
-constexpr int MaxAttributes = 32;
-
-bool isBlankByte(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-bool isNameByte(char c)
-{
-    return std::isalnum(uchar(c)) || c == '_' || c == ':' || c == '.' || c == '-';
-}
-
-// The input with every tag cut to MaxAttributes attributes plus the first of each attribute the
-// import reads; one pass, as the parser reads tags, comments skipped.
-QByteArray limitAttributes(QByteArray data)
-{
-    static const QByteArrayView read[] = {"href", FolderLinkAttribute, KindAttribute, GuessedSchemeAttribute,
-                                          TitleAttribute};
-    const char *d = data.constData();
-    const qsizetype n = data.size();
-    QByteArray out;
-    qsizetype copied = 0; // data before this is in out, once anything was dropped
-    bool dropped = false;
-    qsizetype i = 0;
-    while (i < n) {
-        if (d[i] != '<') {
-            ++i;
-            continue;
-        }
-        if (i + 3 < n && d[i + 1] == '!' && d[i + 2] == '-' && d[i + 3] == '-') {
-            const qsizetype close = data.indexOf("-->", i + 4);
-            i = close < 0 ? n : close + 3;
-            continue;
-        }
-        if (i + 1 >= n || !std::isalpha(uchar(d[i + 1]))) {
-            ++i;
-            continue;
-        }
-        qsizetype p = i + 1;
-        while (p < n && !isBlankByte(d[p]) && d[p] != '>' && d[p] != '/')
-            ++p;
-        int count = 0;
-        bool seen[std::size(read)] = {};
-        for (;;) {
-            while (p < n && isBlankByte(d[p]))
-                ++p;
-            if (p >= n || d[p] == '>' || (d[p] == '/' && p + 1 < n && d[p + 1] == '>'))
-                break;
-            const qsizetype start = p;
-            qsizetype nameEnd = p;
-            if (std::isalpha(uchar(d[p])) || d[p] == '_' || d[p] == ':' || d[p] == '.') {
-                while (nameEnd < n && isNameByte(d[nameEnd]))
-                    ++nameEnd;
-                qsizetype q = nameEnd;
-                while (q < n && isBlankByte(d[q]))
-                    ++q;
-                p = nameEnd;
-                if (q < n && d[q] == '=') {
-                    ++q;
-                    while (q < n && isBlankByte(d[q]))
-                        ++q;
-                    if (q < n && (d[q] == '"' || d[q] == '\'')) {
-                        const qsizetype close = data.indexOf(d[q], q + 1);
-                        q = close < 0 ? n : close + 1;
-                    } else {
-                        while (q < n && !isBlankByte(d[q]) && d[q] != '>')
-                            ++q;
-                    }
-                    p = q;
-                }
-            } else {
-                while (p < n && !isBlankByte(d[p]) && d[p] != '>' &&
-                       !(d[p] == '/' && p + 1 < n && d[p + 1] == '>'))
-                    ++p;
-            }
-            int wanted = -1;
-            const QByteArrayView name(d + start, nameEnd - start);
-            for (int k = 0; k < int(std::size(read)); ++k)
-                if (!seen[k] && name.compare(read[k], Qt::CaseInsensitive) == 0)
-                    wanted = k;
-            if (wanted >= 0)
-                seen[wanted] = true;
-            if (++count > MaxAttributes && wanted < 0) {
-                if (!dropped)
-                    out.reserve(n);
-                dropped = true;
-                out.append(d + copied, start - copied);
-                copied = p;
-            }
-        }
-        i = p;
-    }
-    if (!dropped)
-        return data;
-    out.append(d + copied, n - copied);
-    return out;
-}
-
 QString plural(int count, const char *one, const char *many)
 {
     return QStringLiteral("%1 %2").arg(count).arg(
@@ -669,38 +576,19 @@ QString BookmarkImport::summary(const QString &fileName) const
     return text;
 }
 
-BookmarkImport BookmarkFile::importFile(const QString &path)
+BookmarkImport BookmarkFile::importFile(const QString &path, const BookmarkCancel *cancel)
 {
     BookmarkImport result;
-    const QFileInfo info(path);
-    QFile file(path);
-    if (info.isDir()) {
-        result.error = {BookmarkErrorKind::IsFolder, path, {}};
-        return result;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = {BookmarkErrorKind::Unreadable, path, file.errorString()};
-        return result;
-    }
-    if (file.size() > MaxFileSize) {
-        result.error = {BookmarkErrorKind::TooLarge, path, {}};
-        return result;
-    }
     QByteArray data;
-    try {
-        data = file.readAll();
-    } catch (const std::bad_alloc &) {
-        result.error = {BookmarkErrorKind::OutOfMemory, path, {}};
+    if (!readBookmarkSource(path, data, result.error, MaxFileSize, cancel)) {
+        result.cancelled = !result.error.isError();
         return result;
     }
-    if (file.error() != QFileDevice::NoError) {
-        result.error = {BookmarkErrorKind::Unreadable, path, file.errorString()};
-        return result;
-    }
-    return importData(data, path);
+    return importData(data, path, cancel);
 }
 
-BookmarkImport BookmarkFile::importData(const QByteArray &data, const QString &fileName)
+BookmarkImport BookmarkFile::importData(const QByteArray &data, const QString &fileName,
+                                        const BookmarkCancel *cancel)
 {
     BookmarkImport result;
     if (data.size() > MaxFileSize) {
@@ -711,10 +599,14 @@ BookmarkImport BookmarkFile::importData(const QByteArray &data, const QString &f
         Importer importer(result);
         ParseState state;
         state.importer = &importer;
+        state.cancel = cancel;
         bool stoppedEarly = false;
         xmlInitParser();
         const ErrorRoute route(&state);
-        const QByteArray input = data.isEmpty() ? QByteArray() : limitAttributes(parserInput(data));
+        const QByteArray input =
+            data.isEmpty() ? QByteArray()
+                           : limitAttributes(parserInput(data), {"href", FolderLinkAttribute, KindAttribute,
+                                                                 GuessedSchemeAttribute, TitleAttribute});
         std::unique_ptr<htmlParserCtxt, ContextDeleter> context(
             input.isEmpty() ? nullptr : htmlCreateMemoryParserCtxt(input.constData(), int(input.size())));
         if (!input.isEmpty() && !context)
@@ -751,6 +643,11 @@ BookmarkImport BookmarkFile::importData(const QByteArray &data, const QString &f
         }
         if (state.outOfMemory)
             throw std::bad_alloc();
+        if (state.cancelled || isCancelled(cancel)) {
+            result = BookmarkImport();
+            result.cancelled = true;
+            return result;
+        }
         importer.finish();
 
         if (!importer.looksLikeBookmarks()) {

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,12 +47,18 @@ struct BookmarkError
     bool isError() const { return kind != BookmarkErrorKind::None; }
 };
 
+// Set from another thread to stop an import early; the import then ends with
+// BookmarkImport::cancelled.
+using BookmarkCancel = std::atomic<bool>;
+
 // What an import produced.
 struct BookmarkImport
 {
     bool ok = false;
     // Why the file could not be imported.
     BookmarkError error;
+    // Stopped by its cancel before the end: nothing imported, and error says nothing.
+    bool cancelled = false;
     // The new model (a top-level node) holding the file's folders and links; null when !ok.
     std::unique_ptr<NotebookNode> model;
     int links = 0;
@@ -92,9 +99,11 @@ public:
     // Reads the bookmark file at path into a new model. Reads nothing else: no address in the
     // file is fetched and no script run. Links are kept as BookmarkSchemes::linkFor says; a file the
     // parser cannot read to its end, or too large for the memory, fails rather than lose entries.
-    static BookmarkImport importFile(const QString &path);
+    // Only a regular file is read (a device or a pipe is refused unread).
+    static BookmarkImport importFile(const QString &path, const BookmarkCancel *cancel = nullptr);
     // The same for the file's bytes; fileName only names the file in messages.
-    static BookmarkImport importData(const QByteArray &data, const QString &fileName);
+    static BookmarkImport importData(const QByteArray &data, const QString &fileName,
+                                     const BookmarkCancel *cancel = nullptr);
 
     // The notebook below root as a bookmark file: models and items with children as folders, the
     // other items as links. title is the file's heading.

@@ -2,13 +2,13 @@
 // commands for every format.
 #include "BookmarkSources.h"
 
+#include "BookmarkReading.h"
 #include "ChromiumBookmarks.h"
 #include "FirefoxPlaces.h"
 #include "Xbel.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 
 namespace {
 
@@ -51,43 +51,46 @@ BookmarkFormat BookmarkSources::detectData(const QByteArray &head)
 
 BookmarkFormat BookmarkSources::detect(const QString &path)
 {
-    QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    BookmarkError error;
+    if (!openBookmarkSource(path, file, error))
         return BookmarkFormat::Unknown;
     return detectData(file.read(HeadSize));
 }
 
-BookmarkImport BookmarkSources::importSource(const BookmarkSource &source)
+BookmarkImport BookmarkSources::importSource(const BookmarkSource &source, const BookmarkCancel *cancel)
 {
     switch (source.kind) {
     case BookmarkSource::Kind::HtmlFile:
-        return BookmarkFile::importFile(source.path);
+        return BookmarkFile::importFile(source.path, cancel);
     case BookmarkSource::Kind::XbelFile:
-        return Xbel::importFile(source.path);
+        return Xbel::importFile(source.path, cancel);
     case BookmarkSource::Kind::Firefox:
-        return FirefoxPlaces::importFile(source.path, source.modelTitle());
+        return FirefoxPlaces::importFile(source.path, source.modelTitle(), cancel);
     case BookmarkSource::Kind::Chromium:
-        return ChromiumBookmarks::importFile(source.path, source.modelTitle());
+        return ChromiumBookmarks::importFile(source.path, source.modelTitle(), cancel);
     }
     return BookmarkImport();
 }
 
-BookmarkImport BookmarkSources::importAny(const QString &path)
+BookmarkImport BookmarkSources::importAny(const QString &path, const BookmarkCancel *cancel)
 {
     switch (detect(path)) {
     case BookmarkFormat::Html:
-        return BookmarkFile::importFile(path);
+        return BookmarkFile::importFile(path, cancel);
     case BookmarkFormat::Xbel:
-        return Xbel::importFile(path);
+        return Xbel::importFile(path, cancel);
     case BookmarkFormat::Chromium:
-        return ChromiumBookmarks::importFile(path);
+        return ChromiumBookmarks::importFile(path, QString(), cancel);
     case BookmarkFormat::Firefox:
-        return FirefoxPlaces::importFile(path);
+        return FirefoxPlaces::importFile(path, QString(), cancel);
     case BookmarkFormat::Unknown:
         break;
     }
     // Old bookmark files may begin with a long head; the bookmark file's reader has the last word.
-    BookmarkImport html = BookmarkFile::importFile(path);
-    const QFileInfo info(path);
-    return html.ok || !info.isReadable() || info.isDir() ? std::move(html) : notRecognised(path);
+    // Only its "not a bookmark file" becomes "none of the formats": a file that could not be read, or
+    // did not fit in memory, says so.
+    BookmarkImport html = BookmarkFile::importFile(path, cancel);
+    return html.ok || html.error.kind != BookmarkErrorKind::NotBookmarkFile ? std::move(html)
+                                                                            : notRecognised(path);
 }

@@ -17,7 +17,8 @@ public:
     static BookmarkFormat detectData(const QByteArray &head);
 
     // Imports source (whose path is set) into a new model; source.modelTitle() names it when set.
-    static BookmarkImport importSource(const BookmarkSource &source);
+    // Only regular files are read; cancel, when set from another thread, stops the import early.
+    static BookmarkImport importSource(const BookmarkSource &source, const BookmarkCancel *cancel = nullptr);
     // Imports the file at path in whichever format it is.
-    static BookmarkImport importAny(const QString &path);
+    static BookmarkImport importAny(const QString &path, const BookmarkCancel *cancel = nullptr);
 };

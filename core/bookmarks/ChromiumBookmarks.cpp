@@ -37,17 +37,20 @@ struct Open
 
 } // namespace
 
-BookmarkImport ChromiumBookmarks::importFile(const QString &path, const QString &modelTitle)
+BookmarkImport ChromiumBookmarks::importFile(const QString &path, const QString &modelTitle,
+                                             const BookmarkCancel *cancel)
 {
     BookmarkImport result;
     QByteArray data;
-    if (!readBookmarkSource(path, data, result.error))
+    if (!readBookmarkSource(path, data, result.error, -1, cancel)) {
+        result.cancelled = !result.error.isError();
         return result;
-    return importData(data, path, modelTitle);
+    }
+    return importData(data, path, modelTitle, cancel);
 }
 
 BookmarkImport ChromiumBookmarks::importData(const QByteArray &data, const QString &fileName,
-                                             const QString &modelTitle)
+                                             const QString &modelTitle, const BookmarkCancel *cancel)
 {
     BookmarkImport result;
     QJsonParseError error;
@@ -76,6 +79,7 @@ BookmarkImport ChromiumBookmarks::importData(const QByteArray &data, const QStri
                                 ? BrowserProfiles::titleForFile(fileName, QStringLiteral("Chromium"))
                                 : modelTitle);
     std::vector<Open> open;
+    int nodes = 0;
     for (const Root &root : Roots) {
         const QJsonObject folder = roots.value(root.key).toObject();
         const QJsonArray children = folder.value(QLatin1String("children")).toArray();
@@ -85,6 +89,11 @@ BookmarkImport ChromiumBookmarks::importData(const QByteArray &data, const QStri
         open.push_back(
             {children, 0, tree.addFolder(tree.model(), name.isEmpty() ? QString(root.name) : name)});
         while (!open.empty()) {
+            if ((++nodes & 0xFFF) == 0 && isCancelled(cancel)) {
+                result = BookmarkImport();
+                result.cancelled = true;
+                return result;
+            }
             Open &top = open.back();
             if (top.next >= top.children.size()) {
                 open.pop_back();

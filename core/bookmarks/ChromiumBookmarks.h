@@ -9,8 +9,10 @@ class ChromiumBookmarks
 public:
     // Reads the Bookmarks file at path into a new model titled modelTitle (when empty: named after
     // the profile the file sits in). Only reads the file.
-    static BookmarkImport importFile(const QString &path, const QString &modelTitle = QString());
+    static BookmarkImport importFile(const QString &path, const QString &modelTitle = QString(),
+                                     const BookmarkCancel *cancel = nullptr);
     // The same for the file's bytes; fileName names the file in messages.
     static BookmarkImport importData(const QByteArray &data, const QString &fileName,
-                                     const QString &modelTitle = QString());
+                                     const QString &modelTitle = QString(),
+                                     const BookmarkCancel *cancel = nullptr);
 };

@@ -1,22 +1,27 @@
-// FirefoxPlaces: moz_bookmarks (folders, links, separators) joined with moz_places, read through
-// Qt SQL's SQLite driver from a private read-only copy of the database.
+// FirefoxPlaces: moz_bookmarks (folders, links, separators) joined with moz_places, read with SQLite
+// from a private read-only copy of the database, once its schema is known to be plain tables.
 #include "FirefoxPlaces.h"
 
+#include "BookmarkReading.h"
 #include "BrowserProfiles.h"
 #include "ImportTree.h"
 
-#include <QAtomicInteger>
 #include <QCoreApplication>
-#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QLocale>
+#include <QSet>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <vector>
 
 namespace {
@@ -50,12 +55,6 @@ constexpr KnownRoot KnownRoots[] = {
 };
 constexpr QLatin1String RootGuid("root________");
 constexpr QLatin1String TagsGuid("tags________");
-
-// The database's own words when it has any ("file is not a database"), else Qt's.
-QString reasonOf(const QSqlError &error)
-{
-    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
-}
 
 // The bookmarks of one database: rows by id, children by parent in the browser's order.
 class Places
@@ -112,44 +111,271 @@ public:
     }
 };
 
-// Reads the rows through the connection named connection; an error text on failure.
-QString readPlaces(const QString &connection, const QString &database, Places &places)
+// How reading the database ended, when it failed.
+struct Failure
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-    db.setDatabaseName(database);
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    if (!db.open())
-        return reasonOf(db.lastError());
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(
-            QStringLiteral("SELECT b.id, b.type, b.parent, b.position, b.title, b.guid, b.fk, "
-                           "p.url, p.title FROM moz_bookmarks b LEFT JOIN moz_places p ON p.id = b.fk")))
-        return reasonOf(query.lastError());
-    while (query.next()) {
-        Row row;
-        row.id = query.value(0).toLongLong();
-        row.type = query.value(1).toInt();
-        row.parent = query.value(2).toLongLong();
-        row.position = query.value(3).toLongLong();
-        row.title = query.value(4).toString();
-        row.guid = query.value(5).toString();
-        row.place = query.value(6).toLongLong();
-        row.url = query.value(7).toString();
-        row.placeTitle = query.value(8).toString();
-        places.children[row.parent].push_back(int(places.rows.size()));
-        places.rows.push_back(std::move(row));
-    }
-    if (query.lastError().isValid())
-        return reasonOf(query.lastError());
-    // Keywords are optional: a database without the table still has its bookmarks.
-    QSqlQuery keywords(db);
-    keywords.setForwardOnly(true);
-    if (keywords.exec(QStringLiteral("SELECT place_id, keyword FROM moz_keywords ORDER BY keyword")))
-        while (keywords.next())
-            places.keywords[keywords.value(0).toLongLong()] << keywords.value(1).toString();
-    return QString();
+    BookmarkErrorKind kind = BookmarkErrorKind::None;
+    QString reason;
+    QString format;
+    bool cancelled = false;
+};
+
+// The work one import may make the database do: it stops at a cancel, after MaxSeconds, or past
+// MaxRows rows.
+struct Budget
+{
+    const BookmarkCancel *cancel = nullptr;
+    QElapsedTimer clock;
+    qint64 rows = 0;
+    bool cancelled = false;
+    bool late = false;
+};
+constexpr int MaxSeconds = 60;
+constexpr qint64 MaxRows = 10'000'000;
+// The longest text or blob a value may hold, and what the database library may allocate in all.
+constexpr int MaxValueSize = 16 << 20;
+constexpr sqlite3_int64 HeapLimit = sqlite3_int64(1) << 30;
+
+int progress(void *context)
+{
+    auto *budget = static_cast<Budget *>(context);
+    if (isCancelled(budget->cancel))
+        budget->cancelled = true;
+    else if (budget->clock.elapsed() > MaxSeconds * 1000)
+        budget->late = true;
+    return budget->cancelled || budget->late ? 1 : 0;
 }
+
+struct CloseDatabase
+{
+    void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
+};
+struct FinalizeStatement
+{
+    void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+
+QString textOf(sqlite3_stmt *statement, int column)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    if (!text)
+        return QString();
+    return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+}
+
+// A name the file chose, fit for a message.
+QString shownName(const QString &name)
+{
+    return replaceControls(name.left(64));
+}
+
+class Reader
+{
+public:
+    explicit Reader(const BookmarkCancel *cancel) { m_budget.cancel = cancel; }
+
+    Failure read(const QString &database, Places &places)
+    {
+        static std::once_flag heap;
+        std::call_once(heap, [] {
+            const sqlite3_int64 now = sqlite3_hard_heap_limit64(-1);
+            if (now == 0 || now > HeapLimit)
+                sqlite3_hard_heap_limit64(HeapLimit);
+        });
+        m_budget.clock.start();
+        sqlite3 *opened = nullptr;
+        const int rc = sqlite3_open_v2(database.toUtf8().constData(), &opened,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_PRIVATECACHE, nullptr);
+        m_db.reset(opened);
+        if (rc != SQLITE_OK)
+            return failed(rc);
+        // Nothing the file holds may run code: no view, no trigger, no function that is not harmless,
+        // no extension; and every value and the whole of the work bounded.
+        sqlite3_extended_result_codes(m_db.get(), 1);
+        sqlite3_db_config(m_db.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        sqlite3_db_config(m_db.get(), SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+        sqlite3_db_config(m_db.get(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+        sqlite3_db_config(m_db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(m_db.get(), SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+        sqlite3_limit(m_db.get(), SQLITE_LIMIT_LENGTH, MaxValueSize);
+        sqlite3_progress_handler(m_db.get(), 1000, progress, &m_budget);
+        for (const char *pragma : {"PRAGMA trusted_schema=OFF", "PRAGMA query_only=ON"})
+            if (const int code = sqlite3_exec(m_db.get(), pragma, nullptr, nullptr, nullptr);
+                code != SQLITE_OK)
+                return failed(code);
+
+        bool keywords = false;
+        if (Failure failure = checkSchema(keywords);
+            failure.kind != BookmarkErrorKind::None || failure.cancelled)
+            return failure;
+
+        Statement rows;
+        if (Failure failure =
+                prepare("SELECT b.id, b.type, b.parent, b.position, b.title, b.guid, b.fk, p.url, "
+                        "p.title FROM moz_bookmarks b LEFT JOIN moz_places p ON p.id = b.fk",
+                        rows);
+            failure.kind != BookmarkErrorKind::None || failure.cancelled)
+            return failure;
+        int rc2;
+        while ((rc2 = step(rows.get())) == SQLITE_ROW) {
+            Row row;
+            row.id = sqlite3_column_int64(rows.get(), 0);
+            row.type = sqlite3_column_int(rows.get(), 1);
+            row.parent = sqlite3_column_int64(rows.get(), 2);
+            row.position = sqlite3_column_int64(rows.get(), 3);
+            row.title = textOf(rows.get(), 4);
+            row.guid = textOf(rows.get(), 5);
+            row.place = sqlite3_column_int64(rows.get(), 6);
+            row.url = textOf(rows.get(), 7);
+            row.placeTitle = textOf(rows.get(), 8);
+            places.children[row.parent].push_back(int(places.rows.size()));
+            places.rows.push_back(std::move(row));
+        }
+        if (rc2 != SQLITE_DONE)
+            return failed(rc2);
+        if (!keywords)
+            return {};
+        Statement words;
+        if (Failure failure = prepare("SELECT place_id, keyword FROM moz_keywords ORDER BY keyword", words);
+            failure.kind != BookmarkErrorKind::None || failure.cancelled)
+            return failure;
+        while ((rc2 = step(words.get())) == SQLITE_ROW)
+            places.keywords[sqlite3_column_int64(words.get(), 0)] << textOf(words.get(), 1);
+        if (rc2 != SQLITE_DONE)
+            return failed(rc2);
+        return {};
+    }
+
+private:
+    // The tables read must be plain tables of the shape Firefox gives them; a database holding a view
+    // or a trigger is none of Firefox's (its triggers are temporary, made by the browser at start).
+    Failure checkSchema(bool &keywords)
+    {
+        Statement schema;
+        if (Failure failure = prepare("SELECT type, name, sql FROM sqlite_master", schema);
+            failure.kind != BookmarkErrorKind::None || failure.cancelled)
+            return failure;
+        QHash<QString, QString> tables; // name → its CREATE statement
+        int rc;
+        while ((rc = step(schema.get())) == SQLITE_ROW) {
+            const QString type = textOf(schema.get(), 0);
+            const QString name = textOf(schema.get(), 1);
+            if (type == u"view")
+                return refused(QCoreApplication::translate("FirefoxPlaces", "it holds a view (%1), which "
+                                                                            "Firefox's databases do not")
+                                   .arg(shownName(name)));
+            if (type == u"trigger")
+                return refused(QCoreApplication::translate("FirefoxPlaces", "it holds a trigger (%1), which "
+                                                                            "Firefox's databases do not")
+                                   .arg(shownName(name)));
+            if (type == u"table")
+                tables.insert(name, textOf(schema.get(), 2));
+        }
+        if (rc != SQLITE_DONE)
+            return failed(rc);
+        const struct
+        {
+            const char *table;
+            std::vector<const char *> columns;
+            bool required;
+        } expected[] = {
+            {"moz_bookmarks", {"id", "type", "fk", "parent", "position", "title", "guid"}, true},
+            {"moz_places", {"id", "url", "title"}, true},
+            {"moz_keywords", {"place_id", "keyword"}, false},
+        };
+        for (const auto &table : expected) {
+            const QString name = QString::fromLatin1(table.table);
+            const auto found = tables.constFind(name);
+            if (found == tables.cend()) {
+                if (!table.required)
+                    continue;
+                return refused(QCoreApplication::translate("FirefoxPlaces", "it has no table %1").arg(name));
+            }
+            if (found->trimmed().startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
+                return refused(QCoreApplication::translate("FirefoxPlaces", "its %1 is a virtual table, "
+                                                                            "not a table of rows")
+                                   .arg(name));
+            Statement columns;
+            if (Failure failure = prepare(QByteArray("PRAGMA table_xinfo(") + table.table + ')', columns);
+                failure.kind != BookmarkErrorKind::None || failure.cancelled)
+                return failure;
+            QSet<QString> names;
+            while ((rc = step(columns.get())) == SQLITE_ROW) {
+                const QString column = textOf(columns.get(), 1).toLower();
+                if (sqlite3_column_int(columns.get(), 6) != 0)
+                    return refused(QCoreApplication::translate("FirefoxPlaces",
+                                                               "its column %1.%2 is computed, not stored")
+                                       .arg(name, shownName(column)));
+                names.insert(column);
+            }
+            if (rc != SQLITE_DONE)
+                return failed(rc);
+            for (const char *column : table.columns)
+                if (!names.contains(QLatin1String(column)))
+                    return refused(
+                        QCoreApplication::translate("FirefoxPlaces", "its table %1 has no column %2")
+                            .arg(name, QLatin1String(column)));
+            if (name == u"moz_keywords")
+                keywords = true;
+        }
+        return {};
+    }
+
+    Failure prepare(const QByteArray &sql, Statement &statement)
+    {
+        sqlite3_stmt *made = nullptr;
+        const int rc = sqlite3_prepare_v2(m_db.get(), sql.constData(), int(sql.size()), &made, nullptr);
+        statement.reset(made);
+        return rc == SQLITE_OK ? Failure() : failed(rc);
+    }
+
+    int step(sqlite3_stmt *statement)
+    {
+        const int rc = sqlite3_step(statement);
+        if (rc == SQLITE_ROW && ++m_budget.rows > MaxRows) {
+            m_tooMany = true;
+            return SQLITE_INTERRUPT;
+        }
+        return rc;
+    }
+
+    Failure refused(const QString &reason) const
+    {
+        return {BookmarkErrorKind::NotBookmarkFile, reason,
+                QCoreApplication::translate("FirefoxPlaces", "a Firefox bookmark database"), false};
+    }
+
+    Failure failed(int rc) const
+    {
+        Failure failure;
+        if (m_budget.cancelled) {
+            failure.cancelled = true;
+        } else if (m_tooMany) {
+            failure.kind = BookmarkErrorKind::Incomplete;
+            failure.reason = QCoreApplication::translate("FirefoxPlaces", "it holds more than %1 rows")
+                                 .arg(QLocale::c().toString(MaxRows));
+        } else if (m_budget.late) {
+            failure.kind = BookmarkErrorKind::Incomplete;
+            failure.reason =
+                QCoreApplication::translate("FirefoxPlaces", "reading it took more than %1 seconds")
+                    .arg(MaxSeconds);
+        } else if ((rc & 0xFF) == SQLITE_NOMEM) {
+            failure.kind = BookmarkErrorKind::OutOfMemory;
+        } else {
+            failure.kind = BookmarkErrorKind::NotBookmarkFile;
+            failure.reason =
+                m_db ? QString::fromUtf8(sqlite3_errmsg(m_db.get())) : QString::fromUtf8(sqlite3_errstr(rc));
+            failure.format =
+                QCoreApplication::translate("FirefoxPlaces", "a readable Firefox bookmark database");
+        }
+        return failure;
+    }
+
+    std::unique_ptr<sqlite3, CloseDatabase> m_db;
+    Budget m_budget;
+    bool m_tooMany = false;
+};
 
 // Builds the model from the rows below the root, without recursion; each row is taken once.
 void buildTree(const Places &places, int root, ImportTree &tree)
@@ -202,7 +428,8 @@ void buildTree(const Places &places, int root, ImportTree &tree)
 
 } // namespace
 
-BookmarkImport FirefoxPlaces::importFile(const QString &path, const QString &modelTitle)
+BookmarkImport FirefoxPlaces::importFile(const QString &path, const QString &modelTitle,
+                                         const BookmarkCancel *cancel)
 {
     BookmarkImport result;
     const auto fail = [&](BookmarkErrorKind kind, const QString &reason, const QString &format = QString()) {
@@ -210,18 +437,15 @@ BookmarkImport FirefoxPlaces::importFile(const QString &path, const QString &mod
         return std::move(result);
     };
     const QString database = QCoreApplication::translate("FirefoxPlaces", "a Firefox bookmark database");
-    QFile file(path);
-    if (QFileInfo(path).isDir())
-        return fail(BookmarkErrorKind::IsFolder, {});
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(BookmarkErrorKind::Unreadable, file.errorString());
-    if (file.read(16) != sqliteMagic())
-        return fail(BookmarkErrorKind::NotBookmarkFile,
-                    QCoreApplication::translate("FirefoxPlaces", "it is not an SQLite database"), database);
-    file.close();
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
-        return fail(BookmarkErrorKind::Unreadable,
-                    QCoreApplication::translate("FirefoxPlaces", "Qt's SQLite driver is not installed"));
+    {
+        QFile file;
+        if (!openBookmarkSource(path, file, result.error))
+            return result;
+        if (file.read(16) != sqliteMagic())
+            return fail(BookmarkErrorKind::NotBookmarkFile,
+                        QCoreApplication::translate("FirefoxPlaces", "it is not an SQLite database"),
+                        database);
+    }
 
     // A private copy: the browser may hold the database locked, and nothing of the profile is written.
     QTemporaryDir copyDir;
@@ -231,24 +455,29 @@ BookmarkImport FirefoxPlaces::importFile(const QString &path, const QString &mod
                         .arg(copyDir.errorString()));
     const QString copy = copyDir.filePath(QStringLiteral("places.sqlite"));
     for (const QString &suffix : {QString(), QStringLiteral("-wal")}) {
-        QFile source(path + suffix);
-        if (!suffix.isEmpty() && !source.exists())
+        if (!suffix.isEmpty() && !QFileInfo::exists(path + suffix))
             continue;
-        if (!source.copy(copy + suffix)) {
-            result.error = {BookmarkErrorKind::Unreadable, path + suffix, source.errorString(), {}};
+        if (!copyBookmarkSource(path + suffix, copy + suffix, result.error, BookmarkFile::MaxFileSize,
+                                cancel)) {
+            result.cancelled = !result.error.isError();
             return result;
         }
         QFile::setPermissions(copy + suffix, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
-    static QAtomicInteger<quint64> imports;
-    const QString connection = QStringLiteral("linquary-places-%1").arg(imports.fetchAndAddRelaxed(1));
     Places places;
-    const QString error = readPlaces(connection, copy, places);
-    QSqlDatabase::removeDatabase(connection);
-    if (!error.isEmpty())
-        return fail(BookmarkErrorKind::NotBookmarkFile, error,
-                    QCoreApplication::translate("FirefoxPlaces", "a readable Firefox bookmark database"));
+    Failure failure;
+    try {
+        failure = Reader(cancel).read(copy, places);
+    } catch (const std::bad_alloc &) {
+        failure = Failure{BookmarkErrorKind::OutOfMemory, {}, {}, false};
+    }
+    if (failure.cancelled) {
+        result.cancelled = true;
+        return result;
+    }
+    if (failure.kind != BookmarkErrorKind::None)
+        return fail(failure.kind, failure.reason, failure.format);
     const int root = places.root();
     if (root < 0)
         return fail(BookmarkErrorKind::NotBookmarkFile,

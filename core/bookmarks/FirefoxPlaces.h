@@ -14,5 +14,9 @@ public:
     // temporary folder and the copy is opened read-only, so a running browser's lock does not stand
     // in the way and nothing in the profile is written. The menu, toolbar, other and mobile
     // bookmarks become top-level folders; tags and keywords become comment lines.
-    static BookmarkImport importFile(const QString &path, const QString &modelTitle = QString());
+    // Both files must be regular files no larger than BookmarkFile::MaxFileSize; a database whose
+    // tables read are not plain tables of their columns, or that holds a view or a trigger, is
+    // refused before a row is read, and the reading is bounded in time, rows and memory.
+    static BookmarkImport importFile(const QString &path, const QString &modelTitle = QString(),
+                                     const BookmarkCancel *cancel = nullptr);
 };

@@ -63,16 +63,18 @@ QString xmlText(const QString &text)
 
 } // namespace
 
-BookmarkImport Xbel::importFile(const QString &path)
+BookmarkImport Xbel::importFile(const QString &path, const BookmarkCancel *cancel)
 {
     BookmarkImport result;
     QByteArray data;
-    if (!readBookmarkSource(path, data, result.error))
+    if (!readBookmarkSource(path, data, result.error, -1, cancel)) {
+        result.cancelled = !result.error.isError();
         return result;
-    return importData(data, path);
+    }
+    return importData(data, path, cancel);
 }
 
-BookmarkImport Xbel::importData(const QByteArray &data, const QString &fileName)
+BookmarkImport Xbel::importData(const QByteArray &data, const QString &fileName, const BookmarkCancel *cancel)
 {
     BookmarkImport result;
     if (data.size() > BookmarkFile::MaxFileSize) {
@@ -84,7 +86,13 @@ BookmarkImport Xbel::importData(const QByteArray &data, const QString &fileName)
     QString fileTitle;
     QXmlStreamReader xml(data);
     xml.setNamespaceProcessing(false);
+    int tokens = 0;
     while (!xml.atEnd()) {
+        if ((++tokens & 0xFFF) == 0 && isCancelled(cancel)) {
+            result = BookmarkImport();
+            result.cancelled = true;
+            return result;
+        }
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
             const QStringView name = xml.name();

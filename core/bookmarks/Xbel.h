@@ -8,9 +8,10 @@ class Xbel
 public:
     // Reads the XBEL file at path into a new model named after the file's title, else its name.
     // Reads nothing else: no DTD or external entity is loaded.
-    static BookmarkImport importFile(const QString &path);
+    static BookmarkImport importFile(const QString &path, const BookmarkCancel *cancel = nullptr);
     // The same for the file's bytes; fileName names the file in messages and the model.
-    static BookmarkImport importData(const QByteArray &data, const QString &fileName);
+    static BookmarkImport importData(const QByteArray &data, const QString &fileName,
+                                     const BookmarkCancel *cancel = nullptr);
 
     // The notebook below root as XBEL: models and items with children as folders, the other items as
     // bookmarks, comment lines as descriptions. title is the file's title.

@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using bookmarktree::build;
 using bookmarktree::dump;
 using bookmarktree::treeDepth;
@@ -144,6 +146,28 @@ private:
     QString m_connection;
     bool m_ok = false;
 };
+
+// A named pipe at path: an import that opened it for reading would wait for a writer for good.
+bool makePipe(const QString &path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+// A places.sqlite with Firefox's roots and one bookmark in the menu, then the statements given.
+bool writePlaces(const QString &path, const QStringList &statements, bool withSchema = true)
+{
+    PlacesWriter writer(path, QStringLiteral("places-%1").arg(qHash(path)));
+    if (!writer.ok())
+        return false;
+    if (withSchema &&
+        !(writer.schema() && writer.roots() && writer.place(10, QStringLiteral("https://a.example/")) &&
+          writer.bookmark(20, 1, 10, 2, 0, QStringLiteral("A"))))
+        return false;
+    for (const QString &sql : statements)
+        if (!writer.exec(sql))
+            return false;
+    return true;
+}
 
 QJsonObject chromiumUrl(const QString &name, const QString &url)
 {
@@ -564,6 +588,164 @@ private Q_SLOTS:
             QVERIFY(!result.ok);
             const QString text = CliMessages::bookmarkFailure(result.error);
             QVERIFY2(text.startsWith(QStringLiteral("cannot read ")), qPrintable(text));
+        }
+    }
+
+    // What is not a regular file is refused unread, whatever reads it, with a message naming the file:
+    // a device would be read without end and a pipe would wait for a writer for good.
+    void notAFile_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("reason");
+        for (const char *reader : {"html", "xbel", "chromium", "firefox", "any"}) {
+            QTest::addRow("%s: /dev/zero", reader) << reader << "/dev/zero"
+                                                   << "it is a device, not a file";
+            QTest::addRow("%s: a pipe", reader) << reader << "pipe"
+                                                << "it is a pipe, not a file";
+            QTest::addRow("%s: a link to /dev/zero", reader) << reader << "link to /dev/zero"
+                                                             << "it is a device, not a file";
+        }
+        QTest::newRow("firefox: the write-ahead log a pipe") << "firefox"
+                                                             << "wal pipe"
+                                                             << "it is a pipe, not a file";
+        QTest::newRow("firefox: the write-ahead log a link to /dev/zero") << "firefox"
+                                                                          << "wal link to /dev/zero"
+                                                                          << "it is a device, not a file";
+        QTest::newRow("any: the write-ahead log a pipe") << "any"
+                                                         << "wal pipe"
+                                                         << "it is a pipe, not a file";
+    }
+    void notAFile()
+    {
+        QFETCH(QString, reader);
+        QFETCH(QString, source);
+        QFETCH(QString, reason);
+        if (!QFileInfo(QStringLiteral("/dev/zero")).exists())
+            QSKIP("no /dev/zero");
+        QTemporaryDir dir;
+        QString path = dir.filePath(QStringLiteral("places.sqlite"));
+        QString named = path; // the file the message must name
+        if (source == u"/dev/zero") {
+            path = named = source;
+        } else if (source == u"pipe") {
+            QVERIFY(makePipe(path));
+        } else if (source == u"link to /dev/zero") {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else {
+            QVERIFY(writePlaces(path, {}));
+            named = path + QStringLiteral("-wal");
+            QVERIFY(source == u"wal pipe" ? makePipe(named)
+                                          : QFile::link(QStringLiteral("/dev/zero"), named));
+        }
+        const BookmarkImport result = reader == u"html"       ? BookmarkFile::importFile(path)
+                                      : reader == u"xbel"     ? Xbel::importFile(path)
+                                      : reader == u"chromium" ? ChromiumBookmarks::importFile(path)
+                                      : reader == u"firefox"  ? FirefoxPlaces::importFile(path)
+                                                              : BookmarkSources::importAny(path);
+        QVERIFY(!result.ok);
+        QVERIFY(!result.model);
+        QCOMPARE(result.error.kind, BookmarkErrorKind::Unreadable);
+        QCOMPARE(result.error.fileName, named);
+        const QString text = CliMessages::bookmarkFailure(result.error);
+        QVERIFY2(text.contains(QDir::toNativeSeparators(named)), qPrintable(text));
+        QVERIFY2(text.contains(reason), qPrintable(text));
+        QCOMPARE(BookmarkSources::detect(named), BookmarkFormat::Unknown);
+    }
+
+    // A places.sqlite is read only when the tables read are plain tables of their columns; anything
+    // that would run the file's own code is refused before a row is read.
+    void firefoxSchemaRefused_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<bool>("withSchema");
+        QTest::addColumn<QString>("message");
+        const QString endless = QStringLiteral(
+            "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT x AS id, 2 AS type, NULL "
+            "AS fk, x - 1 AS parent, 0 AS position, zeroblob(1000000) AS title, CASE x WHEN 1 THEN "
+            "'root________' ELSE 'g' || x END AS guid FROM n");
+        QTest::newRow("moz_bookmarks an endless view")
+            << QStringList{"CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url TEXT, title TEXT)",
+                           "CREATE VIEW moz_bookmarks AS " + endless}
+            << false << "holds a view (moz_bookmarks)";
+        QTest::newRow("moz_places a view")
+            << QStringList{"CREATE TABLE moz_bookmarks (id INTEGER PRIMARY KEY, type INTEGER, fk INTEGER, "
+                           "parent INTEGER, position INTEGER, title TEXT, guid TEXT)",
+                           "CREATE VIEW moz_places AS SELECT 1 AS id, 'http://x' AS url, 't' AS title"}
+            << false << "holds a view (moz_places)";
+        QTest::newRow("a view beside the tables")
+            << QStringList{"CREATE VIEW other AS " + endless} << true << "holds a view (other)";
+        QTest::newRow("a trigger")
+            << QStringList{"CREATE TRIGGER grow AFTER INSERT ON moz_bookmarks BEGIN INSERT INTO moz_places "
+                           "(url) VALUES (zeroblob(100000000)); END"}
+            << true << "holds a trigger (grow)";
+        QTest::newRow("a computed column")
+            << QStringList{"DROP TABLE moz_keywords", "CREATE TABLE moz_keywords (id INTEGER PRIMARY KEY, "
+                                                      "keyword TEXT, place_id INTEGER, "
+                                                      "big BLOB AS (zeroblob(900000000)))"}
+            << true << "its column moz_keywords.big is computed";
+        QTest::newRow("a virtual table")
+            << QStringList{"DROP TABLE moz_keywords",
+                           "CREATE VIRTUAL TABLE moz_keywords USING fts4(keyword, place_id)"}
+            << true << "its moz_keywords is a virtual table";
+        QTest::newRow("no moz_places")
+            << QStringList{"CREATE TABLE moz_bookmarks (id INTEGER PRIMARY KEY, type INTEGER, fk INTEGER, "
+                           "parent INTEGER, position INTEGER, title TEXT, guid TEXT)"}
+            << false << "it has no table moz_places";
+        QTest::newRow("a column missing")
+            << QStringList{"CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url TEXT, title TEXT)",
+                           "CREATE TABLE moz_bookmarks (id INTEGER PRIMARY KEY, type INTEGER, fk INTEGER, "
+                           "parent INTEGER, position INTEGER, title TEXT)"}
+            << false << "its table moz_bookmarks has no column guid";
+    }
+    void firefoxSchemaRefused()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(bool, withSchema);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString places = dir.filePath(QStringLiteral("places.sqlite"));
+        QVERIFY(writePlaces(places, statements, withSchema));
+        const BookmarkImport result = FirefoxPlaces::importFile(places);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.error.kind, BookmarkErrorKind::NotBookmarkFile);
+        QCOMPARE(result.error.fileName, places);
+        const QString text = CliMessages::bookmarkFailure(result.error);
+        QVERIFY2(text.contains(message), qPrintable(text));
+        QVERIFY2(text.startsWith(QDir::toNativeSeparators(places) + " is not a Firefox bookmark database"),
+                 qPrintable(text));
+        // The command line's import says the same and writes nothing.
+        const QString notebook = dir.filePath(QStringLiteral("out.lqy"));
+        const ConversionResult command = importToNotebook(places, notebook);
+        QCOMPARE(int(command.exitCode), 65);
+        QVERIFY2(command.error.contains(message), qPrintable(command.error));
+        QVERIFY(!QFile::exists(notebook));
+    }
+
+    // The program itself, for what is not a file: refused at once, naming it, nothing written.
+    void commandLineRefusesWhatIsNotAFile()
+    {
+        const QString cli = QStringLiteral(LINQUARY_BINARY_DIR "/cli/linquary-cli");
+        if (!QFile::exists(cli))
+            QSKIP("linquary-cli is not built");
+        QTemporaryDir dir;
+        const QString pipe = dir.filePath(QStringLiteral("pipe.html"));
+        QVERIFY(makePipe(pipe));
+        const QString profile = dir.filePath(QStringLiteral("profile/places.sqlite"));
+        QDir().mkpath(QFileInfo(profile).absolutePath());
+        QVERIFY(writePlaces(profile, {}));
+        QVERIFY(makePipe(profile + QStringLiteral("-wal")));
+        const QString notebook = dir.filePath(QStringLiteral("out.lqy"));
+        for (const auto &[source, named] :
+             {std::pair{QStringLiteral("/dev/zero"), QStringLiteral("/dev/zero")}, std::pair{pipe, pipe},
+              std::pair{profile, profile + QStringLiteral("-wal")}}) {
+            QProcess p;
+            p.start(cli, {QStringLiteral("import"), source, notebook});
+            QVERIFY2(p.waitForFinished(60000), qPrintable(source));
+            const QString text = QString::fromLocal8Bit(p.readAllStandardError());
+            QCOMPARE(p.exitCode(), 66);
+            QVERIFY2(text.contains(named) && text.contains(QLatin1String("not a file")), qPrintable(text));
+            QVERIFY(!QFile::exists(notebook));
         }
     }
 
