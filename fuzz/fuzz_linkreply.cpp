@@ -1,5 +1,6 @@
 // fuzz_linkreply: arbitrary bytes as one answer for the link checker's reply interpreter and redirect
-// chain: a status code, a Location header and the address asked for.
+// chain (a status code, a Location header and the address asked for), as the head of an answer for its
+// head reader, and the address as one its request writer sends.
 #include "LinkReply.h"
 
 #include <QByteArray>
@@ -41,5 +42,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         __builtin_trap();
     (void)chain.okStatus();
     (void)linkHostKey(current);
+
+    // The same bytes as an answer's head: a final status is three digits, nothing past the cap is read.
+    const LinkReplyHead reply = parseLinkReplyHead(rest);
+    if (reply.state == LinkReplyHead::State::Complete && (reply.status < 100 || reply.status > 999))
+        __builtin_trap();
+    if (reply.location.size() > MaxLinkReplyHead ||
+        (reply.state == LinkReplyHead::State::TooLarge && rest.size() <= MaxLinkReplyHead))
+        __builtin_trap();
+
+    // A request holds printable ASCII only, its lines ended by the six CRLFs the writer puts there.
+    const QByteArray request = linkRequestBytes(url, head, "fuzz");
+    if (!request.isEmpty()) {
+        if (request.count("\r\n") != 6 || !request.endsWith("\r\n\r\n"))
+            __builtin_trap();
+        for (qsizetype i = 0; i < request.size(); ++i) {
+            const uchar c = uchar(request[i]);
+            const bool lineEnd = (c == '\r' && i + 1 < request.size() && request[i + 1] == '\n') ||
+                                 (c == '\n' && i > 0 && request[i - 1] == '\r');
+            if (!lineEnd && (c < 0x20 || c >= 0x7f))
+                __builtin_trap();
+        }
+    }
     return 0;
 }

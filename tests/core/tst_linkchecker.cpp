@@ -162,6 +162,21 @@ private Q_SLOTS:
         Route cookie = answer(200);
         cookie.headers = "Set-Cookie: session=secret; Path=/\r\n";
         m_server.setRoute("/cookie", cookie);
+        Route endlessHeaders;
+        endlessHeaders.endlessHeaders = true;
+        m_server.setRoute("/endless-headers", endlessHeaders);
+        endlessHeaders.trickleMs = 20;
+        m_server.setRoute("/trickling-headers", endlessHeaders);
+        Route large = answer(200);
+        large.headers = QByteArray("X-Large: " + QByteArray(90, 'x') + "\r\n").repeated(600);
+        m_server.setRoute("/60k-headers", large);
+        large.headers = large.headers.repeated(2);
+        m_server.setRoute("/120k-headers", large);
+        Route raw;
+        raw.rawStatusLine = "HTTP/1.1 103 Early Hints\r\nLink: </s.css>\r\n\r\nHTTP/1.1 200 OK";
+        m_server.setRoute("/interim", raw);
+        raw.rawStatusLine = "HTTP/1.0 404";
+        m_server.setRoute("/http10", raw);
     }
 
     // What each kind of answer is reported as.
@@ -203,6 +218,15 @@ private Q_SLOTS:
         QTest::newRow("never answers") << url("/silent") << LinkStatus::Timeout << 0 << QString();
         QTest::newRow("malformed status line") << url("/malformed") << LinkStatus::BadReply << 0 << QString();
         QTest::newRow("not HTTP") << url("/not-http") << LinkStatus::BadReply << 0 << QString();
+        QTest::newRow("headers without end")
+            << url("/endless-headers") << LinkStatus::BadReply << 0 << QString();
+        QTest::newRow("headers trickling without end")
+            << url("/trickling-headers") << LinkStatus::Timeout << 0 << QString();
+        QTest::newRow("60 KiB of headers") << url("/60k-headers") << LinkStatus::Ok << 200 << QString();
+        QTest::newRow("120 KiB of headers") << url("/120k-headers") << LinkStatus::BadReply << 0 << QString();
+        QTest::newRow("103 before 200") << url("/interim") << LinkStatus::Ok << 200 << QString();
+        QTest::newRow("HTTP/1.0 without reason")
+            << url("/http10") << LinkStatus::NotFound << 404 << QString();
         QTest::newRow("redirect to javascript:")
             << url("/to-javascript") << LinkStatus::BadRedirect << 302 << QString();
         QTest::newRow("redirect to file:") << url("/to-file") << LinkStatus::BadRedirect << 301 << QString();
@@ -378,6 +402,152 @@ private Q_SLOTS:
         QCOMPARE(ok, 1200);
         QCOMPARE(server.requestCount(), 1200);
         QVERIFY2(most - before <= 48, qPrintable(QStringLiteral("%1 sockets at once").arg(most - before)));
+    }
+
+    // A host streaming an endless head among 30 that answer at once: the 30 are reported as they are,
+    // the endless ones are cut at the cap, and nothing of the check is left once it is done.
+    void endlessHeadersDoNotStall()
+    {
+        LoopbackHttpServer server;
+        server.startThread();
+        const quint16 port = server.listen(QStringLiteral("0.0.0.0"));
+        QVERIFY(port);
+        Route endless;
+        endless.endlessHeaders = true;
+        server.setRoute("/endless", endless);
+        std::vector<LinkTarget> targets;
+        for (int i = 0; i < 4; ++i)
+            targets.push_back(targetFor(QStringLiteral("http://127.0.0.50:%1/endless").arg(port)));
+        for (int i = 0; i < 30; ++i)
+            targets.push_back(targetFor(QStringLiteral("http://127.0.0.%1:%2/ok").arg(10 + i).arg(port)));
+        LinkChecker checker;
+        QSignalSpy finished(&checker, &LinkChecker::finished);
+        checker.start(targets);
+        QVERIFY(finished.wait(60000));
+        for (const LinkCheckResult &r : checker.results()) {
+            const bool cut = r.target.url.endsWith(QLatin1String("/endless"));
+            QVERIFY2(r.status == (cut ? LinkStatus::BadReply : LinkStatus::Ok),
+                     qPrintable(r.target.url + QLatin1String(": ") + linkStatusText(r.status) +
+                                QLatin1String(" ") + r.detail));
+            if (cut)
+                QCOMPARE(r.detail, QStringLiteral("Headers too large"));
+        }
+        QTRY_VERIFY(checker.findChildren<QObject *>().isEmpty());
+    }
+
+    // What a request sends: nothing injected from the address, no credentials, no fragment.
+    void requestBytes_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("head");
+        QTest::addColumn<QByteArray>("firstLines");
+        QTest::newRow("plain") << "http://h.test/a/b?q=1#frag" << true
+                               << QByteArray("HEAD /a/b?q=1 HTTP/1.1\r\nHost: h.test\r\n");
+        QTest::newRow("GET, no path")
+            << "https://h.test" << false << QByteArray("GET / HTTP/1.1\r\nHost: h.test\r\n");
+        QTest::newRow("other port") << "http://h.test:8080/x" << true
+                                    << QByteArray("HEAD /x HTTP/1.1\r\nHost: h.test:8080\r\n");
+        QTest::newRow("default port written")
+            << "https://h.test:443/x" << true << QByteArray("HEAD /x HTTP/1.1\r\nHost: h.test\r\n");
+        QTest::newRow("credentials") << "http://user:pw@h.test/x" << true
+                                     << QByteArray("HEAD /x HTTP/1.1\r\nHost: h.test\r\n");
+        QTest::newRow("IPv6") << "http://[::1]:81/x" << true
+                              << QByteArray("HEAD /x HTTP/1.1\r\nHost: [::1]:81\r\n");
+        QTest::newRow("international name")
+            << QStringLiteral("http://b\u00fccher.test/\u00e4") << true
+            << QByteArray("HEAD /%C3%A4 HTTP/1.1\r\nHost: xn--bcher-kva.test\r\n");
+        QTest::newRow("CR LF in the path")
+            << "http://h.test/a\r\nX-Evil: 1" << true
+            << QByteArray("HEAD /a%0D%0AX-Evil:%201 HTTP/1.1\r\nHost: h.test\r\n");
+        QTest::newRow("CR LF in the query")
+            << "http://h.test/?a\r\n\r\nGET / HTTP/1.1" << true
+            << QByteArray("HEAD /?a%0D%0A%0D%0AGET%20/%20HTTP/1.1 HTTP/1.1\r\n");
+        QTest::newRow("NUL and space") << QStringLiteral("http://h.test/a%1b c").arg(QChar(0)) << true
+                                       << QByteArray("HEAD /a%00b%20c HTTP/1.1\r\n");
+        QTest::newRow("CR LF in the host") << "http://h.test\r\nX: y/" << true << QByteArray();
+        QTest::newRow("no host") << "http:///x" << true << QByteArray();
+        QTest::newRow("not http") << "ftp://h.test/x" << true << QByteArray();
+    }
+    void requestBytes()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, head);
+        QFETCH(QByteArray, firstLines);
+        const QByteArray bytes = linkRequestBytes(
+            QUrl(address, QUrl::TolerantMode).adjusted(QUrl::RemoveUserInfo), head, "UA\r\nX: 1");
+        if (firstLines.isEmpty()) {
+            QCOMPARE(bytes, QByteArray());
+            return;
+        }
+        QVERIFY2(bytes.startsWith(firstLines), bytes.constData());
+        QVERIFY(bytes.endsWith("\r\nUser-Agent: UA??X: 1\r\nAccept: */*\r\nConnection: close\r\n\r\n"));
+        QCOMPARE(bytes.count("\r\n"), 6);
+        QVERIFY(!bytes.contains("pw") && !bytes.contains("frag") && !bytes.contains('\0'));
+    }
+
+    // The head of an answer as the checker reads it, hostile ones included.
+    void replyHead_data()
+    {
+        using State = LinkReplyHead::State;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("location");
+        QTest::newRow("200") << QByteArray("HTTP/1.1 200 OK\r\nServer: x\r\n\r\nbody") << int(State::Complete)
+                             << 200 << QByteArray();
+        QTest::newRow("bare LF") << QByteArray("HTTP/1.1 301 Moved\nlocation:  /b \n\n")
+                                 << int(State::Complete) << 301 << QByteArray("/b");
+        QTest::newRow("first Location counts")
+            << QByteArray("HTTP/1.1 302 X\r\nLOCATION: /one\r\nLocation: /two\r\n\r\n")
+            << int(State::Complete) << 302 << QByteArray("/one");
+        QTest::newRow("folded line is no Location")
+            << QByteArray("HTTP/1.1 302 X\r\nX-A: 1\r\n Location: /evil\r\n\r\n") << int(State::Complete)
+            << 302 << QByteArray();
+        QTest::newRow("NUL in a value") << QByteArray("HTTP/1.1 302 X\r\nLocation: /a\0b\r\n\r\n", 34)
+                                        << int(State::Complete) << 302 << QByteArray("/a\0b", 4);
+        QTest::newRow("100 then 404") << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 404 No\r\n\r\n")
+                                      << int(State::Complete) << 404 << QByteArray();
+        QTest::newRow("101 is final")
+            << QByteArray("HTTP/1.1 101 Switching\r\n\r\n") << int(State::Complete) << 101 << QByteArray();
+        QTest::newRow("status line only so far")
+            << QByteArray("HTTP/1.1 200 OK\r\n") << int(State::Incomplete) << 0 << QByteArray();
+        QTest::newRow("a few bytes so far")
+            << QByteArray("HTT") << int(State::Incomplete) << 0 << QByteArray();
+        QTest::newRow("nothing yet") << QByteArray() << int(State::Incomplete) << 0 << QByteArray();
+        QTest::newRow("letters for a code")
+            << QByteArray("HTTP/1.1 abc\r\n\r\n") << int(State::Malformed) << 0 << QByteArray();
+        QTest::newRow("four digits") << QByteArray("HTTP/1.1 2000 OK\r\n\r\n") << int(State::Malformed) << 0
+                                     << QByteArray();
+        QTest::newRow("two digits") << QByteArray("HTTP/1.1 20\r\n\r\n") << int(State::Malformed) << 0
+                                    << QByteArray();
+        QTest::newRow("other protocol")
+            << QByteArray("SPDY/9 200 OK\r\n\r\n") << int(State::Malformed) << 0 << QByteArray();
+        QTest::newRow("other protocol, no line end yet")
+            << QByteArray("SSH-2.0-OpenSSH") << int(State::Malformed) << 0 << QByteArray();
+        QTest::newRow("HTML without a head")
+            << QByteArray("<html>") << int(State::Malformed) << 0 << QByteArray();
+        QTest::newRow("empty line first")
+            << QByteArray("\r\nHTTP/1.1 200 OK\r\n\r\n") << int(State::Malformed) << 0 << QByteArray();
+        const QByteArray line = "X-Filler: " + QByteArray(54, 'x') + "\r\n";
+        QTest::newRow("head just under the cap") << "HTTP/1.1 200 OK\r\n" + line.repeated(990) + "\r\n"
+                                                 << int(State::Complete) << 200 << QByteArray();
+        QTest::newRow("head over the cap") << "HTTP/1.1 200 OK\r\n" + line.repeated(1100) + "\r\n"
+                                           << int(State::TooLarge) << 0 << QByteArray();
+        QTest::newRow("endless line") << "HTTP/1.1 200 OK\r\nX: " + QByteArray(MaxLinkReplyHead, 'x')
+                                      << int(State::TooLarge) << 0 << QByteArray();
+        QTest::newRow("endless interim answers") << QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(3000)
+                                                 << int(State::TooLarge) << 0 << QByteArray();
+    }
+    void replyHead()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, state);
+        QFETCH(int, status);
+        QFETCH(QByteArray, location);
+        const LinkReplyHead head = parseLinkReplyHead(bytes);
+        QCOMPARE(int(head.state), state);
+        QCOMPARE(head.status, status);
+        QCOMPARE(head.location, location);
     }
 
     // Which items are checked, and with which address.

@@ -26,13 +26,15 @@ public:
     struct Route
     {
         int status = 200;
-        QByteArray location;      // a Location header, when not empty
-        int headStatus = 0;       // a different status for HEAD requests, when not 0
-        QByteArray rawStatusLine; // sent instead of a proper status line, when not empty
-        bool neverAnswer = false; // reads the request and says nothing
-        bool endlessBody = false; // a GET answer whose body never ends
-        int delayMs = -1;         // -1: the server's delay
-        QByteArray headers;       // more header lines, each ending in "\r\n"
+        QByteArray location;         // a Location header, when not empty
+        int headStatus = 0;          // a different status for HEAD requests, when not 0
+        QByteArray rawStatusLine;    // sent instead of a proper status line, when not empty
+        bool neverAnswer = false;    // reads the request and says nothing
+        bool endlessBody = false;    // a GET answer whose body never ends
+        bool endlessHeaders = false; // a status line, then header lines without end
+        int trickleMs = 0;           // with endlessHeaders: a line every trickleMs, not at full speed
+        int delayMs = -1;            // -1: the server's delay
+        QByteArray headers;          // more header lines, each ending in "\r\n"
     };
     struct Request
     {
@@ -209,7 +211,7 @@ private:
             respond(guard, route, request);
             connection->busy = false;
             leave(request.host);
-            if (route.endlessBody && request.method != "HEAD")
+            if ((route.endlessBody && request.method != "HEAD") || route.endlessHeaders)
                 return;
             next(guard, connection);
         };
@@ -238,6 +240,24 @@ private:
         if (!route.location.isEmpty())
             reply += "Location: " + route.location + "\r\n";
         reply += route.headers;
+        if (route.endlessHeaders) {
+            socket->write(reply);
+            if (route.trickleMs > 0) {
+                auto *timer = new QTimer(socket);
+                QObject::connect(timer, &QTimer::timeout, socket,
+                                 [socket] { socket->write("X-Slow: 1\r\n"); });
+                timer->start(route.trickleMs);
+                return;
+            }
+            // As fast as the client reads: another 16 KiB of lines whenever the last ones are sent.
+            const QByteArray lines = QByteArray("X-Filler: " + QByteArray(54, 'x') + "\r\n").repeated(256);
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket, lines] {
+                if (socket->bytesToWrite() < lines.size())
+                    socket->write(lines);
+            });
+            socket->write(lines);
+            return;
+        }
         if (route.endlessBody && !head) {
             reply += "Content-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n";
             socket->write(reply);
