@@ -1,8 +1,9 @@
 // bench_bookmarks: times the export of the wide 100k notebook as a bookmark file and the import of
-// that file, of a file shaped like a browser's (icons, dates, descriptions) and of files with one tag
-// of very many attributes; prints ROW and TARGET lines for the table.
+// that file, of a file shaped like a browser's (icons, dates, descriptions) and of files (HTML and
+// XBEL) with one tag of very many attributes; prints ROW and TARGET lines for the table.
 #include "BenchNotebooks.h"
 #include "BookmarkFile.h"
+#include "Xbel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,6 +53,16 @@ QByteArray manyAttributes(int attributes)
     for (int i = 0; i < attributes; ++i)
         out += " a" + QByteArray::number(i) + "=1";
     return out + " HREF=\"http://x.example/\">x</A>\n<DT><A HREF=\"http://y.example/\">y</A>\n</DL><p>\n";
+}
+
+// The same in XBEL: one bookmark element of `attributes` attributes before its href, and a second.
+QByteArray manyXbelAttributes(int attributes)
+{
+    QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\">\n<bookmark";
+    for (int i = 0; i < attributes; ++i)
+        out += " a" + QByteArray::number(i) + "=\"1\"";
+    return out + " href=\"http://x.example/\"><title>x</title></bookmark>\n"
+                 "<bookmark href=\"http://y.example/\"><title>y</title></bookmark>\n</xbel>\n";
 }
 
 } // namespace
@@ -131,5 +142,18 @@ int main(int argc, char **argv)
                     "(paired)\t%.3f\t<=\t3\n",
                     attributes / 1000, perMb / browserPerMb);
     }
+
+    // XBEL's reader compares each attribute with all before it too; the import cuts elements first.
+    const QByteArray xbel = manyXbelAttributes(200'000);
+    const double xbelMs = medianMs(Rounds, [&] {
+        if (Xbel::importData(xbel, QStringLiteral("attributes.xbel")).links != 2)
+            std::fprintf(stderr, "import of XBEL with 200k attributes lost its links\n");
+    });
+    row(QStringLiteral("bookmarks.import.xbel.attributes.200k"), xbelMs, "ms",
+        QStringLiteral("bookmarks: XBEL, one element of 200k attributes, median ms"));
+    row(QStringLiteral("bookmarks.import.xbel.attributes.200k.size"), double(xbel.size()), "B",
+        QStringLiteral("bookmarks: XBEL with one element of 200k attributes"));
+    std::printf("TARGET\tbookmarks: XBEL with 200k attributes on one element, median ms\t%.3f\t<=\t2000\n",
+                xbelMs);
     return 0;
 }

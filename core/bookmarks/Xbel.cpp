@@ -9,9 +9,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -84,7 +86,18 @@ BookmarkImport Xbel::importData(const QByteArray &data, const QString &fileName,
     ImportTree tree(result, QFileInfo(fileName).completeBaseName());
     std::vector<Frame> open;
     QString fileTitle;
-    QXmlStreamReader xml(data);
+    QXmlStreamReader xml;
+    // The reader compares each attribute of an element with all before it: elements are cut to the
+    // attribute cap (plus the attributes read) first. That needs ASCII where ASCII is, so UTF-16 and
+    // UTF-32 are made UTF-8 and handed over decoded.
+    const std::optional<QStringConverter::Encoding> wide = QStringConverter::encodingForData(data, u'<');
+    if (wide && *wide != QStringConverter::Utf8 && *wide != QStringConverter::Latin1) {
+        QStringDecoder decoder(*wide);
+        xml.addData(
+            QString::fromUtf8(limitAttributes(QString(decoder.decode(data)).toUtf8(), {"href", "owner"})));
+    } else {
+        xml.addData(limitAttributes(data, {"href", "owner"}));
+    }
     xml.setNamespaceProcessing(false);
     int tokens = 0;
     while (!xml.atEnd()) {

@@ -722,6 +722,45 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(notebook));
     }
 
+    // Hostile input that is still a bookmark source: read, with what it holds made harmless.
+    void readableHostile_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QStringList>("expected");
+        // The reader compares each attribute with all before it: cut to the cap, href and owner kept.
+        QByteArray many = "<xbel><folder><title>F</title><bookmark";
+        for (int i = 0; i < 40000; ++i)
+            many += " a" + QByteArray::number(i) + "='1'";
+        many += " href='http://x.example/'><title>x</title><info><metadata";
+        for (int i = 0; i < 40000; ++i)
+            many += " m" + QByteArray::number(i) + "='1'";
+        many +=
+            " owner='linquary-folder-link'/></info></bookmark><bookmark href='http://y.example/'/></folder>"
+            "</xbel>";
+        QTest::newRow("XBEL: 40,000 attributes on one element")
+            << "xbel" << many
+            << QStringList{"F «x» [x.example/] (Http) { }", "   «» [y.example/] (Http) { }"};
+        const QString wide = QString::fromUtf8(many).replace(
+            QLatin1String("<xbel>"), QLatin1String("<?xml version='1.0' encoding='UTF-16'?><xbel>"));
+        QTest::newRow("XBEL: the same in UTF-16")
+            << "xbel"
+            << QByteArray("\xff\xfe") +
+                   QByteArray(reinterpret_cast<const char *>(wide.utf16()), 2 * wide.size())
+            << QStringList{"F «x» [x.example/] (Http) { }", "   «» [y.example/] (Http) { }"};
+    }
+    void readableHostile()
+    {
+        QFETCH(QString, format);
+        QFETCH(QByteArray, data);
+        QFETCH(QStringList, expected);
+        const BookmarkImport result = format == u"chromium"
+                                          ? ChromiumBookmarks::importData(data, QStringLiteral("Bookmarks"))
+                                          : Xbel::importData(data, QStringLiteral("hostile.xbel"));
+        QVERIFY2(result.ok, qPrintable(result.error.reason));
+        QCOMPARE(dump(*result.model), expected);
+    }
+
     // The program itself, for what is not a file: refused at once, naming it, nothing written.
     void commandLineRefusesWhatIsNotAFile()
     {
