@@ -2,6 +2,7 @@
 // document command of its own.
 #include "ClipboardCommands.h"
 
+#include "ClipboardProbe.h"
 #include "NotebookDocument.h"
 #include "NotebookMime.h"
 #include "TMainForm.h"
@@ -48,6 +49,12 @@ void ClipboardCommands::paste(const QModelIndex &parent)
 {
     if (!parent.isValid())
         return;
+    // Qt waits seconds for each format a frozen owner never sends: ask once, briefly, first.
+    if (!ClipboardProbe::ownerAnswers()) {
+        m_statusBar->showMessage(
+            tr("Nothing to paste: the program that holds the clipboard does not answer"));
+        return;
+    }
     MimeNodes from = NotebookMime::nodesFrom(QGuiApplication::clipboard()->mimeData());
     if (!from.ok()) {
         refuse(false, from);

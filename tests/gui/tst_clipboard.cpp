@@ -2,6 +2,7 @@
 // dropped from other programs on each zone, the data a node dragged out offers, the context menu
 // made of the menus' own actions, and the keys (Delete, Return, double-click).
 #include "ClipboardCommands.h"
+#include "ClipboardProbe.h"
 #include "EditingFixture.h"
 #include "NotebookMime.h"
 #include "NotebookWalk.h"
@@ -13,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QStringEncoder>
 #include <QUndoStack>
@@ -430,6 +432,20 @@ private Q_SLOTS:
         QCOMPARE(f.notebook()->index(0, 0, f.find(QStringLiteral("Home/Soup"))).data().toString(),
                  QStringLiteral("soup.example/recipe"));
         QCOMPARE(stack()->count(), 1);
+    }
+
+    // A clipboard owner that does not answer: said at once, nothing pasted, no step.
+    void silentOwnerIsNamed()
+    {
+        ClipboardProbe::setQuestionForTests([] { return false; });
+        const auto restore = qScopeGuard([] { ClipboardProbe::setQuestionForTests({}); });
+        select(QStringLiteral("Home/Soup"));
+        const QStringList before = f.dump();
+        action("Paste1")->trigger();
+        QCOMPARE(f.dump(), before);
+        QCOMPARE(stack()->count(), 0);
+        QCOMPARE(statusBar()->currentMessage(),
+                 QStringLiteral("Nothing to paste: the program that holds the clipboard does not answer"));
     }
 
     void contextMenuIsMadeOfTheMenusActions()
