@@ -8,7 +8,8 @@ class ChromiumBookmarks
 {
 public:
     // Reads the Bookmarks file at path into a new model titled modelTitle (when empty: named after
-    // the profile the file sits in). Only reads the file.
+    // the profile the file sits in). Only reads the file. Control characters in titles and addresses
+    // become U+FFFD.
     static BookmarkImport importFile(const QString &path, const QString &modelTitle = QString(),
                                      const BookmarkCancel *cancel = nullptr);
     // The same for the file's bytes; fileName names the file in messages.

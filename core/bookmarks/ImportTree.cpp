@@ -1,18 +1,21 @@
 // ImportTree: the model of an import, built by the readers of every bookmark source.
 #include "ImportTree.h"
 
+#include "BookmarkReading.h"
+
 ImportTree::ImportTree(BookmarkImport &result, const QString &title)
     : m_result(result)
 {
-    m_result.model = std::make_unique<NotebookNode>(title, std::nullopt, ImageGlobe, ImageGlobe);
+    m_result.model =
+        std::make_unique<NotebookNode>(replaceControls(title), std::nullopt, ImageGlobe, ImageGlobe);
 }
 
 QString ImportTree::title(const QString &text)
 {
     for (QChar c : text)
         if (c == u'\n' || c == u'\r' || c == u'\t')
-            return text.simplified();
-    return text;
+            return replaceControls(text.simplified());
+    return replaceControls(text);
 }
 
 ImportPlace ImportTree::addFolder(ImportPlace parent, const QString &text)
@@ -31,14 +34,15 @@ std::optional<QStringList> ImportTree::item(const QString &text, const QString &
                                             const QStringList &comments)
 {
     QString scheme;
-    std::optional<QStringList> list = BookmarkFile::itemForHref(text, href, &scheme);
+    std::optional<QStringList> list = BookmarkFile::itemForHref(text, replaceControls(href), &scheme);
     if (!list) {
         ++m_result.skipped[scheme];
         return std::nullopt;
     }
     if (!comments.isEmpty()) {
         list->removeLast();
-        *list += comments;
+        for (const QString &line : comments)
+            list->append(replaceControls(line));
     }
     ++m_result.links;
     return list;

@@ -30,7 +30,8 @@ public:
     bool setFolderLink(ImportPlace folder, const QString &title, const QString &href,
                        const QStringList &comments = {});
 
-    // A title as the tree shows it: text spread over several lines becomes one line.
+    // A title as the tree shows it: text spread over several lines becomes one line. Here and in
+    // addresses and comments, control characters become U+FFFD (replaceControls).
     static QString title(const QString &text);
 
 private:

@@ -728,6 +728,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("format");
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QStringList>("expected");
+        const auto chromium = [](const QJsonArray &children) {
+            return QJsonDocument(
+                       QJsonObject{{"roots", QJsonObject{{"bookmark_bar", chromiumFolder("Bar", children)}}}})
+                .toJson();
+        };
+        QTest::newRow("Chromium: ESC, BEL and NUL in a title and an address")
+            << "chromium"
+            << chromium({chromiumUrl(QString::fromUtf8("T\x1b[2Jw\x07o", 8) + QChar(0) + u'!',
+                                     QStringLiteral("http://x.example/a\x1b") + QChar(0) + u'b'),
+                         chromiumUrl("After", "http://after.example/")})
+            << QStringList{"Bar /",
+                           "  T\uFFFD[2Jw\uFFFDo\uFFFD! «T\uFFFD[2Jw\uFFFDo\uFFFD!» "
+                           "[x.example/a\uFFFD\uFFFDb] (Http) { }",
+                           "  After «After» [after.example/] (Http) { }"};
+        QTest::newRow("Chromium: C1 controls and DEL in a folder's name")
+            << "chromium"
+            << chromium({chromiumFolder(QStringLiteral("F\u009b1m\u007f"),
+                                        {chromiumUrl("x", "http://x.example")})})
+            << QStringList{"Bar /", "  F\uFFFD1m\uFFFD /", "    x «x» [x.example] (Http) { }"};
         // The reader compares each attribute with all before it: cut to the cap, href and owner kept.
         QByteArray many = "<xbel><folder><title>F</title><bookmark";
         for (int i = 0; i < 40000; ++i)
