@@ -33,11 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size == 0)
         return 0;
     const QByteArray payload(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1));
-    static const char *const Formats[] = {"application/x-linquary-subtree", "text/x-moz-url", "_NETSCAPE_URL",
-                                          "text/uri-list", "text/plain"};
-    const char *format = Formats[data[0] % 5];
+    static const char *const Formats[] = {"application/x-linquary-subtree",
+                                          "text/x-moz-url",
+                                          "_NETSCAPE_URL",
+                                          "text/uri-list",
+                                          "text/plain",
+                                          "text/html"};
+    const char *format = Formats[data[0] % 6];
 
-    if (data[0] % 5 == 0) {
+    if (data[0] % 6 == 0) {
         if (const auto nodes = NotebookMime::decodeSubtrees(payload)) {
             std::vector<const NotebookNode *> tops;
             for (const auto &node : *nodes)

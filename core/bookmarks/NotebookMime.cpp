@@ -2,6 +2,7 @@
 // recursion) and the link formats of other programs, read through the bookmark import's scheme rules.
 #include "NotebookMime.h"
 
+#include "BookmarkReading.h"
 #include "BookmarkSchemes.h"
 #include "ConnectAddress.h"
 #include "ImportTree.h"
@@ -10,8 +11,12 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <libxml/HTMLparser.h>
+#include <libxml/parserInternals.h>
+
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 const QString NotebookMime::SubtreeFormat = QStringLiteral("application/x-linquary-subtree");
 
@@ -21,6 +26,7 @@ const QString MozUrlFormat = QStringLiteral("text/x-moz-url");
 const QString NetscapeUrlFormat = QStringLiteral("_NETSCAPE_URL");
 const QString MozUrlDescFormat = QStringLiteral("text/x-moz-url-desc");
 const QString UriListFormat = QStringLiteral("text/uri-list");
+const QString HtmlFormat = QStringLiteral("text/html");
 
 // "LQYSUBT" and the format's version.
 constexpr char Magic[8] = {'L', 'Q', 'Y', 'S', 'U', 'B', 'T', '1'};
@@ -346,6 +352,138 @@ QString NotebookMime::titleFor(const QString &href)
     return title.isEmpty() ? href : title;
 }
 
+namespace {
+
+// The anchors of an HTML fragment as the SAX callbacks meet them; nothing else is kept.
+struct AnchorReader
+{
+    std::vector<MimeLink> links;
+    bool inAnchor = false;
+    QByteArray text; // of the anchor open now
+    bool tooMany = false;
+
+    void start(const xmlChar *name, const xmlChar **attributes)
+    {
+        if (tooMany || xmlStrcasecmp(name, reinterpret_cast<const xmlChar *>("a")) != 0)
+            return;
+        end();
+        for (const xmlChar **a = attributes; a && a[0]; a += 2) {
+            if (xmlStrcasecmp(a[0], reinterpret_cast<const xmlChar *>("href")) != 0 || !a[1])
+                continue;
+            if (links.size() >= size_t(NotebookMime::MaxLinks)) {
+                tooMany = true;
+                return;
+            }
+            links.push_back({QString::fromUtf8(reinterpret_cast<const char *>(a[1])).trimmed(), QString()});
+            inAnchor = true;
+            text.clear();
+            return;
+        }
+    }
+    void characters(const xmlChar *chars, int length)
+    {
+        if (inAnchor && text.size() < NotebookMime::MaxTitleLength * 4)
+            text.append(reinterpret_cast<const char *>(chars), length);
+    }
+    void end()
+    {
+        if (!inAnchor)
+            return;
+        inAnchor = false;
+        links.back().title = QString::fromUtf8(text).simplified();
+    }
+};
+
+AnchorReader *readerOf(void *context)
+{
+    return static_cast<AnchorReader *>(static_cast<htmlParserCtxtPtr>(context)->_private);
+}
+
+struct HtmlContextDeleter
+{
+    void operator()(htmlParserCtxtPtr context) const
+    {
+        if (context->myDoc)
+            xmlFreeDoc(context->myDoc);
+        htmlFreeParserCtxt(context);
+    }
+};
+
+// A run of %XX escapes of bytes outside ASCII that make UTF-8 text, decoded: "Stra%C3%9Fe" is shown
+// and kept as the user would type it. ASCII escapes ("%20", "%2F") keep their meaning and stay.
+QString decodedAsTyped(const QString &href)
+{
+    if (!href.contains(u'%'))
+        return href;
+    const auto hex = [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    };
+    QString out;
+    out.reserve(href.size());
+    qsizetype i = 0;
+    while (i < href.size()) {
+        QByteArray bytes;
+        qsizetype j = i;
+        while (j + 2 < href.size() && href.at(j) == u'%' && hex(href.at(j + 1)) && hex(href.at(j + 2))) {
+            const int byte = QStringView(href).mid(j + 1, 2).toInt(nullptr, 16);
+            if (byte < 0x80)
+                break;
+            bytes.append(char(byte));
+            j += 3;
+        }
+        if (bytes.isEmpty()) {
+            out.append(href.at(i++));
+            continue;
+        }
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf8.decode(bytes);
+        const bool clean = !utf8.hasError() && std::none_of(decoded.cbegin(), decoded.cend(), [](QChar c) {
+            return c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
+        });
+        out.append(clean ? decoded : href.mid(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<MimeLink> NotebookMime::parseHtml(const QByteArray &data)
+{
+    AnchorReader reader;
+    const QByteArray input = limitAttributes(decodeText(data).toUtf8(), {"href"});
+    if (input.isEmpty())
+        return {};
+    xmlInitParser();
+    std::unique_ptr<htmlParserCtxt, HtmlContextDeleter> context(
+        htmlCreateMemoryParserCtxt(input.constData(), int(input.size())));
+    if (!context)
+        throw std::bad_alloc();
+    xmlSwitchEncoding(context.get(), XML_CHAR_ENCODING_UTF8);
+    htmlCtxtUseOptions(context.get(), HTML_PARSE_NONET | HTML_PARSE_RECOVER | HTML_PARSE_NOIMPLIED |
+                                          HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_IGNORE_ENC);
+    // Only these callbacks: no document is built, nothing is loaded.
+    std::memset(context->sax, 0, sizeof(*context->sax));
+    context->sax->initialized = XML_SAX2_MAGIC;
+    context->sax->startElement = [](void *ctx, const xmlChar *name, const xmlChar **attributes) {
+        readerOf(ctx)->start(name, attributes);
+    };
+    context->sax->endElement = [](void *ctx, const xmlChar *name) {
+        if (xmlStrcasecmp(name, reinterpret_cast<const xmlChar *>("a")) == 0)
+            readerOf(ctx)->end();
+    };
+    context->sax->characters = [](void *ctx, const xmlChar *chars, int length) {
+        readerOf(ctx)->characters(chars, length);
+    };
+    context->sax->ignorableWhitespace = context->sax->characters;
+    context->_private = &reader;
+    htmlParseDocument(context.get());
+    reader.end();
+    if (reader.tooMany)
+        reader.links.push_back({}); // one more than is taken: the caller refuses them all
+    return reader.links;
+}
+
 std::optional<QStringList> NotebookMime::itemFor(const MimeLink &link, QString *leftOutScheme)
 {
     const QString &href = link.href;
@@ -363,18 +501,19 @@ std::optional<QStringList> NotebookMime::itemFor(const MimeLink &link, QString *
         title = withoutControls(titleFor(href));
     if (title.size() > MaxTitleLength)
         title.truncate(MaxTitleLength);
-    return QStringList{title, kept.address, kept.kind, QStringLiteral(" ")};
+    return QStringList{title, decodedAsTyped(kept.address), kept.kind, QStringLiteral(" ")};
 }
 
 bool NotebookMime::mayHoldNodes(const QMimeData *data)
 {
     return data && (data->hasFormat(SubtreeFormat) || data->hasFormat(MozUrlFormat) ||
-                    data->hasFormat(NetscapeUrlFormat) || data->hasFormat(UriListFormat) || data->hasText());
+                    data->hasFormat(NetscapeUrlFormat) || data->hasFormat(UriListFormat) ||
+                    data->hasFormat(HtmlFormat) || data->hasText());
 }
 
 namespace {
 
-enum class LinkFormat { MozUrl, UriList, Plain };
+enum class LinkFormat { MozUrl, Html, UriList, Plain };
 
 // The links one format of data holds; nullopt when the format is absent or empty, tooLarge set when
 // it holds more than is taken at once.
@@ -399,8 +538,9 @@ std::optional<std::vector<MimeLink>> linksIn(const QMimeData *data, const QStrin
             return std::nullopt;
         if (bytes.size() > NotebookMime::MaxTextBytes)
             return refuse();
-        links =
-            kind == LinkFormat::MozUrl ? NotebookMime::parseMozUrl(bytes) : NotebookMime::parseUriList(bytes);
+        links = kind == LinkFormat::MozUrl ? NotebookMime::parseMozUrl(bytes)
+                : kind == LinkFormat::Html ? NotebookMime::parseHtml(bytes)
+                                           : NotebookMime::parseUriList(bytes);
     }
     if (links.size() > size_t(NotebookMime::MaxLinks))
         return refuse();
@@ -458,6 +598,9 @@ MimeNodes NotebookMime::nodesFrom(const QMimeData *data)
     // The first format that gives an item wins: the ones with titles first.
     const std::pair<QString, LinkFormat> formats[] = {{MozUrlFormat, LinkFormat::MozUrl},
                                                       {NetscapeUrlFormat, LinkFormat::MozUrl},
+                                                      // A browser's link copy: the anchor has the title
+                                                      // that Qt's text/uri-list lacks.
+                                                      {HtmlFormat, LinkFormat::Html},
                                                       {UriListFormat, LinkFormat::UriList},
                                                       {QStringLiteral("text/plain"), LinkFormat::Plain}};
     for (const auto &[format, kind] : formats) {

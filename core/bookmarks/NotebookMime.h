@@ -71,9 +71,9 @@ public:
     // True when data offers a format that may hold nodes or links (the formats only, nothing read).
     static bool mayHoldNodes(const QMimeData *data);
     // The nodes data gives: Linquary's subtrees when it holds them intact, else one item per link of
-    // the first link format that holds one (text/x-moz-url, _NETSCAPE_URL, text/uri-list, text/plain
-    // of addresses with a scheme). An item's kind follows the scheme, its title is the link's title
-    // or else the host and path.
+    // the first link format that holds one (text/x-moz-url, _NETSCAPE_URL, the anchors of text/html,
+    // text/uri-list, text/plain of addresses with a scheme). An item's kind follows the scheme, its title is
+    // the link's title or else the host and path.
     static MimeNodes nodesFrom(const QMimeData *data);
 
     // Parsers of the single formats, for nodesFrom and the tests. Text is UTF-16 (with or without a
@@ -81,6 +81,9 @@ public:
     static std::vector<MimeLink> parseMozUrl(const QByteArray &data);
     static std::vector<MimeLink> parseUriList(const QByteArray &data);
     static std::vector<MimeLink> parsePlainText(const QString &text);
+    // The <a href> anchors of an HTML fragment, each titled by its text; more than MaxLinks gives
+    // MaxLinks + 1 (refused as too many). Nothing is loaded, no document built.
+    static std::vector<MimeLink> parseHtml(const QByteArray &data);
     // The item a link becomes; nullopt when its scheme is left out (leftOutScheme receives it).
     static std::optional<QStringList> itemFor(const MimeLink &link, QString *leftOutScheme = nullptr);
     // A title for a link that came without one: host and path ("example.org/docs"), else the link.

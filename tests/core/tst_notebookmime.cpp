@@ -218,6 +218,34 @@ private Q_SLOTS:
             << QStringList{"text/plain"} << L{"news:comp.lang.c\nhttps://x.example"}
             << QStringList{"comp.lang.c", "x.example"} << QStringList{"news:comp.lang.c", "x.example"}
             << QStringList{"News", "Https"};
+        // A browser's link copy as Qt on X11 sees it: the anchor in text/html has the title the
+        // uri-list lacks; escapes of non-ASCII text are kept as the user types them, ASCII ones stay.
+        QTest::newRow("link copy with text/html")
+            << QStringList{"text/uri-list", "text/html"}
+            << L{"https://de.example.org/wiki/Stra%C3%9Fe%20Nord\r\n",
+                 "<meta charset=\"utf-8\"><a "
+                 "href=\"https://de.example.org/wiki/Stra%C3%9Fe%20Nord\">Stra\xc3\x9f"
+                 "e &ndash; Wiki</a>"}
+            << QStringList{QStringLiteral("Stra\u00dfe \u2013 Wiki")}
+            << QStringList{QStringLiteral("de.example.org/wiki/Stra\u00dfe%20Nord")} << QStringList{"Https"};
+        QTest::newRow("copied selection with two anchors")
+            << QStringList{"text/html", "text/plain"}
+            << L{"<p>See <a href='http://a.example/x?p=1&amp;q=2'>the\n <b>A</b> page</a> and <A "
+                 "HREF=\"ftp://"
+                 "f.example/\">files</A>, <a href=\"/relative\">here</a>.</p>",
+                 "See the A page and files, here."}
+            << QStringList{"the A page", "files"} << QStringList{"a.example/x?p=1&q=2", "f.example/"}
+            << QStringList{"Http", "Ftp"};
+        QTest::newRow("text/html in UTF-16 with a mark")
+            << QStringList{"text/html"}
+            << L{QByteArray("\xff\xfe", 2) + utf16le(QStringLiteral("<a href=\"http://u.example/\">U</a>"))}
+            << QStringList{"U"} << QStringList{"u.example/"} << QStringList{"Http"};
+        QTest::newRow("selection without anchors: the plain text")
+            << QStringList{"text/html", "text/plain"} << L{"<p>http://p.example/</p>", "http://p.example/"}
+            << QStringList{"p.example"} << QStringList{"p.example/"} << QStringList{"Http"};
+        QTest::newRow("escapes that are not UTF-8 stay")
+            << QStringList{"text/html"} << L{"<a href=\"http://e.example/a%C3%28b%E2%80%AEc\">E</a>"}
+            << QStringList{"E"} << QStringList{"e.example/a%C3%28b%E2%80%AEc"} << QStringList{"Http"};
         QTest::newRow("control characters in a title")
             << QStringList{"text/x-moz-url"}
             << L{utf16le(QStringLiteral("http://t.example\nA\x1b[2JB\u0007"))}
@@ -281,6 +309,21 @@ private Q_SLOTS:
         for (int i = 0; i <= NotebookMime::MaxLinks; ++i)
             many += "http://h" + QByteArray::number(i) + ".example/\r\n";
         QTest::newRow("too many links") << "text/uri-list" << many << int(MimeRefusal::TooLarge) << QString();
+        QTest::newRow("html without anchors") << "text/html" << QByteArray("<p>no <i>links</i> here</p>")
+                                              << int(MimeRefusal::NoLink) << QString();
+        QTest::newRow("html anchors of code")
+            << "text/html" << QByteArray("<a href=\"javascript:alert(1)\">x</a>") << int(MimeRefusal::LeftOut)
+            << "javascript";
+        QByteArray anchors;
+        for (int i = 0; i <= NotebookMime::MaxLinks; ++i)
+            anchors += "<a href=\"http://h" + QByteArray::number(i) + ".example/\">h</a>";
+        QTest::newRow("too many anchors")
+            << "text/html" << anchors << int(MimeRefusal::TooLarge) << QString();
+        QByteArray attributes = "<a";
+        for (int i = 0; i < 200'000; ++i)
+            attributes += " x" + QByteArray::number(i) + "=\"1\"";
+        QTest::newRow("an anchor of 200,000 attributes and no href")
+            << "text/html" << attributes + ">x</a>" << int(MimeRefusal::NoLink) << QString();
         QTest::newRow("odd UTF-16") << "text/x-moz-url" << QByteArray("\xff\xfe\x00", 3)
                                     << int(MimeRefusal::NoLink) << QString();
     }
