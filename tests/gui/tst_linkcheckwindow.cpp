@@ -1,5 +1,6 @@
 // Tests of the link check window against a loopback server: the table and its filter, progress and
 // Cancel, the signals of the actions, stale rows and the saved report.
+#include "EditingFixture.h"
 #include "LinkCheckWindow.h"
 #include "LoopbackHttpServer.h"
 #include "NotebookModel.h"
@@ -12,6 +13,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/resource.h>
 
 class TstLinkCheckWindow : public QObject
 {
@@ -242,6 +245,57 @@ private Q_SLOTS:
             QCOMPARE(LinkCheckWindow::existing(m_model.get()), &window);
         }
         QVERIFY(!LinkCheckWindow::existing(m_model.get()));
+    }
+
+    // A check of 1,200 hosts from the Tools menu under a soft limit of 256 open files: a Save while it
+    // runs succeeds, and no result is a false network error.
+    void saveDuringLargeCheck()
+    {
+        m_dialogs.reset();
+        EditingFixture f;
+        f.setUp();
+        LoopbackHttpServer server;
+        server.startThread();
+        const quint16 port = server.listen(QStringLiteral("0.0.0.0"));
+        QVERIFY(port);
+        server.setDelay(5);
+        const QModelIndex many = f.form->AddModel(QStringLiteral("Many"));
+        for (int i = 0; i < 1200; ++i) {
+            const QString title = QStringLiteral("Host %1").arg(i, 4, 10, QLatin1Char('0'));
+            f.form->AddItemNode(
+                title, many,
+                QStringList{
+                    title,
+                    QStringLiteral("http://127.0.%1.%2:%3/page").arg(1 + i / 250).arg(1 + i % 250).arg(port),
+                    QStringLiteral("Http")});
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("many.lqy"));
+        f.dialogs->fileNames.enqueue(path);
+        f.trigger("SaveAs1");
+        QCOMPARE(f.form->currentFile(), path);
+
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        rlimit lowered = saved;
+        lowered.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        const auto restore = qScopeGuard([&saved] { ::setrlimit(RLIMIT_NOFILE, &saved); });
+
+        f.trigger("CheckLinks1");
+        LinkCheckWindow *window = LinkCheckWindow::existing(f.notebook());
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(window->checker().doneCount() >= 300, 30000);
+        f.form->document()->setModified(true);
+        f.trigger("SaveItem");
+        QVERIFY(!f.form->isModified());
+        QVERIFY2(f.dialogs->messages.isEmpty(), qPrintable(f.dialogs->messages.value(0).text));
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isRunning(), 60000);
+        int ok = 0;
+        for (const LinkCheckResult &r : window->checker().results())
+            ok += r.status == LinkStatus::Ok ? 1 : 0;
+        QCOMPARE(ok, 1200);
+        f.tearDown();
     }
 
     void saveReport_data()
