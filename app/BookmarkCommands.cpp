@@ -10,9 +10,16 @@
 #include "TMainForm.h"
 #include "Xbel.h"
 
+#include <QCloseEvent>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
 
+#include <memory>
 #include <new>
 
 namespace {
@@ -30,6 +37,22 @@ bool isXbelFilter(const QString &filter)
 {
     return Dialogs::filterSuffix(filter).compare(QLatin1String("xbel"), Qt::CaseInsensitive) == 0;
 }
+
+// An import's progress: Escape and closing the dialog cancel as its button does, and none of them
+// hides it before the import has stopped.
+class ImportProgress : public QProgressDialog
+{
+public:
+    using QProgressDialog::QProgressDialog;
+    void reject() override { Q_EMIT canceled(); }
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        event->ignore();
+        Q_EMIT canceled();
+    }
+};
 } // namespace
 
 BookmarkCommands::BookmarkCommands(NotebookDocument *document, QWidget *window)
@@ -37,6 +60,9 @@ BookmarkCommands::BookmarkCommands(NotebookDocument *document, QWidget *window)
     , m_document(document)
     , m_window(window)
     , m_profileHome(QDir::homePath())
+    , m_importer([](const BookmarkSource &source, const BookmarkCancel *cancel) {
+        return BookmarkSources::importSource(source, cancel);
+    })
 {
     setObjectName(QStringLiteral("BookmarkCommands"));
 }
@@ -84,13 +110,9 @@ void BookmarkCommands::importBookmarks()
             return;
         source->path = *path;
     }
-    BookmarkImport result;
-    try {
-        result = BookmarkSources::importSource(*source);
-    } catch (const std::bad_alloc &) {
-        result = BookmarkImport();
-        result.error = {BookmarkErrorKind::OutOfMemory, source->path, {}};
-    }
+    BookmarkImport result = runImport(*source);
+    if (result.cancelled)
+        return;
     if (!result.ok) {
         TMainForm::showErrorBox(m_window, Messages::bookmarkFailed(result.error));
         return;
@@ -98,6 +120,66 @@ void BookmarkCommands::importBookmarks()
     const QString summary = result.summary(source->shownName());
     Q_EMIT imported(m_document->importModel(std::move(result.model)));
     inform(summary);
+}
+
+BookmarkImport BookmarkCommands::runImport(const BookmarkSource &source)
+{
+    // Shared with the thread, which may outlive a wait that ends early (the program quitting).
+    struct Job
+    {
+        BookmarkCancel cancel{false};
+        BookmarkImport result;
+    };
+    const auto job = std::make_shared<Job>();
+    const std::unique_ptr<QThread> thread(QThread::create([job, source, importer = m_importer] {
+        try {
+            job->result = importer(source, &job->cancel);
+        } catch (const std::bad_alloc &) {
+            job->result = BookmarkImport();
+            job->result.error = {BookmarkErrorKind::OutOfMemory, source.path, {}};
+        }
+    }));
+    thread->setObjectName(QStringLiteral("BookmarkImport"));
+    QEventLoop wait;
+    connect(thread.get(), &QThread::finished, &wait, &QEventLoop::quit);
+    thread->start();
+    // A quick import shows nothing: the window paints meanwhile, and what is typed or clicked waits
+    // for its end, as it would for any command.
+    QTimer::singleShot(ProgressDelayMs, &wait, &QEventLoop::quit);
+    if (!thread->isFinished())
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!thread->isFinished()) {
+        const QString name =
+            source.browser.isEmpty() ? Messages::shownPath(source.path) : u'"' + source.shownName() + u'"';
+        ImportProgress progress(tr("Importing bookmarks from %1...").arg(name), tr("Cancel"), 0, 0, m_window);
+        progress.setObjectName(QStringLiteral("ImportProgress"));
+        progress.setWindowTitle(tr("Import Bookmarks"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setAutoClose(false);
+        progress.setAutoReset(false);
+        progress.setMinimumDuration(0);
+        // Cancel asks the import to stop; the dialog stays, blocking the window, until it has.
+        disconnect(&progress, &QProgressDialog::canceled, &progress, &QProgressDialog::cancel);
+        connect(&progress, &QProgressDialog::canceled, &progress, [&progress, job] {
+            job->cancel = true;
+            progress.setLabelText(tr("Cancelling the import..."));
+            if (auto *button = progress.findChild<QPushButton *>())
+                button->setEnabled(false);
+        });
+        progress.show();
+        wait.exec();
+    }
+    if (!thread->isFinished()) {
+        // The wait was ended from outside (the program quits): the import stops at its next check.
+        job->cancel = true;
+        thread->wait();
+    }
+    if (job->cancel) {
+        BookmarkImport cancelled;
+        cancelled.cancelled = true;
+        return cancelled;
+    }
+    return std::move(job->result);
 }
 
 void BookmarkCommands::exportBookmarks()

@@ -1,8 +1,13 @@
 // BookmarkCommands: File > Import Bookmarks and Export Bookmarks, with their dialogs and messages.
 #pragma once
 
+#include "BookmarkFile.h"
+#include "BookmarkSource.h"
+
 #include <QModelIndex>
 #include <QObject>
+
+#include <functional>
 
 class NotebookDocument;
 class QWidget;
@@ -17,7 +22,9 @@ public:
 
     // Asks where from (a bookmark file, an XBEL file or a browser profile found in the home folder;
     // a file kind then asks for the file) and adds the bookmarks as a new model (one undo step);
-    // emits imported with it before the summary is shown.
+    // emits imported with it before the summary is shown. The source is read on a thread of its
+    // own while the window keeps painting; one that takes longer than a moment shows its progress
+    // with Cancel (modal to the window), and a cancelled import changes nothing.
     void importBookmarks();
     // Asks for a file and writes the notebook to it as a bookmark file, or as XBEL when its name
     // ends in ".xbel" or is typed without an extension under the XBEL filter (".xbel" is added).
@@ -26,6 +33,13 @@ public:
     // The home folder the browser profiles are looked for in (tests give a made-up one).
     void setProfileHome(const QString &home) { m_profileHome = home; }
     const QString &profileHome() const { return m_profileHome; }
+
+    // What reads a source on the import's thread: BookmarkSources::importSource unless a test gives
+    // one that waits for it.
+    using Importer = std::function<BookmarkImport(const BookmarkSource &, const BookmarkCancel *)>;
+    void setImporter(Importer importer) { m_importer = std::move(importer); }
+    // How long an import runs before its progress shows.
+    static constexpr int ProgressDelayMs = 400;
 
 Q_SIGNALS:
     void imported(const QModelIndex &model);
@@ -36,8 +50,11 @@ private:
     void inform(const QString &text);
     // Asks before an existing file is replaced; true to go on.
     bool confirmReplace(const QString &path);
+    // Runs the importer on its own thread until it ends or is cancelled.
+    BookmarkImport runImport(const BookmarkSource &source);
 
     NotebookDocument *m_document;
     QWidget *m_window;
     QString m_profileHome;
+    Importer m_importer;
 };

@@ -3,6 +3,7 @@
 // imports again.
 #include "BookmarkCommands.h"
 #include "BookmarkFile.h"
+#include "BookmarkSources.h"
 #include "ImportSourceDialog.h"
 #include "TMainForm.h"
 #include "TestDialogs.h"
@@ -17,13 +18,21 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QUndoStack>
 
 #include <algorithm>
+#include <atomic>
+
+#include <sys/stat.h>
 
 namespace {
 QString fixture(const char *name)
@@ -37,6 +46,40 @@ bool writeFile(const QString &path, const QByteArray &data)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
+// A database at path made by the statements.
+bool writeDatabase(const QString &path, const QStringList &statements)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+        db.setDatabaseName(path);
+        ok = db.open();
+        for (const QString &sql : statements) {
+            QSqlQuery query(db);
+            if (ok && !query.exec(sql)) {
+                qWarning("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+                ok = false;
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+    return ok;
+}
+
+// Calls check every few milliseconds (from inside the window's own waiting, too) until it says done.
+void poll(QObject *context, std::function<bool()> check)
+{
+    auto *timer = new QTimer(context);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, check = std::move(check)] {
+        if (check())
+            timer->deleteLater();
+    });
+    timer->start();
+}
+
 } // namespace
 
 class TstBookmarkCommands : public QObject
@@ -51,6 +94,7 @@ private:
 
     void trigger(const char *name) { m_form->findChild<QAction *>(QLatin1String(name))->trigger(); }
     NotebookModel *notebook() const { return m_form->notebook(); }
+    static bool isCancelledForTest(const BookmarkCancel *cancel) { return cancel && cancel->load(); }
     // The import chooser's next showing: the row of the first source of kind, then OK.
     void chooseSource(BookmarkSource::Kind kind)
     {
@@ -164,6 +208,12 @@ private Q_SLOTS:
             << QStringLiteral(LINQUARY_FIXTURES "/worked-example-winapi.lqy") << "not a bookmark file";
         QTest::newRow("missing") << QStringLiteral(LINQUARY_FIXTURES "/bookmarks/missing.html")
                                  << "Cannot read file";
+        // Neither is read: /dev/zero has no end, and opening a pipe would wait for a writer.
+        QTest::newRow("a device") << QStringLiteral("/dev/zero") << "it is a device, not a file";
+        const QString pipe = m_dir.filePath(QStringLiteral("pipe.html"));
+        if (!QFileInfo(pipe).exists())
+            QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        QTest::newRow("a pipe") << pipe << "it is a pipe, not a file";
     }
     void importErrorsLeaveNotebook()
     {
@@ -200,6 +250,124 @@ private Q_SLOTS:
         QVERIFY(m_dialogs->messages.isEmpty());
         QCOMPARE(notebook()->rowCount(), 1);
         QVERIFY(!m_form->isModified());
+    }
+
+    // A profile's database that would run code of its own is refused at once, naming the file.
+    void importOfADatabaseThatRunsCode_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("moz_bookmarks an endless view")
+            << "CREATE VIEW moz_bookmarks AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "
+               "SELECT x AS id, 2 AS type, NULL AS fk, x - 1 AS parent, 0 AS position, zeroblob(1000000) AS "
+               "title, 'g' || x AS guid FROM n"
+            << "it holds a view (moz_bookmarks)";
+        QTest::newRow("a trigger") << "CREATE TRIGGER grow AFTER INSERT ON moz_places BEGIN SELECT 1; END"
+                                   << "it holds a trigger (grow)";
+    }
+    void importOfADatabaseThatRunsCode()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, reason);
+        const QString h = m_home.path();
+        QVERIFY(writeFile(h + "/.mozilla/firefox/profiles.ini",
+                          "[Profile0]\nName=default-release\nIsRelative=1\nPath=p.default-release\n"));
+        const QString places = h + "/.mozilla/firefox/p.default-release/places.sqlite";
+        QStringList statements{"CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url TEXT, title TEXT)"};
+        if (!statement.contains(QLatin1String("VIEW moz_bookmarks")))
+            statements << "CREATE TABLE moz_bookmarks (id INTEGER PRIMARY KEY, type INTEGER, fk INTEGER, "
+                          "parent INTEGER, position INTEGER, title TEXT, guid TEXT)";
+        QVERIFY(writeDatabase(places, statements << statement));
+        chooseSource(BookmarkSource::Kind::Firefox);
+        trigger("ImportBookmarks1");
+        QVERIFY(QDir(h + "/.mozilla").removeRecursively());
+        QCOMPARE(m_dialogs->messages.size(), 1);
+        const Dialogs::MessageRequest &box = m_dialogs->messages.constFirst();
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QVERIFY2(box.text.contains(QDir::toNativeSeparators(places)), qPrintable(box.text));
+        QVERIFY2(box.text.contains(reason), qPrintable(box.text));
+        QCOMPARE(notebook()->rowCount(), 1);
+        QVERIFY(!m_form->isModified());
+    }
+
+    // The source is read on another thread: the window goes on handling its events, a longer
+    // import shows its progress with Cancel, and the result is still one undo step.
+    void importRunsBesideTheWindow()
+    {
+        std::atomic<bool> release{false};
+        std::atomic<bool> onGuiThread{true};
+        QThread *gui = QThread::currentThread();
+        m_form->findChild<BookmarkCommands *>()->setImporter(
+            [&](const BookmarkSource &source, const BookmarkCancel *cancel) {
+                onGuiThread = QThread::currentThread() == gui;
+                for (int i = 0; i < 60'000 && !release; ++i)
+                    QThread::msleep(1);
+                return BookmarkSources::importSource(source, cancel);
+            });
+        int ticks = 0;
+        bool progressShown = false;
+        poll(this, [&] {
+            ++ticks; // the window's thread runs its events while the import waits
+            auto *progress = m_form->findChild<QProgressDialog *>(QStringLiteral("ImportProgress"));
+            if (!progress || !progress->isVisible())
+                return false;
+            progressShown = progress->labelText().contains(QLatin1String("browser.html")) &&
+                            progress->isModal() && progress->findChild<QPushButton *>();
+            release = true;
+            return true;
+        });
+        const int steps = m_form->document()->history()->count();
+        chooseSource(BookmarkSource::Kind::HtmlFile);
+        m_dialogs->fileNames.enqueue(fixture("browser.html"));
+        trigger("ImportBookmarks1");
+        QVERIFY(!onGuiThread);
+        QVERIFY(progressShown);
+        QVERIFY(ticks > 1);
+        QCOMPARE(notebook()->rowCount(), 2);
+        QCOMPARE(m_form->document()->history()->count(), steps + 1);
+        QCOMPARE(m_dialogs->messages.size(), 1);
+        QVERIFY(m_dialogs->messages.constFirst().text.contains(QLatin1String("8 links and 3 folders")));
+        QVERIFY(!m_form->findChild<QProgressDialog *>(QStringLiteral("ImportProgress")));
+    }
+
+    // Cancel (its button, or Escape) stops the import; the notebook is as it was, and nothing is said.
+    void importCancelledWhileRunning_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("the Cancel button") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void importCancelledWhileRunning()
+    {
+        QFETCH(bool, escape);
+        std::atomic<bool> sawCancel{false};
+        m_form->findChild<BookmarkCommands *>()->setImporter(
+            [&](const BookmarkSource &, const BookmarkCancel *cancel) {
+                for (int i = 0; i < 60'000 && !isCancelledForTest(cancel); ++i)
+                    QThread::msleep(1);
+                sawCancel = isCancelledForTest(cancel);
+                BookmarkImport result;
+                result.cancelled = true;
+                return result;
+            });
+        poll(this, [&] {
+            auto *progress = m_form->findChild<QProgressDialog *>(QStringLiteral("ImportProgress"));
+            if (!progress || !progress->isVisible())
+                return false;
+            if (escape)
+                QTest::keyClick(progress, Qt::Key_Escape);
+            else
+                progress->findChild<QPushButton *>()->click();
+            return true;
+        });
+        chooseSource(BookmarkSource::Kind::HtmlFile);
+        m_dialogs->fileNames.enqueue(fixture("browser.html"));
+        trigger("ImportBookmarks1");
+        QVERIFY(sawCancel);
+        QCOMPARE(notebook()->rowCount(), 1);
+        QVERIFY(!m_form->isModified());
+        QVERIFY(m_dialogs->messages.isEmpty());
+        QVERIFY(!m_form->findChild<QProgressDialog *>(QStringLiteral("ImportProgress")));
     }
 
     // A profile found in the home folder is imported without a file dialog, under its own name.
