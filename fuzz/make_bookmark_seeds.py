@@ -1,9 +1,11 @@
 #!/usr/bin/python3
-"""Writes bookmark-file seeds for fuzz_bookmarks: as browsers and Linquary write them, and hostile ones.
+"""Writes bookmark-file seeds for fuzz_bookmarks: as browsers and Linquary write them, and hostile ones;
+and places.sqlite seeds for fuzz_places: Firefox's tables, and a view and a trigger where they stand.
 
 usage: make_bookmark_seeds.py OUT-DIR
 """
 import os
+import sqlite3
 import sys
 
 HEAD = b'<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<META HTTP-EQUIV="Content-Type" CONTENT="text/html; charset=%s">\n'
@@ -40,6 +42,31 @@ def main():
         with open(os.path.join(out, "bookmarks-" + name + ".html"), "wb") as f:
             f.write(data)
     print(f"{len(seeds)} bookmark seed files in {out}")
+    places = {
+        "firefox": [],
+        "view": ["DROP TABLE moz_keywords", "CREATE VIEW moz_keywords AS SELECT 10 AS place_id, 'k' AS keyword"],
+        "trigger": ["CREATE TRIGGER t AFTER INSERT ON moz_places BEGIN SELECT 1; END"],
+    }
+    for name, extra in places.items():
+        path = os.path.join(out, "places-" + name + ".sqlite")
+        if os.path.exists(path):
+            os.remove(path)
+        db = sqlite3.connect(path)
+        db.executescript(
+            "CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR);"
+            "CREATE TABLE moz_bookmarks (id INTEGER PRIMARY KEY, type INTEGER, fk INTEGER DEFAULT NULL, parent INTEGER,"
+            " position INTEGER, title LONGVARCHAR, guid TEXT);"
+            "CREATE TABLE moz_keywords (id INTEGER PRIMARY KEY AUTOINCREMENT, keyword TEXT UNIQUE, place_id INTEGER);"
+            "INSERT INTO moz_places VALUES (10, 'https://a.example/', 'A'), (11, 'javascript:x', NULL);"
+            "INSERT INTO moz_bookmarks VALUES (1, 2, NULL, 0, 0, '', 'root________'), (2, 2, NULL, 1, 0, 'menu',"
+            " 'menu________'), (4, 2, NULL, 1, 1, 'tags', 'tags________'), (20, 1, 10, 2, 0, 'A', 'g20'),"
+            " (21, 1, 11, 2, 1, 'js', 'g21'), (30, 2, NULL, 4, 0, 'tag', 'g30'), (31, 1, 10, 30, 0, NULL, 'g31');"
+            "INSERT INTO moz_keywords (keyword, place_id) VALUES ('k', 10);")
+        for sql in extra:
+            db.execute(sql)
+        db.commit()
+        db.close()
+    print(f"{len(places)} places.sqlite seed files in {out}")
 
 
 if __name__ == "__main__":
