@@ -5,6 +5,7 @@
 #include "BookmarkCommands.h"
 #include "ClipboardCommands.h"
 #include "Dialogs.h"
+#include "EmptyTreeInvitation.h"
 #include "FileCommands.h"
 #include "FindController.h"
 #include "Fonts.h"
@@ -93,6 +94,7 @@ TMainForm::TMainForm(QWidget *parent)
     connectDocument();
     m_recovery = new RecoveryCommands(m_document, m_files, StatusBar, this);
     connect(m_recovery, &RecoveryCommands::opened, this, &TMainForm::showOpened);
+    createInvitation();
     // Below the menu bar the window keeps its design size; it opens at its design position.
     resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
     move(260, 149);
@@ -267,6 +269,17 @@ void TMainForm::createTree()
             &TMainForm::TreeViewChange);
     connect(tree, &NotebookTreeView::connectRequested, this, &TMainForm::BrowseBtnClick);
     new TreeContextMenu(tree, m_actions, this);
+}
+
+void TMainForm::createInvitation()
+{
+    auto *invitation = new EmptyTreeInvitation(TreeView, notebook(),
+                                               {m_actions.value(QStringLiteral("NewItem")),
+                                                m_actions.value(QStringLiteral("OpenItem")),
+                                                m_actions.value(QStringLiteral("ImportBookmarks1"))});
+    invitation->setRecentSource([this] { return RUManager->names(); });
+    connect(invitation, &EmptyTreeInvitation::recentChosen, this,
+            [this](const QString &path) { RUManagerClick(path, QString(), 0); });
 }
 
 void TMainForm::createStatusBar()

@@ -66,6 +66,9 @@ public:
 
     // Opens a notebook as the Open command does, without the dialog (the command line's path).
     void openNotebookFromCommandLine(const QString &path);
+    // At a start that names no notebook: the most recent one, when the user asked for that and it is
+    // still there; else the tree stays empty with its invitation.
+    void openLastNotebookAtStart();
     // At start: offers the recovery files of windows that did not close.
     void offerRecovery();
     RecoveryCommands *recovery() const { return m_recovery; }
@@ -121,6 +124,8 @@ private:
     void createCentralArea();
     void createCommentPane();
     void createTree();
+    // The empty tree's links to New, Open, Import and the recent notebooks.
+    void createInvitation();
     void createStatusBar();
     void connectDocument();
     void ShowItemAddress();

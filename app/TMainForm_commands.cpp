@@ -14,7 +14,9 @@
 #include "StringRoutines.h"
 #include "TListForm.h"
 #include "TURL.h"
+#include "WindowPlacement.h"
 
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QStatusBar>
@@ -55,6 +57,15 @@ void TMainForm::openNotebookFromCommandLine(const QString &path)
 {
     if (!path.isEmpty() && m_files->checkSaveChanges())
         m_files->openChosen(path);
+}
+
+void TMainForm::openLastNotebookAtStart()
+{
+    if (!WindowPlacement::opensLastNotebook() || RUManager->count() == 0)
+        return;
+    const QString last = RUManager->names().constFirst();
+    if (QFileInfo(last).isFile())
+        openNotebookFromCommandLine(last);
 }
 
 void TMainForm::offerRecovery()

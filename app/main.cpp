@@ -72,6 +72,8 @@ int main(int argc, char *argv[])
     form.show();
     if (!files.isEmpty())
         form.openNotebookFromCommandLine(files.constFirst());
+    else
+        form.openLastNotebookAtStart();
     form.offerRecovery();
     return NotebookNode::endingProcess(app.exec());
 }

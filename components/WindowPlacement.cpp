@@ -14,6 +14,7 @@ const QString GeometryKey = QStringLiteral("Geometry");
 const QString PixelsPerInchKey = QStringLiteral("PixelsPerInch");
 const QString MemoHeightKey = QStringLiteral("Memo1.Height");
 const QString MemoWidthKey = QStringLiteral("Memo1.Width");
+const QString OpenLastKey = QStringLiteral("OpenLastNotebook");
 } // namespace
 
 namespace WindowPlacement {
@@ -88,6 +89,20 @@ void save(const QWidget *window, const QWidget *pane)
     settings.setValue(MemoHeightKey, pane->height());
     settings.setValue(MemoWidthKey, pane->width());
     settings.endGroup();
+}
+
+bool opensLastNotebook()
+{
+    QSettings settings;
+    settings.beginGroup(PlaceGroup);
+    return settings.value(OpenLastKey, false).toBool();
+}
+
+void setOpensLastNotebook(bool on)
+{
+    QSettings settings;
+    settings.beginGroup(PlaceGroup);
+    settings.setValue(OpenLastKey, on);
 }
 
 } // namespace WindowPlacement

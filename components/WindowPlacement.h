@@ -19,4 +19,8 @@ QRect fittedInto(const QRect &rect, const QRect &area);
 // Moves window, frame included, within available (its screen's available area when empty).
 void keepWithin(QWidget *window, const QRect &available = {});
 
+// Whether a start without a notebook named opens the last one; off until the user turns it on.
+bool opensLastNotebook();
+void setOpensLastNotebook(bool on);
+
 } // namespace WindowPlacement

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Takes docs/screenshot-scale2.png (QT_SCALE_FACTOR=2, on a 1400x1100 screen),
 # docs/screenshot-dark.png (Fusion with a dark palette, scale 2, a find under way) and
+# docs/screenshot-first-start.png (no notebook: the empty tree's invitation, scale 2),
 # docs/screenshot-de.png (LANGUAGE=de, scale 2): the real window under Xvfb, photographed from the
 # X screen by docs/tools/window-shot.
 #   docs/tools/hidpi-dark-screenshots.sh [build]
@@ -23,4 +24,5 @@ shot() {
 }
 shot docs/screenshot-scale2.png "$SANDBOX/links.lqy" --select "Qt documentation"
 shot docs/screenshot-dark.png "$SANDBOX/links.lqy" --dark --select "Wikipedia: Qt (software)" --find "qt"
+shot docs/screenshot-first-start.png -
 LANGUAGE=de LANG=de_DE.UTF-8 shot docs/screenshot-de.png "$SANDBOX/links.lqy" --select "Debian packages"

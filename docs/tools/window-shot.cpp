@@ -1,5 +1,5 @@
 // window-shot: the program's real window on an X display (Xvfb), photographed from the screen.
-//   window-shot OUT.png NOTEBOOK.lqy [--dark] [--select TITLE] [--find WORDS]
+//   window-shot OUT.png NOTEBOOK.lqy|- [--dark] [--select TITLE] [--find WORDS]
 // The window is built as the program builds it (translations for the user's language included);
 // --dark gives the Fusion style a dark palette, as a dark desktop theme does.
 #include "LinquaryApplication.h"
@@ -42,7 +42,9 @@ int main(int argc, char *argv[])
 
     TMainForm form;
     form.show();
-    form.openNotebookFromCommandLine(notebook);
+    // "-" photographs the first start: no notebook, the empty tree's invitation.
+    if (notebook != QLatin1String("-"))
+        form.openNotebookFromCommandLine(notebook);
     QTreeView *tree = form.treeView();
     tree->expandAll();
     if (!select.isEmpty()) {

@@ -1,13 +1,16 @@
 // Tests of the main window: components, menus, toolbar, hints, caption, placement, pictures, errors.
+#include "EmptyTreeInvitation.h"
 #include "ImageList.h"
 #include "LinquaryApplication.h"
 #include "NodeIconDelegate.h"
+#include "NotebookIO.h"
 #include "SpeedBar.h"
 #include "SpeedBarCustomizeDialog.h"
 #include "TMainForm.h"
 #include "TestDialogs.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
@@ -95,6 +98,8 @@ private Q_SLOTS:
     void statusTipsFollowTheHintText();
     void highlightedMenuEntryShowsItsStatusTip();
     void newGivesOneSelectedModel();
+    void emptyTreeInvites();
+    void lastNotebookOpensAtStartWhenAsked();
     void captionShowsOnlyTheLastPath();
     void placementIsRestoredAfterAnAllowedClose();
     void placementIsNotSavedWhenTheCloseIsStopped();
@@ -509,6 +514,72 @@ void TstMainWindow::newGivesOneSelectedModel()
     QCOMPARE(form.displayedCaption(), QStringLiteral("Linquary"));
     QCOMPARE(form.windowTitle(), QStringLiteral("Linquary"));
     QCOMPARE(form.currentFile(), QString());
+}
+
+void TstMainWindow::emptyTreeInvites()
+{
+    // A first start: no settings, an empty tree, and in it the ways in.
+    TMainForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *invitation =
+        form.treeView()->findChild<EmptyTreeInvitation *>(QStringLiteral("EmptyTreeInvitation"));
+    QVERIFY(invitation);
+    QVERIFY(invitation->isVisible());
+    QVERIFY(form.treeView()->viewport()->rect().contains(invitation->geometry().center()));
+    const QString text = invitation->label()->text();
+    for (const char *shown :
+         {"command:0\">New</a>", "command:1\">Open</a>", "command:2\">Import Bookmarks...</a>"})
+        QVERIFY2(text.contains(QLatin1String(shown)), qPrintable(text));
+    QVERIFY(!invitation->openLastCheck()->isChecked());
+
+    // "New" in it gives what File > New gives; then it is gone.
+    Q_EMIT invitation->label()->linkActivated(QStringLiteral("command:0"));
+    TMainForm other;
+    other.findChild<QAction *>(QStringLiteral("NewItem"))->trigger();
+    QCOMPARE(form.notebook()->rowCount(), 1);
+    QCOMPARE(form.notebook()->index(0, 0).data().toString(), other.notebook()->index(0, 0).data().toString());
+    QCOMPARE(form.selectedIndex(), form.notebook()->index(0, 0));
+    QVERIFY(!invitation->isVisible());
+    // Back when the last node goes; links that name nothing do nothing.
+    form.document()->deleteNode(form.notebook()->index(0, 0));
+    QVERIFY(invitation->isVisible());
+    Q_EMIT invitation->label()->linkActivated(QStringLiteral("command:9"));
+    Q_EMIT invitation->label()->linkActivated(QStringLiteral("recent:0"));
+    QCOMPARE(form.notebook()->rowCount(), 0);
+}
+
+void TstMainWindow::lastNotebookOpensAtStartWhenAsked()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("last.lqy"));
+    NotebookNode root;
+    root.appendChild(std::make_unique<NotebookNode>(QStringLiteral("Kept")));
+    QVERIFY(NotebookIO().WriteNotebook(root, path));
+    {
+        TMainForm first;
+        first.openNotebookFromCommandLine(path);
+        QCOMPARE(first.currentFile(), path);
+        QVERIFY(first.close());
+    }
+    {
+        // Off by default: the start stays empty, the notebook is offered among the recent ones.
+        TMainForm second;
+        second.openLastNotebookAtStart();
+        QCOMPARE(second.notebook()->rowCount(), 0);
+        auto *invitation = second.treeView()->findChild<EmptyTreeInvitation *>();
+        QVERIFY(invitation->label()->text().contains(QStringLiteral("recent:0\">%1</a>").arg(path)));
+        invitation->openLastCheck()->setChecked(true);
+    }
+    TMainForm third;
+    third.openLastNotebookAtStart();
+    QCOMPARE(third.currentFile(), path);
+    QCOMPARE(third.notebook()->index(0, 0).data().toString(), QStringLiteral("Kept"));
+    // A last notebook that is gone leaves the start empty, with no question.
+    QVERIFY(QFile::remove(path));
+    TMainForm fourth;
+    fourth.openLastNotebookAtStart();
+    QCOMPARE(fourth.notebook()->rowCount(), 0);
 }
 
 void TstMainWindow::captionShowsOnlyTheLastPath()
