@@ -3,6 +3,7 @@
 
 #include "BookmarkFile.h"
 #include "BookmarkSources.h"
+#include "BrowserProfiles.h"
 #include "Dialogs.h"
 #include "ImportSourceDialog.h"
 #include "Messages.h"
@@ -60,6 +61,7 @@ BookmarkCommands::BookmarkCommands(NotebookDocument *document, QWidget *window)
     , m_document(document)
     , m_window(window)
     , m_profileHome(QDir::homePath())
+    , m_configHome(BrowserProfiles::userConfigHome())
     , m_importer([](const BookmarkSource &source, const BookmarkCancel *cancel) {
         return BookmarkSources::importSource(source, cancel);
     })
@@ -94,7 +96,7 @@ bool BookmarkCommands::confirmReplace(const QString &path)
 
 void BookmarkCommands::importBookmarks()
 {
-    ImportSourceDialog chooser(m_profileHome, m_window);
+    ImportSourceDialog chooser(m_profileHome, m_window, m_configHome);
     if (Dialogs::exec(&chooser) != QDialog::Accepted)
         return;
     std::optional<BookmarkSource> source = chooser.chosenSource();

@@ -30,9 +30,16 @@ public:
     // ends in ".xbel" or is typed without an extension under the XBEL filter (".xbel" is added).
     void exportBookmarks();
 
-    // The home folder the browser profiles are looked for in (tests give a made-up one).
-    void setProfileHome(const QString &home) { m_profileHome = home; }
+    // The home folder the browser profiles are looked for in, and the configuration folder
+    // ($XDG_CONFIG_HOME or ~/.config; home/.config when given a home without one); tests give
+    // made-up ones.
+    void setProfileHome(const QString &home, const QString &configHome = QString())
+    {
+        m_profileHome = home;
+        m_configHome = configHome.isEmpty() ? home + QStringLiteral("/.config") : configHome;
+    }
     const QString &profileHome() const { return m_profileHome; }
+    const QString &configHome() const { return m_configHome; }
 
     // What reads a source on the import's thread: BookmarkSources::importSource unless a test gives
     // one that waits for it.
@@ -56,5 +63,6 @@ private:
     NotebookDocument *m_document;
     QWidget *m_window;
     QString m_profileHome;
+    QString m_configHome;
     Importer m_importer;
 };

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ImportSourceDialog::ImportSourceDialog(const QString &home, QWidget *parent)
+ImportSourceDialog::ImportSourceDialog(const QString &home, QWidget *parent, const QString &configHome)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("ImportSourceDialog"));
@@ -18,7 +18,7 @@ ImportSourceDialog::ImportSourceDialog(const QString &home, QWidget *parent)
     setModal(true);
 
     m_sources.append({BookmarkSource::Kind::HtmlFile, QString(), QString(), QString()});
-    m_sources += BrowserProfiles::find(home);
+    m_sources += BrowserProfiles::find(home, configHome);
     m_sources.append({BookmarkSource::Kind::XbelFile, QString(), QString(), QString()});
 
     PromptLabel = new QLabel(tr("Import bookmarks from:"), this);

@@ -18,8 +18,10 @@ class ImportSourceDialog : public QDialog
     Q_OBJECT
 public:
     // Lists the sources: "Bookmark file (HTML)…", each Firefox and Chromium-family profile found
-    // below home (only looked at, never written), "XBEL file…". The first row is chosen.
-    explicit ImportSourceDialog(const QString &home, QWidget *parent = nullptr);
+    // below home and configHome (home/.config when empty; only looked at, never written), "XBEL
+    // file…". The first row is chosen.
+    explicit ImportSourceDialog(const QString &home, QWidget *parent = nullptr,
+                                const QString &configHome = QString());
     Q_DISABLE_COPY_MOVE(ImportSourceDialog)
 
     // The sources in the list's order.

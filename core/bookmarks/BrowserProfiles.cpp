@@ -12,34 +12,38 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 
 namespace {
 
 struct Place
 {
-    QLatin1String folder; // below the home folder
+    QLatin1String folder; // below the home folder, or below the configuration folder when inConfig
     QLatin1String browser;
+    bool inConfig = false;
 };
 
 constexpr Place FirefoxPlaces[] = {
     {QLatin1String(".mozilla/firefox"), QLatin1String("Firefox")},
+    // Where Firefox puts a new profile on a home without ~/.mozilla.
+    {QLatin1String("mozilla/firefox"), QLatin1String("Firefox"), true},
     {QLatin1String("snap/firefox/common/.mozilla/firefox"), QLatin1String("Firefox (snap)")},
     {QLatin1String(".var/app/org.mozilla.firefox/.mozilla/firefox"), QLatin1String("Firefox (Flatpak)")},
 };
 
 constexpr Place ChromiumPlaces[] = {
-    {QLatin1String(".config/chromium"), QLatin1String("Chromium")},
+    {QLatin1String("chromium"), QLatin1String("Chromium"), true},
     {QLatin1String("snap/chromium/common/chromium"), QLatin1String("Chromium (snap)")},
     {QLatin1String(".var/app/org.chromium.Chromium/config/chromium"), QLatin1String("Chromium (Flatpak)")},
-    {QLatin1String(".config/google-chrome"), QLatin1String("Google Chrome")},
+    {QLatin1String("google-chrome"), QLatin1String("Google Chrome"), true},
     {QLatin1String(".var/app/com.google.Chrome/config/google-chrome"),
      QLatin1String("Google Chrome (Flatpak)")},
-    {QLatin1String(".config/BraveSoftware/Brave-Browser"), QLatin1String("Brave")},
+    {QLatin1String("BraveSoftware/Brave-Browser"), QLatin1String("Brave"), true},
     {QLatin1String(".var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser"),
      QLatin1String("Brave (Flatpak)")},
-    {QLatin1String(".config/vivaldi"), QLatin1String("Vivaldi")},
+    {QLatin1String("vivaldi"), QLatin1String("Vivaldi"), true},
     {QLatin1String(".var/app/com.vivaldi.Vivaldi/config/vivaldi"), QLatin1String("Vivaldi (Flatpak)")},
-    {QLatin1String(".config/microsoft-edge"), QLatin1String("Microsoft Edge")},
+    {QLatin1String("microsoft-edge"), QLatin1String("Microsoft Edge"), true},
     {QLatin1String(".var/app/com.microsoft.Edge/config/microsoft-edge"),
      QLatin1String("Microsoft Edge (Flatpak)")},
 };
@@ -116,25 +120,60 @@ std::pair<QString, qint64> numbered(const QString &name)
     return ok ? std::pair{name.left(digits), number} : std::pair{name, qint64(-1)};
 }
 
-QString belowHome(const QString &home, QLatin1String folder)
+QString baseOf(const Place &place, const QString &home, const QString &configHome)
 {
-    return QDir::cleanPath(home + u'/' + folder);
+    return QDir::cleanPath((place.inConfig ? configHome : home) + u'/' + place.folder);
+}
+
+// The place whose folder holds base: the user's own configuration folder, or any folder that ends
+// as a place's does (the longest such ending), as for a home other than the user's.
+const Place *placeOf(const QString &base, bool &chromium)
+{
+    const QString configHome = BrowserProfiles::userConfigHome();
+    const Place *found = nullptr;
+    qsizetype longest = -1;
+    const auto consider = [&](const Place &place, bool isChromium) {
+        const QString suffix =
+            (place.inConfig ? QStringLiteral("/.config/") : QStringLiteral("/")) + place.folder;
+        const bool exact = place.inConfig && base == QDir::cleanPath(configHome + u'/' + place.folder);
+        const qsizetype length = exact ? std::numeric_limits<qsizetype>::max() : suffix.size();
+        if ((exact || base.endsWith(suffix)) && length > longest) {
+            longest = length;
+            found = &place;
+            chromium = isChromium;
+        }
+    };
+    for (const Place &place : FirefoxPlaces)
+        consider(place, false);
+    for (const Place &place : ChromiumPlaces)
+        consider(place, true);
+    return found;
 }
 
 } // namespace
 
-QList<BookmarkSource> BrowserProfiles::find(const QString &home)
+QString BrowserProfiles::userConfigHome()
 {
+    // As the XDG base directories say: only an absolute path counts.
+    const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!configured.isEmpty() && QDir::isAbsolutePath(configured))
+        return QDir::cleanPath(configured);
+    return QDir::cleanPath(QDir::homePath() + QStringLiteral("/.config"));
+}
+
+QList<BookmarkSource> BrowserProfiles::find(const QString &home, const QString &configHome)
+{
+    const QString config = configHome.isEmpty() ? home + QStringLiteral("/.config") : configHome;
     QList<BookmarkSource> sources;
     for (const Place &place : FirefoxPlaces) {
-        for (const FirefoxProfile &profile : firefoxProfiles(belowHome(home, place.folder))) {
+        for (const FirefoxProfile &profile : firefoxProfiles(baseOf(place, home, config))) {
             const QString places = profile.folder + QStringLiteral("/places.sqlite");
             if (QFileInfo(places).isFile())
                 sources.append({BookmarkSource::Kind::Firefox, places, QString(place.browser), profile.name});
         }
     }
     for (const Place &place : ChromiumPlaces) {
-        const QString base = belowHome(home, place.folder);
+        const QString base = baseOf(place, home, config);
         if (!QFileInfo(base).isDir())
             continue;
         QStringList folders = QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -160,22 +199,17 @@ QList<BookmarkSource> BrowserProfiles::find(const QString &home)
 QString BrowserProfiles::titleForFile(const QString &file, const QString &family)
 {
     const QFileInfo info(file);
-    const QString profileFolder = info.absolutePath();
+    const QString profileFolder = QDir::cleanPath(info.absolutePath());
     const QString folderName = QFileInfo(profileFolder).fileName();
     const QString base = QFileInfo(profileFolder).absolutePath();
-    auto endsIn = [&base](QLatin1String folder) {
-        return base.endsWith(u'/' + QString(folder));
-    };
-    for (const Place &place : ChromiumPlaces)
-        if (endsIn(place.folder))
-            return place.browser + QStringLiteral(" — ") + chromiumName(chromiumNames(base), folderName);
-    for (const Place &place : FirefoxPlaces) {
-        if (!endsIn(place.folder))
-            continue;
-        for (const FirefoxProfile &profile : firefoxProfiles(base))
-            if (profile.folder == QDir::cleanPath(profileFolder))
-                return place.browser + QStringLiteral(" — ") + profile.name;
-        return place.browser + QStringLiteral(" — ") + folderName;
-    }
-    return family + QStringLiteral(" — ") + (folderName.isEmpty() ? info.fileName() : folderName);
+    bool chromium = family == u"Chromium";
+    const Place *place = placeOf(base, chromium);
+    const QString browser = place ? QString(place->browser) : family;
+    if (chromium)
+        return browser + QStringLiteral(" — ") + chromiumName(chromiumNames(base), folderName);
+    // The name profiles.ini beside the profile gives it, wherever the profile is.
+    for (const FirefoxProfile &profile : firefoxProfiles(base))
+        if (profile.folder == profileFolder)
+            return browser + QStringLiteral(" — ") + profile.name;
+    return browser + QStringLiteral(" — ") + (folderName.isEmpty() ? info.fileName() : folderName);
 }

@@ -870,6 +870,64 @@ private Q_SLOTS:
         QVERIFY(BrowserProfiles::find(empty.path()).isEmpty());
     }
 
+    // Firefox's newer place below the configuration folder, and $XDG_CONFIG_HOME for both families.
+    void profilesInTheConfigurationFolder()
+    {
+        QTemporaryDir home;
+        const QString h = home.path();
+        const QByteArray ini = "[Install4F96D1932A9F858E]\nDefault=rxhukcwe.default-esr\n\n[Profile0]\n"
+                               "Name=default-esr\nIsRelative=1\nPath=rxhukcwe.default-esr\nDefault=1\n";
+        const QString places = h + "/.config/mozilla/firefox/rxhukcwe.default-esr/places.sqlite";
+        QVERIFY(writeFile(h + "/.config/mozilla/firefox/profiles.ini", ini));
+        QDir().mkpath(QFileInfo(places).absolutePath());
+        QVERIFY(writePlaces(places, {}));
+        const auto listed = [&h](const QString &configHome) {
+            QStringList found;
+            for (const BookmarkSource &source : BrowserProfiles::find(h, configHome))
+                found << source.modelTitle() + u' ' + QDir(h).relativeFilePath(source.path);
+            return found;
+        };
+        QCOMPARE(
+            listed(QString()),
+            QStringList{"Firefox — default-esr .config/mozilla/firefox/rxhukcwe.default-esr/places.sqlite"});
+        QCOMPARE(BrowserProfiles::titleForFile(places, QStringLiteral("Firefox")),
+                 QStringLiteral("Firefox — default-esr"));
+        // The command line's import names the model as the chooser does.
+        const QString notebook = h + QStringLiteral("/out.lqy");
+        const ConversionResult command = importToNotebook(places, notebook);
+        QVERIFY2(command.exitCode == 0, qPrintable(command.error));
+        const NotebookLoadResult loaded = NotebookIO().LoadNotebook(notebook);
+        QCOMPARE(loaded.root->child(0)->text(), QStringLiteral("Firefox — default-esr"));
+        // A profile's folder copied elsewhere with its profiles.ini keeps its name too.
+        QVERIFY(writeFile(h + "/backup/profiles.ini", ini));
+        QVERIFY(writeFile(h + "/backup/rxhukcwe.default-esr/places.sqlite", "SQLite format 3"));
+        QCOMPARE(BrowserProfiles::titleForFile(h + "/backup/rxhukcwe.default-esr/places.sqlite",
+                                               QStringLiteral("Firefox")),
+                 QStringLiteral("Firefox — default-esr"));
+
+        // Another configuration folder: both families are looked for there, ~/.config no longer.
+        const QString x = h + QStringLiteral("/x");
+        QVERIFY(writeFile(x + "/chromium/Default/Bookmarks", chromiumFile()));
+        QVERIFY(writeFile(x + "/mozilla/firefox/profiles.ini",
+                          "[Profile0]\nName=xdg\nIsRelative=1\nPath=a.xdg\n"));
+        QVERIFY(writeFile(x + "/mozilla/firefox/a.xdg/places.sqlite", "SQLite format 3"));
+        QCOMPARE(listed(x), (QStringList{"Firefox — xdg x/mozilla/firefox/a.xdg/places.sqlite",
+                                         "Chromium — Default x/chromium/Default/Bookmarks"}));
+
+        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", x.toLocal8Bit());
+        QCOMPARE(BrowserProfiles::userConfigHome(), x);
+        QCOMPARE(BrowserProfiles::titleForFile(x + "/chromium/Default/Bookmarks", QStringLiteral("Chromium")),
+                 QStringLiteral("Chromium — Default"));
+        qputenv("XDG_CONFIG_HOME", "relative/config"); // not absolute: not taken
+        QCOMPARE(BrowserProfiles::userConfigHome(), QDir::cleanPath(QDir::homePath() + "/.config"));
+        if (wasSet)
+            qputenv("XDG_CONFIG_HOME", saved);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    }
+
     // linquary-cli's import tells the source by its content, whatever the file is called.
     void commandLine_data()
     {

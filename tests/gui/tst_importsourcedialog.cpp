@@ -75,6 +75,25 @@ private Q_SLOTS:
                  (QStringList{"Bookmark file (HTML)…", "XBEL file…"}));
     }
 
+    // A home holding only Firefox's newer place lists that profile; so does another configuration
+    // folder, given as $XDG_CONFIG_HOME would give it.
+    void listsProfilesInTheConfigurationFolder()
+    {
+        QTemporaryDir home;
+        const QString h = home.path();
+        QVERIFY(writeFile(h + "/.config/mozilla/firefox/profiles.ini",
+                          "[Profile0]\nName=default-esr\nIsRelative=1\nPath=rxhukcwe.default-esr\n"));
+        QVERIFY(
+            writeFile(h + "/.config/mozilla/firefox/rxhukcwe.default-esr/places.sqlite", "SQLite format 3"));
+        QVERIFY(writeFile(h + "/x/chromium/Default/Bookmarks", "{}"));
+        const ImportSourceDialog dialog(h);
+        QCOMPARE(rows(dialog.findChild<QListWidget *>(QStringLiteral("SourceList"))),
+                 (QStringList{"Bookmark file (HTML)…", "Firefox — default-esr", "XBEL file…"}));
+        const ImportSourceDialog elsewhere(h, nullptr, h + QStringLiteral("/x"));
+        QCOMPARE(rows(elsewhere.findChild<QListWidget *>(QStringLiteral("SourceList"))),
+                 (QStringList{"Bookmark file (HTML)…", "Chromium — Default", "XBEL file…"}));
+    }
+
     void choose_data()
     {
         QTest::addColumn<QString>("how");
