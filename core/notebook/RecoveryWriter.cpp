@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 RecoveryWriter::RecoveryWriter(NotebookModel *model, QObject *parent, const QString &folder)
     : QObject(parent)
     , m_store(folder)
@@ -117,6 +119,18 @@ void RecoveryWriter::schedule()
         m_timer.start(m_interval);
 }
 
+void RecoveryWriter::retryLater()
+{
+    // The edits are not on disk: they are due again, whether or not anything changes meanwhile. A
+    // failure that stays (a full disk) is not retried at the pace of the edits.
+    m_dirty = true;
+    ++m_failures;
+    m_timer.stop();
+    if (m_modified)
+        m_timer.start(
+            int(std::min<qint64>(qint64(m_interval) << std::min(m_failures - 1, 5), MaxRetryDelay)));
+}
+
 void RecoveryWriter::startWrite()
 {
     if (!m_modified || !m_model || m_writing)
@@ -128,6 +142,7 @@ void RecoveryWriter::startWrite()
             Q_EMIT recoveryFailed(QCoreApplication::translate(
                                       "RecoveryWriter", "The recovery file in %1 could not be written: %2.")
                                       .arg(QDir::toNativeSeparators(m_store.folder()), error));
+            retryLater();
             return;
         }
         m_file = claim.notebookFile();
@@ -141,6 +156,8 @@ void RecoveryWriter::startWrite()
     // worker's.
     auto snapshot = std::make_shared<NotebookSnapshot>(*m_model->root(), m_lastSize);
     m_lastSize = snapshot->size();
+    // Cleared here, so that a change made while the job writes makes another write due; a failed job
+    // sets it again.
     m_dirty = false;
     m_writing = true;
 
@@ -152,7 +169,7 @@ void RecoveryWriter::startWrite()
         std::unique_ptr<NotebookNode> tree = snapshot->takeTree();
         snapshot.reset();
         QString error;
-        const bool ok = claim->write(*tree, info, &error);
+        const bool ok = writeTree(*claim, *tree, info, &error);
         tree.reset();
         QMetaObject::invokeMethod(
             this, [this, ok, file, time = info.savedAt, error] { writeFinished(ok, file, time, error); },
@@ -160,18 +177,32 @@ void RecoveryWriter::startWrite()
     });
 }
 
+bool RecoveryWriter::writeTree(RecoveryClaim &claim, const NotebookNode &tree, const RecoveryInfo &info,
+                               QString *error)
+{
+    return claim.write(tree, info, error);
+}
+
 void RecoveryWriter::writeFinished(bool ok, const QString &file, const QDateTime &time, const QString &error)
 {
     m_writing = false;
-    if (ok)
+    if (ok) {
+        m_failures = 0;
         Q_EMIT recoveryWritten(file, time);
-    else
+    } else {
         Q_EMIT recoveryFailed(
             QCoreApplication::translate("RecoveryWriter", "The recovery file %1 could not be written: %2.")
                 .arg(QDir::toNativeSeparators(file), error));
+    }
     if (m_writeNowAfter) {
         m_writeNowAfter = false;
+        m_dirty = true;
         startWrite();
+        return;
+    }
+    // A job for a file given up meanwhile (saved, discarded) has nothing to try again.
+    if (!ok && m_modified && file == m_file) {
+        retryLater();
         return;
     }
     schedule();

@@ -15,18 +15,22 @@ class NotebookModel;
 // The window tells it the path and the changed mark and, when it likes, every change (the model's own
 // signals are followed as well). While the notebook is changed, the tree is copied on the calling
 // thread at most once per interval (2 s), at most an interval after a change, and written on a worker
-// thread. Saving, discarding or closing the notebook removes the file; a process that ends without
-// that leaves it to be offered at the next start.
+// thread. A write that fails is tried again an interval later (longer after each failure in a row),
+// without waiting for another change. Saving, discarding or closing the notebook removes the file; a
+// process that ends without that leaves it to be offered at the next start.
 class RecoveryWriter : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int DefaultInterval = 2000;
+    // The longest wait before a failed write is tried again.
+    static constexpr int MaxRetryDelay = 60000;
 
     explicit RecoveryWriter(NotebookModel *model, QObject *parent = nullptr,
                             const QString &folder = RecoveryStore::defaultFolder());
     // Waits for a write under way. The file stays when the notebook was not closed: a window destroyed
-    // without notebookClosed() has not ended in order.
+    // without notebookClosed() has not ended in order. A class that overrides writeTree() waits
+    // (waitForIdle) in its own destructor.
     ~RecoveryWriter() override;
     Q_DISABLE_COPY_MOVE(RecoveryWriter)
 
@@ -67,11 +71,18 @@ Q_SIGNALS:
     // The tree as it was at snapshotTime is in file.
     void recoveryWritten(const QString &file, const QDateTime &snapshotTime);
     // A recovery file could not be written: "The recovery file … could not be written: …." The editing
-    // goes on; the next change tries again.
+    // goes on, and the write is tried again.
     void recoveryFailed(const QString &message);
+
+protected:
+    // The worker's part: writes tree with info into claim. Runs on the worker thread; tests override it
+    // to hold a write under way or to make it fail.
+    virtual bool writeTree(RecoveryClaim &claim, const NotebookNode &tree, const RecoveryInfo &info,
+                           QString *error);
 
 private:
     void schedule();
+    void retryLater();
     void startWrite();
     void writeFinished(bool ok, const QString &file, const QDateTime &time, const QString &error);
     void removeEntry();
@@ -87,9 +98,10 @@ private:
     QTimer m_timer;
     QString m_path;
     int m_interval = DefaultInterval;
+    int m_failures = 0;    // writes that failed in a row: the next try waits longer
     size_t m_lastSize = 0; // nodes in the last snapshot
     bool m_modified = false;
-    bool m_dirty = false;   // changes since the last snapshot
+    bool m_dirty = false;   // changes not yet in the recovery file (since the last write that worked)
     bool m_writing = false; // a write job is under way
     bool m_writeNowAfter = false;
 };

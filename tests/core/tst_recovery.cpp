@@ -10,11 +10,16 @@
 #include <QDir>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +45,44 @@ std::unique_ptr<NotebookNode> smallTree(const QString &model)
     root->appendChild(std::make_unique<NotebookNode>(model));
     return root;
 }
+
+// A writer whose worker the test can stop inside a write (holding: it waits at gate after telling
+// entered) and whose next writes fail (failing: how many).
+class HeldWriter : public RecoveryWriter
+{
+public:
+    HeldWriter(NotebookModel *model, const QString &folder)
+        : RecoveryWriter(model, nullptr, folder)
+    {}
+    ~HeldWriter() override
+    {
+        holding = false;
+        gate.release(1000);
+        waitForIdle();
+    }
+    Q_DISABLE_COPY_MOVE(HeldWriter)
+
+    std::atomic<bool> holding{false};
+    std::atomic<int> failing{0};
+    QSemaphore entered;
+    QSemaphore gate;
+
+protected:
+    bool writeTree(RecoveryClaim &claim, const NotebookNode &tree, const RecoveryInfo &info,
+                   QString *error) override
+    {
+        if (holding) {
+            entered.release();
+            gate.acquire();
+        }
+        if (failing > 0) {
+            --failing;
+            *error = QStringLiteral("held by the test");
+            return false;
+        }
+        return RecoveryWriter::writeTree(claim, tree, info, error);
+    }
+};
 
 } // namespace
 
@@ -309,7 +352,7 @@ private Q_SLOTS:
         QVERIFY(writer.recoveryFile().isEmpty());
 
         writer.setModified(true);
-        QTRY_COMPARE(written.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(written.count(), 1, 30000);
         const QString file = writer.recoveryFile();
         QVERIFY(QFileInfo::exists(file));
         QCOMPARE(written.at(0).at(0).toString(), file);
@@ -318,7 +361,7 @@ private Q_SLOTS:
 
         // A later change is written into the same file.
         model.addModel(QStringLiteral("later"));
-        QTRY_COMPARE(written.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(written.count(), 2, 30000);
         writer.waitForIdle();
         QCOMPARE(dumpNotebook(*io.LoadNotebook(file).root), dumpNotebook(*model.root()));
 
@@ -330,7 +373,7 @@ private Q_SLOTS:
 
         // Edited again, then discarded at a prompt.
         writer.setModified(true);
-        QTRY_COMPARE(written.count(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(written.count(), 3, 30000);
         QVERIFY(writer.recoveryFile() != file);
         writer.notebookDiscarded();
         writer.waitForIdle();
@@ -342,28 +385,118 @@ private Q_SLOTS:
         const QString folder = newFolder();
         NotebookModel model;
         model.resetRoot(recoveryfixture::savedNotebook());
+        constexpr int Interval = 200;
         RecoveryWriter writer(&model, nullptr, folder);
-        writer.setInterval(200);
-        QSignalSpy written(&writer, &RecoveryWriter::recoveryWritten);
-        writer.setModified(true);
-        // Edits without a pause: written all the same, but not once per edit.
+        writer.setInterval(Interval);
         QElapsedTimer clock;
         clock.start();
+        QList<qint64> writtenAt;
+        connect(&writer, &RecoveryWriter::recoveryWritten, this, [&] { writtenAt << clock.elapsed(); });
+        writer.setModified(true);
+        // Edits with pauses shorter than the interval: written all the same (the timer is not restarted
+        // by each change), each write an interval or more after the one before (a coarse timer may
+        // fire a little early).
         int edits = 0;
-        while (clock.elapsed() < 1000) {
+        while (writtenAt.size() < 3) {
             model.addModel(QStringLiteral("edit %1").arg(++edits));
             QTest::qWait(10);
+            QVERIFY2(clock.elapsed() < 120000, "no write while the edits went on");
         }
-        const int during = int(written.count());
-        QVERIFY2(during >= 2, qPrintable(QString::number(during)));
-        QVERIFY2(during <= 1000 / 200 + 1, qPrintable(QString::number(during)));
-        // The last edit reaches the file within about an interval (a write under way when it was made
-        // holds the tree before it; the next one has it).
+        for (qsizetype i = 1; i < writtenAt.size(); ++i)
+            QVERIFY2(writtenAt[i] - writtenAt[i - 1] >= Interval * 9 / 10,
+                     qPrintable(QStringLiteral("%1 ms").arg(writtenAt[i] - writtenAt[i - 1])));
+        // The last edit reaches the file.
         NotebookIO io;
-        const QString expected = dumpNotebook(*model.root());
-        // Generous for a loaded machine under the sanitizers.
-        QTRY_COMPARE_WITH_TIMEOUT(dumpNotebook(*io.LoadNotebook(writer.recoveryFile()).root), expected,
-                                  30000);
+        QTRY_COMPARE_WITH_TIMEOUT(dumpNotebook(*io.LoadNotebook(writer.recoveryFile()).root),
+                                  dumpNotebook(*model.root()), 30000);
+        writer.waitForIdle();
+        // Many edits at once: one write holds them all.
+        const qsizetype before = writtenAt.size();
+        for (int i = 0; i < 50; ++i)
+            model.addModel(QStringLiteral("burst %1").arg(i));
+        QTRY_COMPARE_WITH_TIMEOUT(dumpNotebook(*io.LoadNotebook(writer.recoveryFile()).root),
+                                  dumpNotebook(*model.root()), 30000);
+        QTest::qWait(3 * Interval);
+        QCOMPARE(writtenAt.size(), before + 1);
+        writer.notebookClosed();
+    }
+
+    // A change made while a write is under way, and a write that fails, are always followed by a write
+    // that holds the tree as it is, with no further change to set it off. The test holds the worker,
+    // so the edit surely falls within the write.
+    void lastEditAlwaysReachesTheFile_data()
+    {
+        QTest::addColumn<bool>("editWhileWriting");
+        QTest::addColumn<int>("failures"); // writes that fail before one works
+        QTest::newRow("edit while a write is under way") << true << 0;
+        QTest::newRow("a write fails, nothing changes after it") << false << 1;
+        QTest::newRow("edit while a write that fails is under way") << true << 1;
+        QTest::newRow("three failures in a row") << false << 3;
+    }
+    void lastEditAlwaysReachesTheFile()
+    {
+        QFETCH(bool, editWhileWriting);
+        QFETCH(int, failures);
+        const QString folder = newFolder();
+        NotebookModel model;
+        model.resetRoot(smallTree(QStringLiteral("Before")));
+        HeldWriter writer(&model, folder);
+        writer.setInterval(20);
+        QSignalSpy written(&writer, &RecoveryWriter::recoveryWritten);
+        QSignalSpy failed(&writer, &RecoveryWriter::recoveryFailed);
+        writer.failing = failures;
+        writer.holding = true;
+        writer.setModified(true);
+        writer.writeNow();
+        QVERIFY(writer.entered.tryAcquire(1, 60000));
+        QVERIFY(writer.isWriting());
+        if (editWhileWriting)
+            model.addModel(QStringLiteral("made while the write was under way"));
+        writer.holding = false;
+        writer.gate.release();
+
+        NotebookIO io;
+        QTRY_VERIFY_WITH_TIMEOUT(written.count() >= 1, 60000);
+        QCOMPARE(failed.count(), failures);
+        if (failures > 0)
+            QVERIFY2(failed.constLast().at(0).toString().contains(QStringLiteral("held by the test")),
+                     qPrintable(failed.constLast().at(0).toString()));
+        QTRY_COMPARE_WITH_TIMEOUT(dumpNotebook(*io.LoadNotebook(writer.recoveryFile()).root),
+                                  dumpNotebook(*model.root()), 60000);
+        writer.notebookClosed();
+        writer.waitForIdle();
+        QVERIFY(filesIn(folder).isEmpty());
+    }
+
+    void readerHoldingTheFileDelaysTheWriteOnly()
+    {
+        // A reader of the recovery file (as the next start's question, or a backup program) holds its
+        // lock: the write fails, and is tried again until the reader lets go.
+        const QString folder = newFolder();
+        NotebookModel model;
+        model.resetRoot(smallTree(QStringLiteral("One")));
+        RecoveryWriter writer(&model, nullptr, folder);
+        writer.setInterval(20);
+        QSignalSpy written(&writer, &RecoveryWriter::recoveryWritten);
+        QSignalSpy failed(&writer, &RecoveryWriter::recoveryFailed);
+        writer.setModified(true);
+        writer.writeNow();
+        QTRY_COMPARE_WITH_TIMEOUT(written.count(), 1, 30000);
+        writer.waitForIdle();
+        const QByteArray file = QFile::encodeName(writer.recoveryFile());
+        const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        auto closeFd = qScopeGuard([fd] { ::close(fd); });
+        QCOMPARE(::flock(fd, LOCK_SH | LOCK_NB), 0);
+        model.addModel(QStringLiteral("while the file was read"));
+        QTRY_VERIFY_WITH_TIMEOUT(failed.count() >= 1, 60000);
+        QVERIFY2(failed.constFirst().at(0).toString().contains(QStringLiteral("in use")),
+                 qPrintable(failed.constFirst().at(0).toString()));
+        QCOMPARE(written.count(), 1);
+        ::flock(fd, LOCK_UN);
+        NotebookIO io;
+        QTRY_COMPARE_WITH_TIMEOUT(dumpNotebook(*io.LoadNotebook(writer.recoveryFile()).root),
+                                  dumpNotebook(*model.root()), 60000);
         writer.notebookClosed();
     }
 
@@ -377,12 +510,12 @@ private Q_SLOTS:
         QSignalSpy written(&writer, &RecoveryWriter::recoveryWritten);
         writer.setModified(true);
         writer.writeNow();
-        QTRY_COMPARE(written.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(written.count(), 1, 30000);
         // Save As to a new name with the edits still unsaved: the sidecar follows.
         const QString renamed = m_dir.filePath(QStringLiteral("renamed.lqy"));
         writer.setDocumentPath(renamed);
         writer.writeNow();
-        QTRY_COMPARE(written.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(written.count(), 2, 30000);
         writer.waitForIdle();
         QFile sidecar(QFileInfo(writer.recoveryFile()).path() + QLatin1Char('/') +
                       QFileInfo(writer.recoveryFile()).completeBaseName() + QStringLiteral(".json"));
@@ -429,7 +562,7 @@ private Q_SLOTS:
         writer.setModified(true);
         QSignalSpy written(&writer, &RecoveryWriter::recoveryWritten);
         shown.addModel(QStringLiteral("after recovery"));
-        QTRY_VERIFY(written.count() >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(written.count() >= 1, 30000);
         QCOMPARE(written.last().at(0).toString(), file);
         // Held by the writer: not offered meanwhile.
         QVERIFY(RecoveryStore(folder).claimOrphans(path).empty());
@@ -447,17 +580,22 @@ private Q_SLOTS:
         NotebookModel model;
         model.resetRoot(smallTree(QStringLiteral("One")));
         RecoveryWriter writer(&model, nullptr, blocked + QStringLiteral("/recovery"));
+        writer.setInterval(20);
         QSignalSpy failed(&writer, &RecoveryWriter::recoveryFailed);
+        QSignalSpy written(&writer, &RecoveryWriter::recoveryWritten);
         writer.setModified(true);
         writer.writeNow();
-        QTRY_COMPARE(failed.count(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(failed.count() >= 1, 30000);
         const QString message = failed.at(0).at(0).toString();
         QVERIFY2(message.startsWith(QStringLiteral("The recovery file in ")) && message.contains(blocked),
                  qPrintable(message));
-        // The next change tries again.
-        model.addModel(QStringLiteral("again"));
-        writer.writeNow();
-        QTRY_COMPARE(failed.count(), 2);
+        // Tried again without another change, and written once the folder can be made.
+        QTRY_VERIFY_WITH_TIMEOUT(failed.count() >= 2, 30000);
+        QVERIFY(QFile::remove(blocked));
+        QTRY_COMPARE_WITH_TIMEOUT(written.count(), 1, 60000);
+        QCOMPARE(dumpNotebook(*NotebookIO().LoadNotebook(writer.recoveryFile()).root),
+                 dumpNotebook(*model.root()));
+        writer.notebookClosed();
     }
 
     void leftoversInTheFolder()
