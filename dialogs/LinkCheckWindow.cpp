@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "LinkReport.h"
 #include "NotebookModel.h"
+#include "WindowPlacement.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -38,6 +40,16 @@ QString staleSuffix(LinkStaleness staleness)
         return LinkCheckWindow::tr(" (item deleted since)");
     }
     return {};
+}
+
+// The code column: the first redirect's code beside the final one when the address was redirected.
+QString codeText(const LinkCheckResult &r)
+{
+    if (!r.httpCode)
+        return {};
+    if (r.redirects > 0 && r.redirectCode)
+        return QStringLiteral("%1 \u2192 %2").arg(r.redirectCode).arg(r.httpCode);
+    return QString::number(r.httpCode);
 }
 
 } // namespace
@@ -72,15 +84,18 @@ QVariant LinkCheckTableModel::data(const QModelIndex &index, int role) const
         case StatusColumn:
             return linkStatusText(r.status) + staleSuffix(r.staleness);
         case CodeColumn:
-            return r.httpCode ? QVariant(r.httpCode) : QVariant();
+            return codeText(r);
         case FinalColumn:
             return r.finalUrl;
         default:
             return {};
         }
     case Qt::ToolTipRole:
-        if (index.column() == StatusColumn && !r.detail.isEmpty())
-            return r.detail;
+        // The whole status, also where the column cuts it, and the network's reason below it.
+        if (index.column() == StatusColumn)
+            return r.detail.isEmpty()
+                       ? linkStatusText(r.status) + staleSuffix(r.staleness)
+                       : linkStatusText(r.status) + staleSuffix(r.staleness) + QLatin1Char('\n') + r.detail;
         if (index.column() == AddressColumn && !r.target.url.isEmpty())
             return r.target.url;
         return {};
@@ -199,6 +214,8 @@ void LinkCheckWindow::buildWindow()
 {
     m_summary = new QLabel(tr("Press Check to check the addresses."), this);
     m_summary->setObjectName(QStringLiteral("Summary"));
+    // A long summary is cut rather than widening the window past the screen.
+    m_summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     m_statusFilter = new QComboBox(this);
     m_statusFilter->setObjectName(QStringLiteral("StatusFilter"));
@@ -206,7 +223,7 @@ void LinkCheckWindow::buildWindow()
     m_statusFilter->addItem(tr("Problems only"), LinkCheckFilterModel::ProblemsOnly);
     for (int s = int(LinkStatus::Ok); s < LinkStatusCount; ++s)
         m_statusFilter->addItem(linkStatusText(LinkStatus(s)), s);
-    auto *show = new QLabel(tr("&Show:"), this);
+    auto *show = new QLabel(tr("S&how:"), this);
     show->setBuddy(m_statusFilter);
 
     m_table = new LinkCheckTableModel(&m_checker, this);
@@ -273,7 +290,8 @@ void LinkCheckWindow::buildWindow()
     connect(m_statusFilter, &QComboBox::activated, this, [this] { m_filterChosen = true; });
     connect(m_statusFilter, &QComboBox::currentIndexChanged, this,
             [this] { m_filter->setStatusFilter(m_statusFilter->currentData().toInt()); });
-    connect(m_view, &QAbstractItemView::doubleClicked, this, &LinkCheckWindow::rowActivated);
+    // A double click or Return on a row.
+    connect(m_view, &QAbstractItemView::activated, this, &LinkCheckWindow::rowActivated);
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &LinkCheckWindow::updateActions);
     connect(m_filter, &QAbstractItemModel::dataChanged, this, &LinkCheckWindow::updateActions);
@@ -292,8 +310,13 @@ void LinkCheckWindow::setRoot(const QModelIndex &root)
 
 void LinkCheckWindow::start()
 {
-    const NotebookNode *root = m_model->nodeFromIndex(m_root);
-    setWindowTitle(m_root.isValid() ? tr("Check Links - %1").arg(root->text()) : tr("Check Links"));
+    // The title names what is checked: the node's path, or the whole notebook.
+    QStringList path;
+    for (const NotebookNode *n = m_model->nodeFromIndex(m_root); m_root.isValid() && n && !n->isRoot();
+         n = n->parentNode())
+        path.prepend(n->text());
+    setWindowTitle(m_root.isValid() ? tr("Check Links - %1").arg(path.join(QStringLiteral(" / ")))
+                                    : tr("Check Links - Whole Notebook"));
     m_checker.cancel();
     // While it runs every row shows; the problems are the default view once it is done.
     if (!m_filterChosen)
@@ -323,18 +346,47 @@ void LinkCheckWindow::updateProgress(int done, int total)
 {
     m_progress->setMaximum(std::max(total, 1));
     m_progress->setValue(total ? done : 1);
-    int problems = 0;
-    for (const LinkCheckResult &r : m_checker.results())
-        problems += isProblemLinkStatus(r.status) ? 1 : 0;
-    const QString found = problems == 1 ? tr("1 problem") : tr("%1 problems").arg(problems);
-    m_summary->setText(m_checker.isRunning()
-                           ? tr("Checked %1 of %2 items: %3").arg(done).arg(total).arg(found)
-                           : tr("%1 items checked: %2").arg(total).arg(found));
+    // Counted as the command line's report counts: broken, and moved for good.
+    int broken = 0, moved = 0;
+    for (const LinkCheckResult &r : m_checker.results()) {
+        broken += isBrokenLinkStatus(r.status) ? 1 : 0;
+        moved += r.status == LinkStatus::Moved ? 1 : 0;
+    }
+    const QString found = tr("%1 broken, %2 moved").arg(broken).arg(moved);
+    // The English texts choose their own singular; a translation has its plural forms for each.
+    const int cancelled = m_checker.cancelledCount();
+    QString text;
+    if (m_checker.isRunning())
+        text = (total == 1 ? tr("Checked %1 of %n item: %2", nullptr, total)
+                           : tr("Checked %1 of %n items: %2", nullptr, total))
+                   .arg(done)
+                   .arg(found);
+    else if (cancelled > 0)
+        text = (cancelled == 1 ? tr("Cancelled, %n item not checked: %1", nullptr, cancelled)
+                               : tr("Cancelled, %n items not checked: %1", nullptr, cancelled))
+                   .arg(found);
+    else
+        text = (total == 1 ? tr("%n item checked: %1", nullptr, total)
+                           : tr("%n items checked: %1", nullptr, total))
+                   .arg(found);
+    m_summary->setText(text);
+    m_summary->setToolTip(text);
+}
+
+void LinkCheckWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Within the screen's available area at any scale, as the main window is.
+    if (!event->spontaneous())
+        WindowPlacement::keepWithin(this);
 }
 
 void LinkCheckWindow::checkFinished()
 {
     m_cancel->setEnabled(false);
+    // The status and code columns fit their texts once they are known.
+    m_view->resizeColumnToContents(LinkCheckTableModel::StatusColumn);
+    m_view->resizeColumnToContents(LinkCheckTableModel::CodeColumn);
     m_checkAgain->setEnabled(true);
     if (!m_filterChosen)
         m_statusFilter->setCurrentIndex(m_statusFilter->findData(LinkCheckFilterModel::ProblemsOnly));

@@ -102,6 +102,7 @@ void LinkChecker::start(std::vector<LinkTarget> targets)
     m_hosts.clear();
     m_readyHosts.clear();
     m_done = 0;
+    m_cancelled = 0;
     m_results.reserve(targets.size());
     m_rowOfNode.clear();
     for (LinkTarget &target : targets) {
@@ -174,6 +175,7 @@ void LinkChecker::cancel()
             result.status = LinkStatus::NotChecked;
             result.detail = QStringLiteral("Cancelled");
             ++m_done;
+            ++m_cancelled;
             Q_EMIT resultChanged(row);
         }
     }
@@ -260,6 +262,8 @@ void LinkChecker::conclude(const Flight &flight, int httpStatus, const QByteArra
         enqueue(flight.job, true);
         return;
     case LinkReplyVerdict::Action::Follow:
+        if (!result.redirectCode)
+            result.redirectCode = httpStatus;
         if (!job.chain.follow(verdict.next, verdict.permanent)) {
             result.finalUrl = verdict.next.toString();
             result.redirects = job.chain.hops();

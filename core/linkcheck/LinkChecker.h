@@ -42,10 +42,11 @@ struct LinkCheckResult
 {
     LinkTarget target;
     LinkStatus status = LinkStatus::Waiting;
-    int httpCode = 0;  // the last HTTP status code received, 0 when none
-    QString finalUrl;  // where the redirects led (empty without redirects)
-    QString detail;    // the network's reason for a failure, in its own words
-    int redirects = 0; // redirects followed
+    int httpCode = 0;     // the last HTTP status code received, 0 when none
+    QString finalUrl;     // where the redirects led (empty without redirects)
+    QString detail;       // the network's reason for a failure, in its own words
+    int redirects = 0;    // redirects followed
+    int redirectCode = 0; // the status code of the first redirect (301, 302, ...), 0 without one
     LinkStaleness staleness = LinkStaleness::Fresh;
 };
 
@@ -96,6 +97,8 @@ public:
 
     const std::vector<LinkCheckResult> &results() const { return m_results; }
     int doneCount() const { return m_done; }
+    // The rows the last cancel() left unchecked; 0 when the check ran to its end.
+    int cancelledCount() const { return m_cancelled; }
 
     // Follows the model's changes so results say when their item changed or went (staleness);
     // the model is only read. Call before or after start, with the model the targets came from.
@@ -150,6 +153,7 @@ private:
     std::deque<QString> m_readyHosts;
     int m_inFlight = 0;
     int m_done = 0;
+    int m_cancelled = 0;
     bool m_running = false;
     bool m_finishPosted = false;
 

@@ -258,6 +258,12 @@ private Q_SLOTS:
         QVERIFY2(r.status == status, qPrintable(linkStatusText(r.status) + QLatin1String(": ") + r.detail));
         QCOMPARE(r.httpCode, code);
         QCOMPARE(r.finalUrl, final);
+        // The first redirect's own code is kept apart from the last answer's.
+        if (final.isEmpty())
+            QCOMPARE(r.redirectCode, 0);
+        else
+            QVERIFY2(r.redirectCode >= 301 && r.redirectCode <= 308,
+                     qPrintable(QString::number(r.redirectCode)));
     }
 
     void refused()
@@ -638,6 +644,7 @@ private Q_SLOTS:
         QVERIFY(!checker.isRunning());
         for (const LinkCheckResult &r : checker.results())
             QCOMPARE(r.status, LinkStatus::NotChecked);
+        QCOMPARE(checker.cancelledCount(), 6);
         QTest::qWait(50);
         QCOMPARE(finished.count(), 1);
     }

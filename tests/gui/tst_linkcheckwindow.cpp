@@ -7,8 +7,10 @@
 #include "TestDialogs.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -115,7 +117,13 @@ private Q_SLOTS:
                  (QStringList{"Work / Lost", "Work / Lost / Below", "Work / Moved"}));
         QCOMPARE(column(view, LinkCheckTableModel::StatusColumn),
                  (QStringList{"Not found", "Not found", "Moved"}));
-        QCOMPARE(column(view, LinkCheckTableModel::CodeColumn), (QStringList{"404", "404", "200"}));
+        // A moved row shows the redirect's code apart from the final one.
+        QCOMPARE(column(view, LinkCheckTableModel::CodeColumn),
+                 (QStringList{"404", "404", QStringLiteral("301 \u2192 200")}));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Check Links - Whole Notebook"));
+        // Counted as the command line counts.
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("Summary"))->text(),
+                 QStringLiteral("5 items checked: 2 broken, 1 moved"));
         QCOMPARE(column(view, LinkCheckTableModel::FinalColumn).last(), url("/ok"));
 
         filter->setCurrentIndex(filter->findText(QStringLiteral("All")));
@@ -133,6 +141,7 @@ private Q_SLOTS:
     {
         auto window = runWindow(m_missing);
         QCOMPARE(window->checker().results().size(), size_t(2));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Check Links - Work / Lost"));
     }
 
     void actions()
@@ -173,6 +182,36 @@ private Q_SLOTS:
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
         QCOMPARE(selections.count(), 1);
         QCOMPARE(selections.at(0).at(0).value<NotebookNode *>(), m_model->nodeFromIndex(m_moved));
+
+        // Return on a row does what the double click does.
+        selectRowOf(view, QStringLiteral("Work / Lost"));
+        view->setCurrentIndex(view->selectionModel()->selectedRows().constFirst());
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(selections.count(), 2);
+        QCOMPARE(selections.at(1).at(0).value<NotebookNode *>(), m_model->nodeFromIndex(m_missing));
+    }
+
+    // Each letter of Alt reaches one control; the window fits a screen of 700 points across and
+    // opens within the available area.
+    void lettersAndSize()
+    {
+        auto window = runWindow();
+        QMap<QString, QStringList> letters;
+        for (const QLabel *label : window->findChildren<QLabel *>())
+            if (label->buddy())
+                letters[QKeySequence::mnemonic(label->text()).toString()] << label->text();
+        for (const QPushButton *button : window->findChildren<QPushButton *>())
+            if (!QKeySequence::mnemonic(button->text()).isEmpty())
+                letters[QKeySequence::mnemonic(button->text()).toString()] << button->text();
+        for (auto it = letters.cbegin(); it != letters.cend(); ++it)
+            QVERIFY2(it.value().size() == 1, qPrintable(it.value().join(QStringLiteral(", "))));
+        QVERIFY2(window->minimumSizeHint().width() <= 700,
+                 qPrintable(QString::number(window->minimumSizeHint().width())));
+        QVERIFY2(window->screen()->availableGeometry().contains(window->frameGeometry()),
+                 qPrintable(QStringLiteral("%1 x %2")
+                                .arg(window->frameGeometry().width())
+                                .arg(window->frameGeometry().height())));
     }
 
     // The window's own connections as the main window would make them, and stale rows afterwards.
@@ -223,12 +262,14 @@ private Q_SLOTS:
         auto *cancel = window.findChild<QPushButton *>(QStringLiteral("CancelButton"));
         QVERIFY(cancel->isEnabled());
         QVERIFY(window.isRunning());
-        // The window answers while the check runs.
-        QTest::qWait(100);
+        // The window answers while the check runs; only the silent item is left.
+        QTRY_COMPARE_WITH_TIMEOUT(window.checker().doneCount(), 5, 20000);
         QTest::mouseClick(cancel, Qt::LeftButton);
         QVERIFY(!window.isRunning());
         QVERIFY(!cancel->isEnabled());
         QCOMPARE(window.checker().results().back().status, LinkStatus::NotChecked);
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("Summary"))->text(),
+                 QStringLiteral("Cancelled, 1 item not checked: 2 broken, 1 moved"));
 
         // Closing the window ends a check under way.
         window.start();
