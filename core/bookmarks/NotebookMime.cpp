@@ -2,6 +2,7 @@
 // recursion) and the link formats of other programs, read through the bookmark import's scheme rules.
 #include "NotebookMime.h"
 
+#include "AddressKey.h"
 #include "BookmarkReading.h"
 #include "BookmarkSchemes.h"
 #include "ConnectAddress.h"
@@ -409,43 +410,6 @@ struct HtmlContextDeleter
     }
 };
 
-// A run of %XX escapes of bytes outside ASCII that make UTF-8 text, decoded: "Stra%C3%9Fe" is shown
-// and kept as the user would type it. ASCII escapes ("%20", "%2F") keep their meaning and stay.
-QString decodedAsTyped(const QString &href)
-{
-    if (!href.contains(u'%'))
-        return href;
-    const auto hex = [](QChar c) {
-        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-    };
-    QString out;
-    out.reserve(href.size());
-    qsizetype i = 0;
-    while (i < href.size()) {
-        QByteArray bytes;
-        qsizetype j = i;
-        while (j + 2 < href.size() && href.at(j) == u'%' && hex(href.at(j + 1)) && hex(href.at(j + 2))) {
-            const int byte = QStringView(href).mid(j + 1, 2).toInt(nullptr, 16);
-            if (byte < 0x80)
-                break;
-            bytes.append(char(byte));
-            j += 3;
-        }
-        if (bytes.isEmpty()) {
-            out.append(href.at(i++));
-            continue;
-        }
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString decoded = utf8.decode(bytes);
-        const bool clean = !utf8.hasError() && std::none_of(decoded.cbegin(), decoded.cend(), [](QChar c) {
-            return c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
-        });
-        out.append(clean ? decoded : href.mid(i, j - i));
-        i = j;
-    }
-    return out;
-}
-
 } // namespace
 
 std::vector<MimeLink> NotebookMime::parseHtml(const QByteArray &data)
@@ -501,7 +465,7 @@ std::optional<QStringList> NotebookMime::itemFor(const MimeLink &link, QString *
         title = withoutControls(titleFor(href));
     if (title.size() > MaxTitleLength)
         title.truncate(MaxTitleLength);
-    return QStringList{title, decodedAsTyped(kept.address), kept.kind, QStringLiteral(" ")};
+    return QStringList{title, addressAsTyped(kept.address), kept.kind, QStringLiteral(" ")};
 }
 
 bool NotebookMime::mayHoldNodes(const QMimeData *data)

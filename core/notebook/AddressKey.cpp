@@ -4,7 +4,10 @@
 #include "ConnectAddress.h"
 #include "NotebookNode.h"
 
+#include <QStringDecoder>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -208,4 +211,39 @@ QString addressKey(const NotebookNode &node)
 bool isPlainTextKey(const QString &key)
 {
     return key.startsWith(PlainMark);
+}
+
+QString addressAsTyped(const QString &href)
+{
+    if (!href.contains(u'%'))
+        return href;
+    const auto hex = [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    };
+    QString out;
+    out.reserve(href.size());
+    qsizetype i = 0;
+    while (i < href.size()) {
+        QByteArray bytes;
+        qsizetype j = i;
+        while (j + 2 < href.size() && href.at(j) == u'%' && hex(href.at(j + 1)) && hex(href.at(j + 2))) {
+            const int byte = QStringView(href).mid(j + 1, 2).toInt(nullptr, 16);
+            if (byte < 0x80)
+                break;
+            bytes.append(char(byte));
+            j += 3;
+        }
+        if (bytes.isEmpty()) {
+            out.append(href.at(i++));
+            continue;
+        }
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf8.decode(bytes);
+        const bool clean = !utf8.hasError() && std::none_of(decoded.cbegin(), decoded.cend(), [](QChar c) {
+            return c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
+        });
+        out.append(clean ? decoded : href.mid(i, j - i));
+        i = j;
+    }
+    return out;
 }

@@ -22,6 +22,11 @@ QString addressKey(const NotebookNode &node);
 // the address trimmed for a kind Connect does not know: the text to show for a group of items.
 QString addressAsOpened(const QString &address, const QString &kind);
 
+// The address with each run of %XX escapes of bytes outside ASCII that makes UTF-8 text decoded, as
+// the user would type it ("Stra%C3%9Fe" gives "Straße"); ASCII escapes ("%20", "%2F") keep their
+// meaning and stay, as do escapes of controls and of text that is not UTF-8.
+QString addressAsTyped(const QString &address);
+
 // The key of a scheme://authority address, always made by parsing it with QUrl: addressKey takes a
 // shortcut for addresses already in QUrl's form, and this is what the shortcut must agree with.
 QString urlAddressKey(const QString &target);

@@ -114,7 +114,7 @@ std::vector<DuplicateGroup> DuplicateIndex::groups() const
     for (const QString &key : m_duplicateKeys) {
         DuplicateGroup group{key, QString(), itemsWithKey(key)};
         const NotebookNode *first = group.items.front();
-        group.address = addressAsOpened(first->line(LineAddress), first->line(LineType));
+        group.address = addressAsTyped(addressAsOpened(first->line(LineAddress), first->line(LineType)));
         result.push_back(std::move(group));
     }
     std::sort(result.begin(), result.end(), [](const DuplicateGroup &a, const DuplicateGroup &b) {
@@ -130,27 +130,43 @@ QString DuplicateIndex::alsoFiledMessage(const NotebookNode *node) const
     const auto entry = m_entries.constFind(node);
     if (entry == m_entries.constEnd() || !m_duplicateKeys.contains(entry->key))
         return {};
-    // Only the first other place in tree order is named: no need to sort the whole bucket.
-    const Bucket &bucket = *m_buckets.constFind(entry->key);
-    const NotebookNode *first = nullptr;
-    std::vector<int> firstPath;
-    for (const NotebookNode *other : bucket) {
+    // The other places, each once, in tree order; several copies in one place are one place.
+    struct Place
+    {
+        const NotebookNode *parent;
+        const NotebookNode *first; // its first copy in tree order
+        std::vector<int> path;     // of that copy
+    };
+    std::vector<Place> places;
+    int others = 0;
+    for (const NotebookNode *other : *m_buckets.constFind(entry->key)) {
         if (other == node)
             continue;
+        ++others;
         std::vector<int> path = rowPath(other);
-        if (!first || path < firstPath) {
-            first = other;
-            firstPath = std::move(path);
+        const auto place = std::find_if(places.begin(), places.end(),
+                                        [other](const Place &p) { return p.parent == other->parentNode(); });
+        if (place == places.end()) {
+            places.push_back({other->parentNode(), other, std::move(path)});
+        } else if (path < place->path) {
+            place->first = other;
+            place->path = std::move(path);
         }
     }
-    const qsizetype more = qsizetype(bucket.size()) - 2;
-    QString message =
-        QCoreApplication::translate("DuplicateIndex", "Also filed under %1").arg(placeText(first));
-    if (more == 1)
-        message += QCoreApplication::translate("DuplicateIndex", " and 1 more place");
-    else if (more > 1)
-        message += QCoreApplication::translate("DuplicateIndex", " and %1 more places").arg(more);
-    return message;
+    std::sort(places.begin(), places.end(), [](const Place &a, const Place &b) { return a.path < b.path; });
+    const auto text = [](const Place &place) {
+        return placeText(place.first);
+    };
+    const auto translate = [](const char *source, int n = -1) {
+        return QCoreApplication::translate("DuplicateIndex", source, nullptr, n);
+    };
+    if (places.size() == 1)
+        return others == 1 ? translate("Also filed under %1").arg(text(places.front()))
+                           : translate("Also filed %n times under %1", others).arg(text(places.front()));
+    if (places.size() == 2)
+        return translate("Also filed under %1 and %2").arg(text(places[0]), text(places[1]));
+    return translate("Also filed under %1, %2 and %n more places", int(places.size()) - 2)
+        .arg(text(places[0]), text(places[1]));
 }
 
 QStringList DuplicateIndex::placeOf(const NotebookNode *node)

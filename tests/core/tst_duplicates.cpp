@@ -288,35 +288,54 @@ private Q_SLOTS:
 
     void alsoFiledMessage_data()
     {
-        QTest::addColumn<int>("copies");
+        QTest::addColumn<QStringList>("copies"); // where each copy is filed
         QTest::addColumn<QString>("message");
-        QTest::newRow("alone") << 0 << QString();
-        QTest::newRow("one other") << 1 << QStringLiteral("Also filed under Reading \u203a Rust");
-        QTest::newRow("two others") << 2
-                                    << QStringLiteral(
-                                           "Also filed under Reading \u203a Rust and 1 more place");
-        QTest::newRow("four others") << 4
-                                     << QStringLiteral(
-                                            "Also filed under Reading \u203a Rust and 3 more places");
+        QTest::newRow("alone") << QStringList{} << QString();
+        QTest::newRow("one other") << QStringList{"rust"}
+                                   << QStringLiteral("Also filed under Reading \u203a Rust");
+        // Copies in one place are that place once, however many.
+        QTest::newRow("twice in one place")
+            << QStringList{"rust", "rust"} << QStringLiteral("Also filed 2 times under Reading \u203a Rust");
+        QTest::newRow("two places") << QStringList{"later", "rust", "later"}
+                                    << QStringLiteral("Also filed under Reading \u203a Rust and Later");
+        QTest::newRow("four places")
+            << QStringList{"later", "rust", "reading", "work"}
+            << QStringLiteral("Also filed under Reading \u203a Rust, Reading and 2 more places");
     }
     void alsoFiledMessage()
     {
-        QFETCH(int, copies);
+        QFETCH(QStringList, copies);
         QFETCH(QString, message);
         NotebookModel model;
         const QModelIndex later = model.addModel(QStringLiteral("Later"));
+        const QModelIndex work = model.addModel(QStringLiteral("Work"));
         const QModelIndex reading = model.addModel(QStringLiteral("Reading"));
         const QModelIndex rust =
             addItem(model, reading, QStringLiteral("Rust"), QStringLiteral("rust-lang.org"));
         const QModelIndex edited =
             addItem(model, later, QStringLiteral("New"), QStringLiteral("example.org/x"));
-        // The first other place in tree order is named, whatever order the copies were made in.
-        for (int i = copies - 1; i >= 0; --i)
-            addItem(model, i == 0 ? rust : later, QStringLiteral("Copy"),
+        const QHash<QString, QModelIndex> places{
+            {"later", later}, {"work", work}, {"reading", reading}, {"rust", rust}};
+        // The places in tree order, whatever order the copies were made in.
+        for (const QString &place : copies)
+            addItem(model, places.value(place), QStringLiteral("Copy"),
                     QStringLiteral("http://EXAMPLE.org/x"));
         model.moveNodeTo(reading, {}, 0);
         DuplicateIndex index(&model);
         QCOMPARE(index.alsoFiledMessage(node(model, edited)), message);
+    }
+
+    // A group's address is shown as the user types it, as its items are.
+    void groupAddressIsDecoded()
+    {
+        NotebookModel model;
+        const QModelIndex m = model.addModel(QStringLiteral("M"));
+        addItem(model, m, QStringLiteral("a"), QStringLiteral("de.example.org/wiki/Stra%C3%9Fe%20Nord"));
+        addItem(model, m, QStringLiteral("b"), QStringLiteral("de.example.org/wiki/Stra\u00dfe%20Nord"));
+        DuplicateIndex index(&model);
+        const std::vector<DuplicateGroup> groups = index.groups();
+        QCOMPARE(groups.size(), size_t(1));
+        QCOMPARE(groups.front().address, QStringLiteral("http://de.example.org/wiki/Stra\u00dfe%20Nord"));
     }
 
     // Every road by which the model changes, each checked against an index built afresh.
