@@ -2,6 +2,7 @@
 #include "ImportTree.h"
 
 #include "BookmarkReading.h"
+#include "BookmarkSchemes.h"
 
 ImportTree::ImportTree(BookmarkImport &result, const QString &title)
     : m_result(result)
@@ -31,28 +32,28 @@ ImportPlace ImportTree::addFolder(ImportPlace parent, const QString &text)
 }
 
 std::optional<QStringList> ImportTree::item(const QString &text, const QString &href,
-                                            const QStringList &comments)
+                                            const QStringList &comments, const RecordedLink &recorded)
 {
-    QString scheme;
-    std::optional<QStringList> list = BookmarkFile::itemForHref(text, replaceControls(href), &scheme);
-    if (!list) {
-        ++m_result.skipped[scheme];
+    const BookmarkLink link =
+        BookmarkSchemes::linkFor(replaceControls(href), recorded.kind, recorded.guessedScheme);
+    if (!link.kept) {
+        ++m_result.skipped[link.scheme];
         return std::nullopt;
     }
-    if (!comments.isEmpty()) {
-        list->removeLast();
-        for (const QString &line : comments)
-            list->append(replaceControls(line));
-    }
+    QStringList list{recorded.title ? replaceControls(*recorded.title) : text, link.address, link.kind};
+    if (comments.isEmpty())
+        list << QStringLiteral(" ");
+    for (const QString &line : comments)
+        list.append(replaceControls(line));
     ++m_result.links;
     return list;
 }
 
 NotebookNode *ImportTree::addLink(ImportPlace parent, const QString &text, const QString &href,
-                                  const QStringList &comments)
+                                  const QStringList &comments, const RecordedLink &recorded)
 {
     const QString shown = title(text);
-    std::optional<QStringList> list = item(shown, href, comments);
+    std::optional<QStringList> list = item(shown, href, comments, recorded);
     if (!list)
         return nullptr;
     return parent.node->appendChild(
@@ -60,11 +61,11 @@ NotebookNode *ImportTree::addLink(ImportPlace parent, const QString &text, const
 }
 
 bool ImportTree::setFolderLink(ImportPlace folder, const QString &text, const QString &href,
-                               const QStringList &comments)
+                               const QStringList &comments, const RecordedLink &recorded)
 {
     if (folder.depth == 0 || folder.node->childCount() > 0 || folder.node->hasDetailList())
         return false;
-    std::optional<QStringList> list = item(title(text), href, comments);
+    std::optional<QStringList> list = item(title(text), href, comments, recorded);
     if (list)
         folder.node->setDetailList(std::move(list));
     return true;

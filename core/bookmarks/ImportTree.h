@@ -4,6 +4,15 @@
 
 #include "BookmarkFile.h"
 
+// What an export wrote beside a link so that it comes back as the item it was: its kind, its own title
+// (line 0, where the tree showed another text) and whether "http://" was put in front of it.
+struct RecordedLink
+{
+    std::optional<QString> kind;
+    std::optional<QString> title;
+    bool guessedScheme = false;
+};
+
 // A folder of the model being built and its level (0 for the model itself).
 struct ImportPlace
 {
@@ -25,17 +34,18 @@ public:
     // A new link at the end of parent, with comments as its comment lines; nullptr (counted in
     // skipped) when the scheme rules leave the address out.
     NotebookNode *addLink(ImportPlace parent, const QString &title, const QString &href,
-                          const QStringList &comments = {});
+                          const QStringList &comments = {}, const RecordedLink &recorded = {});
     // Gives a folder of its own making the link's detail list instead, when it is still empty.
     bool setFolderLink(ImportPlace folder, const QString &title, const QString &href,
-                       const QStringList &comments = {});
+                       const QStringList &comments = {}, const RecordedLink &recorded = {});
 
     // A title as the tree shows it: text spread over several lines becomes one line. Here and in
     // addresses and comments, control characters become U+FFFD (replaceControls).
     static QString title(const QString &text);
 
 private:
-    std::optional<QStringList> item(const QString &title, const QString &href, const QStringList &comments);
+    std::optional<QStringList> item(const QString &title, const QString &href, const QStringList &comments,
+                                    const RecordedLink &recorded);
 
     BookmarkImport &m_result;
 };

@@ -3,6 +3,7 @@
 #include "Xbel.h"
 
 #include "BookmarkReading.h"
+#include "BookmarkSchemes.h"
 #include "ImportTree.h"
 
 #include <QBuffer>
@@ -20,11 +21,15 @@ namespace {
 
 // Marks the bookmark that an exported folder holds first as the folder's own address.
 constexpr char FolderLinkOwner[] = "linquary-folder-link";
+// What else a bookmark needs to come back as the item it was (other readers skip a metadata element
+// they do not own): <kind>, <title> (the item's own title) and <guessed-scheme/>, as the bookmark
+// file's LINQUARY_KIND, LINQUARY_TITLE and LINQUARY_GUESSED_SCHEME.
+constexpr char ItemOwner[] = "linquary";
 
 // One open element of the file.
 struct Frame
 {
-    enum class Kind { Xbel, Folder, Bookmark, Info, Other };
+    enum class Kind { Xbel, Folder, Bookmark, Info, Metadata, Other };
     Kind kind = Kind::Other;
     ImportPlace place;    // the folder the element's entries go into
     bool created = false; // a folder of its own was made (not flattened)
@@ -32,6 +37,7 @@ struct Frame
     QString desc;
     QString href;
     bool folderLink = false;
+    RecordedLink recorded;
 };
 
 QStringList descLines(QString text)
@@ -152,8 +158,24 @@ BookmarkImport Xbel::importData(const QByteArray &data, const QString &fileName,
                 if (name == u"info")
                     frame.kind = Frame::Kind::Info;
             } else if (parent->kind == Frame::Kind::Info && name == u"metadata") {
-                if (xml.attributes().value(QLatin1String("owner")) == QLatin1String(FolderLinkOwner))
+                const QStringView owner = xml.attributes().value(QLatin1String("owner"));
+                if (owner == QLatin1String(FolderLinkOwner))
                     open[open.size() - 2].folderLink = true;
+                else if (owner == QLatin1String(ItemOwner))
+                    frame.kind = Frame::Kind::Metadata;
+            } else if (parent->kind == Frame::Kind::Metadata) {
+                // open: ..., the bookmark, its <info>, this <metadata>.
+                RecordedLink &recorded = open[open.size() - 3].recorded;
+                if (name == u"kind" || name == u"title" || name == u"guessed-scheme") {
+                    const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                    if (name == u"kind")
+                        recorded.kind = text;
+                    else if (name == u"title")
+                        recorded.title = text;
+                    else
+                        recorded.guessedScheme = true;
+                    continue;
+                }
             }
             open.push_back(std::move(frame));
         } else if (token == QXmlStreamReader::EndElement) {
@@ -166,9 +188,9 @@ BookmarkImport Xbel::importData(const QByteArray &data, const QString &fileName,
             const Frame &folder = open.back();
             const QStringList comments = descLines(frame.desc);
             if (frame.folderLink && folder.created &&
-                tree.setFolderLink(folder.place, frame.title, frame.href, comments))
+                tree.setFolderLink(folder.place, frame.title, frame.href, comments, frame.recorded))
                 continue;
-            tree.addLink(frame.place, frame.title, frame.href, comments);
+            tree.addLink(frame.place, frame.title, frame.href, comments, frame.recorded);
         }
     }
     if (xml.hasError()) {
@@ -217,21 +239,34 @@ QByteArray Xbel::exportData(const NotebookNode &root, const QString &title, Book
         return node->hasDetailList() && !node->detailList()->isEmpty();
     };
     auto writeLink = [&](const NotebookNode *node, const QString &text, bool folderLink) {
-        bool known = false;
-        const QString href = BookmarkFile::hrefFor(node->line(LineType), node->line(LineAddress), &known);
-        if (!known)
+        const BookmarkHref href = BookmarkSchemes::hrefFor(node->line(LineType), node->line(LineAddress));
+        if (!href.knownKind)
             ++counts.otherKinds;
         ++counts.links;
         xml.writeStartElement(QStringLiteral("bookmark"));
-        xml.writeAttribute(QStringLiteral("href"), xmlText(href));
+        xml.writeAttribute(QStringLiteral("href"), xmlText(href.href));
         xml.writeTextElement(QStringLiteral("title"), xmlText(text));
         const QStringList comments = node->detailList()->mid(LineFirstComment);
         if (!comments.isEmpty() && comments != QStringList{QStringLiteral(" ")})
             xml.writeTextElement(QStringLiteral("desc"), xmlText(comments.join(u'\n')));
-        if (folderLink) {
+        const bool ownTitle = node->line(LineTitle) != text;
+        if (folderLink || href.kind || href.guessedScheme || ownTitle) {
             xml.writeStartElement(QStringLiteral("info"));
-            xml.writeEmptyElement(QStringLiteral("metadata"));
-            xml.writeAttribute(QStringLiteral("owner"), QLatin1String(FolderLinkOwner));
+            if (folderLink) {
+                xml.writeEmptyElement(QStringLiteral("metadata"));
+                xml.writeAttribute(QStringLiteral("owner"), QLatin1String(FolderLinkOwner));
+            }
+            if (href.kind || href.guessedScheme || ownTitle) {
+                xml.writeStartElement(QStringLiteral("metadata"));
+                xml.writeAttribute(QStringLiteral("owner"), QLatin1String(ItemOwner));
+                if (href.kind)
+                    xml.writeTextElement(QStringLiteral("kind"), xmlText(*href.kind));
+                if (ownTitle)
+                    xml.writeTextElement(QStringLiteral("title"), xmlText(node->line(LineTitle)));
+                if (href.guessedScheme)
+                    xml.writeEmptyElement(QStringLiteral("guessed-scheme"));
+                xml.writeEndElement();
+            }
             xml.writeEndElement();
         }
         xml.writeEndElement();

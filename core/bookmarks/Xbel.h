@@ -14,7 +14,9 @@ public:
                                      const BookmarkCancel *cancel = nullptr);
 
     // The notebook below root as XBEL: models and items with children as folders, the other items as
-    // bookmarks, comment lines as descriptions. title is the file's title.
+    // bookmarks, comment lines as descriptions. An item's kind, its own title and a guessed scheme,
+    // where the bookmark alone would bring it back otherwise, go into a metadata element of
+    // Linquary's, which the import reads back and other readers skip. title is the file's title.
     static QByteArray exportData(const NotebookNode &root, const QString &title,
                                  BookmarkExport *stats = nullptr);
     // Writes exportData to path atomically: on failure the file at path is untouched.

@@ -420,6 +420,27 @@ private Q_SLOTS:
             "      Grandchild «Grandchild» [g.example] (Email) {x}",
             "  After «After» [after.example] (Http) { }",
         };
+        QTest::newRow("renamed items keep their title line") << QStringList{
+            "Renamed /",
+            "  Shown name «Its own title» [r.example] (Http) {note}",
+            "  Folder «Folder» [f.example] (Http) { }",
+            "  Parent «Parent's own title» [p.example] (Http) { }",
+            "    Child shown «Child's own» [c.example] (Ftp) { }",
+        };
+        QTest::newRow("kinds Connect does not know, and addresses that name another scheme") << QStringList{
+            "Other kinds /",
+            "  Group «Group» [news:comp.lang.c] (News) { }",
+            "  Shell «Shell» [ssh://host.example] (Ssh) { }",
+            "  Chat «Chat» [irc://irc.example/chan] (Irc) { }",
+            "  No scheme «No scheme» [irc.example/chan] (Irc) {a comment}",
+            "  Port «Port» [example.org:8080/x] (Web) { }",
+            "  No kind «No kind» [example.org] () { }",
+            "  Local «Local» [file:///home/user/notes.txt] (File) { }",
+            "  Secure «Secure» [https://secure.example/] (Http) { }",
+            "  Twice «Twice» [http://https://x.example/] (Http) { }",
+            "  Mail as web «Mail as web» [mailto:a@b.example] (Http) { }",
+            "  Own title «Its <own> & title» [t.example] (Irc) { }",
+        };
         QTest::newRow("empty folders, empty models, empty address") << QStringList{
             "Empty model /",
             "Other /",
