@@ -98,6 +98,7 @@ public Q_SLOTS:
     void RestoreBackup1Click();
     void Find1Click();
     void CheckLinks1Click();
+    void CheckLinksBelow1Click();
     void FindDuplicates1Click();
     void Cut1Click();
     void Copy1Click();

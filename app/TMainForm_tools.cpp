@@ -15,6 +15,12 @@ void TMainForm::createTools()
 
 void TMainForm::CheckLinks1Click()
 {
+    // The whole notebook, whatever is selected (Open selects the first model).
+    m_tools->checkLinks(QModelIndex());
+}
+
+void TMainForm::CheckLinksBelow1Click()
+{
     // The selected node's subtree, or the whole notebook when nothing is selected.
     m_tools->checkLinks(selectedIndex());
 }

@@ -121,8 +121,9 @@ private Q_SLOTS:
             QVERIFY(amp >= 0);
             mnemonics.insert(action->text().at(amp + 1).toLower());
         }
-        QCOMPARE(names, (QStringList{"CheckLinks1", "FindDuplicates1"}));
-        QCOMPARE(texts, (QStringList{"Check &Links...", "Find &Duplicates..."}));
+        QCOMPARE(names, (QStringList{"CheckLinks1", "CheckLinksBelow1", "FindDuplicates1"}));
+        QCOMPARE(texts, (QStringList{"Check &Links...", "Check Links &Below the Selection...",
+                                     "Find &Duplicates..."}));
         QCOMPARE(mnemonics.size(), texts.size());
     }
 
@@ -140,7 +141,7 @@ private Q_SLOTS:
         add(home, QStringLiteral("Fine"), address("/ok"));
         f.form->selectIndex(f.find(QStringLiteral("Work")));
 
-        f.trigger("CheckLinks1");
+        f.trigger("CheckLinksBelow1");
         LinkCheckWindow *window = LinkCheckWindow::existing(f.notebook());
         QVERIFY(window);
         QVERIFY(window->isVisible());
@@ -178,11 +179,17 @@ private Q_SLOTS:
         Q_EMIT window->selectNodeRequested(f.notebook()->nodeFromIndex(missing));
         QCOMPARE(f.form->selectedIndex(), missing);
 
-        // Without a selection the same window checks the whole notebook.
-        f.form->selectIndex({});
+        // Check Links takes the whole notebook whatever is selected, in the same window.
+        f.form->selectIndex(f.find(QStringLiteral("Work")));
         f.trigger("CheckLinks1");
         QCOMPARE(LinkCheckWindow::existing(f.notebook()), window);
-        QCOMPARE(window->windowTitle(), QStringLiteral("Check Links"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Check Links - Whole Notebook"));
+        QVERIFY(!window->isRunning() || finished.wait(20000));
+        QCOMPARE(window->checker().results().size(), size_t(4));
+
+        // Below the selection without one: the whole notebook too.
+        f.form->selectIndex({});
+        f.trigger("CheckLinksBelow1");
         QVERIFY(!window->isRunning() || finished.wait(20000));
         QCOMPARE(window->checker().results().size(), size_t(4));
     }
