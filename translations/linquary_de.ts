@@ -78,6 +78,18 @@ Soll die Datei ersetzt werden?</translation>
         <source>&amp;No</source>
         <translation>&amp;Nein</translation>
     </message>
+    <message>
+        <source>Importing bookmarks from %1...</source>
+        <translation>Lesezeichen werden aus %1 importiert...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Cancelling the import...</source>
+        <translation>Der Import wird abgebrochen...</translation>
+    </message>
 </context>
 <context>
     <name>BookmarkFile</name>
@@ -139,6 +151,25 @@ Nicht importiert: %1 (%2).</translation>
     <message>
         <source>folders were</source>
         <translation>Ordner waren</translation>
+    </message>
+</context>
+<context>
+    <name>BookmarkReading</name>
+    <message>
+        <source>it is a pipe, not a file</source>
+        <translation>sie ist eine Pipe, keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>it is a device, not a file</source>
+        <translation>sie ist ein Gerät, keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>it is a socket, not a file</source>
+        <translation>sie ist ein Socket, keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>sie ist keine reguläre Datei</translation>
     </message>
 </context>
 <context>
@@ -221,20 +252,24 @@ Nicht importiert: %1 (%2).</translation>
         <source>Nothing to paste: %1</source>
         <translation>Nichts einzufügen: %1</translation>
     </message>
+    <message>
+        <source>Nothing to paste: the program that holds the clipboard does not answer</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DuplicateIndex</name>
     <message>
         <source>Also filed under %1</source>
-        <translation>Auch abgelegt unter %1</translation>
+        <translation type="vanished">Auch abgelegt unter %1</translation>
     </message>
     <message>
         <source> and 1 more place</source>
-        <translation> und an 1 weiteren Stelle</translation>
+        <translation type="vanished"> und an 1 weiteren Stelle</translation>
     </message>
     <message>
         <source> and %1 more places</source>
-        <translation> und an %1 weiteren Stellen</translation>
+        <translation type="vanished"> und an %1 weiteren Stellen</translation>
     </message>
 </context>
 <context>
@@ -294,6 +329,21 @@ Nicht importiert: %1 (%2).</translation>
     <message>
         <source>%1 addresses</source>
         <translation>%1 Adressen</translation>
+    </message>
+</context>
+<context>
+    <name>EmptyTreeInvitation</name>
+    <message>
+        <source>Open the last notebook at start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This notebook is empty. Start with:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recent notebooks:</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -393,35 +443,35 @@ Nicht importiert: %1 (%2).</translation>
     </message>
     <message>
         <source>it holds a view (%1), which Firefox&apos;s databases do not</source>
-        <translation type="unfinished"></translation>
+        <translation>sie enthält eine Sicht (%1), die Firefox-Datenbanken nicht enthalten</translation>
     </message>
     <message>
         <source>it holds a trigger (%1), which Firefox&apos;s databases do not</source>
-        <translation type="unfinished"></translation>
+        <translation>sie enthält einen Trigger (%1), den Firefox-Datenbanken nicht enthalten</translation>
     </message>
     <message>
         <source>it has no table %1</source>
-        <translation type="unfinished"></translation>
+        <translation>sie hat keine Tabelle %1</translation>
     </message>
     <message>
         <source>its %1 is a virtual table, not a table of rows</source>
-        <translation type="unfinished"></translation>
+        <translation>ihre %1 ist eine virtuelle Tabelle, keine Tabelle mit Zeilen</translation>
     </message>
     <message>
         <source>its column %1.%2 is computed, not stored</source>
-        <translation type="unfinished"></translation>
+        <translation>ihre Spalte %1.%2 wird berechnet, nicht gespeichert</translation>
     </message>
     <message>
         <source>its table %1 has no column %2</source>
-        <translation type="unfinished"></translation>
+        <translation>ihrer Tabelle %1 fehlt die Spalte %2</translation>
     </message>
     <message>
         <source>it holds more than %1 rows</source>
-        <translation type="unfinished"></translation>
+        <translation>sie enthält mehr als %1 Zeilen</translation>
     </message>
     <message>
         <source>reading it took more than %1 seconds</source>
-        <translation type="unfinished"></translation>
+        <translation>das Lesen dauerte mehr als %1 Sekunden</translation>
     </message>
 </context>
 <context>
@@ -502,7 +552,7 @@ Nicht importiert: %1 (%2).</translation>
     </message>
     <message>
         <source>&amp;Show:</source>
-        <translation>&amp;Zeigen:</translation>
+        <translation type="vanished">&amp;Zeigen:</translation>
     </message>
     <message>
         <source>%v of %m</source>
@@ -546,19 +596,19 @@ Nicht importiert: %1 (%2).</translation>
     </message>
     <message>
         <source>1 problem</source>
-        <translation>1 Problem</translation>
+        <translation type="vanished">1 Problem</translation>
     </message>
     <message>
         <source>%1 problems</source>
-        <translation>%1 Probleme</translation>
+        <translation type="vanished">%1 Probleme</translation>
     </message>
     <message>
         <source>Checked %1 of %2 items: %3</source>
-        <translation>%1 von %2 Einträgen geprüft: %3</translation>
+        <translation type="vanished">%1 von %2 Einträgen geprüft: %3</translation>
     </message>
     <message>
         <source>%1 items checked: %2</source>
-        <translation>%1 Einträge geprüft: %2</translation>
+        <translation type="vanished">%1 Einträge geprüft: %2</translation>
     </message>
     <message>
         <source>Save Report</source>
@@ -567,6 +617,60 @@ Nicht importiert: %1 (%2).</translation>
     <message>
         <source>CSV files (*.csv);;JSON files (*.json)</source>
         <translation>CSV-Dateien (*.csv);;JSON-Dateien (*.json)</translation>
+    </message>
+    <message>
+        <source>S&amp;how:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check Links - Whole Notebook</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 broken, %2 moved</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>Checked %1 of %n item: %2</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Checked %1 of %n items: %2</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Cancelled, %n item not checked: %1</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Cancelled, %n items not checked: %1</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n item checked: %1</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n items checked: %1</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1210,6 +1314,10 @@ Item</source>
     <message>
         <source>Copy Addre&amp;ss</source>
         <translation>Ad&amp;resse kopieren</translation>
+    </message>
+    <message>
+        <source>Check Links &amp;Below the Selection...</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
