@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QSettings>
 
 #include <algorithm>
@@ -165,10 +166,22 @@ QList<BookmarkSource> BrowserProfiles::find(const QString &home, const QString &
 {
     const QString config = configHome.isEmpty() ? home + QStringLiteral("/.config") : configHome;
     QList<BookmarkSource> sources;
+    // A place may be a link to another (~/.mozilla/firefox to ~/.config/mozilla/firefox): each file once.
+    QSet<QString> seen;
+    const auto firstTime = [&seen](const QString &file) {
+        const QFileInfo info(file);
+        if (!info.isFile())
+            return false;
+        const QString canonical = info.canonicalFilePath();
+        if (seen.contains(canonical))
+            return false;
+        seen.insert(canonical);
+        return true;
+    };
     for (const Place &place : FirefoxPlaces) {
         for (const FirefoxProfile &profile : firefoxProfiles(baseOf(place, home, config))) {
             const QString places = profile.folder + QStringLiteral("/places.sqlite");
-            if (QFileInfo(places).isFile())
+            if (firstTime(places))
                 sources.append({BookmarkSource::Kind::Firefox, places, QString(place.browser), profile.name});
         }
     }
@@ -188,7 +201,7 @@ QList<BookmarkSource> BrowserProfiles::find(const QString &home, const QString &
         const QJsonObject names = chromiumNames(base);
         for (const QString &folder : folders) {
             const QString bookmarks = base + u'/' + folder + QStringLiteral("/Bookmarks");
-            if (QFileInfo(bookmarks).isFile())
+            if (firstTime(bookmarks))
                 sources.append({BookmarkSource::Kind::Chromium, bookmarks, QString(place.browser),
                                 chromiumName(names, folder)});
         }
