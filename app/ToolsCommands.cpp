@@ -7,6 +7,7 @@
 #include "NotebookDocument.h"
 #include "TMainForm.h"
 
+#include <QAction>
 #include <QTreeView>
 #include <QUrl>
 
@@ -43,6 +44,13 @@ void ToolsCommands::checkLinks(const QModelIndex &root)
         connect(window, &LinkCheckWindow::selectNodeRequested, this, &ToolsCommands::showNode);
         connect(window, &LinkCheckWindow::useNewAddressRequested, this, &ToolsCommands::useNewAddresses);
         connect(window, &LinkCheckWindow::deleteItemsRequested, this, &ToolsCommands::deleteItems);
+        // Undo and Redo reach the notebook from the results too: the main window's own actions, so
+        // their keys and state are the same.
+        for (const char *name : {"Undo1", "Redo1"})
+            if (QAction *action = m_window->findChild<QAction *>(QLatin1String(name)))
+                window->addAction(action);
+        // Another notebook in the window (New, Open, a reload): these results are of the old one.
+        connect(m_document->model(), &QAbstractItemModel::modelReset, window, &QDialog::reject);
     }
     if (!window->isRunning()) {
         window->setRoot(root);

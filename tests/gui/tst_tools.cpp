@@ -161,7 +161,10 @@ private Q_SLOTS:
         QCOMPARE(lines(QStringLiteral("Work/Moved")), (QStringList{"Moved", address("/ok"), "Http"}));
         QCOMPARE(lines(QStringLiteral("Work/Own kind")),
                  (QStringList{"Own kind", QStringLiteral("http://") + address("/ok"), "Web"}));
-        history()->undo();
+        // Ctrl+Z in the results window undoes in the notebook.
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(lines(QStringLiteral("Work/Moved")), (QStringList{"Moved", address("/moved"), "Http"}));
         QCOMPARE(lines(QStringLiteral("Work/Own kind")),
                  (QStringList{"Own kind", QStringLiteral("http://") + address("/moved-too"), "Web"}));
@@ -192,6 +195,11 @@ private Q_SLOTS:
         f.trigger("CheckLinksBelow1");
         QVERIFY(!window->isRunning() || finished.wait(20000));
         QCOMPARE(window->checker().results().size(), size_t(4));
+
+        // A new notebook closes the results of the old one.
+        f.form->document()->setModified(false);
+        f.trigger("NewItem");
+        QVERIFY(!window->isVisible());
     }
 
     // Keep This, Delete Others and Delete Items: one step each; the window follows the tree.
