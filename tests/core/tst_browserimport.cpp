@@ -674,6 +674,22 @@ private Q_SLOTS:
         QCOMPARE(BookmarkSources::detect(named), BookmarkFormat::Unknown);
     }
 
+    // Told by content, a source none of the formats recognise still gets the reader's own reason
+    // when it could not be read at all: here too large (a sparse file), not "none of the formats".
+    void anySourceKeepsTheReadersReason()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("huge"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(BookmarkFile::MaxFileSize + 1));
+        file.close();
+        const BookmarkImport result = BookmarkSources::importAny(path);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.error.kind, BookmarkErrorKind::TooLarge);
+        QCOMPARE(result.error.fileName, path);
+    }
+
     // A places.sqlite is read only when the tables read are plain tables of their columns; anything
     // that would run the file's own code is refused before a row is read.
     void firefoxSchemaRefused_data()
