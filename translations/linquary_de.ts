@@ -261,7 +261,7 @@ Nicht importiert: %1 (%2).</translation>
     <name>DuplicateIndex</name>
     <message>
         <source>Also filed under %1</source>
-        <translation type="vanished">Auch abgelegt unter %1</translation>
+        <translation>Auch abgelegt unter %1</translation>
     </message>
     <message>
         <source> and 1 more place</source>
@@ -270,6 +270,17 @@ Nicht importiert: %1 (%2).</translation>
     <message>
         <source> and %1 more places</source>
         <translation type="vanished"> und an %1 weiteren Stellen</translation>
+    </message>
+    <message numerus="yes">
+        <source>Also filed %n times under %1</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Also filed under %1 and %2</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -551,10 +562,6 @@ Nicht importiert: %1 (%2).</translation>
         <translation>Nur Probleme</translation>
     </message>
     <message>
-        <source>&amp;Show:</source>
-        <translation type="vanished">&amp;Zeigen:</translation>
-    </message>
-    <message>
         <source>%v of %m</source>
         <translation>%v von %m</translation>
     </message>
@@ -595,22 +602,6 @@ Nicht importiert: %1 (%2).</translation>
         <translation>&amp;Erneut prüfen</translation>
     </message>
     <message>
-        <source>1 problem</source>
-        <translation type="vanished">1 Problem</translation>
-    </message>
-    <message>
-        <source>%1 problems</source>
-        <translation type="vanished">%1 Probleme</translation>
-    </message>
-    <message>
-        <source>Checked %1 of %2 items: %3</source>
-        <translation type="vanished">%1 von %2 Einträgen geprüft: %3</translation>
-    </message>
-    <message>
-        <source>%1 items checked: %2</source>
-        <translation type="vanished">%1 Einträge geprüft: %2</translation>
-    </message>
-    <message>
         <source>Save Report</source>
         <translation>Bericht speichern</translation>
     </message>
@@ -620,56 +611,56 @@ Nicht importiert: %1 (%2).</translation>
     </message>
     <message>
         <source>S&amp;how:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Zeigen:</translation>
     </message>
     <message>
         <source>Check Links - Whole Notebook</source>
-        <translation type="unfinished"></translation>
+        <translation>Links prüfen - ganzes Notizbuch</translation>
     </message>
     <message>
         <source>%1 broken, %2 moved</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 defekt, %2 verschoben</translation>
     </message>
     <message numerus="yes">
         <source>Checked %1 of %n item: %2</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%1 von %n Eintrag geprüft: %2</numerusform>
+            <numerusform>%1 von %n Einträgen geprüft: %2</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>Checked %1 of %n items: %2</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%1 von %n Eintrag geprüft: %2</numerusform>
+            <numerusform>%1 von %n Einträgen geprüft: %2</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>Cancelled, %n item not checked: %1</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Abgebrochen, %n Eintrag nicht geprüft: %1</numerusform>
+            <numerusform>Abgebrochen, %n Einträge nicht geprüft: %1</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>Cancelled, %n items not checked: %1</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Abgebrochen, %n Eintrag nicht geprüft: %1</numerusform>
+            <numerusform>Abgebrochen, %n Einträge nicht geprüft: %1</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n item checked: %1</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n Eintrag geprüft: %1</numerusform>
+            <numerusform>%n Einträge geprüft: %1</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n items checked: %1</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n Eintrag geprüft: %1</numerusform>
+            <numerusform>%n Einträge geprüft: %1</numerusform>
         </translation>
     </message>
 </context>
@@ -949,6 +940,85 @@ Es wurde nichts importiert.</translation>
     </message>
 </context>
 <context>
+    <name>NotebookIO</name>
+    <message>
+        <source>the file does not exist</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file is not a compound file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file has no &quot;MODELS&quot; stream, so it is not a notebook</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 could not be read: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 could not be read: the file is damaged</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is damaged: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is missing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1; 1 more model could not be read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1; %2 more models could not be read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the &quot;MODELS&quot; stream counts %1 models, more than the file can hold</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>there is not enough memory to read all of the notebook</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>item %1 of &quot;%2&quot; (%3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the lines of item &quot;%1&quot; (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the &quot;MODELS&quot; stream</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>model %1 (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it counts %1 models</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it counts %1 children</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it counts %1 lines</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it counts %1 lines, more than its remaining %2 bytes can hold</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>RecoveryCommands</name>
     <message>
         <source>Restore Backup</source>
@@ -994,6 +1064,10 @@ Es wurde nichts importiert.</translation>
         <source>&amp;No</source>
         <translation>&amp;Nein</translation>
     </message>
+    <message>
+        <source>There are no unsaved changes to recover: every notebook was saved or closed in order, or is open in a window.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>RecoveryStore</name>
@@ -1013,6 +1087,22 @@ Es wurde nichts importiert.</translation>
     <message>
         <source>the folder %1 could not be made</source>
         <translation>der Ordner %1 konnte nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>%1 has changed since these edits were made.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 has been removed or renamed since these edits were made.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It cannot be told whether %1 has changed since these edits were made.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recover opens them as a notebook without a file name: Save asks where to put them, so that the file is not replaced unasked.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -1317,6 +1407,101 @@ Item</source>
     </message>
     <message>
         <source>Check Links &amp;Below the Selection...</source>
+        <translation>Links &amp;unterhalb der Auswahl prüfen...</translation>
+    </message>
+    <message>
+        <source>File Menu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit Menu</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TStructuredStorage</name>
+    <message>
+        <source>The operation succeeded.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The end of the data was reached.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The operation is not possible here.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file or element does not exist.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The folder does not exist.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Access is denied.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The element is not open.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is not enough memory.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No element was given.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file could not be written.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file could not be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file is in use by another program.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file could not be locked.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file is not a compound file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>An argument is not valid.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is not enough space on the disk.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The name is not valid: at most 31 characters, without / \ : or !.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The access mode is not supported.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file has been closed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file is damaged.</source>
+        <translation type="unfinished">Die Datei ist beschädigt.</translation>
+    </message>
+    <message>
+        <source>Error 0x%1.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
