@@ -49,8 +49,9 @@ constexpr Place ChromiumPlaces[] = {
      QLatin1String("Microsoft Edge (Flatpak)")},
 };
 
-// "Local State" is small; a larger one is not read.
+// "Local State" and profiles.ini are small; larger ones are not read.
 constexpr qint64 MaxLocalState = qint64(16) << 20;
+constexpr qint64 MaxProfilesIni = qint64(1) << 20;
 
 struct FirefoxProfile
 {
@@ -64,7 +65,8 @@ QList<FirefoxProfile> firefoxProfiles(const QString &base)
 {
     QList<FirefoxProfile> found;
     const QString ini = base + QStringLiteral("/profiles.ini");
-    if (!QFileInfo(ini).isFile())
+    const QFileInfo info(ini);
+    if (!info.isFile() || info.size() > MaxProfilesIni)
         return found;
     QSettings settings(ini, QSettings::IniFormat);
     for (const QString &group : settings.childGroups()) {

@@ -862,6 +862,11 @@ private Q_SLOTS:
         QVERIFY(writeFile(h + "/snap/firefox/common/.mozilla/firefox/profiles.ini",
                           "[Profile0]\nName=snappy\nIsRelative=1\nPath=s.snappy\n"));
         QVERIFY(writeFile(h + "/snap/firefox/common/.mozilla/firefox/s.snappy/places.sqlite", "x"));
+        // A profiles.ini far larger than any is not read (here a sparse one in the Flatpak's place).
+        QVERIFY(writeFile(h + "/.var/app/org.mozilla.firefox/.mozilla/firefox/profiles.ini",
+                          "[Profile0]\nName=huge\nIsRelative=1\nPath=h.huge\n"));
+        QVERIFY(QFile::resize(h + "/.var/app/org.mozilla.firefox/.mozilla/firefox/profiles.ini", 2 << 20));
+        QVERIFY(writeFile(h + "/.var/app/org.mozilla.firefox/.mozilla/firefox/h.huge/places.sqlite", "x"));
         // Chromium: names from Local State, a profile without Bookmarks left out.
         QVERIFY(writeFile(h + "/.config/chromium/Local State",
                           "{\"profile\":{\"info_cache\":{\"Default\":{\"name\":\"Person 1\"},\"Profile "
