@@ -674,6 +674,61 @@ private Q_SLOTS:
         QCOMPARE(BookmarkSources::detect(named), BookmarkFormat::Unknown);
     }
 
+    // A cancel set from another thread stops every reader: before the file is read, and on the way
+    // through a large one; nothing is imported and no error is made up.
+    void cancelStopsEveryReader_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("fromFile");
+        for (const char *format : {"html", "xbel", "chromium", "firefox"})
+            QTest::addRow("%s: the file", format) << format << true;
+        for (const char *format : {"html", "xbel", "chromium"})
+            QTest::addRow("%s: 20,000 links read", format) << format << false;
+    }
+    void cancelStopsEveryReader()
+    {
+        QFETCH(QString, format);
+        QFETCH(bool, fromFile);
+        QByteArray data;
+        if (format == u"html") {
+            data = "<!DOCTYPE NETSCAPE-Bookmark-file-1><DL>" +
+                   QByteArray("<DT><A HREF=\"http://x.example\">x</A>\n").repeated(20000) + "</DL>";
+        } else if (format == u"xbel") {
+            data =
+                "<xbel>" +
+                QByteArray("<bookmark href='http://x.example'><title>x</title></bookmark>").repeated(20000) +
+                "</xbel>";
+        } else if (format == u"chromium") {
+            QJsonArray links;
+            for (int i = 0; i < 20000; ++i)
+                links.append(chromiumUrl("x", "http://x.example"));
+            data = QJsonDocument(
+                       QJsonObject{{"roots", QJsonObject{{"bookmark_bar", chromiumFolder("Bar", links)}}}})
+                       .toJson();
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("source"));
+        QVERIFY(format == u"firefox" ? writePlaces(path, {}) : writeFile(path, data));
+        const BookmarkCancel cancel{true};
+        const BookmarkImport result =
+            fromFile ? (format == u"html"       ? BookmarkFile::importFile(path, &cancel)
+                        : format == u"xbel"     ? Xbel::importFile(path, &cancel)
+                        : format == u"chromium" ? ChromiumBookmarks::importFile(path, QString(), &cancel)
+                                                : FirefoxPlaces::importFile(path, QString(), &cancel))
+                     : (format == u"html"   ? BookmarkFile::importData(data, path, &cancel)
+                        : format == u"xbel" ? Xbel::importData(data, path, &cancel)
+                                            : ChromiumBookmarks::importData(data, path, QString(), &cancel));
+        QVERIFY(result.cancelled);
+        QVERIFY(!result.ok);
+        QVERIFY(!result.model);
+        QVERIFY(!result.error.isError());
+        // Without a cancel the same source is read.
+        const BookmarkImport whole =
+            format == u"firefox" ? FirefoxPlaces::importFile(path) : BookmarkSources::importAny(path);
+        QVERIFY2(whole.ok, qPrintable(whole.error.reason));
+        QVERIFY(!whole.cancelled);
+    }
+
     // Told by content, a source none of the formats recognise still gets the reader's own reason
     // when it could not be read at all: here too large (a sparse file), not "none of the formats".
     void anySourceKeepsTheReadersReason()
