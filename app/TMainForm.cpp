@@ -184,11 +184,17 @@ void TMainForm::createToolbar()
         fontWithFallbacks({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
                            QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")},
                           11, QFont::SansSerif));
+    // The customize window lists the sections by these captions; the bar knows them by their names.
+    const auto sectionCaption = [this](const QString &name) {
+        return name == QLatin1String("FileMenu")   ? tr("File Menu")
+               : name == QLatin1String("EditMenu") ? tr("Edit Menu")
+                                                   : name;
+    };
     QHash<QString, int> sections;
     for (const ActionTable::ToolbarRow &item : ActionTable::toolbar()) {
         const QString section = QLatin1String(item.section);
         if (!sections.contains(section))
-            sections.insert(section, Toolbar->addSection(section));
+            sections.insert(section, Toolbar->addSection(section, sectionCaption(section)));
         const QString base = QStringLiteral(":/toolbar/");
         const QIcon picture = SpeedBar::makePicture(
             base + QLatin1String(item.picture),

@@ -44,9 +44,9 @@ SpeedBar::~SpeedBar()
     delete m_dialog;
 }
 
-int SpeedBar::addSection(const QString &name)
+int SpeedBar::addSection(const QString &name, const QString &caption)
 {
-    m_sections.append(Section{name, {}});
+    m_sections.append(Section{name, caption.isEmpty() ? name : caption, {}});
     return sectionCount() - 1;
 }
 
@@ -95,6 +95,11 @@ void SpeedBar::layoutButtons()
 QString SpeedBar::sectionName(int section) const
 {
     return section >= 0 && section < sectionCount() ? m_sections.at(section).name : QString();
+}
+
+QString SpeedBar::sectionCaption(int section) const
+{
+    return section >= 0 && section < sectionCount() ? m_sections.at(section).caption : QString();
 }
 
 QStringList SpeedBar::sectionItems(int section) const

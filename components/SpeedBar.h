@@ -31,8 +31,9 @@ public:
     ~SpeedBar() override;
     Q_DISABLE_COPY_MOVE(SpeedBar)
 
-    // Appends a section; returns its index.
-    int addSection(const QString &name);
+    // Appends a section named name (the name the program knows it by) and shown as caption in the
+    // customize window (the name when empty); returns its index.
+    int addSection(const QString &name, const QString &caption = QString());
     // Appends an item to a section: a button for action named objectName, showing buttonCaption
     // ("\n" breaks it into two lines) and picture. caption is the name the customize window lists.
     // hint follows the rule "tooltip|status text" (see hintTooltip and hintStatus); it becomes the
@@ -43,6 +44,7 @@ public:
 
     int sectionCount() const { return static_cast<int>(m_sections.size()); }
     QString sectionName(int section) const;
+    QString sectionCaption(int section) const;
     // Object names of a section's items, in order.
     QStringList sectionItems(int section) const;
     QString itemCaption(const QString &objectName) const;
@@ -93,6 +95,7 @@ private:
     struct Section
     {
         QString name;
+        QString caption;
         QList<int> items;
     };
     const Item *findItem(const QString &objectName) const;

@@ -97,7 +97,7 @@ SpeedBarCustomizeDialog::SpeedBarCustomizeDialog(SpeedBar *bar, QWidget *parent)
     m_sections = new QListWidget(this);
     m_sections->setObjectName(QStringLiteral("Sections"));
     for (int s = 0; s < bar->sectionCount(); ++s)
-        m_sections->addItem(bar->sectionName(s));
+        m_sections->addItem(bar->sectionCaption(s));
     auto *sectionsLabel = new QLabel(tr("&Categories:"), this);
     sectionsLabel->setBuddy(m_sections);
 

@@ -254,7 +254,7 @@ Nicht importiert: %1 (%2).</translation>
     </message>
     <message>
         <source>Nothing to paste: the program that holds the clipboard does not answer</source>
-        <translation type="unfinished"></translation>
+        <translation>Nichts einzufügen: das Programm, dem die Zwischenablage gehört, antwortet nicht</translation>
     </message>
 </context>
 <context>
@@ -264,23 +264,20 @@ Nicht importiert: %1 (%2).</translation>
         <translation>Auch abgelegt unter %1</translation>
     </message>
     <message>
-        <source> and 1 more place</source>
-        <translation type="vanished"> und an 1 weiteren Stelle</translation>
-    </message>
-    <message>
-        <source> and %1 more places</source>
-        <translation type="vanished"> und an %1 weiteren Stellen</translation>
-    </message>
-    <message numerus="yes">
-        <source>Also filed %n times under %1</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-        </translation>
-    </message>
-    <message>
         <source>Also filed under %1 and %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Auch abgelegt unter %1 und %2</translation>
+    </message>
+    <message>
+        <source>Also filed %1 times under %2</source>
+        <translation>Auch %1-mal abgelegt unter %2</translation>
+    </message>
+    <message>
+        <source>Also filed under %1, %2 and 1 more place</source>
+        <translation>Auch abgelegt unter %1, %2 und 1 weiteren Ort</translation>
+    </message>
+    <message>
+        <source>Also filed under %1, %2 and %3 more places</source>
+        <translation>Auch abgelegt unter %1, %2 und %3 weiteren Orten</translation>
     </message>
 </context>
 <context>
@@ -346,15 +343,15 @@ Nicht importiert: %1 (%2).</translation>
     <name>EmptyTreeInvitation</name>
     <message>
         <source>Open the last notebook at start</source>
-        <translation type="unfinished"></translation>
+        <translation>Beim Start das zuletzt benutzte Notizbuch öffnen</translation>
     </message>
     <message>
         <source>This notebook is empty. Start with:</source>
-        <translation type="unfinished"></translation>
+        <translation>Dieses Notizbuch ist leer. Beginnen Sie mit:</translation>
     </message>
     <message>
         <source>Recent notebooks:</source>
-        <translation type="unfinished"></translation>
+        <translation>Zuletzt benutzte Notizbücher:</translation>
     </message>
 </context>
 <context>
@@ -943,79 +940,79 @@ Es wurde nichts importiert.</translation>
     <name>NotebookIO</name>
     <message>
         <source>the file does not exist</source>
-        <translation type="unfinished"></translation>
+        <translation>die Datei existiert nicht</translation>
     </message>
     <message>
         <source>the file is not a compound file</source>
-        <translation type="unfinished"></translation>
+        <translation>die Datei ist keine Verbunddatei</translation>
     </message>
     <message>
         <source>the file has no &quot;MODELS&quot; stream, so it is not a notebook</source>
-        <translation type="unfinished"></translation>
+        <translation>die Datei hat keinen Datenstrom „MODELS“, sie ist also kein Notizbuch</translation>
     </message>
     <message>
         <source>%1 could not be read: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 konnte nicht gelesen werden: %2</translation>
     </message>
     <message>
         <source>%1 could not be read: the file is damaged</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 konnte nicht gelesen werden: die Datei ist beschädigt</translation>
     </message>
     <message>
         <source>%1 is damaged: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 ist beschädigt: %2</translation>
     </message>
     <message>
         <source>%1 is missing</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 fehlt</translation>
     </message>
     <message>
         <source>%1; 1 more model could not be read</source>
-        <translation type="unfinished"></translation>
+        <translation>%1; 1 weiteres Modell konnte nicht gelesen werden</translation>
     </message>
     <message>
         <source>%1; %2 more models could not be read</source>
-        <translation type="unfinished"></translation>
+        <translation>%1; %2 weitere Modelle konnten nicht gelesen werden</translation>
     </message>
     <message>
         <source>the &quot;MODELS&quot; stream counts %1 models, more than the file can hold</source>
-        <translation type="unfinished"></translation>
+        <translation>der Datenstrom „MODELS“ zählt %1 Modelle, mehr als die Datei fassen kann</translation>
     </message>
     <message>
         <source>there is not enough memory to read all of the notebook</source>
-        <translation type="unfinished"></translation>
+        <translation>der Speicher reicht nicht, um das ganze Notizbuch zu lesen</translation>
     </message>
     <message>
         <source>item %1 of &quot;%2&quot; (%3)</source>
-        <translation type="unfinished"></translation>
+        <translation>Eintrag %1 von „%2“ (%3)</translation>
     </message>
     <message>
         <source>the lines of item &quot;%1&quot; (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>die Zeilen des Eintrags „%1“ (%2)</translation>
     </message>
     <message>
         <source>the &quot;MODELS&quot; stream</source>
-        <translation type="unfinished"></translation>
+        <translation>der Datenstrom „MODELS“</translation>
     </message>
     <message>
         <source>model %1 (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Modell %1 (%2)</translation>
     </message>
     <message>
         <source>it counts %1 models</source>
-        <translation type="unfinished"></translation>
+        <translation>er zählt %1 Modelle</translation>
     </message>
     <message>
         <source>it counts %1 children</source>
-        <translation type="unfinished"></translation>
+        <translation>er zählt %1 Untereinträge</translation>
     </message>
     <message>
         <source>it counts %1 lines</source>
-        <translation type="unfinished"></translation>
+        <translation>er zählt %1 Zeilen</translation>
     </message>
     <message>
         <source>it counts %1 lines, more than its remaining %2 bytes can hold</source>
-        <translation type="unfinished"></translation>
+        <translation>er zählt %1 Zeilen, mehr als seine restlichen %2 Bytes fassen können</translation>
     </message>
 </context>
 <context>
@@ -1411,90 +1408,90 @@ Item</source>
     </message>
     <message>
         <source>File Menu</source>
-        <translation type="unfinished"></translation>
+        <translation>Menü Datei</translation>
     </message>
     <message>
         <source>Edit Menu</source>
-        <translation type="unfinished"></translation>
+        <translation>Menü Bearbeiten</translation>
     </message>
 </context>
 <context>
     <name>TStructuredStorage</name>
     <message>
         <source>The operation succeeded.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Vorgang ist gelungen.</translation>
     </message>
     <message>
         <source>The end of the data was reached.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Ende der Daten wurde erreicht.</translation>
     </message>
     <message>
         <source>The operation is not possible here.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Vorgang ist hier nicht möglich.</translation>
     </message>
     <message>
         <source>The file or element does not exist.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei oder das Element existiert nicht.</translation>
     </message>
     <message>
         <source>The folder does not exist.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Ordner existiert nicht.</translation>
     </message>
     <message>
         <source>Access is denied.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Zugriff wurde verweigert.</translation>
     </message>
     <message>
         <source>The element is not open.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Element ist nicht geöffnet.</translation>
     </message>
     <message>
         <source>There is not enough memory.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Speicher reicht nicht.</translation>
     </message>
     <message>
         <source>No element was given.</source>
-        <translation type="unfinished"></translation>
+        <translation>Es wurde kein Element angegeben.</translation>
     </message>
     <message>
         <source>The file could not be written.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei konnte nicht geschrieben werden.</translation>
     </message>
     <message>
         <source>The file could not be read.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei konnte nicht gelesen werden.</translation>
     </message>
     <message>
         <source>The file is in use by another program.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei wird von einem anderen Programm benutzt.</translation>
     </message>
     <message>
         <source>The file could not be locked.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei konnte nicht gesperrt werden.</translation>
     </message>
     <message>
         <source>The file is not a compound file.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei ist keine Verbunddatei.</translation>
     </message>
     <message>
         <source>An argument is not valid.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ein Argument ist ungültig.</translation>
     </message>
     <message>
         <source>There is not enough space on the disk.</source>
-        <translation type="unfinished"></translation>
+        <translation>Auf dem Datenträger ist nicht genug Platz.</translation>
     </message>
     <message>
         <source>The name is not valid: at most 31 characters, without / \ : or !.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Name ist ungültig: höchstens 31 Zeichen, ohne / \ : oder !.</translation>
     </message>
     <message>
         <source>The access mode is not supported.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Zugriffsart wird nicht unterstützt.</translation>
     </message>
     <message>
         <source>The file has been closed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei wurde geschlossen.</translation>
     </message>
     <message>
         <source>The file is damaged.</source>
@@ -1502,7 +1499,7 @@ Item</source>
     </message>
     <message>
         <source>Error 0x%1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler 0x%1.</translation>
     </message>
 </context>
 <context>

@@ -157,16 +157,19 @@ QString DuplicateIndex::alsoFiledMessage(const NotebookNode *node) const
     const auto text = [](const Place &place) {
         return placeText(place.first);
     };
-    const auto translate = [](const char *source, int n = -1) {
-        return QCoreApplication::translate("DuplicateIndex", source, nullptr, n);
-    };
     if (places.size() == 1)
-        return others == 1 ? translate("Also filed under %1").arg(text(places.front()))
-                           : translate("Also filed %n times under %1", others).arg(text(places.front()));
+        return others == 1 ? QCoreApplication::translate("DuplicateIndex", "Also filed under %1")
+                                 .arg(text(places.front()))
+                           : QCoreApplication::translate("DuplicateIndex", "Also filed %1 times under %2")
+                                 .arg(QString::number(others), text(places.front()));
     if (places.size() == 2)
-        return translate("Also filed under %1 and %2").arg(text(places[0]), text(places[1]));
-    return translate("Also filed under %1, %2 and %n more places", int(places.size()) - 2)
-        .arg(text(places[0]), text(places[1]));
+        return QCoreApplication::translate("DuplicateIndex", "Also filed under %1 and %2")
+            .arg(text(places[0]), text(places[1]));
+    if (places.size() == 3)
+        return QCoreApplication::translate("DuplicateIndex", "Also filed under %1, %2 and 1 more place")
+            .arg(text(places[0]), text(places[1]));
+    return QCoreApplication::translate("DuplicateIndex", "Also filed under %1, %2 and %3 more places")
+        .arg(text(places[0]), text(places[1]), QString::number(places.size() - 2));
 }
 
 QStringList DuplicateIndex::placeOf(const NotebookNode *node)

@@ -5,6 +5,7 @@
 #include "Reasons.h"
 #include "TextEncoding.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -12,6 +13,7 @@
 #include <limits>
 #include <new>
 
+// The reasons are whole phrases with their places marked, so that a translation can order them.
 namespace {
 
 const QString ModelsName = QStringLiteral("MODELS");
@@ -248,15 +250,28 @@ bool NotebookIO::FinishWrite()
 
 namespace {
 
-// "is missing" for an element that is not there, else why it could not be read.
-QString readFailure(HRESULT code, bool opening)
+// "SUBJECT is missing" for an element that is not there, else why it could not be read.
+QString failed(const QString &subject, HRESULT code, bool opening)
 {
     if (opening && code == STG_E_FILENOTFOUND)
-        return QStringLiteral("is missing");
+        return QCoreApplication::translate("NotebookIO", "%1 is missing").arg(subject);
     if (Failed(code) && code != STG_E_FILENOTFOUND)
-        return QStringLiteral("could not be read: ") + reasonClause(describeResult(code));
-    return QStringLiteral("could not be read: the file is damaged");
+        return QCoreApplication::translate("NotebookIO", "%1 could not be read: %2")
+            .arg(subject, reasonClause(describeResult(code)));
+    return QCoreApplication::translate("NotebookIO", "%1 could not be read: the file is damaged")
+        .arg(subject);
 }
+
+QString modelsSubject()
+{
+    return QCoreApplication::translate("NotebookIO", "the \"MODELS\" stream");
+}
+QString modelSubject(qint64 k, const QString &element)
+{
+    return QCoreApplication::translate("NotebookIO", "model %1 (%2)").arg(QString::number(k + 1), element);
+}
+
+enum class Counted { Models, Children, Lines };
 
 std::uint64_t bytesLeft(const StreamRef &stream)
 {
@@ -265,15 +280,19 @@ std::uint64_t bytesLeft(const StreamRef &stream)
 
 // Why a count read from a stream cannot be true, or nothing: no count is negative, and a count of
 // Strings cannot promise more than the bytes left can hold, since each takes at least its 4-byte length.
-QString countDamage(std::int32_t count, const QString &what, const StreamRef &stream, bool strings)
+QString countDamage(std::int32_t count, Counted what, const StreamRef &stream)
 {
     if (count < 0)
-        return QStringLiteral("it counts %1 %2").arg(count).arg(what);
+        return (what == Counted::Models ? QCoreApplication::translate("NotebookIO", "it counts %1 models")
+                : what == Counted::Children
+                    ? QCoreApplication::translate("NotebookIO", "it counts %1 children")
+                    : QCoreApplication::translate("NotebookIO", "it counts %1 lines"))
+            .arg(count);
     const std::uint64_t left = bytesLeft(stream);
-    if (strings && std::uint64_t(count) > left / 4)
-        return QStringLiteral("it counts %1 %2, more than its remaining %3 bytes can hold")
+    if (what == Counted::Lines && std::uint64_t(count) > left / 4)
+        return QCoreApplication::translate("NotebookIO",
+                                           "it counts %1 lines, more than its remaining %2 bytes can hold")
             .arg(count)
-            .arg(what)
             .arg(left);
     return {};
 }
@@ -362,7 +381,8 @@ NotebookLoadResult NotebookIO::LoadNotebook(const QString &path)
     };
     if (!stg.IsStorageFile(path)) {
         const bool missing = stg.LastResult == STG_E_FILENOTFOUND;
-        return notANotebook(missing ? QStringLiteral("the file does not exist") : storageReason(),
+        return notANotebook(missing ? QCoreApplication::translate("NotebookIO", "the file does not exist")
+                                    : storageReason(),
                             missing ? NotebookErrorKind::FileMissing : NotebookErrorKind::Unreadable);
     }
     const bool compound = stg.LastResult == S_OK;
@@ -393,7 +413,9 @@ NotebookLoadResult NotebookIO::openFailed(NotebookLoadResult &result, bool compo
     // A compound file whose structure is damaged says so in the reader's own words.
     const bool corrupt = compound && stg.LastResult == STG_E_DOCFILECORRUPT;
     setOutcome(result, NotebookLoadResult::Status::NotANotebook,
-               compound ? storageReason() : QStringLiteral("the file is not a compound file"), stg.LastResult,
+               compound ? storageReason()
+                        : QCoreApplication::translate("NotebookIO", "the file is not a compound file"),
+               stg.LastResult,
                corrupt ? NotebookErrorKind::Corrupt
                        : (compound ? NotebookErrorKind::Unreadable : NotebookErrorKind::NotCompound));
     if (corrupt)
@@ -419,10 +441,12 @@ void NotebookIO::LoadModels(NotebookLoadResult &result)
     if (!stg.OpenStream(stg.RootStorage, ModelsName, ModeOpenElement, models)) {
         if (stg.LastResult == STG_E_FILENOTFOUND)
             return finish(NotebookLoadResult::Status::NotANotebook,
-                          QStringLiteral("the file has no \"MODELS\" stream, so it is not a notebook"),
+                          QCoreApplication::translate(
+                              "NotebookIO", "the file has no \"MODELS\" stream, so it is not a notebook"),
                           stg.LastResult, NotebookErrorKind::NotANotebook, ModelsName);
         return finish(NotebookLoadResult::Status::NotANotebook,
-                      QStringLiteral("the \"MODELS\" stream could not be read: ") + storageReason(),
+                      QCoreApplication::translate("NotebookIO", "%1 could not be read: %2")
+                          .arg(modelsSubject(), storageReason()),
                       stg.LastResult, NotebookErrorKind::Unreadable, ModelsName);
     }
     std::int32_t count = 0;
@@ -430,11 +454,13 @@ void NotebookIO::LoadModels(NotebookLoadResult &result)
     stg.ReleaseStream(models);
     if (!countRead)
         return finish(NotebookLoadResult::Status::Damaged,
-                      QStringLiteral("the \"MODELS\" stream could not be read: the file is damaged"),
+                      QCoreApplication::translate("NotebookIO", "%1 could not be read: the file is damaged")
+                          .arg(modelsSubject()),
                       stg.LastResult, NotebookErrorKind::Damaged, ModelsName);
     if (count < 0)
         return finish(NotebookLoadResult::Status::Damaged,
-                      QStringLiteral("the \"MODELS\" stream is damaged: it counts %1 models").arg(count),
+                      QCoreApplication::translate("NotebookIO", "%1 is damaged: %2")
+                          .arg(modelsSubject(), countDamage(count, Counted::Models, models)),
                       STG_E_DOCFILECORRUPT, NotebookErrorKind::Damaged, ModelsName);
 
     try {
@@ -478,9 +504,8 @@ void NotebookIO::LoadModels(NotebookLoadResult &result)
         QString reason;
         HRESULT code = STG_E_DOCFILECORRUPT;
         if (firstMissing >= 0 && (firstFailedK < 0 || firstMissing < firstFailedK)) {
-            reason = QStringLiteral("model %1 (%2) is missing")
-                         .arg(qint64(firstMissing) + 1)
-                         .arg(modelName(firstMissing));
+            reason = QCoreApplication::translate("NotebookIO", "%1 is missing")
+                         .arg(modelSubject(firstMissing, modelName(firstMissing)));
             code = STG_E_FILENOTFOUND;
         } else if (firstFailedK >= 0) {
             reason = firstFailure;
@@ -488,12 +513,16 @@ void NotebookIO::LoadModels(NotebookLoadResult &result)
         }
         const qint64 failures = loadFailures + missing;
         if (failures > 1)
-            reason += failures == 2 ? QStringLiteral("; 1 more model could not be read")
-                                    : QStringLiteral("; %1 more models could not be read").arg(failures - 1);
+            reason = failures == 2
+                         ? QCoreApplication::translate("NotebookIO", "%1; 1 more model could not be read")
+                               .arg(reason)
+                         : QCoreApplication::translate("NotebookIO", "%1; %2 more models could not be read")
+                               .arg(reason, QString::number(failures - 1));
         if (countBeyond) {
             if (!reason.isEmpty())
                 reason += QStringLiteral("; ");
-            reason += QStringLiteral("the \"MODELS\" stream counts %1 models, more than the file can hold")
+            reason += QCoreApplication::translate(
+                          "NotebookIO", "the \"MODELS\" stream counts %1 models, more than the file can hold")
                           .arg(count);
         }
         finish(NotebookLoadResult::Status::Damaged, reason, code,
@@ -502,7 +531,8 @@ void NotebookIO::LoadModels(NotebookLoadResult &result)
     } catch (const std::bad_alloc &) {
         // A file that promises more than memory holds: keep what was read.
         finish(NotebookLoadResult::Status::Damaged,
-               QStringLiteral("there is not enough memory to read all of the notebook"),
+               QCoreApplication::translate("NotebookIO",
+                                           "there is not enough memory to read all of the notebook"),
                STG_E_INSUFFICIENTMEMORY, NotebookErrorKind::OutOfMemory);
     }
 }
@@ -511,29 +541,29 @@ bool NotebookIO::LoadModel(NotebookNode &root, int k, QString &failure)
 {
     TStructuredStorage &stg = *FStorage;
     const QString name = modelName(k);
-    const QString what = QStringLiteral("model %1 (%2").arg(qint64(k) + 1).arg(name);
+    const QString dataElement = name + QLatin1Char('/') + DataName;
     m_countDamage.clear();
 
     StorageRef storage;
     if (!stg.OpenSubStorage(name, ModeOpenElement, stg.RootStorage, storage)) {
-        failure = what + QStringLiteral(") ") + readFailure(stg.LastResult, true);
+        failure = failed(modelSubject(k, name), stg.LastResult, true);
         return false;
     }
     StreamRef data;
     if (!stg.OpenStream(storage, DataName, ModeOpenElement, data)) {
-        failure = what + QStringLiteral("/DATA) ") + readFailure(stg.LastResult, true);
+        failure = failed(modelSubject(k, dataElement), stg.LastResult, true);
         stg.ReleaseStorage(storage);
         return false;
     }
     QByteArray text;
     std::int32_t childCount = 0;
     if (!stg.ReadString(data, text) || !stg.ReadInteger(data, childCount)) {
-        failure = what + QStringLiteral("/DATA) ") + readFailure(stg.LastResult, false);
+        failure = failed(modelSubject(k, dataElement), stg.LastResult, false);
         stg.ReleaseStream(data);
         stg.ReleaseStorage(storage);
         return false;
     }
-    const QString damage = countDamage(childCount, QStringLiteral("children"), data, false);
+    const QString damage = countDamage(childCount, Counted::Children, data);
     // Bytes after the child count are a top-level node's detail list only when all of them are one.
     std::optional<QStringList> lines;
     if (damage.isEmpty())
@@ -543,7 +573,8 @@ bool NotebookIO::LoadModel(NotebookNode &root, int k, QString &failure)
     NotebookNode *model = root.appendChild(
         std::make_unique<NotebookNode>(decodeText(text), std::move(lines), ImageGlobe, ImageGlobe));
     if (!damage.isEmpty())
-        failure = what + QStringLiteral("/DATA) is damaged: ") + damage;
+        failure = QCoreApplication::translate("NotebookIO", "%1 is damaged: %2")
+                      .arg(modelSubject(k, dataElement), damage);
     std::vector<ReadFrame> stack;
     stack.push_back({model, std::move(storage), std::max(childCount, 0), 0});
     bool ok = true;
@@ -591,11 +622,11 @@ bool NotebookIO::LoadItemNode(std::vector<ReadFrame> &stack, int k, QString &fai
         return path;
     };
     auto which = [&](bool data) {
-        return QStringLiteral("item %1 of \"%2\" (%3) ")
+        return QCoreApplication::translate("NotebookIO", "item %1 of \"%2\" (%3)")
             .arg(QString::number(qint64(i) + 1), parent->text(), element(data));
     };
     auto missing = [&](bool data, bool opening) {
-        failure = which(data) + readFailure(stg.LastResult, opening);
+        failure = failed(which(data), stg.LastResult, opening);
         return false;
     };
 
@@ -630,8 +661,8 @@ bool NotebookIO::LoadItemNode(std::vector<ReadFrame> &stack, int k, QString &fai
     // among its lines, but no more than a real item has: a hostile count in front of a stream of zeros
     // must not make millions of empty lines.
     constexpr std::int32_t SalvagedLines = 1000;
-    const QString childDamage = countDamage(childCount, QStringLiteral("children"), data, false);
-    const QString lineDamage = countDamage(lineCount, QStringLiteral("lines"), data, true);
+    const QString childDamage = countDamage(childCount, Counted::Children, data);
+    const QString lineDamage = countDamage(lineCount, Counted::Lines, data);
     const bool negativeLines = lineCount < 0;
     const std::int32_t toRead = lineDamage.isEmpty() ? lineCount : std::min(lineCount, SalvagedLines);
     std::optional<QStringList> lines;
@@ -655,22 +686,26 @@ bool NotebookIO::LoadItemNode(std::vector<ReadFrame> &stack, int k, QString &fai
     // The item stays with the lines that could be read, even when the rest is lost.
     NotebookNode *node = parent->appendChild(
         std::make_unique<NotebookNode>(title, std::move(lines), ImageClosedFolder, ImageOpenFolder));
-    const QString linesOf = QStringLiteral("the lines of item \"%1\" (%2) ").arg(node->text(), element(true));
+    const QString linesOf = QCoreApplication::translate("NotebookIO", "the lines of item \"%1\" (%2)")
+                                .arg(node->text(), element(true));
     if (!lineDamage.isEmpty() && !negativeLines) {
-        failure = linesOf + QStringLiteral("could not be read: ") + lineDamage;
+        failure =
+            QCoreApplication::translate("NotebookIO", "%1 could not be read: %2").arg(linesOf, lineDamage);
         stg.ReleaseStorage(storage);
         return false;
     }
     if (!linesRead) {
-        failure = linesOf + readFailure(lineCode, false);
+        failure = failed(linesOf, lineCode, false);
         stg.ReleaseStorage(storage);
         return false;
     }
     if (m_countDamage.isEmpty()) {
         if (childCount < 0)
-            m_countDamage = which(true) + QStringLiteral("is damaged: ") + childDamage;
+            m_countDamage =
+                QCoreApplication::translate("NotebookIO", "%1 is damaged: %2").arg(which(true), childDamage);
         else if (negativeLines)
-            m_countDamage = linesOf + QStringLiteral("could not be read: ") + lineDamage;
+            m_countDamage = QCoreApplication::translate("NotebookIO", "%1 could not be read: %2")
+                                .arg(linesOf, lineDamage);
     }
     childCount = std::max(childCount, 0);
     stack.push_back({node, std::move(storage), childCount, 0});

@@ -5,6 +5,7 @@
 #include "CompoundFileReader.h"
 #include "CompoundFileWriter.h"
 
+#include <QCoreApplication>
 #include <QtEndian>
 
 #include <algorithm>
@@ -13,47 +14,49 @@ QString describeResult(HRESULT hr)
 {
     switch (hr) {
     case S_OK:
-        return QStringLiteral("The operation succeeded.");
+        return QCoreApplication::translate("TStructuredStorage", "The operation succeeded.");
     case S_FALSE:
-        return QStringLiteral("The end of the data was reached.");
+        return QCoreApplication::translate("TStructuredStorage", "The end of the data was reached.");
     case STG_E_INVALIDFUNCTION:
-        return QStringLiteral("The operation is not possible here.");
+        return QCoreApplication::translate("TStructuredStorage", "The operation is not possible here.");
     case STG_E_FILENOTFOUND:
-        return QStringLiteral("The file or element does not exist.");
+        return QCoreApplication::translate("TStructuredStorage", "The file or element does not exist.");
     case STG_E_PATHNOTFOUND:
-        return QStringLiteral("The folder does not exist.");
+        return QCoreApplication::translate("TStructuredStorage", "The folder does not exist.");
     case STG_E_ACCESSDENIED:
-        return QStringLiteral("Access is denied.");
+        return QCoreApplication::translate("TStructuredStorage", "Access is denied.");
     case STG_E_INVALIDHANDLE:
-        return QStringLiteral("The element is not open.");
+        return QCoreApplication::translate("TStructuredStorage", "The element is not open.");
     case STG_E_INSUFFICIENTMEMORY:
-        return QStringLiteral("There is not enough memory.");
+        return QCoreApplication::translate("TStructuredStorage", "There is not enough memory.");
     case STG_E_INVALIDPOINTER:
-        return QStringLiteral("No element was given.");
+        return QCoreApplication::translate("TStructuredStorage", "No element was given.");
     case STG_E_WRITEFAULT:
-        return QStringLiteral("The file could not be written.");
+        return QCoreApplication::translate("TStructuredStorage", "The file could not be written.");
     case STG_E_READFAULT:
-        return QStringLiteral("The file could not be read.");
+        return QCoreApplication::translate("TStructuredStorage", "The file could not be read.");
     case STG_E_SHAREVIOLATION:
-        return QStringLiteral("The file is in use by another program.");
+        return QCoreApplication::translate("TStructuredStorage", "The file is in use by another program.");
     case STG_E_LOCKVIOLATION:
-        return QStringLiteral("The file could not be locked.");
+        return QCoreApplication::translate("TStructuredStorage", "The file could not be locked.");
     case STG_E_FILEALREADYEXISTS:
-        return QStringLiteral("The file is not a compound file.");
+        return QCoreApplication::translate("TStructuredStorage", "The file is not a compound file.");
     case STG_E_INVALIDPARAMETER:
-        return QStringLiteral("An argument is not valid.");
+        return QCoreApplication::translate("TStructuredStorage", "An argument is not valid.");
     case STG_E_MEDIUMFULL:
-        return QStringLiteral("There is not enough space on the disk.");
+        return QCoreApplication::translate("TStructuredStorage", "There is not enough space on the disk.");
     case STG_E_INVALIDNAME:
-        return QStringLiteral("The name is not valid: at most 31 characters, without / \\ : or !.");
+        return QCoreApplication::translate(
+            "TStructuredStorage", "The name is not valid: at most 31 characters, without / \\ : or !.");
     case STG_E_INVALIDFLAG:
-        return QStringLiteral("The access mode is not supported.");
+        return QCoreApplication::translate("TStructuredStorage", "The access mode is not supported.");
     case STG_E_REVERTED:
-        return QStringLiteral("The file has been closed.");
+        return QCoreApplication::translate("TStructuredStorage", "The file has been closed.");
     case STG_E_DOCFILECORRUPT:
-        return QStringLiteral("The file is damaged.");
+        return QCoreApplication::translate("TStructuredStorage", "The file is damaged.");
     default:
-        return QStringLiteral("Error 0x%1.").arg(quint32(hr), 8, 16, QLatin1Char('0'));
+        return QCoreApplication::translate("TStructuredStorage", "Error 0x%1.")
+            .arg(quint32(hr), 8, 16, QLatin1Char('0'));
     }
 }
 

@@ -815,8 +815,9 @@ void TstMainWindow::customizeWindowIsOnePerBar()
 
     QListWidget *sections = dialog->sectionList();
     QCOMPARE(sections->count(), 2);
-    QCOMPARE(sections->item(0)->text(), QStringLiteral("FileMenu"));
-    QCOMPARE(sections->item(1)->text(), QStringLiteral("EditMenu"));
+    // Listed by captions a reader understands; the bar knows them by the names above.
+    QCOMPARE(sections->item(0)->text(), QStringLiteral("File Menu"));
+    QCOMPARE(sections->item(1)->text(), QStringLiteral("Edit Menu"));
     sections->setCurrentRow(1);
     QStringList captions;
     for (int row = 0; row < dialog->itemList()->count(); ++row)

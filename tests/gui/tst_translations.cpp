@@ -3,12 +3,14 @@
 // the placeholders, accelerators and hint bars of its English text; English is left as it was. The
 // texts the core makes for the window are German too, while the link report files stay English.
 #include "BookmarkFile.h"
+#include "CfbBuilder.h"
 #include "FileIdentity.h"
 #include "LinkChecker.h"
 #include "LinkReport.h"
 #include "LinkStatus.h"
 #include "LinquaryApplication.h"
 #include "Messages.h"
+#include "NotebookIO.h"
 #include "RecoveryStore.h"
 #include "SpeedBar.h"
 #include "TMainForm.h"
@@ -140,6 +142,9 @@ private Q_SLOTS:
         QCOMPARE(bar->itemCaption(QStringLiteral("SpeedItem2")),
                  QStringLiteral("Notizbucheintrag hinzufügen"));
         QCOMPARE(bar->itemHint(QStringLiteral("ExitBtn")), QStringLiteral("Ende|"));
+        // The customize window lists the sections by their captions.
+        QCOMPARE(bar->sectionCaption(0), QStringLiteral("Menü Datei"));
+        QCOMPARE(bar->sectionCaption(1), QStringLiteral("Menü Bearbeiten"));
     }
 
     // The German button captions fit the 50 pixel buttons: none is cut short with "...".
@@ -218,6 +223,21 @@ private Q_SLOTS:
         QTest::newRow("bookmark file error")
             << Messages::bookmarkFailed(Xbel::importData(QByteArray(), QStringLiteral("/tmp/c.xbel")).error)
             << QStringLiteral("Die Datei /tmp/c.xbel ist nicht eine XBEL-Datei:\nsie ist leer.");
+        // A damaged notebook's reason, made while it is read.
+        QTest::newRow("negative count")
+            << NotebookIO()
+                   .LoadNotebookBytes(cfbtest::negativeCountNotebook(false), QStringLiteral("/tmp/n.lqy"))
+                   .reason
+            << QStringLiteral("Eintrag 1 von \u201eM0\u201c (MODEL0/NODE0/DATA) ist beschädigt: er zählt -1 "
+                              "Untereinträge.");
+        QTest::newRow("missing model")
+            << NotebookIO()
+                   .LoadNotebookBytes(cfbtest::damagedTwoModelNotebook(), QStringLiteral("/tmp/m.lqy"))
+                   .reason
+            << QStringLiteral(
+                   "Modell 2 (MODEL1/DATA) konnte nicht gelesen werden: die Datei ist beschädigt.");
+        QTest::newRow("storage reason")
+            << describeResult(STG_E_ACCESSDENIED) << QStringLiteral("Der Zugriff wurde verweigert.");
         QTest::newRow("import summary")
             << import.summary(QStringLiteral("/tmp/b.html"))
             << QStringLiteral("1 Link und 2 Ordner aus „/tmp/b.html“ importiert.");
