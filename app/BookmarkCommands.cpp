@@ -126,7 +126,7 @@ void BookmarkCommands::importBookmarks()
 
 BookmarkImport BookmarkCommands::runImport(const BookmarkSource &source)
 {
-    // Shared with the thread, which may outlive a wait that ends early (the program quitting).
+    // What the thread reads into; it is waited for on every way out of here.
     struct Job
     {
         BookmarkCancel cancel{false};
