@@ -1,6 +1,8 @@
 // TURL: the launcher's properties, the prefix table and the default opener (xdg-open, no shell).
 #include "TURL.h"
 
+#include "OpenFileLimit.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QFile>
@@ -214,6 +216,8 @@ int defaultShellOpen(const QString &file, const QString &, const QString &direct
                 ::dup2(devNull, STDIN_FILENO);
             if (!workingDirectory.isEmpty() && ::chdir(workingDirectory.constData()) != 0)
                 ::_exit(127);
+            // The browser starts with the limit on open files this program was started with.
+            restoreStartingOpenFileLimit();
             ::execv(argv[0], argv);
             ::_exit(127);
         }
@@ -269,18 +273,29 @@ void TURL::setURLType(TURLType type)
 
 bool TURL::Execute()
 {
-    if (FURL.isEmpty())
+    if (FURL.isEmpty()) {
+        m_lastTarget.clear();
+        m_lastResult = 0;
         return false;
+    }
     return openTarget(urlTypePrefix(FURLType) + FURL);
 }
 
 bool TURL::openTarget(const QString &target)
 {
+    m_lastTarget = target;
+    m_lastResult = 0;
     if (target.isEmpty())
         return false;
     const QPointer<TURL> self(this);
-    return ShellOpen(target, QString(), QString(), SW_SHOWNOACTIVATE, [self, target](int result) {
-               if (self)
-                   Q_EMIT self->launchFinished(target, result > 32);
-           }) > 32;
+    const int result = ShellOpen(target, QString(), QString(), SW_SHOWNOACTIVATE, [self, target](int final) {
+        if (!self)
+            return;
+        self->m_lastResult = final;
+        Q_EMIT self->launchFinished(target, final > 32);
+    });
+    // An answer that came at once, during the call, is already kept.
+    if (m_lastResult == 0)
+        m_lastResult = result;
+    return result > 32;
 }

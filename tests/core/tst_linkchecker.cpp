@@ -7,6 +7,7 @@
 #include "LoopbackHttpServer.h"
 #include "NotebookIO.h"
 #include "NotebookModel.h"
+#include "OpenFileLimit.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,6 +21,7 @@
 
 #include <dirent.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using Route = LoopbackHttpServer::Route;
@@ -554,6 +556,35 @@ private Q_SLOTS:
         QCOMPARE(int(head.state), state);
         QCOMPARE(head.status, status);
         QCOMPARE(head.location, location);
+    }
+
+    // The soft limit on open files is raised to the hard one at start; a child gets the old one back.
+    void openFileLimit()
+    {
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        if (saved.rlim_max <= 256)
+            QSKIP("the hard limit on open files is too low to lower the soft one");
+        const auto restore = qScopeGuard([&saved] { ::setrlimit(RLIMIT_NOFILE, &saved); });
+        rlimit lowered = saved;
+        lowered.rlim_cur = 256;
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        QCOMPARE(raiseOpenFileLimit(), long(saved.rlim_max));
+        rlimit now{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &now), 0);
+        QCOMPARE(now.rlim_cur, saved.rlim_max);
+        QCOMPARE(startingOpenFileLimit(), 256L);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            restoreStartingOpenFileLimit();
+            rlimit inChild{};
+            ::_exit(::getrlimit(RLIMIT_NOFILE, &inChild) == 0 && inChild.rlim_cur == 256 ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
     }
 
     // Which items are checked, and with which address.
