@@ -78,6 +78,11 @@ void TMainForm::RestoreBackup1Click()
     m_recovery->restoreBackup();
 }
 
+void TMainForm::RecoverUnsaved1Click()
+{
+    m_recovery->recoverUnsaved();
+}
+
 void TMainForm::showOpened()
 {
     const QModelIndex first = notebook()->index(0, 0);
@@ -329,6 +334,15 @@ void TMainForm::showNoBrowser()
     request.caption = tr("Error");
     request.text = tr("No Browser  ... !!");
     request.buttons = QMessageBox::Ok;
+    // The box keeps its words; what was asked and what the desktop answered are behind them.
+    const QString target = URL1->lastTarget();
+    const int result = URL1->lastResult();
+    const QString why = target.isEmpty()              ? tr("The item has no address.")
+                        : result == ShellOpenNotFound ? tr("The desktop's opener could not be started.")
+                        : result == ShellOpenNoAssociation
+                            ? tr("The desktop has no program for this address.")
+                            : tr("The desktop's opener refused it (%1).").arg(result);
+    request.details = target.isEmpty() ? why : tr("Address: %1\n%2").arg(target, why);
     Dialogs::message(this, request);
 }
 

@@ -76,6 +76,10 @@ QMessageBox::StandardButton Dialogs::message(QWidget *parent, const MessageReque
     if (g_handler)
         return g_handler->message(request);
     QMessageBox box(request.icon, request.caption, request.text, request.buttons, parent);
+    // Paths and titles in the text are the user's: markup in them is shown, never obeyed.
+    box.setTextFormat(Qt::PlainText);
+    if (!request.details.isEmpty())
+        box.setDetailedText(request.details);
     if (request.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(request.defaultButton);
     for (const auto &[button, text] : request.buttonTexts)

@@ -38,6 +38,8 @@ public:
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
         // Texts for the buttons, where they differ from the platform's ("&Yes", "&No", "Cancel").
         QList<std::pair<QMessageBox::StandardButton, QString>> buttonTexts;
+        // Shown behind "Show Details...", where the text alone does not say enough.
+        QString details;
     };
 
     // What answers instead of a person; installed by tests.

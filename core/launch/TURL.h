@@ -84,6 +84,10 @@ public:
     bool Execute();
     // Hands target as it stands to ShellOpen, with Execute's results and launchFinished.
     bool openTarget(const QString &target);
+    // The text last handed to the opener (empty when there was nothing to hand over) and what
+    // ShellOpen answered for it, the final outcome once launchFinished has been sent; 0 before any.
+    QString lastTarget() const { return m_lastTarget; }
+    int lastResult() const { return m_lastResult; }
 
 Q_SIGNALS:
     // The final outcome of a request that Execute or openTarget reported as started.
@@ -92,4 +96,6 @@ Q_SIGNALS:
 private:
     QString FURL;
     TURLType FURLType = utHttp;
+    QString m_lastTarget;
+    int m_lastResult = 0;
 };

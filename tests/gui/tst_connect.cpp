@@ -197,9 +197,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address");
         QTest::addColumn<int>("answer");
         QTest::addColumn<int>("requests");
-        QTest::newRow("opener refuses") << "abc" << ShellOpenNoAssociation << 1;
-        QTest::newRow("no opener") << "abc" << ShellOpenNotFound << 1;
-        QTest::newRow("empty address") << "" << ShellOpenAccepted << 0;
+        QTest::addColumn<QString>("details");
+        QTest::newRow("opener refuses")
+            << "abc" << ShellOpenNoAssociation << 1
+            << "Address: http://abc\nThe desktop has no program for this address.";
+        QTest::newRow("no opener") << "abc" << ShellOpenNotFound << 1
+                                   << "Address: http://abc\nThe desktop's opener could not be started.";
+        QTest::newRow("empty address") << "" << ShellOpenAccepted << 0 << "The item has no address.";
     }
     void failureShowsBox()
     {
@@ -218,6 +222,8 @@ private Q_SLOTS:
         QCOMPARE(box.caption, QStringLiteral("Error"));
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QFETCH(QString, details);
+        QCOMPARE(box.details, details);
         // The notebook is left as it was.
         QCOMPARE(m_form->isModified(), modified);
         QCOMPARE(m_form->selectedIndex(), item);
