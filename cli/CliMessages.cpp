@@ -1,15 +1,14 @@
 // CliMessages: every failure sentence of the command-line tool, chosen by the failure's kind.
 #include "CliMessages.h"
 
+#include "MessageText.h"
 #include "Reasons.h"
-
-#include <QDir>
 
 namespace CliMessages {
 
 QString shown(const QString &path)
 {
-    return QDir::toNativeSeparators(path);
+    return quotedPath(path);
 }
 
 QString notebookReason(const NotebookError &error)

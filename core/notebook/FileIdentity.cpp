@@ -1,9 +1,10 @@
 // FileIdentity: stat for the quick answer, a streamed SHA-256 for the sure one.
 #include "FileIdentity.h"
 
+#include "MessageText.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 
 #include <sys/stat.h>
@@ -81,18 +82,18 @@ QString externalChangeQuestion(const QString &path)
 {
     return QCoreApplication::translate("ExternalChange",
                                        "%1 was changed by another program since it was opened.")
-        .arg(QDir::toNativeSeparators(path));
+        .arg(quotedPath(path));
 }
 
 QString externalReloadQuestion(const QString &path)
 {
     return QCoreApplication::translate("ExternalChange", "%1 was changed by another program. Reload it?")
-        .arg(QDir::toNativeSeparators(path));
+        .arg(quotedPath(path));
 }
 
 QString externalRemovedMessage(const QString &path)
 {
     return QCoreApplication::translate("ExternalChange",
                                        "%1 was removed or renamed by another program. Save puts it back.")
-        .arg(QDir::toNativeSeparators(path));
+        .arg(quotedPath(path));
 }

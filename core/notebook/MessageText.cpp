@@ -2,6 +2,9 @@
 // reorder text are written as escapes.
 #include "MessageText.h"
 
+#include <QDir>
+#include <QTextBoundaryFinder>
+
 namespace {
 
 bool needsEscape(char16_t c)
@@ -42,5 +45,25 @@ QString escapeControls(const QString &text)
                              : QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
         }
     }
+    return out;
+}
+
+QString quotedPath(const QString &path)
+{
+    return escapeControls(QDir::toNativeSeparators(path));
+}
+
+QString unbrokenText(const QString &text)
+{
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+    QString out;
+    out.reserve(text.size() + 8);
+    qsizetype done = 0;
+    for (qsizetype at = lines.toNextBoundary(); at > 0 && at < text.size(); at = lines.toNextBoundary()) {
+        out += QStringView(text).mid(done, at - done);
+        out += QChar(0x2060);
+        done = at;
+    }
+    out += QStringView(text).mid(done);
     return out;
 }

@@ -7,3 +7,11 @@
 // a file name quoted in a message cannot clear or retitle a terminal, recolour it, reorder the line
 // or start a line of its own. Other text, backslashes included, stays as it is.
 QString escapeControls(const QString &text);
+
+// A file's path as every message shows it, the window's and the command line's: native separators,
+// controls escaped. Quoting it again changes nothing.
+QString quotedPath(const QString &path);
+
+// text with a word joiner (U+2060) at each place where a line may break inside it, so that a message
+// box wraps around it but never within it (a path stays on one line).
+QString unbrokenText(const QString &text);
