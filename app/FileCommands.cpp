@@ -49,7 +49,7 @@ bool FileCommands::checkSaveChanges()
     // A damaged file read has no current file; the question names the file the tree came from.
     const QString name =
         m_document->currentFile().isEmpty() ? m_document->shownFile() : m_document->currentFile();
-    request.text = tr("Save changes to %1?").arg(name);
+    request.text = tr("Save changes to %1?").arg(Messages::shownPath(name));
     request.buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     request.defaultButton = QMessageBox::Yes;
     request.buttonTexts = {
@@ -79,6 +79,7 @@ void FileCommands::open()
 void FileCommands::openChosen(const QString &path)
 {
     const QString full = fullPath(path);
+    Q_EMIT openRequested(full);
     if (!load(full))
         return;
     m_dialogFileName = full;

@@ -33,6 +33,8 @@ public:
     // notebook was written, or there was nothing to write.
     bool save();
     bool saveAs();
+    // The name the open and save dialogs start with (a recovered notebook's old file, say).
+    void setDialogFileName(const QString &path) { m_dialogFileName = path; }
 
     // Asked before every write of the notebook to path (Save, Save As, the prompt's Yes): an answer
     // stops the write and is the save's result; none lets it go on.
@@ -40,6 +42,8 @@ public:
     void setSaveGuard(SaveGuard guard) { m_saveGuard = std::move(guard); }
 
 Q_SIGNALS:
+    // A notebook was asked for by its path (the command line, the open dialog), before it is read.
+    void openRequested(const QString &path);
     // The tree is now a file's: the window shows its first model.
     void opened();
     // A save to path went through (an empty tree writes nothing).

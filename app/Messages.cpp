@@ -2,10 +2,16 @@
 #include "Messages.h"
 
 #include "FileIdentity.h"
+#include "MessageText.h"
 #include "Reasons.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace Messages {
 
@@ -62,7 +68,21 @@ QString notebookReason(const NotebookError &error, bool writing)
 
 QString shownPath(const QString &path)
 {
-    return QDir::toNativeSeparators(path);
+    return quotedPath(path);
+}
+
+QString shownPathInBox(const QString &path)
+{
+    const QString quoted = quotedPath(path);
+    // A message box grows to the width of its longest unbreakable word up to its hard limit (the
+    // screen less 480 pixels, at most 1000; the whole of a small screen); its icon and margins take
+    // some of that.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
+    const int boxWidth = screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
+    const int room = std::max(160, boxWidth - 140);
+    const QFontMetrics metrics(QApplication::font("QMessageBox"));
+    return unbrokenText(metrics.elidedText(quoted, Qt::ElideMiddle, room));
 }
 
 QString openFailed(const NotebookError &error)
@@ -116,9 +136,9 @@ QString bookmarkFailed(const BookmarkError &error)
     return QString();
 }
 
-QString recoveryQuestion(const RecoveryInfo &info)
+QString recoveryQuestion(const RecoveryInfo &info, RecoveredFile file)
 {
-    return ::recoveryQuestion(info);
+    return ::recoveryQuestion(info, file, QDateTime::currentDateTime(), QLocale(), shownPathInBox);
 }
 
 QString changedOnDiskQuestion(const QString &path)

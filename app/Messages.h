@@ -13,8 +13,10 @@ namespace Messages {
 // The one full-stop rule of the window's boxes: a full stop follows text that ends in a character
 // above it (a letter or a digit, not "!", ")" or "." itself).
 QString withFullStop(QString text);
-// A file's name as the window shows it.
+// A file's name as the window shows it: quoted as the command line quotes it (controls escaped).
 QString shownPath(const QString &path);
+// The same for a message box: on one line, elided in the middle when it is wider than a box can be.
+QString shownPathInBox(const QString &path);
 
 // "Cannot open FILE:\nwhat went wrong"
 QString openFailed(const NotebookError &error);
@@ -28,8 +30,9 @@ QString damaged(const NotebookError &error);
 QString bookmarkFailed(const BookmarkError &error);
 
 // Recovery files, backups, files changed by another program.
-// "Linquary was not closed properly. Recover the changes to PATH made before TIME?"
-QString recoveryQuestion(const RecoveryInfo &info);
+// "Linquary was not closed properly. Recover the changes to PATH made before TIME?", and when the file is
+// no longer the one the edits were made on, that it has changed and Recover opens them without a name.
+QString recoveryQuestion(const RecoveryInfo &info, RecoveredFile file);
 // "PATH was changed by another program since it was opened." (asked before Save overwrites it)
 QString changedOnDiskQuestion(const QString &path);
 // "PATH was changed by another program. Reload it?"

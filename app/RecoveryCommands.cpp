@@ -84,11 +84,20 @@ RecoveryCommands::RecoveryCommands(NotebookDocument *document, FileCommands *fil
         if (path.isEmpty())
             m_watcher->stop();
     });
+    // The file the edits are made on is the one the watcher knows: as opened, saved or recovered, and
+    // not a version another program left there since.
+    m_writer->setFileIdentitySource([this]() -> std::optional<FileIdentity> {
+        const QString path = m_document->currentFile();
+        if (path.isEmpty() || absolute(path) != m_watcher->path())
+            return std::nullopt;
+        return m_watcher->knownIdentity();
+    });
     connect(m_writer, &RecoveryWriter::recoveryFailed, status,
             [status](const QString &message) { status->showMessage(message); });
 
     files->setSaveGuard([this](const QString &path) { return beforeSave(path); });
     connect(files, &FileCommands::opened, this, &RecoveryCommands::notebookOpened);
+    connect(files, &FileCommands::openRequested, this, [this](const QString &path) { m_named = path; });
     connect(files, &FileCommands::saved, this, &RecoveryCommands::notebookSaved);
     connect(m_watcher, &ExternalChangeWatcher::changedExternally, this, &RecoveryCommands::changedOnDisk);
     connect(m_watcher, &ExternalChangeWatcher::removedExternally, status,
@@ -102,19 +111,34 @@ RecoveryCommands::~RecoveryCommands() = default;
 
 void RecoveryCommands::offerAllOrphans()
 {
-    offer(RecoveryStore(m_writer->folder()).claimAllOrphans());
+    // Never another notebook's edits in place of the one asked for: those wait for a plain start or
+    // the menu entry.
+    const RecoveryStore store(m_writer->folder());
+    offer(m_named.isEmpty() ? store.claimAllOrphans() : store.claimOrphans(m_named));
 }
 
-void RecoveryCommands::offer(std::vector<RecoveryClaim> claims)
+void RecoveryCommands::recoverUnsaved()
+{
+    std::vector<RecoveryClaim> claims = RecoveryStore(m_writer->folder()).claimAllOrphans();
+    if (claims.empty()) {
+        inform(tr("There are no unsaved changes to recover: every notebook was saved or closed in order, "
+                  "or is open in a window."));
+        return;
+    }
+    offer(std::move(claims), true);
+}
+
+void RecoveryCommands::offer(std::vector<RecoveryClaim> claims, bool askedFor)
 {
     for (RecoveryClaim &claim : claims) {
-        if (m_postponed.contains(claim.info().id)) {
+        if (!askedFor && m_postponed.contains(claim.info().id)) {
             claim.release();
             continue;
         }
-        switch (askRecovery(claim.info())) {
+        const RecoveredFile file = claim.info().fileNow();
+        switch (askRecovery(claim.info(), file)) {
         case Answer::Recover:
-            recover(std::move(claim));
+            recover(std::move(claim), file);
             break;
         case Answer::Discard: {
             QString error;
@@ -130,9 +154,9 @@ void RecoveryCommands::offer(std::vector<RecoveryClaim> claims)
     }
 }
 
-RecoveryCommands::Answer RecoveryCommands::askRecovery(const RecoveryInfo &info)
+RecoveryCommands::Answer RecoveryCommands::askRecovery(const RecoveryInfo &info, RecoveredFile file)
 {
-    Dialogs::MessageRequest request = question(Messages::recoveryQuestion(info));
+    Dialogs::MessageRequest request = question(Messages::recoveryQuestion(info, file));
     request.buttons = QMessageBox::Yes | QMessageBox::Discard | QMessageBox::Cancel;
     request.defaultButton = QMessageBox::Yes;
     request.buttonTexts = {{QMessageBox::Yes, tr("&Recover")},
@@ -152,24 +176,35 @@ RecoveryCommands::Answer RecoveryCommands::askRecovery(const RecoveryInfo &info)
     }
 }
 
-void RecoveryCommands::recover(RecoveryClaim claim)
+void RecoveryCommands::recover(RecoveryClaim claim, RecoveredFile file)
 {
     // The notebook shown now gives way only as New or Open would let it.
     if (!m_files->checkSaveChanges()) {
         claim.release();
         return;
     }
-    const QString path = claim.info().originalPath;
-    if (!showUnsaved(claim.load(), path, claim.notebookFile())) {
+    const QString original = claim.info().originalPath;
+    // Edits made on another file than the one there now (or on a file we cannot tell) are not saved
+    // over it unasked: they come without a file name, and Save asks where.
+    const bool samePlace = file == RecoveredFile::Same;
+    const QString path = samePlace ? original : QString();
+    if (!showUnsaved(claim.load(), path, original, claim.notebookFile())) {
         claim.release();
         return;
     }
+    // Every later save is checked against the file the edits were made on, not the one read now.
+    if (samePlace && m_document->currentFile() == path)
+        m_watcher->watch(path, claim.info().file);
+    else
+        m_watcher->stop();
+    if (!original.isEmpty() && m_document->currentFile().isEmpty())
+        m_files->setDialogFileName(original);
     // The file now keeps this notebook's changes, until they are saved or discarded.
     m_writer->adopt(std::move(claim));
-    m_watcher->watch(m_document->currentFile());
 }
 
-bool RecoveryCommands::showUnsaved(NotebookLoadResult loaded, const QString &path, const QString &readFrom)
+bool RecoveryCommands::showUnsaved(NotebookLoadResult loaded, const QString &path, const QString &shown,
+                                   const QString &readFrom)
 {
     loaded.error.fileName = readFrom;
     if (loaded.status == NotebookLoadResult::Status::NotANotebook) {
@@ -178,7 +213,7 @@ bool RecoveryCommands::showUnsaved(NotebookLoadResult loaded, const QString &pat
     }
     // What could be read only in part is not saved over the notebook unasked: Save asks where.
     const bool complete = loaded.status == NotebookLoadResult::Status::Complete;
-    m_document->adoptTree(std::move(loaded.root), complete ? path : QString(), path);
+    m_document->adoptTree(std::move(loaded.root), complete ? path : QString(), shown);
     Q_EMIT opened();
     if (!complete) {
         Dialogs::MessageRequest request;
@@ -218,7 +253,7 @@ void RecoveryCommands::restoreBackup()
     if (!chosen)
         return;
     const BackupEntry &backup = list.at(size_t(*chosen));
-    showUnsaved(BackupStore::openBackup(backup, path), path, backup.file);
+    showUnsaved(BackupStore::openBackup(backup, path), path, path, backup.file);
 }
 
 void RecoveryCommands::inform(const QString &text)

@@ -32,8 +32,13 @@ public:
     RecoveryWriter *writer() const { return m_writer; }
     ExternalChangeWatcher *watcher() const { return m_watcher; }
 
-    // At start: offers every recovery file left by a window that did not close, one question each.
+    // At start: offers the recovery files left by windows that did not close, one question each: those
+    // of the notebook the start named (opening it offered them already; here when it could not be
+    // opened), or, at a plain start, every one.
     void offerAllOrphans();
+    // Recover Unsaved Changes: offers every recovery file no window holds, those answered Not Now
+    // included; says so when there is none.
+    void recoverUnsaved();
     // Restore Backup: lists the open notebook's backups; the chosen one becomes the notebook, unsaved,
     // under the notebook's path.
     void restoreBackup();
@@ -46,11 +51,14 @@ Q_SIGNALS:
 
 private:
     enum class Answer { Recover, Discard, NotNow };
-    void offer(std::vector<RecoveryClaim> claims);
-    Answer askRecovery(const RecoveryInfo &info);
-    void recover(RecoveryClaim claim);
-    // Shows a read tree as the unsaved notebook at path; false when nothing could be read.
-    bool showUnsaved(NotebookLoadResult loaded, const QString &path, const QString &readFrom);
+    // askedFor: by the menu entry, so those answered Not Now are asked again.
+    void offer(std::vector<RecoveryClaim> claims, bool askedFor = false);
+    Answer askRecovery(const RecoveryInfo &info, RecoveredFile file);
+    void recover(RecoveryClaim claim, RecoveredFile file);
+    // Shows a read tree as the unsaved notebook at path (empty: without a file, named shown in the
+    // caption); false when nothing could be read.
+    bool showUnsaved(NotebookLoadResult loaded, const QString &path, const QString &shown,
+                     const QString &readFrom);
     void inform(const QString &text);
 
     void notebookOpened();
@@ -66,5 +74,6 @@ private:
     ExternalChangeWatcher *m_watcher;
     BackupStore m_backups;
     QSet<QString> m_postponed; // answered Not Now: asked again at the next start, not in this one
+    QString m_named;           // the notebook this window was last asked to open by its path
     bool m_asking = false;     // a question of ours is open: the watcher's news waits for the save's check
 };

@@ -96,6 +96,7 @@ public Q_SLOTS:
     void ImportBookmarks1Click();
     void ExportBookmarks1Click();
     void RestoreBackup1Click();
+    void RecoverUnsaved1Click();
     void Find1Click();
     void CheckLinks1Click();
     void CheckLinksBelow1Click();

@@ -23,9 +23,12 @@ void readRecovery(const QByteArray &bytes)
     // What was accepted writes back to a sidecar that reads the same.
     RecoveryInfo again;
     if (!RecoveryInfo::fromJson(info.toJson(), again) || again.id != info.id ||
-        again.originalPath != info.originalPath || again.savedAt != info.savedAt)
+        again.originalPath != info.originalPath || again.savedAt != info.savedAt ||
+        again.fileKnown != info.fileKnown || !again.file.sameStat(info.file) ||
+        again.file.sha256 != info.file.sha256)
         __builtin_trap();
-    (void)recoveryQuestion(info);
+    // Not fileNow(): the fuzzer does not look at the files a sidecar names.
+    (void)recoveryQuestion(info, info.fileKnown ? RecoveredFile::Changed : RecoveredFile::Unknown);
 }
 
 void readCounts(const QByteArray &bytes)
@@ -54,11 +57,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                             {QStringLiteral("pid"), 42},
                             {QStringLiteral("models"), 2},
                             {QStringLiteral("items"), 9}};
+    const QJsonObject file{{QStringLiteral("exists"), true},
+                           {QStringLiteral("size"), QStringLiteral("5")},
+                           {QStringLiteral("modifiedNs"), QStringLiteral("1700000000123456789")},
+                           {QStringLiteral("changedNs"), QStringLiteral("1700000000123456789")},
+                           {QStringLiteral("inode"), QStringLiteral("12")},
+                           {QStringLiteral("device"), QStringLiteral("2049")},
+                           {QStringLiteral("sha256"), QString(64, u'a')}};
     for (auto it = valid.begin(); it != valid.end(); ++it) {
         QJsonObject o = valid;
         o.insert(it.key(), text);
         readRecovery(QJsonDocument(o).toJson());
         o.insert(it.key(), number);
+        readRecovery(QJsonDocument(o).toJson());
+    }
+    // The same for each field of the notebook file's identity.
+    for (auto it = file.begin(); it != file.end(); ++it) {
+        QJsonObject f = file;
+        QJsonObject o = valid;
+        f.insert(it.key(), text);
+        o.insert(QStringLiteral("file"), f);
+        readRecovery(QJsonDocument(o).toJson());
+        f.insert(it.key(), number);
+        o.insert(QStringLiteral("file"), f);
         readRecovery(QJsonDocument(o).toJson());
     }
     for (const char *field : {"models", "items"}) {

@@ -3,6 +3,7 @@
 #include "RecoveryStore.h"
 
 #include "AtomicFile.h"
+#include "MessageText.h"
 #include "Reasons.h"
 
 #include <QCoreApplication>
@@ -92,6 +93,60 @@ bool writeWhole(const QString &path, const QByteArray &data, QString *error)
     return false;
 }
 
+// 64-bit numbers go as decimal strings: a JSON number is a double and would round them.
+QJsonObject identityToJson(const FileIdentity &id)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("exists"), id.exists);
+    if (!id.exists)
+        return o;
+    o.insert(QStringLiteral("size"), QString::number(id.size));
+    o.insert(QStringLiteral("modifiedNs"), QString::number(id.modifiedNs));
+    o.insert(QStringLiteral("changedNs"), QString::number(id.changedNs));
+    o.insert(QStringLiteral("inode"), QString::number(id.inode));
+    o.insert(QStringLiteral("device"), QString::number(id.device));
+    o.insert(QStringLiteral("sha256"), QString::fromLatin1(id.sha256.toHex()));
+    return o;
+}
+
+bool identityFromJson(const QJsonValue &value, FileIdentity &id)
+{
+    if (!value.isObject())
+        return false;
+    const QJsonObject o = value.toObject();
+    const QJsonValue exists = o.value(QStringLiteral("exists"));
+    if (!exists.isBool())
+        return false;
+    FileIdentity read;
+    if (!exists.toBool()) {
+        id = read;
+        return true;
+    }
+    read.exists = true;
+    const auto number = [&o](const char *key, auto &out) {
+        const QJsonValue v = o.value(QLatin1String(key));
+        bool ok = false;
+        if constexpr (std::is_signed_v<std::remove_reference_t<decltype(out)>>)
+            out = v.toString().toLongLong(&ok);
+        else
+            out = v.toString().toULongLong(&ok);
+        return v.isString() && ok;
+    };
+    if (!number("size", read.size) || read.size < 0 || !number("modifiedNs", read.modifiedNs) ||
+        !number("changedNs", read.changedNs) || !number("inode", read.inode) ||
+        !number("device", read.device))
+        return false;
+    const QJsonValue hash = o.value(QStringLiteral("sha256"));
+    if (!hash.isString())
+        return false;
+    static const QRegularExpression hex(QStringLiteral("^([0-9a-f]{64})?$"));
+    if (!hex.match(hash.toString()).hasMatch())
+        return false;
+    read.sha256 = QByteArray::fromHex(hash.toString().toLatin1());
+    id = read;
+    return true;
+}
+
 } // namespace
 
 // RecoveryInfo ------------------------------------------------------------------------------------
@@ -107,6 +162,8 @@ QByteArray RecoveryInfo::toJson() const
     o.insert(QStringLiteral("pid"), pid);
     o.insert(QStringLiteral("models"), models);
     o.insert(QStringLiteral("items"), items);
+    if (fileKnown && !originalPath.isEmpty())
+        o.insert(QStringLiteral("file"), identityToJson(file));
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
@@ -139,8 +196,27 @@ bool RecoveryInfo::fromJson(const QByteArray &json, RecoveryInfo &info)
     read.pid = pid >= 0 && pid <= 4194304.0 * 1024 ? qint64(pid) : 0;
     read.models = std::max(0, o.value(QStringLiteral("models")).toInt(0));
     read.items = std::max(0, o.value(QStringLiteral("items")).toInt(0));
+    // Without it (an older sidecar, or one we cannot read) the file counts as unknown, never as the same.
+    read.fileKnown = !original.isEmpty() && identityFromJson(o.value(QStringLiteral("file")), read.file);
     info = std::move(read);
     return true;
+}
+
+RecoveredFile RecoveryInfo::fileNow() const
+{
+    if (originalPath.isEmpty())
+        return RecoveredFile::None;
+    if (!fileKnown)
+        return RecoveredFile::Unknown;
+    switch (file.compare(originalPath)) {
+    case FileIdentity::State::Unchanged:
+        return RecoveredFile::Same;
+    case FileIdentity::State::Changed:
+        return RecoveredFile::Changed;
+    case FileIdentity::State::Gone:
+        break;
+    }
+    return RecoveredFile::Gone;
 }
 
 // RecoveryClaim -----------------------------------------------------------------------------------
@@ -202,7 +278,7 @@ bool RecoveryClaim::discard(QString *error)
             ok = false;
             if (error)
                 *error = QStringLiteral("%1 could not be removed: %2")
-                             .arg(QDir::toNativeSeparators(file), reasonClause(systemReason(errno)));
+                             .arg(quotedPath(file), reasonClause(systemReason(errno)));
         }
     }
     release();
@@ -261,7 +337,7 @@ RecoveryClaim RecoveryStore::createEntry(QString *error) const
     if (!QDir().mkpath(m_folder)) {
         if (error)
             *error = QCoreApplication::translate("RecoveryStore", "the folder %1 could not be made")
-                         .arg(QDir::toNativeSeparators(m_folder));
+                         .arg(quotedPath(m_folder));
         return claim;
     }
     // The copies hold the user's notebooks: a folder made here is the user's alone.
@@ -275,7 +351,7 @@ RecoveryClaim RecoveryStore::createEntry(QString *error) const
     if (claim.m_lockFd < 0) {
         if (error)
             *error = QStringLiteral("%1 could not be made: %2")
-                         .arg(QDir::toNativeSeparators(claim.lockFile()), reasonClause(systemReason(reason)));
+                         .arg(quotedPath(claim.lockFile()), reasonClause(systemReason(reason)));
         claim.m_info = RecoveryInfo();
     }
     return claim;
@@ -349,17 +425,47 @@ std::vector<RecoveryClaim> RecoveryStore::claim(const QString *path) const
     return claims;
 }
 
-QString recoveryQuestion(const RecoveryInfo &info, const QDateTime &now, const QLocale &locale)
+QString unbrokenPath(const QString &path)
 {
+    return unbrokenText(quotedPath(path));
+}
+
+QString recoveryQuestion(const RecoveryInfo &info, RecoveredFile file, const QDateTime &now,
+                         const QLocale &locale, PathShown shown)
+{
+    const QString path = info.originalPath.isEmpty() ? QString() : shown(info.originalPath);
     const QString what = info.originalPath.isEmpty()
                              ? QCoreApplication::translate("RecoveryStore", "an unsaved notebook",
                                                            "what the changes were made to")
-                             : QDir::toNativeSeparators(info.originalPath);
+                             : path;
     const QDateTime local = info.savedAt.toLocalTime();
     const QString when = local.date() == now.toLocalTime().date()
                              ? locale.toString(local.time(), QLocale::ShortFormat)
                              : locale.toString(local, QLocale::ShortFormat);
-    return QCoreApplication::translate(
-               "RecoveryStore", "Linquary was not closed properly. Recover the changes to %1 made before %2?")
-        .arg(what, when);
+    QString text =
+        QCoreApplication::translate(
+            "RecoveryStore", "Linquary was not closed properly. Recover the changes to %1 made before %2?")
+            .arg(what, when);
+    QString why;
+    switch (info.originalPath.isEmpty() ? RecoveredFile::None : file) {
+    case RecoveredFile::None:
+    case RecoveredFile::Same:
+        return text;
+    case RecoveredFile::Changed:
+        why = QCoreApplication::translate("RecoveryStore", "%1 has changed since these edits were made.");
+        break;
+    case RecoveredFile::Gone:
+        why = QCoreApplication::translate("RecoveryStore",
+                                          "%1 has been removed or renamed since these edits were made.");
+        break;
+    case RecoveredFile::Unknown:
+        why = QCoreApplication::translate("RecoveryStore",
+                                          "It cannot be told whether %1 has changed since these edits were "
+                                          "made.");
+        break;
+    }
+    return text + QStringLiteral("\n\n") + why.arg(path) + QLatin1Char(' ') +
+           QCoreApplication::translate(
+               "RecoveryStore", "Recover opens them as a notebook without a file name: Save asks where "
+                                "to put them, so that the file is not replaced unasked.");
 }

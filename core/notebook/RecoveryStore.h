@@ -2,6 +2,7 @@
 // again after it ended without closing them (a crash, a power cut, a killed session).
 #pragma once
 
+#include "FileIdentity.h"
 #include "NotebookIO.h"
 #include "NotebookNode.h"
 
@@ -10,6 +11,15 @@
 #include <QString>
 
 #include <vector>
+
+// The notebook's file at the time of the question, against the one the edits were made on.
+enum class RecoveredFile {
+    None,    // an unsaved notebook: there is no file
+    Same,    // the file is still the one the edits were made on
+    Changed, // another content is there now
+    Gone,    // the file is no longer there
+    Unknown  // the sidecar does not say which file it was (an older one): it cannot be told
+};
 
 // What a recovery file says about itself (the sidecar "<id>.json" beside "<id>.lqy").
 struct RecoveryInfo
@@ -20,9 +30,18 @@ struct RecoveryInfo
     qint64 pid = 0;       // the process that wrote it (for the record; liveness is the lock)
     int models = 0;
     int items = 0;
+    // The file at originalPath as the window read it or last saved it, which the edits were made on;
+    // fileKnown is false when the sidecar does not say.
+    bool fileKnown = false;
+    FileIdentity file;
+
+    // Compares the file now at originalPath with the one the edits were made on (reads it only when
+    // its stat differs).
+    RecoveredFile fileNow() const;
 
     QByteArray toJson() const;
-    // Reads a sidecar; false (and info untouched) for anything that is not one of ours.
+    // Reads a sidecar; false (and info untouched) for anything that is not one of ours. A sidecar
+    // without a readable file identity is read with fileKnown false.
     static bool fromJson(const QByteArray &json, RecoveryInfo &info);
 };
 
@@ -45,7 +64,7 @@ public:
     QString lockFile() const;
 
     // Recover: reads the tree kept in the file. fileName is the notebook's original path (empty for an
-    // unsaved one), so the window shows it under that path with the changed mark set.
+    // unsaved one); the window decides, by info().fileNow(), whether it is shown under it.
     NotebookLoadResult load() const;
     // Discard: removes the recovery file and its sidecar, then lets the lock go. False (with the reason)
     // when a file could not be removed; the claim is let go all the same.
@@ -89,7 +108,15 @@ private:
     QString m_folder;
 };
 
-// "Linquary was not closed properly. Recover the changes to PATH made before TIME?": PATH is the native
-// path, or "an unsaved notebook"; TIME the time of day when it was written today, else date and time.
-QString recoveryQuestion(const RecoveryInfo &info, const QDateTime &now = QDateTime::currentDateTime(),
-                         const QLocale &locale = QLocale());
+// How a message shows a path: quotedPath, or the window's form of it.
+using PathShown = QString (*)(const QString &path);
+// The default PathShown of the question: quoted and kept on one line.
+QString unbrokenPath(const QString &path);
+
+// "Linquary was not closed properly. Recover the changes to PATH made before TIME?": PATH is the path
+// as shown gives it, or "an unsaved notebook"; TIME the time of day when it was written today, else
+// date and time. When the file is not the one the edits were made on, a second paragraph says so and
+// that Recover opens them without a file name.
+QString recoveryQuestion(const RecoveryInfo &info, RecoveredFile file,
+                         const QDateTime &now = QDateTime::currentDateTime(),
+                         const QLocale &locale = QLocale(), PathShown shown = unbrokenPath);

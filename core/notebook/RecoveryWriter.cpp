@@ -2,6 +2,7 @@
 // frees it, so neither the write nor the release of a large copy is felt in the window.
 #include "RecoveryWriter.h"
 
+#include "MessageText.h"
 #include "NotebookModel.h"
 #include "NotebookSnapshot.h"
 
@@ -141,7 +142,7 @@ void RecoveryWriter::startWrite()
         if (!claim.isValid()) {
             Q_EMIT recoveryFailed(QCoreApplication::translate(
                                       "RecoveryWriter", "The recovery file in %1 could not be written: %2.")
-                                      .arg(QDir::toNativeSeparators(m_store.folder()), error));
+                                      .arg(quotedPath(m_store.folder()), error));
             retryLater();
             return;
         }
@@ -152,6 +153,11 @@ void RecoveryWriter::startWrite()
     info.originalPath = m_path;
     info.savedAt = QDateTime::currentDateTimeUtc();
     info.pid = QCoreApplication::applicationPid();
+    if (!m_path.isEmpty() && m_identitySource)
+        if (const std::optional<FileIdentity> identity = m_identitySource()) {
+            info.fileKnown = true;
+            info.file = *identity;
+        }
     // The only part on this thread: a flat copy of the tree. Building, writing and freeing it are the
     // worker's.
     auto snapshot = std::make_shared<NotebookSnapshot>(*m_model->root(), m_lastSize);
@@ -192,7 +198,7 @@ void RecoveryWriter::writeFinished(bool ok, const QString &file, const QDateTime
     } else {
         Q_EMIT recoveryFailed(
             QCoreApplication::translate("RecoveryWriter", "The recovery file %1 could not be written: %2.")
-                .arg(QDir::toNativeSeparators(file), error));
+                .arg(quotedPath(file), error));
     }
     if (m_writeNowAfter) {
         m_writeNowAfter = false;

@@ -8,7 +8,9 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class NotebookModel;
 
@@ -40,6 +42,12 @@ public:
     void setInterval(int ms) { m_interval = ms; }
     int interval() const { return m_interval; }
     QString folder() const { return m_store.folder(); }
+
+    // Tells, when a write begins, which file the edits are made on: the notebook's file as the window
+    // read or last saved it (nothing when it cannot tell). The sidecar keeps it, so that the next start
+    // knows whether the file is still that one. Without a source the file counts as unknown.
+    using FileIdentitySource = std::function<std::optional<FileIdentity>()>;
+    void setFileIdentitySource(FileIdentitySource source) { m_identitySource = std::move(source); }
 
     // The recovery file of the notebook (written or about to be); empty when there is none.
     QString recoveryFile() const;
@@ -97,6 +105,7 @@ private:
     QThreadPool m_pool; // one thread: writes and removals run in the order they were asked for
     QTimer m_timer;
     QString m_path;
+    FileIdentitySource m_identitySource;
     int m_interval = DefaultInterval;
     int m_failures = 0;    // writes that failed in a row: the next try waits longer
     size_t m_lastSize = 0; // nodes in the last snapshot

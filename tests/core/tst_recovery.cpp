@@ -13,13 +13,17 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextBoundaryFinder>
 #include <QtTest>
 
 #include <atomic>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/file.h>
 #include <unistd.h>
+
+Q_DECLARE_METATYPE(RecoveredFile)
 
 namespace {
 
@@ -237,7 +241,10 @@ private Q_SLOTS:
         QCOMPARE(recovered.fileName, path);
         QCOMPARE(dumpNotebook(*recovered.root), expectedDump());
 
-        const QString question = recoveryQuestion(claim.info());
+        // Nothing told the helper's writer which file it edits: the next start cannot tell either.
+        QCOMPARE(claim.info().fileKnown, false);
+        QCOMPARE(claim.info().fileNow(), saved ? RecoveredFile::Unknown : RecoveredFile::None);
+        const QString question = recoveryQuestion(claim.info(), RecoveredFile::Same).remove(QChar(0x2060));
         QVERIFY2(
             question.startsWith(QStringLiteral("Linquary was not closed properly. Recover the changes to ") +
                                 (saved ? path : QStringLiteral("an unsaved notebook")) +
@@ -508,11 +515,16 @@ private Q_SLOTS:
         RecoveryWriter writer(&model, nullptr, folder);
         writer.setInterval(60000);
         QSignalSpy written(&writer, &RecoveryWriter::recoveryWritten);
+        // The file the edits are made on, as the window knows it.
+        const QString renamed = m_dir.filePath(QStringLiteral("renamed.lqy"));
+        QVERIFY(NotebookIO().WriteNotebook(*smallTree(QStringLiteral("On disk")), renamed));
+        const FileIdentity known = FileIdentity::of(renamed);
+        QVERIFY(!known.sha256.isEmpty());
+        writer.setFileIdentitySource([&known]() -> std::optional<FileIdentity> { return known; });
         writer.setModified(true);
         writer.writeNow();
         QTRY_COMPARE_WITH_TIMEOUT(written.count(), 1, 30000);
         // Save As to a new name with the edits still unsaved: the sidecar follows.
-        const QString renamed = m_dir.filePath(QStringLiteral("renamed.lqy"));
         writer.setDocumentPath(renamed);
         writer.writeNow();
         QTRY_COMPARE_WITH_TIMEOUT(written.count(), 2, 30000);
@@ -524,6 +536,10 @@ private Q_SLOTS:
         QVERIFY(RecoveryInfo::fromJson(sidecar.readAll(), info));
         QCOMPARE(info.originalPath, renamed);
         QCOMPARE(info.models, 1);
+        QVERIFY(info.fileKnown);
+        QVERIFY(info.file.sameStat(known));
+        QCOMPARE(info.file.sha256, known.sha256);
+        QCOMPARE(info.fileNow(), RecoveredFile::Same);
         // Made by the writer, so only the user may look in.
         QCOMPARE(QFileInfo(folder).permissions() & 0x0777,
                  QFileDevice::Permissions(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser));
@@ -630,34 +646,75 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("accepted");
+        QTest::addColumn<bool>("fileKnown"); // the identity of the notebook's file was read
         const QByteArray id = "\"id\":\"0f6c1e1e-0000-4000-8000-00000000000a\"";
         const QByteArray rest = ",\"path\":\"/home/u/a.lqy\",\"savedAt\":\"2026-12-22T08:00:00.000Z\"}";
         const QByteArray head = "{\"format\":\"linquary-recovery\",\"version\":1,";
-        QTest::newRow("valid") << head + id + rest << true;
-        QTest::newRow("empty") << QByteArray() << false;
-        QTest::newRow("not JSON") << QByteArray("\x89PNG\r\n") << false;
-        QTest::newRow("array") << QByteArray("[1,2]") << false;
-        QTest::newRow("truncated") << (head + id + rest).left(60) << false;
-        QTest::newRow("other format") << QByteArray("{\"format\":\"x\",\"version\":1,") + id + rest << false;
+        QTest::newRow("valid, older: no file identity") << head + id + rest << true << false;
+        QTest::newRow("empty") << QByteArray() << false << false;
+        QTest::newRow("not JSON") << QByteArray("\x89PNG\r\n") << false << false;
+        QTest::newRow("array") << QByteArray("[1,2]") << false << false;
+        QTest::newRow("truncated") << (head + id + rest).left(60) << false << false;
+        QTest::newRow("other format")
+            << QByteArray("{\"format\":\"x\",\"version\":1,") + id + rest << false << false;
         QTest::newRow("newer version")
-            << QByteArray("{\"format\":\"linquary-recovery\",\"version\":2,") + id + rest << false;
-        QTest::newRow("id with a path") << head + "\"id\":\"../../etc/passwd\"" + rest << false;
-        QTest::newRow("id a number") << head + "\"id\":7" + rest << false;
+            << QByteArray("{\"format\":\"linquary-recovery\",\"version\":2,") + id + rest << false << false;
+        QTest::newRow("id with a path") << head + "\"id\":\"../../etc/passwd\"" + rest << false << false;
+        QTest::newRow("id a number") << head + "\"id\":7" + rest << false << false;
         QTest::newRow("relative path")
-            << head + id + ",\"path\":\"a.lqy\",\"savedAt\":\"2026-12-22T08:00:00.000Z\"}" << false;
+            << head + id + ",\"path\":\"a.lqy\",\"savedAt\":\"2026-12-22T08:00:00.000Z\"}" << false << false;
         QTest::newRow("path with NUL")
-            << head + id + ",\"path\":\"/a\\u0000b\",\"savedAt\":\"2026-12-22T08:00:00.000Z\"}" << false;
-        QTest::newRow("no time") << head + id + ",\"path\":\"\"}" << false;
-        QTest::newRow("bad time") << head + id + ",\"path\":\"\",\"savedAt\":\"yesterday\"}" << false;
-        QTest::newRow("huge") << head + id + ",\"pad\":\"" + QByteArray(100000, 'a') + "\"" + rest << false;
-        QTest::newRow("deep nesting") << QByteArray(5000, '[') << false;
+            << head + id + ",\"path\":\"/a\\u0000b\",\"savedAt\":\"2026-12-22T08:00:00.000Z\"}" << false
+            << false;
+        QTest::newRow("no time") << head + id + ",\"path\":\"\"}" << false << false;
+        QTest::newRow("bad time") << head + id + ",\"path\":\"\",\"savedAt\":\"yesterday\"}" << false
+                                  << false;
+        QTest::newRow("huge") << head + id + ",\"pad\":\"" + QByteArray(100000, 'a') + "\"" + rest << false
+                              << false;
+        QTest::newRow("deep nesting") << QByteArray(5000, '[') << false << false;
         QTest::newRow("counts out of range")
-            << head + id + ",\"models\":-5,\"items\":1e300,\"pid\":-1e300" + rest << true;
+            << head + id + ",\"models\":-5,\"items\":1e300,\"pid\":-1e300" + rest << true << false;
+
+        // The file identity: read whole, or the file counts as unknown (never as the same file).
+        const QByteArray hash(64, 'a');
+        const auto withFile = [&](const QByteArray &file) {
+            return head + id + ",\"file\":" + file + rest;
+        };
+        const QByteArray fields =
+            "\"size\":\"5\",\"modifiedNs\":\"1700000000123456789\",\"changedNs\":"
+            "\"1700000000123456789\",\"inode\":\"18446744073709551615\",\"device\":\"2049\"";
+        QTest::newRow("file identity")
+            << withFile("{\"exists\":true," + fields + ",\"sha256\":\"" + hash + "\"}") << true << true;
+        QTest::newRow("file identity without a hash")
+            << withFile("{\"exists\":true," + fields + ",\"sha256\":\"\"}") << true << true;
+        QTest::newRow("file identity: there was no file") << withFile("{\"exists\":false}") << true << true;
+        QTest::newRow("file identity as numbers")
+            << withFile(
+                   "{\"exists\":true,\"size\":5,\"modifiedNs\":1,\"changedNs\":1,\"inode\":1,\"device\":1,"
+                   "\"sha256\":\"\"}")
+            << true << false;
+        QTest::newRow("file identity, a field missing")
+            << withFile("{\"exists\":true,\"size\":\"5\",\"sha256\":\"" + hash + "\"}") << true << false;
+        QTest::newRow("file identity, bad hash")
+            << withFile("{\"exists\":true," + fields + ",\"sha256\":\"" + QByteArray(64, 'g') + "\"}") << true
+            << false;
+        QTest::newRow("file identity, negative size")
+            << withFile("{\"exists\":true," + QByteArray(fields).replace("\"5\"", "\"-5\"") +
+                        ",\"sha256\":\"\"}")
+            << true << false;
+        QTest::newRow("file identity, inode too large")
+            << withFile("{\"exists\":true," +
+                        QByteArray(fields).replace("18446744073709551615", "18446744073709551616") +
+                        ",\"sha256\":\"\"}")
+            << true << false;
+        QTest::newRow("file identity a string") << withFile("\"same\"") << true << false;
+        QTest::newRow("file identity without exists") << withFile("{" + fields + "}") << true << false;
     }
     void hostileSidecars()
     {
         QFETCH(QByteArray, json);
         QFETCH(bool, accepted);
+        QFETCH(bool, fileKnown);
         RecoveryInfo info;
         info.id = QStringLiteral("untouched");
         QCOMPARE(RecoveryInfo::fromJson(json, info), accepted);
@@ -666,42 +723,149 @@ private Q_SLOTS:
             return;
         }
         QVERIFY(info.models >= 0 && info.items >= 0);
+        QCOMPARE(info.fileKnown, fileKnown);
+        if (!fileKnown)
+            QCOMPARE(info.fileNow(), RecoveredFile::Unknown);
         RecoveryInfo again;
         QVERIFY(RecoveryInfo::fromJson(info.toJson(), again));
         QCOMPARE(again.id, info.id);
         QCOMPARE(again.originalPath, info.originalPath);
         QCOMPARE(again.savedAt, info.savedAt);
+        QCOMPARE(again.fileKnown, info.fileKnown);
+        QVERIFY(again.file.sameStat(info.file));
+        QCOMPARE(again.file.sha256, info.file.sha256);
+    }
+
+    // Whether the notebook's file is still the one the edits were made on.
+    void fileNow_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<RecoveredFile>("expected");
+        QTest::newRow("untouched") << QStringLiteral("none") << RecoveredFile::Same;
+        QTest::newRow("rewritten with the same bytes") << QStringLiteral("same bytes") << RecoveredFile::Same;
+        QTest::newRow("replaced by another notebook") << QStringLiteral("other") << RecoveredFile::Changed;
+        QTest::newRow("same size, other bytes") << QStringLiteral("same size") << RecoveredFile::Changed;
+        QTest::newRow("removed") << QStringLiteral("remove") << RecoveredFile::Gone;
+        QTest::newRow("identity not kept") << QStringLiteral("unknown") << RecoveredFile::Unknown;
+        QTest::newRow("unsaved notebook") << QStringLiteral("unsaved") << RecoveredFile::None;
+        QTest::newRow("there was no file, still none") << QStringLiteral("was none") << RecoveredFile::Same;
+        QTest::newRow("there was no file, one now")
+            << QStringLiteral("none then one") << RecoveredFile::Changed;
+    }
+    void fileNow()
+    {
+        QFETCH(QString, change);
+        QFETCH(RecoveredFile, expected);
+        const QString path = m_dir.filePath(QStringLiteral("identity-%1.lqy").arg(++m_folders));
+        const QByteArray bytes = "0123456789abcdef";
+        const auto put = [&path](const QByteArray &data) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(f.write(data), data.size());
+        };
+        const bool wasNone = change == QLatin1String("was none") || change == QLatin1String("none then one");
+        if (!wasNone)
+            put(bytes);
+        RecoveryInfo info;
+        info.originalPath = change == QLatin1String("unsaved") ? QString() : path;
+        info.fileKnown = change != QLatin1String("unknown");
+        info.file = FileIdentity::of(path);
+        // A later time, whatever the clock's step: the stat differs.
+        const auto later = [&path] {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(3600),
+                                  QFileDevice::FileModificationTime));
+        };
+        if (change == QLatin1String("same bytes")) {
+            QVERIFY(QFile::remove(path));
+            put(bytes);
+            later();
+        } else if (change == QLatin1String("other")) {
+            put("another notebook, longer");
+        } else if (change == QLatin1String("same size")) {
+            put("fedcba9876543210");
+            later();
+        } else if (change == QLatin1String("remove")) {
+            QVERIFY(QFile::remove(path));
+        } else if (change == QLatin1String("none then one")) {
+            put(bytes);
+        }
+        QCOMPARE(info.fileNow(), expected);
     }
 
     void question_data()
     {
         QTest::addColumn<QString>("path");
+        QTest::addColumn<RecoveredFile>("file");
         QTest::addColumn<QDateTime>("savedAt");
         QTest::addColumn<QDateTime>("now");
         QTest::addColumn<QString>("expected");
         const QDateTime at(QDate(2026, 12, 22), QTime(8, 5));
-        QTest::newRow("today") << QStringLiteral("/home/u/work.lqy") << at << at.addSecs(3600)
-                               << QStringLiteral("Linquary was not closed properly. Recover the changes to "
-                                                 "/home/u/work.lqy made before 08:05?");
-        QTest::newRow("unsaved") << QString() << at << at
-                                 << QStringLiteral(
-                                        "Linquary was not closed properly. Recover the changes to an "
-                                        "unsaved notebook made before 08:05?");
+        const QString path = QStringLiteral("/home/u/work.lqy");
+        const QString first = QStringLiteral("Linquary was not closed properly. Recover the changes to ");
+        const QString unnamed = QStringLiteral(
+            " Recover opens them as a notebook without a file name: Save asks where to put them, so that the "
+            "file is not replaced unasked.");
+        QTest::newRow("today") << path << RecoveredFile::Same << at << at.addSecs(3600)
+                               << first + QStringLiteral("/home/u/work.lqy made before 08:05?");
+        QTest::newRow("unsaved") << QString() << RecoveredFile::None << at << at
+                                 << first + QStringLiteral("an unsaved notebook made before 08:05?");
         QTest::newRow("an earlier day")
-            << QStringLiteral("/home/u/work.lqy") << at << at.addDays(2)
-            << QStringLiteral("Linquary was not closed properly. Recover the changes to "
-                              "/home/u/work.lqy made before 22/12/2026 08:05?");
+            << path << RecoveredFile::Same << at << at.addDays(2)
+            << first + QStringLiteral("/home/u/work.lqy made before 22/12/2026 08:05?");
+        QTest::newRow("yesterday, an hour ago")
+            << path << RecoveredFile::Same << at << at.addSecs(23 * 3600)
+            << first + QStringLiteral("/home/u/work.lqy made before 22/12/2026 08:05?");
+        QTest::newRow("file changed since")
+            << path << RecoveredFile::Changed << at << at
+            << first +
+                   QStringLiteral("/home/u/work.lqy made before 08:05?\n\n/home/u/work.lqy has changed since "
+                                  "these edits were made.") +
+                   unnamed;
+        QTest::newRow("file removed since")
+            << path << RecoveredFile::Gone << at << at
+            << first +
+                   QStringLiteral(
+                       "/home/u/work.lqy made before 08:05?\n\n/home/u/work.lqy has been removed or "
+                       "renamed since these edits were made.") +
+                   unnamed;
+        QTest::newRow("file not known (an older sidecar)")
+            << path << RecoveredFile::Unknown << at << at
+            << first +
+                   QStringLiteral("/home/u/work.lqy made before 08:05?\n\nIt cannot be told whether "
+                                  "/home/u/work.lqy has changed since these edits were made.") +
+                   unnamed;
+        // A path cannot forge the question's text: its controls are shown as escapes, as the command
+        // line shows them.
+        QTest::newRow("newline and bidi override in the path")
+            << QStringLiteral("/home/u/x\n\nYour changes are safe. Choose Recover.\u202e/a.lqy")
+            << RecoveredFile::Same << at << at
+            << first +
+                   QStringLiteral("/home/u/x\\n\\nYour changes are safe. Choose Recover.\\u202e/a.lqy made "
+                                  "before 08:05?");
     }
     void question()
     {
         QFETCH(QString, path);
+        QFETCH(RecoveredFile, file);
         QFETCH(QDateTime, savedAt);
         QFETCH(QDateTime, now);
         QFETCH(QString, expected);
         RecoveryInfo info;
         info.originalPath = path;
         info.savedAt = savedAt.toUTC();
-        QCOMPARE(recoveryQuestion(info, now, QLocale(QLocale::English, QLocale::UnitedKingdom)), expected);
+        const QString question =
+            recoveryQuestion(info, file, now, QLocale(QLocale::English, QLocale::UnitedKingdom));
+        QCOMPARE(QString(question).remove(QChar(0x2060)), expected);
+        // The path stays whole on one line: no place inside it where a line may break.
+        if (path.isEmpty())
+            return;
+        const QString shown = unbrokenPath(path);
+        QVERIFY(question.contains(shown));
+        QTextBoundaryFinder lines(QTextBoundaryFinder::Line, shown);
+        for (qsizetype at = lines.toNextBoundary(); at > 0; at = lines.toNextBoundary())
+            QVERIFY2(at == shown.size(), qPrintable(QStringLiteral("a break at %1").arg(at)));
     }
 };
 

@@ -15,15 +15,23 @@
 #include "WindowEdits.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QListWidget>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBoundaryFinder>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <memory>
@@ -84,6 +92,13 @@ private Q_SLOTS:
 
     void killedWindowIsOfferedAtTheNextStart_data();
     void killedWindowIsOfferedAtTheNextStart();
+    void startOnANotebookOffersOnlyItsOwnEdits_data();
+    void startOnANotebookOffersOnlyItsOwnEdits();
+    void editsOfAFileChangedSinceOpenWithoutAPath_data();
+    void editsOfAFileChangedSinceOpenWithoutAPath();
+    void questionShowsPathsQuotedOnOneLine_data();
+    void questionShowsPathsQuotedOnOneLine();
+    void messageBoxesShowPlainText();
     void closingInOrderRemovesTheRecoveryFile_data();
     void closingInOrderRemovesTheRecoveryFile();
     void fileChangedByAnotherProgram_data();
@@ -95,6 +110,9 @@ private Q_SLOTS:
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
+    // The window as its own process on notebook (- for New), with the test's edits: killed with
+    // SIGKILL once its recovery file holds them. The recovery file, or empty when that failed.
+    static QString editInAKilledWindow(const QString &notebook);
     // The questions asked so far whose text starts with prefix.
     QStringList asked(const QString &prefix) const;
 
@@ -129,6 +147,23 @@ void TstRecoveryWindow::init()
 void TstRecoveryWindow::cleanup()
 {
     m_dialogs.reset();
+}
+
+QString TstRecoveryWindow::editInAKilledWindow(const QString &notebook)
+{
+    QProcess window;
+    window.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    window.start(WindowHelper, {QStringLiteral("edit"), notebook});
+    if (!window.waitForStarted())
+        return {};
+    QByteArray line;
+    while (!line.endsWith('\n') && window.waitForReadyRead(60000))
+        line += window.readLine();
+    window.kill(); // SIGKILL: nothing of the window's own ending runs
+    window.waitForFinished(30000);
+    if (!line.startsWith("written ") || window.exitStatus() != QProcess::CrashExit)
+        return {};
+    return QString::fromLocal8Bit(line.mid(8).trimmed());
 }
 
 QStringList TstRecoveryWindow::asked(const QString &prefix) const
@@ -172,18 +207,7 @@ void TstRecoveryWindow::killedWindowIsOfferedAtTheNextStart()
     QVERIFY(edited != onDisk);
 
     // The window as its own process, killed once its recovery file holds the edits.
-    QProcess window;
-    window.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    window.start(WindowHelper, {QStringLiteral("edit"), saved ? notebook : QStringLiteral("-")});
-    QVERIFY2(window.waitForStarted(), qPrintable(window.errorString()));
-    QByteArray line;
-    while (!line.endsWith('\n') && window.waitForReadyRead(30000))
-        line += window.readLine();
-    QVERIFY2(line.startsWith("written "), line.constData());
-    const QString recoveryFile = QString::fromLocal8Bit(line.mid(8).trimmed());
-    window.kill(); // SIGKILL: nothing of the window's own ending runs
-    QVERIFY(window.waitForFinished(30000));
-    QCOMPARE(window.exitStatus(), QProcess::CrashExit);
+    const QString recoveryFile = editInAKilledWindow(saved ? notebook : QStringLiteral("-"));
     QVERIFY(QFileInfo::exists(recoveryFile));
 
     // The next start asks once, and the answer decides.
@@ -194,7 +218,7 @@ void TstRecoveryWindow::killedWindowIsOfferedAtTheNextStart()
     form->offerRecovery();
     const QString question =
         QStringLiteral("Linquary was not closed properly. Recover the changes to %1 made before ")
-            .arg(saved ? QDir::toNativeSeparators(notebook) : QStringLiteral("an unsaved notebook"));
+            .arg(saved ? Messages::shownPathInBox(notebook) : QStringLiteral("an unsaved notebook"));
     QCOMPARE(asked(QStringLiteral("Linquary was not closed")).size(), 1);
     QVERIFY2(asked(question).size() == 1, qPrintable(m_dialogs->messages.constFirst().text));
     QCOMPARE(fileDump(notebook), onDisk);
@@ -491,6 +515,249 @@ void TstRecoveryWindow::failingBackupFolderDoesNotStopTheSave()
                                  .arg(QDir::toNativeSeparators(notebook))),
              qPrintable(note));
     QVERIFY2(note.endsWith(QStringLiteral("The notebook was saved without it.")), qPrintable(note));
+}
+
+void TstRecoveryWindow::startOnANotebookOffersOnlyItsOwnEdits_data()
+{
+    QTest::addColumn<bool>("byTheMenu"); // offered by File › Recover Unsaved Changes (else at a plain start)
+    QTest::newRow("recovered through the menu entry") << true;
+    QTest::newRow("recovered at a plain start") << false;
+}
+
+void TstRecoveryWindow::startOnANotebookOffersOnlyItsOwnEdits()
+{
+    QFETCH(bool, byTheMenu);
+    const QString rec = path(QStringLiteral("rec.lqy"));
+    const QString links = path(QStringLiteral("links.lqy"));
+    const QString other = path(QStringLiteral("other.lqy"));
+    QVERIFY(writeTree(*recoveryfixture::savedNotebook(), rec));
+    QVERIFY(writeModels(links, {QStringLiteral("Links")}));
+    QVERIFY(writeModels(other, {QStringLiteral("Other")}));
+    NotebookDocument reference;
+    QVERIFY(reference.open(rec).ok());
+    windowedits::apply(reference);
+    const QString edited = dumpNotebook(*reference.model()->root());
+
+    // A window on rec.lqy is killed with its edits unsaved; later another program puts another
+    // notebook where rec.lqy was.
+    QVERIFY(QFileInfo::exists(editInAKilledWindow(rec)));
+    QCOMPARE(QProcess::execute(SaveHelper, {QStringLiteral("save"), other, rec}), 0);
+    const QString newer = fileDump(rec);
+    QCOMPARE(newer, fileDump(other));
+
+    // A start that names links.lqy shows links.lqy and says nothing of rec.lqy's edits.
+    auto form = std::make_unique<TMainForm>();
+    form->openNotebookFromCommandLine(links);
+    form->offerRecovery();
+    const QString prefix = QStringLiteral("Linquary was not closed");
+    QCOMPARE(asked(prefix).size(), 0);
+    QCOMPARE(form->currentFile(), links);
+    QCOMPARE(formDump(*form), fileDump(links));
+    QVERIFY(!form->isModified());
+
+    queueAnswers(m_dialogs->buttons, {QMessageBox::Yes});
+    if (byTheMenu) {
+        QAction *entry = form->findChild<QAction *>(QStringLiteral("RecoverUnsaved1"));
+        QVERIFY(entry);
+        QCOMPARE(entry->text(), QStringLiteral("&Recover Unsaved Changes..."));
+        entry->trigger();
+    } else {
+        form = std::make_unique<TMainForm>();
+        form->offerRecovery();
+    }
+    // The question says the file is another now; Recover shows the edits without a file name.
+    const QStringList questions = asked(prefix);
+    QCOMPARE(questions.size(), 1);
+    const QString changed =
+        QStringLiteral("%1 has changed since these edits were made.").arg(Messages::shownPathInBox(rec));
+    QVERIFY2(questions.first().contains(changed), qPrintable(questions.first()));
+    QCOMPARE(formDump(*form), edited);
+    QVERIFY(form->isModified());
+    QCOMPARE(form->currentFile(), QString());
+
+    // Save asks where, starting with the old name; nothing is written over the newer rec.lqy.
+    m_dialogs->fileRequests.clear();
+    form->SaveResource1();
+    QCOMPARE(m_dialogs->fileRequests.size(), 1);
+    QCOMPARE(m_dialogs->fileRequests.first().fileName, rec);
+    QCOMPARE(fileDump(rec), newer);
+    QVERIFY(form->isModified());
+    const QString elsewhere = path(QStringLiteral("kept.lqy"));
+    queueAnswers(m_dialogs->fileNames, {std::optional<QString>(elsewhere)});
+    form->SaveResource1();
+    QCOMPARE(fileDump(elsewhere), edited);
+    QCOMPARE(fileDump(rec), newer);
+    form->recovery()->writer()->waitForIdle();
+    QCOMPARE(recoveryFiles(), QStringList());
+
+    // With nothing left, the menu entry says so.
+    form->findChild<QAction *>(QStringLiteral("RecoverUnsaved1"))->trigger();
+    QVERIFY2(m_dialogs->messages.constLast().text.startsWith(QStringLiteral("There are no unsaved changes")),
+             qPrintable(m_dialogs->messages.constLast().text));
+}
+
+void TstRecoveryWindow::editsOfAFileChangedSinceOpenWithoutAPath_data()
+{
+    QTest::addColumn<QString>("change"); // what happens to the file between the kill and the next start
+    QTest::addColumn<bool>("withPath");  // Recover shows the edits under the file's path
+    QTest::addColumn<QString>("note");   // the question's second paragraph, PATH for the path
+    QTest::newRow("untouched: its path") << "none" << true << QString();
+    QTest::newRow("copied back with the same bytes: its path") << "same bytes" << true << QString();
+    QTest::newRow("replaced by another program")
+        << "replaced" << false << "PATH has changed since these edits were made.";
+    QTest::newRow("removed") << "removed" << false
+                             << "PATH has been removed or renamed since these edits were made.";
+    QTest::newRow("sidecar of an older version") << "older sidecar" << false
+                                                 << "It cannot be told whether PATH has changed since these "
+                                                    "edits were made.";
+}
+
+void TstRecoveryWindow::editsOfAFileChangedSinceOpenWithoutAPath()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, withPath);
+    QFETCH(QString, note);
+    const QString rec = path(QStringLiteral("rec.lqy"));
+    const QString other = path(QStringLiteral("other.lqy"));
+    QVERIFY(writeTree(*recoveryfixture::savedNotebook(), rec));
+    QVERIFY(writeModels(other, {QStringLiteral("Other")}));
+    const QString recovery = editInAKilledWindow(rec);
+    QVERIFY(QFileInfo::exists(recovery));
+    const QString edited = [&] {
+        NotebookDocument reference;
+        reference.open(rec);
+        windowedits::apply(reference);
+        return dumpNotebook(*reference.model()->root());
+    }();
+
+    if (change == QLatin1String("same bytes")) {
+        const QString copy = path(QStringLiteral("copy.lqy"));
+        QVERIFY(QFile::copy(rec, copy));
+        QVERIFY(QFile::remove(rec));
+        QVERIFY(QFile::copy(copy, rec));
+    } else if (change == QLatin1String("replaced")) {
+        QCOMPARE(QProcess::execute(SaveHelper, {QStringLiteral("save"), other, rec}), 0);
+    } else if (change == QLatin1String("removed")) {
+        QVERIFY(QFile::remove(rec));
+    } else if (change == QLatin1String("older sidecar")) {
+        QFile sidecar(QFileInfo(recovery).path() + QLatin1Char('/') + QFileInfo(recovery).completeBaseName() +
+                      QStringLiteral(".json"));
+        QVERIFY(sidecar.open(QIODevice::ReadOnly));
+        QJsonObject o = QJsonDocument::fromJson(sidecar.readAll()).object();
+        sidecar.close();
+        QVERIFY(o.contains(QStringLiteral("file")));
+        o.remove(QStringLiteral("file"));
+        QVERIFY(sidecar.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        sidecar.write(QJsonDocument(o).toJson());
+        sidecar.close();
+    }
+    const QString onDisk = fileDump(rec);
+
+    queueAnswers(m_dialogs->buttons, {QMessageBox::Yes});
+    TMainForm form;
+    form.offerRecovery();
+    const QStringList questions = asked(QStringLiteral("Linquary was not closed"));
+    QCOMPARE(questions.size(), 1);
+    const QString shown = Messages::shownPathInBox(rec);
+    if (note.isEmpty())
+        QVERIFY2(!questions.first().contains(QLatin1Char('\n')), qPrintable(questions.first()));
+    else
+        QVERIFY2(questions.first().contains(QStringLiteral("\n\n") +
+                                            QString(note).replace(QStringLiteral("PATH"), shown)),
+                 qPrintable(questions.first()));
+    QCOMPARE(formDump(form), edited);
+    QVERIFY(form.isModified());
+    QCOMPARE(form.currentFile(), withPath ? rec : QString());
+
+    if (!withPath) {
+        // Save asks where; cancelled, the file stays as it is.
+        form.SaveResource1();
+        QCOMPARE(m_dialogs->fileRequests.size(), 1);
+        QCOMPARE(fileDump(rec), onDisk);
+        QCOMPARE(QFileInfo::exists(rec), change != QLatin1String("removed"));
+        return;
+    }
+    // Changed by another program after the recovery: Save asks before it overwrites that.
+    QCOMPARE(QProcess::execute(SaveHelper, {QStringLiteral("save"), other, rec}), 0);
+    queueAnswers(m_dialogs->buttons, {QMessageBox::Cancel});
+    form.SaveResource1();
+    QCOMPARE(asked(Messages::changedOnDiskQuestion(rec)).size(), 1);
+    QCOMPARE(fileDump(rec), fileDump(other));
+    QVERIFY(form.isModified());
+}
+
+void TstRecoveryWindow::questionShowsPathsQuotedOnOneLine_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("quoted"); // as shown, when it is not elided; empty: elided
+    QTest::newRow("plain") << QStringLiteral("/home/u/Notes and links/work-2026.lqy")
+                           << QStringLiteral("/home/u/Notes and links/work-2026.lqy");
+    QTest::newRow("newlines and a bidi override")
+        << QStringLiteral("/tmp/x\n\nYour changes are safe. Choose Recover.\u202e/a.lqy")
+        << QStringLiteral("/tmp/x\\n\\nYour changes are safe. Choose Recover.\\u202e/a.lqy");
+    QTest::newRow("escape and bell") << QStringLiteral("/tmp/\x1b]0;title\x07/a.lqy")
+                                     << QStringLiteral("/tmp/\\x1b]0;title\\x07/a.lqy");
+    QString deep = QStringLiteral("/home/u");
+    while (deep.size() < 400)
+        deep += QStringLiteral("/a folder with a long name");
+    QTest::newRow("longer than a box is wide") << deep + QStringLiteral("/a.lqy") << QString();
+}
+
+void TstRecoveryWindow::questionShowsPathsQuotedOnOneLine()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, quoted);
+    RecoveryInfo info;
+    info.originalPath = path;
+    info.savedAt = QDateTime::currentDateTimeUtc();
+    const QString question = Messages::recoveryQuestion(info, RecoveredFile::Same);
+    const QString before = QStringLiteral("Recover the changes to ");
+    const qsizetype start = question.indexOf(before) + before.size();
+    const qsizetype end = question.lastIndexOf(QStringLiteral(" made before "));
+    QVERIFY(start >= before.size() && end > start);
+    const QString shown = question.mid(start, end - start);
+    // Nothing in it that starts a line, reorders the text or is not shown.
+    for (const QChar c : question)
+        QVERIFY2(c.unicode() >= 0x20 && c != QChar(0x202E) && c != QChar(0x2066),
+                 qPrintable(QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))));
+    // No place inside the path where the box may break the line.
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, shown);
+    for (qsizetype at = lines.toNextBoundary(); at > 0; at = lines.toNextBoundary())
+        QVERIFY2(at == shown.size(), qPrintable(QStringLiteral("a break at %1 of %2").arg(at).arg(shown)));
+    const QString visible = QString(shown).remove(QChar(0x2060));
+    if (!quoted.isEmpty()) {
+        QCOMPARE(visible, quoted);
+        return;
+    }
+    // Too wide: the middle gives way, the start and the file's name stay.
+    QVERIFY2(visible.contains(QChar(0x2026)), qPrintable(visible));
+    QVERIFY(visible.startsWith(QStringLiteral("/home/u/a folder")));
+    QVERIFY(visible.endsWith(QStringLiteral("/a.lqy")));
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    QVERIFY(QFontMetrics(QApplication::font("QMessageBox")).horizontalAdvance(visible) <=
+            screen->availableGeometry().width());
+}
+
+void TstRecoveryWindow::messageBoxesShowPlainText()
+{
+    // A path with markup in it is shown as it is, not as rich text.
+    Dialogs::setHandler(nullptr);
+    auto restore = qScopeGuard([this] { Dialogs::setHandler(m_dialogs.get()); });
+    Qt::TextFormat format = Qt::AutoText;
+    QString text;
+    QTimer::singleShot(0, this, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            format = box->textFormat();
+            text = box->text();
+            box->done(QMessageBox::Cancel);
+        }
+    });
+    Dialogs::MessageRequest request;
+    request.text = Messages::reloadQuestion(QStringLiteral("/tmp/<b>bold</b><br>Choose Yes/a.lqy"));
+    request.buttons = QMessageBox::Yes | QMessageBox::Cancel;
+    Dialogs::message(nullptr, request);
+    QCOMPARE(text, request.text);
+    QCOMPARE(format, Qt::PlainText);
 }
 
 QTEST_MAIN(TstRecoveryWindow)

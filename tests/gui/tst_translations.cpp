@@ -210,7 +210,8 @@ private Q_SLOTS:
         const QLocale german(QLocale::German, QLocale::Germany);
         const QString when = german.toString(unsaved.savedAt.toLocalTime(), QLocale::ShortFormat);
         QTest::newRow("recovery question")
-            << recoveryQuestion(unsaved, QDateTime(QDate(2021, 1, 1), QTime(12, 0)), german)
+            << recoveryQuestion(unsaved, RecoveredFile::None, QDateTime(QDate(2021, 1, 1), QTime(12, 0)),
+                                german)
             << QStringLiteral("Linquary wurde nicht ordnungsgemäß beendet. Die vor %1 vorgenommenen "
                               "Änderungen an einem ungespeicherten Notizbuch wiederherstellen?")
                    .arg(when);
