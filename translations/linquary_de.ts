@@ -1063,7 +1063,7 @@ Es wurde nichts importiert.</translation>
     </message>
     <message>
         <source>There are no unsaved changes to recover: every notebook was saved or closed in order, or is open in a window.</source>
-        <translation type="unfinished"></translation>
+        <translation>Es gibt keine ungespeicherten Änderungen wiederherzustellen: Jedes Notizbuch wurde gespeichert oder ordnungsgemäß geschlossen oder ist in einem Fenster geöffnet.</translation>
     </message>
 </context>
 <context>
@@ -1087,19 +1087,19 @@ Es wurde nichts importiert.</translation>
     </message>
     <message>
         <source>%1 has changed since these edits were made.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 wurde geändert, seit diese Bearbeitungen vorgenommen wurden.</translation>
     </message>
     <message>
         <source>%1 has been removed or renamed since these edits were made.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 wurde entfernt oder umbenannt, seit diese Bearbeitungen vorgenommen wurden.</translation>
     </message>
     <message>
         <source>It cannot be told whether %1 has changed since these edits were made.</source>
-        <translation type="unfinished"></translation>
+        <translation>Es lässt sich nicht feststellen, ob %1 geändert wurde, seit diese Bearbeitungen vorgenommen wurden.</translation>
     </message>
     <message>
         <source>Recover opens them as a notebook without a file name: Save asks where to put them, so that the file is not replaced unasked.</source>
-        <translation type="unfinished"></translation>
+        <translation>Wiederherstellen öffnet sie als Notizbuch ohne Dateinamen: Speichern fragt, wohin sie sollen, damit die Datei nicht ungefragt ersetzt wird.</translation>
     </message>
 </context>
 <context>
@@ -1413,6 +1413,31 @@ Item</source>
     <message>
         <source>Edit Menu</source>
         <translation>Menü Bearbeiten</translation>
+    </message>
+    <message>
+        <source>&amp;Recover Unsaved Changes...</source>
+        <translation>Ungespeicherte Änderungen wieder&amp;herstellen...</translation>
+    </message>
+    <message>
+        <source>The item has no address.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The desktop&apos;s opener could not be started.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The desktop has no program for this address.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The desktop&apos;s opener refused it (%1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Address: %1
+%2</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
