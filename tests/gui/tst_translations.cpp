@@ -9,6 +9,7 @@
 #include "LinkReport.h"
 #include "LinkStatus.h"
 #include "LinquaryApplication.h"
+#include "MessageText.h"
 #include "Messages.h"
 #include "NotebookIO.h"
 #include "RecoveryStore.h"
@@ -214,6 +215,17 @@ private Q_SLOTS:
                                 german)
             << QStringLiteral("Linquary wurde nicht ordnungsgemäß beendet. Die vor %1 vorgenommenen "
                               "Änderungen an einem ungespeicherten Notizbuch wiederherstellen?")
+                   .arg(when);
+        RecoveryInfo changed = unsaved;
+        changed.originalPath = QStringLiteral("/tmp/a.lqy");
+        QTest::newRow("recovery question, the file changed since")
+            << recoveryQuestion(changed, RecoveredFile::Changed, QDateTime(QDate(2021, 1, 1), QTime(12, 0)),
+                                german, quotedPath)
+            << QStringLiteral(
+                   "Linquary wurde nicht ordnungsgemäß beendet. Die vor %1 vorgenommenen Änderungen an "
+                   "/tmp/a.lqy wiederherstellen?\n\n/tmp/a.lqy wurde geändert, seit diese Bearbeitungen "
+                   "vorgenommen wurden. Wiederherstellen öffnet sie als Notizbuch ohne Dateinamen: "
+                   "Speichern fragt, wohin sie sollen, damit die Datei nicht ungefragt ersetzt wird.")
                    .arg(when);
         QTest::newRow("changed by another program")
             << externalReloadQuestion(QStringLiteral("/tmp/a.lqy"))
