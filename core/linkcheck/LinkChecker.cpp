@@ -7,6 +7,11 @@
 
 #include <QTimer>
 
+#include <algorithm>
+#include <limits>
+
+#include <sys/resource.h>
+
 namespace {
 
 QString pathOf(const NotebookNode *node)
@@ -19,6 +24,16 @@ QString pathOf(const NotebookNode *node)
 
 // Requests are written by hand (LinkRequest): no proxy, no cookies, no credentials, no cache, and
 // nothing read past an answer's head.
+// Each request holds one descriptor: a quarter of the limit on open files at most, so saves, recovery
+// writes and message boxes always find one.
+int socketBudget()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::numeric_limits<int>::max();
+    return int(std::clamp<rlim_t>(limit.rlim_cur / 4, 4, std::numeric_limits<int>::max()));
+}
+
 QByteArray userAgent()
 {
     return QByteArrayLiteral("Linquary/" LINQUARY_VERSION " (link check)");
@@ -103,6 +118,7 @@ void LinkChecker::start(std::vector<LinkTarget> targets)
     m_readyHosts.clear();
     m_done = 0;
     m_cancelled = 0;
+    m_maxInFlight = std::min(std::max(1, m_options.maxInFlight), socketBudget());
     m_results.reserve(targets.size());
     m_rowOfNode.clear();
     for (LinkTarget &target : targets) {
@@ -202,7 +218,7 @@ void LinkChecker::enqueue(int job, bool front)
 void LinkChecker::schedule()
 {
     const int perHost = std::max(1, m_options.maxPerHost);
-    while (m_inFlight < std::max(1, m_options.maxInFlight) && !m_readyHosts.empty()) {
+    while (m_inFlight < m_maxInFlight && !m_readyHosts.empty()) {
         const QString host = std::move(m_readyHosts.front());
         m_readyHosts.pop_front();
         HostState &state = m_hosts[host];

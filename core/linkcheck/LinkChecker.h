@@ -66,7 +66,7 @@ public:
     struct Options
     {
         int timeoutMs = 10000; // for each request, from sending to the status line
-        int maxInFlight = 16;  // requests at once
+        int maxInFlight = 16;  // requests at once (and never more than a quarter of the open-file limit)
         int maxPerHost = 2;    // requests at once to one host name
     };
 
@@ -152,6 +152,7 @@ private:
     QHash<QString, HostState> m_hosts;
     std::deque<QString> m_readyHosts;
     int m_inFlight = 0;
+    int m_maxInFlight = 1;
     int m_done = 0;
     int m_cancelled = 0;
     bool m_running = false;

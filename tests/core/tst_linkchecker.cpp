@@ -587,6 +587,37 @@ private Q_SLOTS:
         QCOMPARE(WEXITSTATUS(status), 0);
     }
 
+    // Requests at once are held to a quarter of the limit on open files, whatever was asked.
+    void socketBudget()
+    {
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        if (saved.rlim_cur < 64)
+            QSKIP("the limit on open files is already below 64");
+        std::vector<LinkTarget> targets;
+        const char *hostNames[] = {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"};
+        for (int i = 0; i < 80; ++i)
+            targets.push_back(
+                targetFor(url(QStringLiteral("/budget%1").arg(i).toLatin1().constData(), hostNames[i % 4])));
+        m_server.clearCounts();
+        m_server.setDelay(60);
+        rlimit lowered = saved;
+        lowered.rlim_cur = 64;
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        LinkChecker::Options options;
+        options.maxInFlight = 40;
+        options.maxPerHost = 40;
+        const std::vector<LinkCheckResult> results = check(targets, options);
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        m_server.setDelay(0);
+        for (const LinkCheckResult &r : results)
+            QVERIFY2(r.status == LinkStatus::Ok,
+                     qPrintable(linkStatusText(r.status) + QLatin1Char(' ') + r.detail));
+        // 16 of 64 descriptors, not the 40 asked for.
+        QVERIFY2(m_server.maxConcurrent() <= 16 && m_server.maxConcurrent() > 1,
+                 qPrintable(QString::number(m_server.maxConcurrent())));
+    }
+
     // Which items are checked, and with which address.
     void snapshot()
     {
