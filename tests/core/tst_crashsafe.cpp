@@ -119,10 +119,12 @@ private Q_SLOTS:
                      "the writer should write a notebook byte for byte alike");
         }
 
+        // At least runs runs, and on until half that many kills landed during a save: a machine that got
+        // faster since the saves were timed makes the kills come sooner instead of failing the test.
         const int runs = 200;
-        int killedMidSave = 0, oldKept = 0, newWritten = 0, failures = 0;
+        int killedMidSave = 0, oldKept = 0, newWritten = 0, failures = 0, run = 0;
         QRandomGenerator rng(20240611);
-        for (int run = 0; run < runs; ++run) {
+        for (; (run < runs || killedMidSave < runs / 2) && run < runs * 10; ++run) {
             const int writing = 1 - holds;
             QProcess p;
             p.start(Helper, {QStringLiteral("save"), versions[writing], target});
@@ -135,6 +137,8 @@ private Q_SLOTS:
             QVERIFY(p.waitForFinished(60000));
             if (p.exitStatus() == QProcess::CrashExit)
                 ++killedMidSave;
+            else
+                saveUs = std::max<qint64>(saveUs * 3 / 4, 1); // the save was quicker than the kill
             const QByteArray now = contents(target);
             int found = now == bytes[holds] ? holds : now == bytes[writing] ? writing : -1;
             if (found < 0 || run % 10 == 0) {
@@ -160,7 +164,7 @@ private Q_SLOTS:
         qInfo("crash safety: %d runs, %d killed during the save, %d kept the old "
               "notebook, %d held the new one, "
               "%d failures",
-              runs, killedMidSave, oldKept, newWritten, failures);
+              run, killedMidSave, oldKept, newWritten, failures);
         QCOMPARE(failures, 0);
         QVERIFY2(killedMidSave >= runs / 2, "most kills should land while the save runs");
 

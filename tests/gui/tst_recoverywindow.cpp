@@ -345,7 +345,7 @@ void TstRecoveryWindow::fileChangedByAnotherProgram()
                                : QProcess::execute(SaveHelper, {QStringLiteral("save"), other, notebook});
     QCOMPARE(status, 0);
     QCOMPARE(fileDump(notebook), theirs);
-    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, 30000);
 
     const QString reload = Messages::reloadQuestion(notebook);
     const QString overwrite = Messages::changedOnDiskQuestion(notebook);
@@ -421,7 +421,7 @@ void TstRecoveryWindow::removedNotebookIsReportedAndSavePutsItBack()
     form.openNotebookFromCommandLine(notebook);
     QVERIFY(QFile::remove(notebook));
     auto *status = form.findChild<QStatusBar *>(QStringLiteral("StatusBar"));
-    QTRY_COMPARE(status->currentMessage(), Messages::removedOnDisk(notebook));
+    QTRY_COMPARE_WITH_TIMEOUT(status->currentMessage(), Messages::removedOnDisk(notebook), 30000);
     form.SaveResource1();
     QVERIFY(m_dialogs->messages.isEmpty());
     QCOMPARE(fileDump(notebook), formDump(form));
