@@ -237,7 +237,8 @@ private Q_SLOTS:
         QCOMPARE(f.form->findChildren<DuplicatesWindow *>().size(), 1);
     }
 
-    // After Accept the status bar says where else the address is filed; nothing when nowhere.
+    // After Accept the status bar says where else the address is filed, each place once; nothing when
+    // nowhere.
     void acceptNotesDuplicate()
     {
         buildDuplicates();
@@ -247,7 +248,7 @@ private Q_SLOTS:
         f.answerEditor(QStringLiteral("New"), QStringLiteral("example.org/x"), QStringLiteral("Http"));
         f.trigger("Add1");
         QVERIFY(f.find(QStringLiteral("Home/New")).isValid());
-        QCOMPARE(status->currentMessage(), QStringLiteral("Also filed under Work and 2 more places"));
+        QCOMPARE(status->currentMessage(), QStringLiteral("Also filed under Work and Home"));
 
         f.form->selectIndex(f.find(QStringLiteral("Work/D")));
         f.focusTree();
@@ -261,7 +262,7 @@ private Q_SLOTS:
         f.focusTree();
         f.answerEditor(QStringLiteral("D"), QStringLiteral("example.org/x"), QStringLiteral("Http"));
         f.trigger("Edit1");
-        QCOMPARE(status->currentMessage(), QStringLiteral("Also filed under Work and 3 more places"));
+        QCOMPARE(status->currentMessage(), QStringLiteral("Also filed under Work and Home"));
     }
 
     // A save that could not keep the old file's owner says so in a warning naming the file.
