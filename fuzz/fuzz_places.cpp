@@ -1,5 +1,6 @@
 // fuzz_places: arbitrary bytes as a Firefox places.sqlite, written to a file as the reader reads files.
 #include "FirefoxPlaces.h"
+#include "ImportedTreeCheck.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -8,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -21,26 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             return 0;
     }
     const BookmarkImport result = FirefoxPlaces::importFile(path, QStringLiteral("Firefox — fuzz"));
-    if (!result.ok) {
-        if (result.model || !result.error.isError() || result.error.fileName.isEmpty())
-            __builtin_trap();
-        return 0;
-    }
-    // The tree holds what the counts say, within the depth limit.
-    int folders = 0, links = 0;
-    std::vector<std::pair<const NotebookNode *, int>> pending{{result.model.get(), 0}};
-    while (!pending.empty()) {
-        auto [node, depth] = pending.back();
-        pending.pop_back();
-        if (depth > BookmarkFile::MaxDepth + 1)
-            __builtin_trap();
-        for (int i = 0; i < node->childCount(); ++i) {
-            const NotebookNode *child = node->child(i);
-            ++(child->hasDetailList() ? links : folders);
-            pending.emplace_back(child, depth + 1);
-        }
-    }
-    if (folders != result.folders || links != result.links)
-        __builtin_trap();
+    checkImportedTree(result, true);
     return 0;
 }
