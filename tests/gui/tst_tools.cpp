@@ -256,7 +256,8 @@ private Q_SLOTS:
         f.answerEditor(QStringLiteral("D"), QStringLiteral("example.org/z"), QStringLiteral("Http"));
         f.trigger("Edit1");
         QCOMPARE(lines(QStringLiteral("Work/D")).value(1), QStringLiteral("example.org/z"));
-        QCOMPARE(status->currentMessage(), QString());
+        // Filed nowhere else: the bar shows the item's new address, as for any selection.
+        QCOMPARE(status->currentMessage(), QStringLiteral("example.org/z"));
 
         f.form->selectIndex(f.find(QStringLiteral("Work/D")));
         f.focusTree();
