@@ -434,10 +434,6 @@ Nicht importiert: %1 (%2).</translation>
         <translation>sie ist keine SQLite-Datenbank</translation>
     </message>
     <message>
-        <source>Qt&apos;s SQLite driver is not installed</source>
-        <translation type="vanished">der SQLite-Treiber von Qt ist nicht installiert</translation>
-    </message>
-    <message>
         <source>no temporary folder for a copy: %1</source>
         <translation>kein temporärer Ordner für eine Kopie: %1</translation>
     </message>
@@ -1420,24 +1416,25 @@ Item</source>
     </message>
     <message>
         <source>The item has no address.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Eintrag hat keine Adresse.</translation>
     </message>
     <message>
         <source>The desktop&apos;s opener could not be started.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Öffnungsprogramm des Desktops konnte nicht gestartet werden.</translation>
     </message>
     <message>
         <source>The desktop has no program for this address.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Desktop hat kein Programm für diese Adresse.</translation>
     </message>
     <message>
         <source>The desktop&apos;s opener refused it (%1).</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Öffnungsprogramm des Desktops hat sie abgelehnt (%1).</translation>
     </message>
     <message>
         <source>Address: %1
 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Adresse: %1
+%2</translation>
     </message>
 </context>
 <context>
@@ -1520,7 +1517,7 @@ Item</source>
     </message>
     <message>
         <source>The file is damaged.</source>
-        <translation type="unfinished">Die Datei ist beschädigt.</translation>
+        <translation>Die Datei ist beschädigt.</translation>
     </message>
     <message>
         <source>Error 0x%1.</source>
