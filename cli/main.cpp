@@ -169,10 +169,10 @@ int create(const QString &in, const QString &outFile)
     {
         NotebookIO io;
         bool writing = false;
-        bool begin(const NotebookNode &node) override { return !writing || io.StartNode(node); }
-        bool end(const NotebookNode &node) override { return !writing || io.EndNode(node); }
+        bool begin(const NotebookNode &node) override { return !writing || io.startNode(node); }
+        bool end(const NotebookNode &node) override { return !writing || io.endNode(node); }
     } writer;
-    writer.writing = writer.io.BeginWrite(outFile);
+    writer.writing = writer.io.beginWrite(outFile);
     NotebookIO &io = writer.io;
     NotebookError failure = io.lastError();
     QString error;
@@ -186,7 +186,7 @@ int create(const QString &in, const QString &outFile)
     }
     if (writer.writing && end == JsonReadEnd::Complete) {
         try {
-            if (!io.FinishWrite())
+            if (!io.finishWrite())
                 failure = io.lastError();
         } catch (const std::bad_alloc &) {
             failure = {NotebookErrorKind::OutOfMemory, outFile, {}, {}, S_OK};

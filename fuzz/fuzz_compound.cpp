@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     // From memory, through the same reader as files: no file system in the loop.
     TStructuredStorage storage;
-    if (!storage.OpenStorageBytes(
+    if (!storage.openStorageBytes(
             QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size))))
         return 0;
     std::vector<StorageRef> pending{storage.RootStorage};

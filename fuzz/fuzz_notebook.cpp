@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // From memory, through the same reader as files: no file system in the loop.
     NotebookIO io;
     const NotebookLoadResult r =
-        io.LoadNotebookBytes(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)),
+        io.loadNotebookBytes(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)),
                              QStringLiteral("fuzz.lqy"));
     // Walk what was read, so a tree with dangling parts would show.
     std::size_t nodes = 0;

@@ -208,11 +208,6 @@ QString addressKey(const NotebookNode &node)
     return addressKey(node.line(LineAddress), node.line(LineType));
 }
 
-bool isPlainTextKey(const QString &key)
-{
-    return key.startsWith(PlainMark);
-}
-
 QString addressAsTyped(const QString &href)
 {
     if (!href.contains(u'%'))

@@ -31,6 +31,3 @@ QString addressAsTyped(const QString &address);
 // shortcut for addresses already in QUrl's form, and this is what the shortcut must agree with.
 QString urlAddressKey(const QString &target);
 
-// Whether a key was made from plain text (an unknown kind's address naming no scheme) rather than
-// from an address that Connect could open as it is.
-bool isPlainTextKey(const QString &key);

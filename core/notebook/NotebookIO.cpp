@@ -97,29 +97,29 @@ bool NotebookIO::WriteNotebook(const NotebookNode &root, const QString &path)
         if (FStorage)
             endWrite();
     });
-    if (!BeginWrite(path))
+    if (!beginWrite(path))
         return false;
     // Depth first without recursion: a node is begun on the way down and ended on the way up.
     std::vector<std::pair<const NotebookNode *, int>> stack; // a node, the next child to visit
     for (int k = 0; k < root.childCount(); ++k) {
-        if (!StartNode(*root.child(k)))
+        if (!startNode(*root.child(k)))
             return false;
         stack.emplace_back(root.child(k), 0);
         while (!stack.empty()) {
             auto &[node, next] = stack.back();
             if (next < node->childCount()) {
                 const NotebookNode *child = node->child(next++);
-                if (!StartNode(*child))
+                if (!startNode(*child))
                     return false;
                 stack.emplace_back(child, 0);
                 continue;
             }
-            if (!EndNode(*node))
+            if (!endNode(*node))
                 return false;
             stack.pop_back();
         }
     }
-    return FinishWrite();
+    return finishWrite();
 }
 
 bool NotebookIO::writeFailed(const QString &what)
@@ -161,7 +161,7 @@ void NotebookIO::endWrite()
     FStorage.reset(); // an uncommitted file leaves the old one as it was
 }
 
-bool NotebookIO::BeginWrite(const QString &path)
+bool NotebookIO::beginWrite(const QString &path)
 {
     endWrite();
     m_error.clear();
@@ -178,7 +178,7 @@ bool NotebookIO::BeginWrite(const QString &path)
     return true;
 }
 
-bool NotebookIO::StartNode(const NotebookNode &node)
+bool NotebookIO::startNode(const NotebookNode &node)
 {
     if (!m_modelsStream)
         return false;
@@ -190,14 +190,14 @@ bool NotebookIO::StartNode(const NotebookNode &node)
     if (!stg.CreateSubStorage(item ? nodeName(row) : modelName(row), ModeCreate, parent, frame.storage))
         return nodeWriteFailed(node, row, item, false);
     // Created right after its storage, so the directory comes out as it always did; its bytes follow
-    // at EndNode, once the child count is known.
+    // at endNode, once the child count is known.
     if (!stg.CreateStream(frame.storage, DataName, ModeCreate, frame.data))
         return nodeWriteFailed(node, row, item, true);
     m_writeStack.push_back(std::move(frame));
     return true;
 }
 
-bool NotebookIO::EndNode(const NotebookNode &node)
+bool NotebookIO::endNode(const NotebookNode &node)
 {
     if (!m_modelsStream || m_writeStack.empty())
         return false;
@@ -227,7 +227,7 @@ bool NotebookIO::EndNode(const NotebookNode &node)
     return true;
 }
 
-bool NotebookIO::FinishWrite()
+bool NotebookIO::finishWrite()
 {
     if (!m_modelsStream || !m_writeStack.empty())
         return false;
@@ -239,7 +239,7 @@ bool NotebookIO::FinishWrite()
     m_modelTexts = {};
     if (!ok)
         return writeFailed(QStringLiteral("\"MODELS\" could not be written: "));
-    if (!stg.CloseStorageFile())
+    if (!stg.closeStorageFile())
         return writeFailed(QString());
     m_warning = stg.LastWarningText;
     endWrite();
@@ -388,11 +388,11 @@ NotebookLoadResult NotebookIO::LoadNotebook(const QString &path)
     const bool compound = stg.LastResult == S_OK;
     if (!stg.OpenStorageFile(path, ModeOpenFile))
         return openFailed(result, compound);
-    LoadModels(result);
+    loadModels(result);
     return result;
 }
 
-NotebookLoadResult NotebookIO::LoadNotebookBytes(const QByteArray &bytes, const QString &name)
+NotebookLoadResult NotebookIO::loadNotebookBytes(const QByteArray &bytes, const QString &name)
 {
     m_error.clear();
     m_lastResult = S_OK;
@@ -401,9 +401,9 @@ NotebookLoadResult NotebookIO::LoadNotebookBytes(const QByteArray &bytes, const 
     result.fileName = name;
     StorageScope scope(FStorage);
     TStructuredStorage &stg = *FStorage;
-    if (!stg.OpenStorageBytes(bytes))
+    if (!stg.openStorageBytes(bytes))
         return openFailed(result, stg.LastResult != STG_E_FILEALREADYEXISTS);
-    LoadModels(result);
+    loadModels(result);
     return result;
 }
 
@@ -426,7 +426,7 @@ NotebookLoadResult NotebookIO::openFailed(NotebookLoadResult &result, bool compo
     return std::move(result);
 }
 
-void NotebookIO::LoadModels(NotebookLoadResult &result)
+void NotebookIO::loadModels(NotebookLoadResult &result)
 {
     TStructuredStorage &stg = *FStorage;
     const auto finish = [&](NotebookLoadResult::Status status, const QString &reason, HRESULT code,

@@ -70,22 +70,22 @@ public:
     // a top-level node with a non-empty detail list keeps its lines after the model's child count.
     bool WriteNotebook(const NotebookNode &root, const QString &path);
     // The same write one node at a time, for a producer that never holds the whole tree (linquary-cli
-    // create frees each node once written): BeginWrite; then, depth first in the tree's order,
-    // StartNode for each node before any of its children and EndNode after the last of them; then
-    // FinishWrite. Models are the nodes begun with nothing open. EndNode writes the node's text and
-    // lines; its child count is the nodes begun below it, its own children are not looked at. StartNode
-    // uses the node for messages only. Nothing reaches path before FinishWrite; a failure, or a
+    // create frees each node once written): beginWrite; then, depth first in the tree's order,
+    // startNode for each node before any of its children and endNode after the last of them; then
+    // finishWrite. Models are the nodes begun with nothing open. endNode writes the node's text and
+    // lines; its child count is the nodes begun below it, its own children are not looked at. startNode
+    // uses the node for messages only. Nothing reaches path before finishWrite; a failure, or a
     // NotebookIO destroyed earlier, leaves the old file as it was. After a false, lastError() says why
     // and the write is over.
-    bool BeginWrite(const QString &path);
-    bool StartNode(const NotebookNode &node);
-    bool EndNode(const NotebookNode &node);
-    bool FinishWrite();
+    bool beginWrite(const QString &path);
+    bool startNode(const NotebookNode &node);
+    bool endNode(const NotebookNode &node);
+    bool finishWrite();
     // Reads the notebook at path into a new tree (models with images ImageGlobe, items with
     // ImageClosedFolder/ImageOpenFolder). Touches nothing else; errorString() repeats the reason.
     NotebookLoadResult LoadNotebook(const QString &path);
     // The same for a file image in memory (fuzzing, tests); name stands for the file in the result.
-    NotebookLoadResult LoadNotebookBytes(const QByteArray &bytes, const QString &name);
+    NotebookLoadResult loadNotebookBytes(const QByteArray &bytes, const QString &name);
 
     // Why the last operation failed, naming the file's part: "MODEL0/NODE2 could not be written: ...".
     QString errorString() const { return m_error; }
@@ -108,7 +108,7 @@ private:
     };
     // One model with its items; false, with failure saying what, when something could not be read.
     // The reading shared by both loads, once the file is open: the model count, then every model.
-    void LoadModels(NotebookLoadResult &result);
+    void loadModels(NotebookLoadResult &result);
     // The result of a file that could not be opened as a compound file.
     NotebookLoadResult openFailed(NotebookLoadResult &result, bool compound);
     bool LoadModel(NotebookNode &root, int k, QString &failure);
@@ -124,7 +124,7 @@ private:
 
     // The storage object of the one save or load under way.
     std::unique_ptr<TStructuredStorage> FStorage;
-    // The write under way: the "MODELS" stream, filled in by FinishWrite, and the texts it will hold.
+    // The write under way: the "MODELS" stream, filled in by finishWrite, and the texts it will hold.
     StreamRef m_modelsStream;
     std::vector<WriteFrame> m_writeStack; // the nodes begun and not yet ended, outermost first
     std::vector<QByteArray> m_modelTexts;

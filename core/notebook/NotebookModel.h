@@ -128,7 +128,6 @@ public:
     // next to "coop", while blanks and other punctuation count as the locale says.
     int compareTexts(const QString &a, const QString &b) const;
     // The locale whose collation sorts the groups: the user's, or en_US under the C locale.
-    QLocale sortLocale() const { return m_collator.locale(); }
     void setSortLocale(const QLocale &locale);
 
 Q_SIGNALS:

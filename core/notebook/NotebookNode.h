@@ -159,11 +159,6 @@ public:
         node->m_row = 0;
         return node;
     }
-    void clearChildren()
-    {
-        m_children.clear();
-        m_childrenSorted = false;
-    }
     // Moves one child to another row of the same group (the row it ends at), renumbering only the
     // rows in between.
     void moveChild(int from, int to)

@@ -186,8 +186,7 @@ struct CompoundFileReader::Impl
     std::unique_ptr<ByteSource> source;
     std::uint64_t size = 0;
     bool open = false;
-    bool truncated = false; // some structure or stream goes on beyond the end of the file
-    bool dirCut = false;    // the directory does
+    bool dirCut = false; // the directory does
 
     unsigned char header[HeaderSize] = {};
     int major = 3;
@@ -458,7 +457,6 @@ HRESULT CompoundFileReader::Impl::readDirectory()
         dirChain.end())
         return STG_E_DOCFILECORRUPT;
     dirCut = cut;
-    truncated = truncated || cut;
     if (dirChain.empty())
         return STG_E_DOCFILECORRUPT;
     const std::uint64_t entries = std::uint64_t(dirChain.size()) * (sectorSize / DirEntrySize);
@@ -493,7 +491,6 @@ HRESULT CompoundFileReader::Impl::readMiniStreamChain()
     if (Failed(walk(fat, sectorCount, visited, le32(root + 116), divUp(miniSize, sectorSize), false,
                     miniChain, cut)))
         return STG_E_DOCFILECORRUPT;
-    truncated = truncated || cut;
     return S_OK;
 }
 
@@ -504,13 +501,11 @@ HRESULT CompoundFileReader::Impl::readMiniFat()
     bool cut = false;
     if (Failed(walk(fat, sectorCount, visited, u32(60), u32(64), false, sectors, cut)))
         return STG_E_DOCFILECORRUPT;
-    truncated = truncated || cut;
     miniFat.reserve(std::size_t(sectors.size()) * perSector);
     std::vector<unsigned char> buffer(sectorSize);
     for (std::uint32_t s : sectors) {
         if (!readSector(s, buffer.data())) {
             // The rest of the mini FAT lies beyond the end: the small streams it describes are missing.
-            truncated = true;
             break;
         }
         for (std::uint32_t i = 0; i < perSector; ++i)
@@ -993,9 +988,4 @@ void CompoundFileReader::close()
 int CompoundFileReader::majorVersion() const
 {
     return d->major;
-}
-
-bool CompoundFileReader::isTruncated() const
-{
-    return d->truncated;
 }

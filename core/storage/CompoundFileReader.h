@@ -49,9 +49,6 @@ public:
     // Closes and unlocks the file; the handles given out answer STG_E_REVERTED from then on.
     void close();
     int majorVersion() const;
-    // True when the file ends before structures it describes (a file cut short): what lies beyond the
-    // end reads as missing.
-    bool isTruncated() const;
 
     // How long open() waits for a save in progress before it reads the file without the lock.
     static constexpr int SaveWaitMilliseconds = 2000;

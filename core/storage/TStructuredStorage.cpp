@@ -110,7 +110,7 @@ bool TStructuredStorage::OpenStorageFile(const QString &fileName, std::uint32_t 
     return true;
 }
 
-bool TStructuredStorage::OpenStorageBytes(const QByteArray &bytes)
+bool TStructuredStorage::openStorageBytes(const QByteArray &bytes)
 {
     LastErrorText.clear();
     if (d->writer || d->reader) {
@@ -130,7 +130,7 @@ bool TStructuredStorage::IsStorageFile(const QString &fileName)
     return Succeeded(LastResult);
 }
 
-bool TStructuredStorage::CloseStorageFile()
+bool TStructuredStorage::closeStorageFile()
 {
     RootStorage.reset();
     if (d->reader) {

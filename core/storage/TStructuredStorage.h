@@ -67,7 +67,7 @@ class TStructuredStorage
 {
 public:
     TStructuredStorage();
-    // Releases the root. A file created by this object and not committed with CloseStorageFile
+    // Releases the root. A file created by this object and not committed with closeStorageFile
     // is discarded: the file that was there before stays as it was.
     ~TStructuredStorage();
     Q_DISABLE_COPY_MOVE(TStructuredStorage)
@@ -76,7 +76,7 @@ public:
     HRESULT LastResult = S_OK;
     // The system's reason behind the last failure ("No space left on device"), when it gave one.
     QString LastErrorText;
-    // Set by a successful CloseStorageFile when the saved file could not keep what the old one had and
+    // Set by a successful closeStorageFile when the saved file could not keep what the old one had and
     // someone may have lost access to it (its owner or group); empty otherwise.
     QString LastWarningText;
     StorageRef RootStorage;
@@ -87,13 +87,13 @@ public:
     bool OpenStorageFile(const QString &fileName, std::uint32_t mode);
     // Opens a compound file image in memory for reading, through the same reader as files. The bytes
     // are shared, not copied.
-    bool OpenStorageBytes(const QByteArray &bytes);
+    bool openStorageBytes(const QByteArray &bytes);
     // True for a compound file (S_OK) and for an existing file that is not one (S_FALSE).
     bool IsStorageFile(const QString &fileName);
     // Writes everything created since CreateStorageFile to the file, atomically, and releases the
     // root. False (with LastResult and LastErrorText) when the file could not be written; the old
     // file is then untouched.
-    bool CloseStorageFile();
+    bool closeStorageFile();
 
     bool CreateSubStorage(const QString &name, std::uint32_t mode, StorageRef &parent,
                           StorageRef &newStorage);

@@ -76,7 +76,7 @@ bool writeFile(const QString &path, const std::vector<Node> &nodes)
 {
     TStructuredStorage s;
     return s.CreateStorageFile(path, ModeCreate) && writeNodes(s, s.RootStorage, nodes) &&
-           s.CloseStorageFile();
+           s.closeStorageFile();
 }
 
 QString sha1(const QByteArray &b)
@@ -577,7 +577,7 @@ private Q_SLOTS:
             StorageRef again;
             QVERIFY(s.CreateSubStorage(QStringLiteral("Data"), ModeCreate, s.RootStorage, again));
             QVERIFY(s.CreateStream(again, QStringLiteral("x"), ModeCreate, c));
-            QVERIFY(s.CloseStorageFile());
+            QVERIFY(s.closeStorageFile());
         }
         QByteArray box;
         box.append("\x03\0\0\0box", 7);
@@ -816,7 +816,7 @@ private Q_SLOTS:
                 QVERIFY(s.CreateSubStorage(QStringLiteral("D"), ModeCreate, parent, sub));
                 parent = sub;
             }
-            QVERIFY(s.CloseStorageFile());
+            QVERIFY(s.closeStorageFile());
         }
         TStructuredStorage s;
         QVERIFY(s.OpenStorageFile(file, ModeOpenFile));
@@ -867,7 +867,7 @@ private Q_SLOTS:
         const auto read = [&bytes](const QStringList &names) {
             TStructuredStorage s;
             QByteArray text;
-            if (!s.OpenStorageBytes(bytes))
+            if (!s.openStorageBytes(bytes))
                 return QByteArray("not opened");
             for (const QString &name : names) {
                 StreamRef st;

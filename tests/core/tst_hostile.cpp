@@ -540,7 +540,7 @@ private Q_SLOTS:
         if (f.size() > 64 * 1024 * 1024)
             return; // the sparse files
         QVERIFY(f.open(QIODevice::ReadOnly));
-        const NotebookLoadResult m = NotebookIO().LoadNotebookBytes(f.readAll(), path);
+        const NotebookLoadResult m = NotebookIO().loadNotebookBytes(f.readAll(), path);
         QCOMPARE(int(m.status), int(r.status));
         QCOMPARE(m.reason, r.reason);
         QCOMPARE(m.root->childCount(), r.root->childCount());

@@ -74,14 +74,14 @@ private Q_SLOTS:
         // a save writes a new file and only renames it into place.
         TStructuredStorage reader;
         QVERIFY2(reader.OpenStorageFile(path, ModeOpenFile), qPrintable(describeResult(reader.LastResult)));
-        QVERIFY(reader.CloseStorageFile());
+        QVERIFY(reader.closeStorageFile());
         const NotebookLoadResult loaded = NotebookIO().LoadNotebook(path);
         QCOMPARE(int(loaded.status), int(NotebookLoadResult::Status::Complete));
         QCOMPARE(loaded.root->child(0)->text(), QStringLiteral("Old"));
 
         TStructuredStorage second;
         const bool created = second.CreateStorageFile(path, ModeCreate);
-        QVERIFY2(!created || !second.CloseStorageFile(), "wrote a file another process is writing");
+        QVERIFY2(!created || !second.closeStorageFile(), "wrote a file another process is writing");
         QVERIFY2(isLockRefusal(second.LastResult), qPrintable(describeResult(second.LastResult)));
 
         NotebookIO other;

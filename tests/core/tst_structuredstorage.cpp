@@ -54,7 +54,7 @@ bool writeRawStream(const QString &file, const QByteArray &bytes)
         !s.CreateStream(s.RootStorage, QStringLiteral("S"), ModeCreate, st))
         return false;
     std::uint32_t done = 0;
-    return Succeeded(st->write(bytes.constData(), std::uint32_t(bytes.size()), done)) && s.CloseStorageFile();
+    return Succeeded(st->write(bytes.constData(), std::uint32_t(bytes.size()), done)) && s.closeStorageFile();
 }
 
 QStringList entriesOf(const QString &dir)
@@ -115,7 +115,7 @@ private Q_SLOTS:
             for (const Value &v : values)
                 QVERIFY(v.op == WriteInt ? s.WriteInteger(st, v.number) : s.WriteString(st, v.text));
             s.ReleaseStream(st);
-            QVERIFY(s.CloseStorageFile());
+            QVERIFY(s.closeStorageFile());
         }
         QCOMPARE(streamBytes(file, QStringLiteral("S")), bytes);
 
@@ -206,7 +206,7 @@ private Q_SLOTS:
                      Succeeded(cfb::checkName(name + u'2')));
             if (st)
                 QVERIFY(s.WriteString(st, "v"));
-            QVERIFY(s.CloseStorageFile());
+            QVERIFY(s.closeStorageFile());
         }
         if (Succeeded(result)) {
             TStructuredStorage s;
@@ -259,7 +259,7 @@ private Q_SLOTS:
             StreamRef st;
             QVERIFY(w.CreateSubStorage(QStringLiteral("MODEL1"), ModeCreate, w.RootStorage, sub));
             QVERIFY(w.CreateStream(w.RootStorage, QStringLiteral("MODELS"), ModeCreate, st));
-            QVERIFY(w.CloseStorageFile());
+            QVERIFY(w.closeStorageFile());
         }
         TStructuredStorage r;
         QVERIFY(r.IsStorageFile(file));
@@ -294,7 +294,7 @@ private Q_SLOTS:
         QCOMPARE(r.LastResult, S_FALSE);
 
         // After the file is closed, handles still held are dead, not dangling.
-        QVERIFY(r.CloseStorageFile());
+        QVERIFY(r.closeStorageFile());
         std::int32_t v = 0;
         QVERIFY(!r.ReadInteger(st, v));
         QCOMPARE(r.LastResult, STG_E_REVERTED);
@@ -326,7 +326,7 @@ private Q_SLOTS:
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }();
         {
-            // Freed without CloseStorageFile: the new file is discarded.
+            // Freed without closeStorageFile: the new file is discarded.
             TStructuredStorage s;
             StreamRef st;
             QVERIFY(s.CreateStorageFile(file, ModeCreate));
@@ -352,7 +352,7 @@ private Q_SLOTS:
             rlimit small = old;
             small.rlim_cur = 64 * 1024;
             ::setrlimit(RLIMIT_FSIZE, &small);
-            closed = s.CloseStorageFile();
+            closed = s.closeStorageFile();
             ::setrlimit(RLIMIT_FSIZE, &old);
             code = s.LastResult;
             reason = s.LastErrorText;
@@ -390,10 +390,10 @@ private Q_SLOTS:
             QVERIFY(Succeeded(s->read(text, 2, done)) && done == 2);
             QCOMPARE(QByteArray(text, 2), QByteArray("v1"));
             s.reset();
-            QVERIFY(other.CloseStorageFile());
+            QVERIFY(other.closeStorageFile());
             QVERIFY(!other.CreateStorageFile(file, ModeCreate));
             QCOMPARE(other.LastResult, STG_E_SHAREVIOLATION);
-            QVERIFY(writer.CloseStorageFile());
+            QVERIFY(writer.closeStorageFile());
         }
         {
             // While it is read others may read it too, but not write it.
@@ -402,9 +402,9 @@ private Q_SLOTS:
             QVERIFY(second.OpenStorageFile(file, ModeOpenFile));
             QVERIFY(!writer.CreateStorageFile(file, ModeCreate));
             QCOMPARE(writer.LastResult, STG_E_SHAREVIOLATION);
-            QVERIFY(reader.CloseStorageFile());
+            QVERIFY(reader.closeStorageFile());
             QVERIFY(!writer.CreateStorageFile(file, ModeCreate));
-            second.CloseStorageFile();
+            second.closeStorageFile();
             QVERIFY(writer.CreateStorageFile(file, ModeCreate));
         }
         {

@@ -239,13 +239,13 @@ private Q_SLOTS:
         // A damaged notebook's reason, made while it is read.
         QTest::newRow("negative count")
             << NotebookIO()
-                   .LoadNotebookBytes(cfbtest::negativeCountNotebook(false), QStringLiteral("/tmp/n.lqy"))
+                   .loadNotebookBytes(cfbtest::negativeCountNotebook(false), QStringLiteral("/tmp/n.lqy"))
                    .reason
             << QStringLiteral("Eintrag 1 von \u201eM0\u201c (MODEL0/NODE0/DATA) ist beschädigt: er zählt -1 "
                               "Untereinträge.");
         QTest::newRow("missing model")
             << NotebookIO()
-                   .LoadNotebookBytes(cfbtest::damagedTwoModelNotebook(), QStringLiteral("/tmp/m.lqy"))
+                   .loadNotebookBytes(cfbtest::damagedTwoModelNotebook(), QStringLiteral("/tmp/m.lqy"))
                    .reason
             << QStringLiteral(
                    "Modell 2 (MODEL1/DATA) konnte nicht gelesen werden: die Datei ist beschädigt.");

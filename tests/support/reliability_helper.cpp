@@ -89,7 +89,7 @@ int main(int argc, char **argv)
         std::printf("holding\n");
         std::fflush(stdout);
         waitForLine();
-        if (writing && !storage.CloseStorageFile())
+        if (writing && !storage.closeStorageFile())
             return fail(
                 QStringLiteral("cannot commit %1: %2").arg(args[2], describeResult(storage.LastResult)));
         return 0;
