@@ -1,6 +1,6 @@
 // fuzz_create_json: arbitrary bytes as the JSON document of linquary-cli create, parsed from memory.
-// The fuzz tree builds only the core, so the parser's source is compiled in here.
-#include "../cli/NotebookJson.cpp"
+// The fuzz tree links the parser as the library its CMakeLists makes of it.
+#include "NotebookJson.h"
 
 #include <cstddef>
 #include <cstdint>
