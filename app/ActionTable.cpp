@@ -1,7 +1,12 @@
-// ActionTable: the main window's menus, entries and toolbar items, with their texts and handlers.
+// ActionTable: the main window's menus, entries and toolbar items, with their texts and receivers.
 #include "ActionTable.h"
 
+#include "BookmarkCommands.h"
+#include "ClipboardCommands.h"
+#include "FindController.h"
 #include "TMainForm.h"
+#include "ToolsCommands.h"
+#include "TreeSelection.h"
 
 #include <QCoreApplication>
 
@@ -17,154 +22,50 @@ const MenuRow Menus[] = {
 };
 
 using K = EntryKind;
-using F = TMainForm;
+using R = const Receivers &;
 
+// One row per entry, each menu's entries top to bottom; the rows of the tree's menu alone come last.
+// clang-format off
 const EntryRow Entries[] = {
-    {Menu::File, 1, K::Action, "NewItem", QT_TRANSLATE_NOOP("TMainForm", "&New"), {}, "", &F::NewItemClick},
-    {Menu::File, 2, K::Action, "OpenItem", QT_TRANSLATE_NOOP("TMainForm", "Open"), {}, "", &F::OpenItemClick},
-    {Menu::File, 3, K::Submenu, "ReOpen1", QT_TRANSLATE_NOOP("TMainForm", "Re-Open"), {}, "", nullptr},
-    {Menu::File,
-     4,
-     K::Action,
-     "SaveItem",
-     QT_TRANSLATE_NOOP("TMainForm", "&Save"),
-     {},
-     "",
-     &F::SaveResource1},
-    {Menu::File,
-     5,
-     K::Action,
-     "SaveAs1",
-     QT_TRANSLATE_NOOP("TMainForm", "&Save As"),
-     {},
-     "",
-     &F::SaveResource},
-    // Beside Save As (entries of one position keep the table's order).
-    {Menu::File,
-     5,
-     K::Action,
-     "RestoreBackup1",
-     QT_TRANSLATE_NOOP("TMainForm", "Restore &Backup..."),
-     {},
-     "",
-     &F::RestoreBackup1Click},
-    {Menu::File,
-     5,
-     K::Action,
-     "RecoverUnsaved1",
-     QT_TRANSLATE_NOOP("TMainForm", "&Recover Unsaved Changes..."),
-     {},
-     "",
-     &F::RecoverUnsaved1Click},
-    {Menu::File, 6, K::Separator, "N3", "", {}, "", nullptr},
-    {Menu::File,
-     7,
-     K::Action,
-     "Connect1",
-     QT_TRANSLATE_NOOP("TMainForm", "&Connect"),
-     {},
-     "",
-     &F::BrowseBtnClick},
-    {Menu::File, 8, K::Separator, "N2", "", {}, "", nullptr},
-    {Menu::File,
-     9,
-     K::Action,
-     "CustomizeToolbar1",
-     QT_TRANSLATE_NOOP("TMainForm", "&Customize Toolbar..."),
-     {},
-     "",
-     &F::CustomizeToolbar1Click},
-    {Menu::File,
-     10,
-     K::Action,
-     "ImportBookmarks1",
-     QT_TRANSLATE_NOOP("TMainForm", "&Import Bookmarks..."),
-     {},
-     "",
-     &F::ImportBookmarks1Click},
-    {Menu::File,
-     11,
-     K::Action,
-     "ExportBookmarks1",
-     QT_TRANSLATE_NOOP("TMainForm", "E&xport Bookmarks..."),
-     {},
-     "",
-     &F::ExportBookmarks1Click},
-    {Menu::File, 12, K::Separator, "N1", "", {}, "", nullptr},
-    {Menu::File, 13, K::Action, "Exit1", QT_TRANSLATE_NOOP("TMainForm", "&Exit"), {}, "", &F::ExitItemClick},
+    {Menu::File,     K::Action,    "NewItem",           QT_TRANSLATE_NOOP("TMainForm", "&New"),                        {},                                              [](R r) { r.window->NewItemClick(); }},
+    {Menu::File,     K::Action,    "OpenItem",          QT_TRANSLATE_NOOP("TMainForm", "Open"),                        {},                                              [](R r) { r.window->OpenItemClick(); }},
+    {Menu::File,     K::Submenu,   "ReOpen1",           QT_TRANSLATE_NOOP("TMainForm", "Re-Open"),                     {},                                              nullptr},
+    {Menu::File,     K::Action,    "SaveItem",          QT_TRANSLATE_NOOP("TMainForm", "&Save"),                       {},                                              [](R r) { r.window->SaveResource1(); }},
+    {Menu::File,     K::Action,    "SaveAs1",           QT_TRANSLATE_NOOP("TMainForm", "&Save As"),                    {},                                              [](R r) { r.window->SaveResource(); }},
+    {Menu::File,     K::Action,    "RestoreBackup1",    QT_TRANSLATE_NOOP("TMainForm", "Restore &Backup..."),          {},                                              [](R r) { r.window->RestoreBackup1Click(); }},
+    {Menu::File,     K::Action,    "RecoverUnsaved1",   QT_TRANSLATE_NOOP("TMainForm", "&Recover Unsaved Changes..."), {},                                              [](R r) { r.window->RecoverUnsaved1Click(); }},
+    {Menu::File,     K::Separator, "N3",                "",                                                            {},                                              nullptr},
+    {Menu::File,     K::Action,    "Connect1",          QT_TRANSLATE_NOOP("TMainForm", "&Connect"),                    {},                                              [](R r) { r.window->BrowseBtnClick(); }},
+    {Menu::File,     K::Separator, "N2",                "",                                                            {},                                              nullptr},
+    {Menu::File,     K::Action,    "CustomizeToolbar1", QT_TRANSLATE_NOOP("TMainForm", "&Customize Toolbar..."),       {},                                              [](R r) { r.window->CustomizeToolbar1Click(); }},
+    {Menu::File,     K::Action,    "ImportBookmarks1",  QT_TRANSLATE_NOOP("TMainForm", "&Import Bookmarks..."),        {},                                              [](R r) { r.bookmarks->importBookmarks(); }},
+    {Menu::File,     K::Action,    "ExportBookmarks1",  QT_TRANSLATE_NOOP("TMainForm", "E&xport Bookmarks..."),        {},                                              [](R r) { r.bookmarks->exportBookmarks(); }},
+    {Menu::File,     K::Separator, "N1",                "",                                                            {},                                              nullptr},
+    {Menu::File,     K::Action,    "Exit1",             QT_TRANSLATE_NOOP("TMainForm", "&Exit"),                       {},                                              [](R r) { r.window->ExitItemClick(); }},
 
-    {Menu::Edit, 1, K::Action, "Add1", QT_TRANSLATE_NOOP("TMainForm", "&Add New Item"),
-     QKeySequence(Qt::CTRL | Qt::Key_A), "", &F::Add1Click},
-    {Menu::Edit, 2, K::Action, "Edit1", QT_TRANSLATE_NOOP("TMainForm", "&Edit"),
-     QKeySequence(Qt::CTRL | Qt::Key_E), "", &F::Edit1Click},
-    {Menu::Edit, 3, K::Action, "Delete1", QT_TRANSLATE_NOOP("TMainForm", "&Delete"),
-     QKeySequence(Qt::CTRL | Qt::Key_D), "", &F::Delete1Click},
-    {Menu::Edit, 4, K::Separator, "N4", "", {}, "", nullptr},
-    {Menu::Edit, 5, K::Undo, "Undo1", QT_TRANSLATE_NOOP("TMainForm", "&Undo"),
-     QKeySequence(Qt::CTRL | Qt::Key_Z), "", nullptr},
-    {Menu::Edit, 6, K::Redo, "Redo1", QT_TRANSLATE_NOOP("TMainForm", "&Redo"),
-     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), "", nullptr},
-    {Menu::Edit, 7, K::Separator, "N5", "", {}, "", nullptr},
-    {Menu::Edit, 8, K::Action, "Cut1", QT_TRANSLATE_NOOP("TMainForm", "Cu&t"),
-     QKeySequence(Qt::CTRL | Qt::Key_X), "", &F::Cut1Click},
-    {Menu::Edit, 9, K::Action, "Copy1", QT_TRANSLATE_NOOP("TMainForm", "&Copy"),
-     QKeySequence(Qt::CTRL | Qt::Key_C), "", &F::Copy1Click},
-    {Menu::Edit, 10, K::Action, "Paste1", QT_TRANSLATE_NOOP("TMainForm", "&Paste"),
-     QKeySequence(Qt::CTRL | Qt::Key_V), "", &F::Paste1Click},
-    {Menu::Edit, 11, K::Separator, "N6", "", {}, "", nullptr},
-    {Menu::Edit, 12, K::Action, "Find1", QT_TRANSLATE_NOOP("TMainForm", "&Find..."),
-     QKeySequence(Qt::CTRL | Qt::Key_F), "", &F::Find1Click},
-    {Menu::TreeOnly,
-     1,
-     K::Action,
-     "Rename1",
-     QT_TRANSLATE_NOOP("TMainForm", "&Rename"),
-     {},
-     "",
-     &F::Rename1Click},
-    {Menu::TreeOnly,
-     2,
-     K::Action,
-     "CopyAddress1",
-     QT_TRANSLATE_NOOP("TMainForm", "Copy Addre&ss"),
-     {},
-     "",
-     &F::CopyAddress1Click},
+    {Menu::Edit,     K::Action,    "Add1",              QT_TRANSLATE_NOOP("TMainForm", "&Add New Item"),               QKeySequence(Qt::CTRL | Qt::Key_A),              [](R r) { r.window->Add1Click(); }},
+    {Menu::Edit,     K::Action,    "Edit1",             QT_TRANSLATE_NOOP("TMainForm", "&Edit"),                       QKeySequence(Qt::CTRL | Qt::Key_E),              [](R r) { r.window->Edit1Click(); }},
+    {Menu::Edit,     K::Action,    "Delete1",           QT_TRANSLATE_NOOP("TMainForm", "&Delete"),                     QKeySequence(Qt::CTRL | Qt::Key_D),              [](R r) { r.window->Delete1Click(); }},
+    {Menu::Edit,     K::Separator, "N4",                "",                                                            {},                                              nullptr},
+    {Menu::Edit,     K::Undo,      "Undo1",             QT_TRANSLATE_NOOP("TMainForm", "&Undo"),                       QKeySequence(Qt::CTRL | Qt::Key_Z),              nullptr},
+    {Menu::Edit,     K::Redo,      "Redo1",             QT_TRANSLATE_NOOP("TMainForm", "&Redo"),                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),  nullptr},
+    {Menu::Edit,     K::Separator, "N5",                "",                                                            {},                                              nullptr},
+    {Menu::Edit,     K::Action,    "Cut1",              QT_TRANSLATE_NOOP("TMainForm", "Cu&t"),                        QKeySequence(Qt::CTRL | Qt::Key_X),              [](R r) { r.clipboard->cutSelected(); }},
+    {Menu::Edit,     K::Action,    "Copy1",             QT_TRANSLATE_NOOP("TMainForm", "&Copy"),                       QKeySequence(Qt::CTRL | Qt::Key_C),              [](R r) { r.clipboard->copySelected(); }},
+    {Menu::Edit,     K::Action,    "Paste1",            QT_TRANSLATE_NOOP("TMainForm", "&Paste"),                      QKeySequence(Qt::CTRL | Qt::Key_V),              [](R r) { r.clipboard->pasteSelected(); }},
+    {Menu::Edit,     K::Separator, "N6",                "",                                                            {},                                              nullptr},
+    {Menu::Edit,     K::Action,    "Find1",             QT_TRANSLATE_NOOP("TMainForm", "&Find..."),                    QKeySequence(Qt::CTRL | Qt::Key_F),              [](R r) { r.find->focusField(); }},
 
-    {Menu::Tools,
-     1,
-     K::Action,
-     "CheckLinks1",
-     QT_TRANSLATE_NOOP("TMainForm", "Check &Links..."),
-     {},
-     "",
-     &F::CheckLinks1Click},
-    {Menu::Tools,
-     1,
-     K::Action,
-     "CheckLinksBelow1",
-     QT_TRANSLATE_NOOP("TMainForm", "Check Links &Below the Selection..."),
-     {},
-     "",
-     &F::CheckLinksBelow1Click},
-    {Menu::Tools,
-     2,
-     K::Action,
-     "FindDuplicates1",
-     QT_TRANSLATE_NOOP("TMainForm", "Find &Duplicates..."),
-     {},
-     "",
-     &F::FindDuplicates1Click},
+    {Menu::Tools,    K::Action,    "CheckLinks1",       QT_TRANSLATE_NOOP("TMainForm", "Check &Links..."),             {},                                              [](R r) { r.tools->checkAllLinks(); }},
+    {Menu::Tools,    K::Action,    "CheckLinksBelow1",  QT_TRANSLATE_NOOP("TMainForm", "Check Links &Below the Selection..."), {},                                       [](R r) { r.tools->checkLinksBelowSelection(); }},
+    {Menu::Tools,    K::Action,    "FindDuplicates1",   QT_TRANSLATE_NOOP("TMainForm", "Find &Duplicates..."),         {},                                              [](R r) { r.tools->findDuplicates(); }},
 
-    {Menu::Help,
-     1,
-     K::Action,
-     "About1",
-     QT_TRANSLATE_NOOP("TMainForm", "&About..."),
-     {},
-     "",
-     &F::About1Click},
+    {Menu::Help,     K::Action,    "About1",            QT_TRANSLATE_NOOP("TMainForm", "&About..."),                   {},                                              [](R r) { r.window->About1Click(); }},
+
+    {Menu::TreeOnly, K::Action,    "Rename1",           QT_TRANSLATE_NOOP("TMainForm", "&Rename"),                     {},                                              [](R r) { r.selection->renameFocused(); }},
+    {Menu::TreeOnly, K::Action,    "CopyAddress1",      QT_TRANSLATE_NOOP("TMainForm", "Copy Addre&ss"),               {},                                              [](R r) { r.clipboard->copySelectedAddress(); }},
 };
+// clang-format on
 
 const ToolbarRow Toolbar[] = {
     {"FileMenu", "Exit1", "ExitBtn", QT_TRANSLATE_NOOP("TMainForm", "Exit"),
@@ -191,6 +92,16 @@ const char *const NodeMenu[] = {"Connect1",     "-",     "Add1", "Edit1", "Renam
                                 "CopyAddress1", "Copy1", "Cut1", "Paste1"};
 const char *const EmptySpaceMenu[] = {"Paste1"};
 
+// Keys of an entry beyond its shortcut: the desktop's standard keys for the command (fallback when the
+// desktop has none for it) and a second key.
+struct KeyRow
+{
+    const char *objectName;
+    QKeySequence::StandardKey standard;
+    QKeyCombination fallback;
+    Qt::Key second;
+};
+
 const QKeyCombination NoKey = QKeyCombination::fromCombined(0);
 const KeyRow ExtraKeys[] = {
     {"NewItem", QKeySequence::New, Qt::CTRL | Qt::Key_N, Qt::Key(0)},
@@ -214,11 +125,6 @@ std::span<const char *const> nodeMenu()
 std::span<const char *const> emptySpaceMenu()
 {
     return EmptySpaceMenu;
-}
-
-std::span<const KeyRow> extraKeys()
-{
-    return ExtraKeys;
 }
 
 QList<QKeySequence> shortcutsOf(const EntryRow &row)

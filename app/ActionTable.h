@@ -6,9 +6,34 @@
 
 #include <span>
 
+class BookmarkCommands;
+class ClipboardCommands;
+class FileCommands;
+class FindController;
+class NotebookDocument;
+class RecoveryCommands;
 class TMainForm;
+class ToolsCommands;
+class TreeSelection;
 
 namespace ActionTable {
+
+// Who carries the commands out: the controller that does the work, the document, the tree's selection,
+// or the window for what only it can do (and the handlers the design names).
+struct Receivers
+{
+    TMainForm *window;
+    NotebookDocument *document;
+    TreeSelection *selection;
+    FileCommands *files;
+    RecoveryCommands *recovery;
+    BookmarkCommands *bookmarks;
+    ClipboardCommands *clipboard;
+    ToolsCommands *tools;
+    FindController *find;
+};
+// A command: the table's captureless lambda, calling one method of its receiver.
+using Handler = void (*)(const Receivers &);
 
 // The menus of the menu bar, left to right; TreeOnly: an entry only the tree's context menu shows.
 enum class Menu { File, Edit, Tools, Help, TreeOnly };
@@ -29,16 +54,15 @@ enum class EntryKind {
     Redo,      // the history's redo action
 };
 
+// An entry's place in its menu is its place among the menu's rows of the table.
 struct EntryRow
 {
     Menu menu;
-    int position; // 1-based, the entry's place in its menu
     EntryKind kind;
     const char *objectName;
     const char *caption;
     QKeySequence shortcut;
-    const char *hint; // status tip; empty for none
-    void (TMainForm::*handler)();
+    Handler handler; // nullptr for all but EntryKind::Action
 };
 
 // A toolbar item: a button showing the action named by action.
@@ -55,7 +79,7 @@ struct ToolbarRow
 };
 
 std::span<const MenuRow> menus();
-// In no particular order; each menu is built in the order of the positions.
+// Grouped by menu, each menu's entries top to bottom.
 std::span<const EntryRow> entries();
 // Left to right.
 std::span<const ToolbarRow> toolbar();
@@ -65,17 +89,8 @@ std::span<const ToolbarRow> toolbar();
 std::span<const char *const> nodeMenu();
 std::span<const char *const> emptySpaceMenu();
 
-// Keys of an entry beyond its shortcut: the desktop's standard keys for the command (fallback when the
-// desktop has none for it) and a second key.
-struct KeyRow
-{
-    const char *objectName;
-    QKeySequence::StandardKey standard;
-    QKeyCombination fallback;
-    Qt::Key second;
-};
-std::span<const KeyRow> extraKeys();
-// Every key of an entry: its shortcut first, then the extra keys, without repeats.
+// Every key of an entry: its shortcut first, then the desktop's standard keys for the command (a
+// fallback when the desktop has none for it) and a second key, without repeats.
 QList<QKeySequence> shortcutsOf(const EntryRow &row);
 
 // The caption through the translator (context "TMainForm").

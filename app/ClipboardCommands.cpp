@@ -5,27 +5,52 @@
 #include "ClipboardProbe.h"
 #include "NotebookDocument.h"
 #include "NotebookMime.h"
-#include "TMainForm.h"
+#include "TreeSelection.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QStatusBar>
-#include <QTreeView>
 
-ClipboardCommands::ClipboardCommands(TMainForm *form, QStatusBar *statusBar)
-    : QObject(form)
-    , m_form(form)
-    , m_document(form->document())
+ClipboardCommands::ClipboardCommands(NotebookDocument *document, TreeSelection *selection,
+                                     QPlainTextEdit *commentPane, QStatusBar *statusBar, QObject *parent)
+    : QObject(parent)
+    , m_document(document)
+    , m_selection(selection)
+    , m_commentPane(commentPane)
     , m_statusBar(statusBar)
 {
     setObjectName(QStringLiteral("ClipboardCommands"));
-    if (auto *tree = qobject_cast<NotebookTreeView *>(form->treeView())) {
+    if (auto *tree = qobject_cast<NotebookTreeView *>(selection->tree())) {
         tree->setDragDataProvider([this](const QModelIndex &index) { return dragData(index); });
         tree->setOutsideDropHandler([](const QMimeData *data) { return NotebookMime::mayHoldNodes(data); },
                                     [this](const QModelIndex &target, NotebookTreeView::HitTests zones,
                                            const QMimeData *data) { return drop(target, zones, data); });
     }
+}
+
+void ClipboardCommands::cutSelected()
+{
+    cut(m_selection->focusedItem());
+}
+
+void ClipboardCommands::copySelected()
+{
+    // The comment pane is read only and leaves Ctrl+C to the window: its selection is what is meant.
+    if (m_commentPane->window()->focusWidget() == m_commentPane && m_commentPane->hasFocus())
+        return m_commentPane->copy();
+    copy(m_selection->focusedNode());
+}
+
+void ClipboardCommands::pasteSelected()
+{
+    paste(m_selection->focusedNode());
+}
+
+void ClipboardCommands::copySelectedAddress()
+{
+    copyAddress(m_selection->focusedNode());
 }
 
 void ClipboardCommands::copy(const QModelIndex &index)
@@ -74,7 +99,7 @@ void ClipboardCommands::copyAddress(const QModelIndex &index)
 
 QMimeData *ClipboardCommands::dragData(const QModelIndex &viewIndex) const
 {
-    const QModelIndex index = m_form->fromView(viewIndex);
+    const QModelIndex index = m_selection->fromView(viewIndex);
     if (!index.isValid())
         return nullptr;
     auto *data = new QMimeData;
@@ -86,7 +111,7 @@ bool ClipboardCommands::drop(const QModelIndex &viewTarget, NotebookTreeView::Hi
                              const QMimeData *data)
 {
     using Zone = NotebookTreeView::HitTest;
-    const QModelIndex target = m_form->fromView(viewTarget);
+    const QModelIndex target = m_selection->fromView(viewTarget);
     if (!target.isValid() || !(zones & (Zone::OnItem | Zone::OnPicture | Zone::Indent)))
         return false;
     MimeNodes from = NotebookMime::nodesFrom(data);
@@ -107,8 +132,8 @@ void ClipboardCommands::showAdded(const QModelIndexList &added, const MimeNodes 
         return;
     const QModelIndex parent = added.constFirst().parent();
     if (parent.isValid())
-        m_form->treeView()->expand(m_form->toView(parent));
-    m_form->selectIndex(added.constFirst());
+        m_selection->expand(parent);
+    m_selection->select(added.constFirst());
     if (from.leftOut == 0)
         return;
     const qsizetype count = added.size();

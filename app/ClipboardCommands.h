@@ -10,16 +10,26 @@
 struct MimeNodes;
 class NotebookDocument;
 class QMimeData;
+class QPlainTextEdit;
 class QStatusBar;
-class TMainForm;
+class TreeSelection;
 
 class ClipboardCommands : public QObject
 {
     Q_OBJECT
 public:
-    // Works on form's document and tree; reports in statusBar what could not be pasted or dropped.
-    ClipboardCommands(TMainForm *form, QStatusBar *statusBar);
+    // Works on document and the selection's tree; reports in statusBar what could not be pasted or
+    // dropped. Copy in the read-only commentPane copies the pane's own selection.
+    ClipboardCommands(NotebookDocument *document, TreeSelection *selection, QPlainTextEdit *commentPane,
+                      QStatusBar *statusBar, QObject *parent);
     Q_DISABLE_COPY_MOVE(ClipboardCommands)
+
+    // The menu's commands, on the selected node while the tree has the focus: Cut as Delete only on
+    // an item, Copy, Paste and Copy Address on any node.
+    void cutSelected();
+    void copySelected();
+    void pasteSelected();
+    void copySelectedAddress();
 
     // Each takes the notebook's index the command's guard let through; invalid does nothing.
     // The node with its subtree, its link and its title on the clipboard.
@@ -41,7 +51,8 @@ private:
     void showAdded(const QModelIndexList &added, const MimeNodes &from);
     void refuse(bool dropped, const MimeNodes &from);
 
-    TMainForm *m_form;
     NotebookDocument *m_document;
+    TreeSelection *m_selection;
+    QPlainTextEdit *m_commentPane;
     QStatusBar *m_statusBar;
 };

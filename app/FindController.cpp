@@ -4,6 +4,7 @@
 #include "NotebookFilterModel.h"
 #include "NotebookModel.h"
 #include "NotebookWalk.h"
+#include "TreeSelection.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -75,10 +76,11 @@ private:
 
 } // namespace
 
-FindController::FindController(QMainWindow *window, QTreeView *tree, NotebookFilterModel *filter,
+FindController::FindController(QMainWindow *window, TreeSelection *selection, NotebookFilterModel *filter,
                                NotebookModel *notebook, QStatusBar *statusBar)
     : QObject(window)
-    , m_tree(tree)
+    , m_selection(selection)
+    , m_tree(selection->tree())
     , m_filter(filter)
     , m_notebook(notebook)
 {
@@ -142,41 +144,6 @@ void FindController::focusField()
     m_edit->selectAll();
 }
 
-QModelIndex FindController::toView(const QModelIndex &notebookIndex) const
-{
-    return m_filter->mapFromSource(notebookIndex);
-}
-
-QModelIndex FindController::fromView(const QModelIndex &viewIndex) const
-{
-    return m_filter->mapToSource(viewIndex);
-}
-
-QModelIndex FindController::selectedNode() const
-{
-    const QModelIndexList selected = m_tree->selectionModel()->selectedIndexes();
-    return selected.isEmpty() ? QModelIndex() : fromView(selected.constFirst());
-}
-
-void FindController::selectNode(const QModelIndex &notebookIndex)
-{
-    m_tree->selectionModel()->setCurrentIndex(toView(notebookIndex), QItemSelectionModel::ClearAndSelect);
-}
-
-QModelIndex FindController::selectedBefore() const
-{
-    if (m_selected.isValid() || m_selectedRow < 0)
-        return m_selected;
-    // A parent that went as well leaves nothing near enough.
-    if (m_selectedHadParent && !m_selectedParent.isValid())
-        return {};
-    const QModelIndex parent = m_selectedParent;
-    const int rows = m_notebook->rowCount(parent);
-    if (rows > 0)
-        return m_notebook->index(std::min(m_selectedRow, rows - 1), 0, parent);
-    return parent;
-}
-
 void FindController::dropFilter()
 {
     if (!m_filter->isFiltering())
@@ -225,16 +192,13 @@ void FindController::beginFilter()
     for (const QModelIndex &held : m_filter->heldIndexes()) {
         if (held.column() != 0 || !m_tree->isExpanded(held))
             continue;
-        const QModelIndex index = fromView(held);
+        const QModelIndex index = m_selection->fromView(held);
         if (index.isValid() && !seen.contains(index)) {
             seen.insert(index);
             m_expanded.append(index);
         }
     }
-    m_selected = selectedNode();
-    m_selectedParent = m_selected.parent();
-    m_selectedRow = m_selected.isValid() ? m_selected.row() : -1;
-    m_selectedHadParent = m_selectedParent.isValid();
+    m_selected = m_selection->keep();
 
     m_dragDropMode = m_tree->dragDropMode();
     m_dragEnabled = m_tree->dragEnabled();
@@ -253,27 +217,20 @@ void FindController::endFilter(bool restoreView)
         m_filter->setFindText(QString());
         for (const QPersistentModelIndex &index : std::as_const(m_expanded))
             if (index.isValid())
-                m_tree->expand(toView(index));
+                m_selection->expand(index);
         // A node chosen while filtering stays in view; words that hid the selected node give the
         // selection back.
-        QModelIndex selected = selectedNode();
-        if (!selected.isValid()) {
-            selected = selectedBefore();
-            if (selected.isValid())
-                selectNode(selected);
-        }
-        if (selected.isValid() && selected != QModelIndex(m_selected)) {
+        const QModelIndex selected = m_selection->restore(m_selected);
+        if (selected.isValid() && selected != m_selected.node()) {
             for (QModelIndex p = selected.parent(); p.isValid(); p = p.parent())
-                m_tree->expand(toView(p));
-            m_tree->scrollTo(toView(selected));
+                m_selection->expand(p);
+            m_tree->scrollTo(m_selection->toView(selected));
         }
     } else {
         m_filter->setFindText(QString());
     }
     m_expanded.clear();
-    m_selected = QPersistentModelIndex();
-    m_selectedParent = QPersistentModelIndex();
-    m_selectedRow = -1;
+    m_selected = {};
 
     m_tree->setDragDropMode(QAbstractItemView::DragDropMode(m_dragDropMode));
     m_tree->setDragEnabled(m_dragEnabled);
@@ -336,10 +293,10 @@ void FindController::leave(bool clear)
         if (found)
             return false;
         const QModelIndex index = m_notebook->indexFromNode(&node);
-        if (!toView(index).isValid())
+        if (!m_selection->toView(index).isValid())
             return false;
         if (m_filter->nodeMatches(index)) {
-            selectNode(index);
+            m_selection->select(index);
             found = true;
         }
         return !found;

@@ -2,6 +2,8 @@
 // selection kept while a filter is active, and the count in the status bar.
 #pragma once
 
+#include "TreeSelection.h"
+
 #include <QList>
 #include <QObject>
 #include <QPersistentModelIndex>
@@ -20,10 +22,10 @@ class FindController : public QObject
 {
     Q_OBJECT
 public:
-    // Adds the find bar to window's top area and the count to statusBar. The tree shows notebook
-    // through filter.
-    FindController(QMainWindow *window, QTreeView *tree, NotebookFilterModel *filter, NotebookModel *notebook,
-                   QStatusBar *statusBar);
+    // Adds the find bar to window's top area and the count to statusBar. The selection's tree shows
+    // notebook through filter.
+    FindController(QMainWindow *window, TreeSelection *selection, NotebookFilterModel *filter,
+                   NotebookModel *notebook, QStatusBar *statusBar);
     Q_DISABLE_COPY_MOVE(FindController)
 
     QToolBar *bar() const { return m_bar; }
@@ -41,14 +43,8 @@ private:
     void leave(bool clear);
     // The field cleared without restoring the view: the notebook was replaced.
     void dropFilter();
-    QModelIndex toView(const QModelIndex &notebookIndex) const;
-    QModelIndex fromView(const QModelIndex &viewIndex) const;
-    QModelIndex selectedNode() const;
-    void selectNode(const QModelIndex &notebookIndex);
-    // The node selected before the filter, or the nearest one still there: the node now at its
-    // row, the one before it, or its parent.
-    QModelIndex selectedBefore() const;
 
+    TreeSelection *m_selection;
     QTreeView *m_tree;
     NotebookFilterModel *m_filter;
     NotebookModel *m_notebook;
@@ -59,11 +55,8 @@ private:
     QTimer *m_countTimer = nullptr;
     // What a filter saves while it is active, to give the tree back as it was.
     QList<QPersistentModelIndex> m_expanded; // notebook nodes expanded before the filter
-    QPersistentModelIndex m_selected;        // the notebook node selected before the filter
-    QPersistentModelIndex m_selectedParent;  // its parent and row, for the nearest node if it goes
-    int m_selectedRow = -1;
-    bool m_selectedHadParent = false;
-    int m_dragDropMode = 0; // QAbstractItemView::DragDropMode
+    TreeSelection::Kept m_selected;          // the node selected before the filter
+    int m_dragDropMode = 0;                  // QAbstractItemView::DragDropMode
     bool m_dragEnabled = false;
     bool m_acceptDrops = false;
     bool m_viewportAcceptDrops = false;

@@ -5,6 +5,7 @@
 #include "BookmarkCommands.h"
 #include "ClipboardCommands.h"
 #include "Dialogs.h"
+#include "DuplicateIndex.h"
 #include "EmptyTreeInvitation.h"
 #include "FileCommands.h"
 #include "FindController.h"
@@ -22,7 +23,9 @@
 #include "TListForm.h"
 #include "TURL.h"
 #include "Theme.h"
+#include "ToolsCommands.h"
 #include "TreeContextMenu.h"
+#include "TreeSelection.h"
 #include "WindowPlacement.h"
 
 #include <QAction>
@@ -38,7 +41,6 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <map>
 
 namespace {
@@ -71,26 +73,28 @@ TMainForm::TMainForm(QWidget *parent)
 
     m_document = new NotebookDocument(this);
     m_document->setObjectName(QStringLiteral("Document"));
-    m_view = new NotebookFilterModel(this);
-    m_view->setObjectName(QStringLiteral("NotebookView"));
-    m_view->setRecursiveFilteringEnabled(true);
-    m_view->setDynamicSortFilter(false);
-    m_view->setSourceModel(m_document->model());
+    m_filter = new NotebookFilterModel(this);
+    m_filter->setObjectName(QStringLiteral("NotebookFilter"));
+    m_filter->setRecursiveFilteringEnabled(true);
+    m_filter->setDynamicSortFilter(false);
+    m_filter->setSourceModel(m_document->model());
 
     createActions();
     createToolbar();
     createCentralArea();
     FormCreate();
-    m_find = new FindController(this, TreeView, m_view, notebook(), StatusBar);
+    m_find = new FindController(this, m_selection, m_filter, notebook(), StatusBar);
     m_files = new FileCommands(m_document, RUManager, this);
     connect(m_files, &FileCommands::opened, this, &TMainForm::showOpened);
-    m_clipboard = new ClipboardCommands(this, StatusBar);
+    m_clipboard = new ClipboardCommands(m_document, m_selection, Memo1, StatusBar, this);
     m_bookmarks = new BookmarkCommands(m_document, this);
     connect(m_bookmarks, &BookmarkCommands::imported, this, [this](const QModelIndex &model) {
-        selectIndex(model);
-        TreeView->expand(toView(model));
+        m_selection->select(model);
+        m_selection->expand(model);
     });
-    createTools();
+    m_duplicates = new DuplicateIndex(notebook(), this);
+    m_duplicates->setObjectName(QStringLiteral("DuplicateIndex"));
+    m_tools = new ToolsCommands(m_document, m_duplicates, m_selection, this);
     connectDocument();
     m_recovery = new RecoveryCommands(m_document, m_files, StatusBar, this);
     connect(m_recovery, &RecoveryCommands::opened, this, &TMainForm::showOpened);
@@ -137,17 +141,14 @@ void TMainForm::createActions()
         menu->setObjectName(QLatin1String(row.objectName));
         menus[row.menu] = menu;
     }
-    std::vector<EntryRow> entries(ActionTable::entries().begin(), ActionTable::entries().end());
-    std::stable_sort(entries.begin(), entries.end(), [](const EntryRow &a, const EntryRow &b) {
-        return std::pair(int(a.menu), a.position) < std::pair(int(b.menu), b.position);
-    });
-    for (const EntryRow &row : entries) {
+    for (const EntryRow &row : ActionTable::entries()) {
         QMenu *menu = menus.count(row.menu) ? menus.at(row.menu) : nullptr; // none: the tree's menu only
         QAction *action = nullptr;
         switch (row.kind) {
         case EntryKind::Action:
             action = new QAction(translated(row.caption), this);
-            connect(action, &QAction::triggered, this, row.handler);
+            connect(action, &QAction::triggered, this,
+                    [this, handler = row.handler] { handler(receivers()); });
             break;
         case EntryKind::Separator:
             action = new QAction(this);
@@ -168,12 +169,15 @@ void TMainForm::createActions()
         }
         action->setObjectName(QLatin1String(row.objectName));
         action->setShortcuts(shortcutsOf(row));
-        if (*row.hint)
-            action->setStatusTip(translated(row.hint));
         if (menu)
             menu->addAction(action);
         m_actions.insert(action->objectName(), action);
     }
+}
+
+ActionTable::Receivers TMainForm::receivers()
+{
+    return {this, m_document, m_selection, m_files, m_recovery, m_bookmarks, m_clipboard, m_tools, m_find};
 }
 
 void TMainForm::createToolbar()
@@ -249,7 +253,8 @@ void TMainForm::createTree()
     auto *tree = new NotebookTreeView(Divider);
     TreeView = tree;
     TreeView->setObjectName(QStringLiteral("TreeView"));
-    TreeView->setModel(m_view);
+    TreeView->setModel(m_filter);
+    m_selection = new TreeSelection(TreeView, m_filter, this);
     TreeView->setHeaderHidden(true);
     TreeView->setIndentation(19);
     TreeView->setUniformRowHeights(true);
@@ -311,58 +316,37 @@ void TMainForm::connectDocument()
     connect(m_document, &NotebookDocument::currentFileChanged, this,
             [this](const QString &path) { FCurrentFile = path; });
     // A replaced tree has no selection; the comment pane keeps what it showed.
-    connect(notebook(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { selectIndex({}); });
+    connect(notebook(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_selection->select({}); });
     // An edit or an undo that changes the selected item's address shows the new one.
     connect(notebook(), &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
                 if (m_moving)
                     return; // a drop leaves the views as they were
-                const QModelIndex selected = selectedIndex();
+                const QModelIndex selected = m_selection->current();
                 if (selected.isValid() && selected.parent() == topLeft.parent() &&
                     selected.row() >= topLeft.row() && selected.row() <= bottomRight.row())
                     ShowItemAddress();
             });
     // A sort after a rename or an edit may carry the selected node out of sight: follow it.
     const auto followSelection = [this] {
-        const QModelIndex selected = selectedIndex();
+        const QModelIndex selected = m_selection->current();
         if (selected.isValid())
-            TreeView->scrollTo(toView(selected));
+            m_selection->scrollTo(selected);
     };
     connect(notebook(), &QAbstractItemModel::layoutChanged, this, followSelection);
     connect(notebook(), &QAbstractItemModel::rowsMoved, this, followSelection);
 }
 
-QModelIndex TMainForm::toView(const QModelIndex &notebookIndex) const
-{
-    return m_view->mapFromSource(notebookIndex);
-}
-
-QModelIndex TMainForm::fromView(const QModelIndex &viewIndex) const
-{
-    return m_view->mapToSource(viewIndex);
-}
-
 QModelIndex TMainForm::selectedIndex() const
 {
-    const QModelIndexList selected = TreeView->selectionModel()->selectedIndexes();
-    return selected.isEmpty() ? QModelIndex() : fromView(selected.constFirst());
-}
-
-void TMainForm::selectIndex(const QModelIndex &index)
-{
-    QItemSelectionModel *selection = TreeView->selectionModel();
-    if (!index.isValid()) {
-        selection->clear();
-        return;
-    }
-    selection->setCurrentIndex(toView(index), QItemSelectionModel::ClearAndSelect);
+    return m_selection->current();
 }
 
 QModelIndex TMainForm::AddModel(const QString &title)
 {
-    selectIndex({});
+    m_selection->select({});
     const QModelIndex index = m_document->addModel(title);
-    selectIndex(index);
+    m_selection->select(index);
     return index;
 }
 
@@ -374,13 +358,8 @@ QModelIndex TMainForm::AddItemNode(const QString &title, const QModelIndex &pare
 
 void TMainForm::ClearBook()
 {
-    selectIndex({});
+    m_selection->select({});
     m_document->clear();
-}
-
-void TMainForm::ClearModel()
-{
-    ClearBook();
 }
 
 void TMainForm::ShowFileInCaption(const QString &path)
@@ -402,11 +381,6 @@ void TMainForm::ExitItemClick()
 void TMainForm::CustomizeToolbar1Click()
 {
     Toolbar->customize();
-}
-
-void TMainForm::Find1Click()
-{
-    m_find->focusField();
 }
 
 void TMainForm::About1Click()

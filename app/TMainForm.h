@@ -27,6 +27,10 @@ class TAboutBox;
 class TListForm;
 class TURL;
 class ToolsCommands;
+class TreeSelection;
+namespace ActionTable {
+struct Receivers;
+}
 
 // The window hosts; the document works. Handlers check their guard, ask a seam what the user chose
 // and call the document.
@@ -46,22 +50,16 @@ public:
     NotebookDocument *document() const { return m_document; }
     NotebookModel *notebook() const { return m_document->model(); }
     QTreeView *treeView() const { return TreeView; }
+    // The tree's selection in the notebook's indexes (the tree shows the notebook through a filter).
+    TreeSelection *selection() const { return m_selection; }
+    QModelIndex selectedIndex() const;
     // The address the last Connect handed to the launcher.
     const QString &connectURL() const { return FConnectURL; }
-
-    // The tree's selected node as an index of the notebook model; invalid when none is selected.
-    QModelIndex selectedIndex() const;
-    // Selects a node given by its notebook index (invalid clears the selection).
-    void selectIndex(const QModelIndex &index);
-    // The view's index for a notebook index and back (the tree shows the notebook through a filter).
-    QModelIndex toView(const QModelIndex &notebookIndex) const;
-    QModelIndex fromView(const QModelIndex &viewIndex) const;
 
     // Tree building (New and the loader's vocabulary).
     QModelIndex AddModel(const QString &title);
     QModelIndex AddItemNode(const QString &title, const QModelIndex &parent, std::optional<QStringList> list);
     void ClearBook();
-    void ClearModel();
     void ShowFileInCaption(const QString &path);
 
     // Opens a notebook as the Open command does, without the dialog (the command line's path).
@@ -93,19 +91,8 @@ public Q_SLOTS:
     void Edit1Click();
     void Delete1Click();
     void About1Click();
-    void ImportBookmarks1Click();
-    void ExportBookmarks1Click();
     void RestoreBackup1Click();
     void RecoverUnsaved1Click();
-    void Find1Click();
-    void CheckLinks1Click();
-    void CheckLinksBelow1Click();
-    void FindDuplicates1Click();
-    void Cut1Click();
-    void Copy1Click();
-    void Paste1Click();
-    void CopyAddress1Click();
-    void Rename1Click();
     void ShowHint(const QString &hint);
 
 protected:
@@ -122,6 +109,8 @@ private:
     // Building the window.
     void FormCreate();
     void createActions();
+    // The commands' receivers as they are now (the controllers come after the actions).
+    ActionTable::Receivers receivers();
     void createToolbar();
     void createCentralArea();
     void createCommentPane();
@@ -133,10 +122,6 @@ private:
     void ShowItemAddress();
 
     // Editing.
-    bool treeHasFocus() const;
-    // Edit's and Delete's guard: the tree has the focus and the selected node is an item.
-    QModelIndex selectedItemForCommand() const;
-    // The editor's fields as a detail list, cut to the lengths the list allows.
     // The editor's fields as a detail list, each cut to its limit; a value that was longer than its
     // limit when the editor opened (an imported or pasted one) keeps its length.
     QStringList detailListFromEditor(const NotebookNode *original = nullptr) const;
@@ -147,13 +132,12 @@ private:
     bool FormCloseQuery();
     // A file's tree was read: its first model selected and expanded.
     void showOpened();
-    // The Tools menu's commands and the duplicate index they and the item editor use.
-    void createTools();
     // After the editor was accepted: "Also filed under ..." in the status bar when node's address is.
     void showAlsoFiled(const NotebookNode *node);
 
     NotebookDocument *m_document = nullptr;
-    NotebookFilterModel *m_view = nullptr;
+    NotebookFilterModel *m_filter = nullptr; // what the tree shows of the notebook: the find field's filter
+    TreeSelection *m_selection = nullptr;
     RecoveryCommands *m_recovery = nullptr;
     FindController *m_find = nullptr;
     FileCommands *m_files = nullptr;

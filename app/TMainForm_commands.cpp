@@ -1,9 +1,7 @@
 // TMainForm: the commands: guards and dialogs here, every change through the document.
 #include "TMainForm.h"
 
-#include "BookmarkCommands.h"
 #include "BookmarkSchemes.h"
-#include "ClipboardCommands.h"
 #include "ConnectAddress.h"
 #include "Dialogs.h"
 #include "FileCommands.h"
@@ -14,6 +12,8 @@
 #include "StringRoutines.h"
 #include "TListForm.h"
 #include "TURL.h"
+#include "ToolsCommands.h"
+#include "TreeSelection.h"
 #include "WindowPlacement.h"
 
 #include <QFileInfo>
@@ -38,8 +38,8 @@ void TMainForm::NewItemClick()
 {
     if (!m_files->checkSaveChanges())
         return;
-    selectIndex({});
-    selectIndex(m_document->newNotebook());
+    m_selection->select({});
+    m_selection->select(m_document->newNotebook());
     m_document->setModified(false);
 }
 
@@ -87,8 +87,8 @@ void TMainForm::showOpened()
 {
     const QModelIndex first = notebook()->index(0, 0);
     if (first.isValid()) {
-        selectIndex(first);
-        TreeView->expand(toView(first));
+        m_selection->select(first);
+        m_selection->expand(first);
     }
 }
 
@@ -120,19 +120,6 @@ bool TMainForm::FormCloseQuery()
 
 // Add, Edit, Delete, the selection's views, drag and drop ----------------------------------------
 
-bool TMainForm::treeHasFocus() const
-{
-    return TreeView->hasFocus() || focusWidget() == TreeView;
-}
-
-QModelIndex TMainForm::selectedItemForCommand() const
-{
-    if (!treeHasFocus())
-        return {};
-    const QModelIndex index = selectedIndex();
-    return index.isValid() && index.parent().isValid() ? index : QModelIndex();
-}
-
 QStringList TMainForm::detailListFromEditor(const NotebookNode *original) const
 {
     const auto limit = [original](int length, int line) {
@@ -150,7 +137,7 @@ QStringList TMainForm::detailListFromEditor(const NotebookNode *original) const
 
 void TMainForm::Add1Click()
 {
-    const QModelIndex parent = treeHasFocus() ? selectedIndex() : QModelIndex();
+    const QModelIndex parent = m_selection->focusedNode();
     if (!parent.isValid())
         return;
     m_document->setModified(true);
@@ -163,7 +150,7 @@ void TMainForm::Add1Click()
 
 void TMainForm::Edit1Click()
 {
-    const QModelIndex index = selectedItemForCommand();
+    const QModelIndex index = m_selection->focusedItem();
     if (!index.isValid())
         return;
     m_document->setModified(true);
@@ -186,7 +173,7 @@ void TMainForm::Edit1Click()
 
 void TMainForm::Delete1Click()
 {
-    const QModelIndex index = selectedItemForCommand();
+    const QModelIndex index = m_selection->focusedItem();
     if (!index.isValid())
         return;
     m_document->setModified(true);
@@ -199,7 +186,7 @@ void TMainForm::TreeViewChange()
     if (m_moving)
         return;
     ShowItemAddress();
-    const QModelIndex index = selectedIndex();
+    const QModelIndex index = m_selection->current();
     if (!index.isValid() || !index.parent().isValid())
         return;
     const NotebookNode *node = notebook()->nodeFromIndex(index);
@@ -211,7 +198,7 @@ void TMainForm::TreeViewChange()
 void TMainForm::ShowItemAddress()
 {
     // The bar never shows what another node, or another notebook, held.
-    const QModelIndex index = selectedIndex();
+    const QModelIndex index = m_selection->current();
     const NotebookNode *node = index.isValid() ? notebook()->nodeFromIndex(index) : nullptr;
     if (node && node->hasDetailList())
         StatusBar->showMessage(node->line(LineAddress));
@@ -222,24 +209,24 @@ void TMainForm::ShowItemAddress()
 void TMainForm::TreeViewDragDrop(const QModelIndex &viewTarget, int zones)
 {
     using Zone = NotebookTreeView::HitTest;
-    const QModelIndex selected = selectedIndex();
+    const QModelIndex selected = m_selection->current();
     if (!selected.isValid())
         return;
     const NotebookTreeView::HitTests flags = NotebookTreeView::HitTests::fromInt(zones);
     if (!(flags & (Zone::OnItem | Zone::OnPicture | Zone::Nowhere | Zone::Indent)))
         return;
-    const QModelIndex target = fromView(viewTarget);
+    const QModelIndex target = m_selection->fromView(viewTarget);
     if (!target.isValid() || target == selected)
         return;
     const bool asChild = flags & (Zone::OnItem | Zone::OnPicture);
     const QPersistentModelIndex oldParent = selected.parent();
     const QPersistentModelIndex newParent = asChild ? target : target.parent();
-    const bool newParentWasExpanded = TreeView->isExpanded(toView(newParent));
+    const bool newParentWasExpanded = TreeView->isExpanded(m_selection->toView(newParent));
     // A parent left without children loses its button; the new parent shows the moved node. Undo
     // gives both back their state.
     auto afterChange = [this, oldParent, newParent, newParentWasExpanded](bool undone) {
-        const QModelIndex oldView = toView(oldParent);
-        const QModelIndex newView = toView(newParent);
+        const QModelIndex oldView = m_selection->toView(oldParent);
+        const QModelIndex newView = m_selection->toView(newParent);
         if (!undone) {
             if (oldView.isValid() && notebook()->rowCount(oldParent) == 0)
                 TreeView->collapse(oldView);
@@ -259,45 +246,13 @@ void TMainForm::TreeViewDragDrop(const QModelIndex &viewTarget, int zones)
     m_moving = false;
 }
 
-// Clipboard: Copy and Paste guarded as Add, Cut as Delete -------------------------------------------
-
-void TMainForm::Cut1Click()
-{
-    m_clipboard->cut(selectedItemForCommand());
-}
-
-void TMainForm::Copy1Click()
-{
-    // The comment pane is read only and leaves Ctrl+C to the window: its selection is what is meant.
-    if (focusWidget() == Memo1 && Memo1->hasFocus())
-        return Memo1->copy();
-    m_clipboard->copy(treeHasFocus() ? selectedIndex() : QModelIndex());
-}
-
-void TMainForm::Paste1Click()
-{
-    m_clipboard->paste(treeHasFocus() ? selectedIndex() : QModelIndex());
-}
-
-void TMainForm::CopyAddress1Click()
-{
-    m_clipboard->copyAddress(treeHasFocus() ? selectedIndex() : QModelIndex());
-}
-
-void TMainForm::Rename1Click()
-{
-    const QModelIndex index = treeHasFocus() ? selectedIndex() : QModelIndex();
-    if (index.isValid())
-        TreeView->edit(toView(index));
-}
-
-// Connect, bookmarks --------------------------------------------------------------------------------
+// Connect ------------------------------------------------------------------------------------------
 
 void TMainForm::BrowseBtnClick()
 {
     if (!TreeView->isVisible())
         return;
-    const QModelIndex index = selectedIndex();
+    const QModelIndex index = m_selection->current();
     if (!index.isValid())
         return;
     const NotebookNode *node = notebook()->nodeFromIndex(index);
@@ -346,12 +301,10 @@ void TMainForm::showNoBrowser()
     Dialogs::message(this, request);
 }
 
-void TMainForm::ImportBookmarks1Click()
+void TMainForm::showAlsoFiled(const NotebookNode *node)
 {
-    m_bookmarks->importBookmarks();
-}
-
-void TMainForm::ExportBookmarks1Click()
-{
-    m_bookmarks->exportBookmarks();
+    // Only a note: the item is filed as the user asked.
+    const QString message = m_tools->alsoFiledMessage(node);
+    if (!message.isEmpty())
+        StatusBar->showMessage(message);
 }

@@ -5,7 +5,7 @@
 #include "DuplicatesWindow.h"
 #include "LinkCheckWindow.h"
 #include "NotebookDocument.h"
-#include "TMainForm.h"
+#include "TreeSelection.h"
 
 #include <QAction>
 #include <QTreeView>
@@ -22,10 +22,12 @@ void bringToFront(QWidget *window)
 }
 } // namespace
 
-ToolsCommands::ToolsCommands(NotebookDocument *document, DuplicateIndex *duplicates, TMainForm *window)
+ToolsCommands::ToolsCommands(NotebookDocument *document, DuplicateIndex *duplicates, TreeSelection *selection,
+                             QWidget *window)
     : QObject(window)
     , m_document(document)
     , m_duplicates(duplicates)
+    , m_selection(selection)
     , m_window(window)
 {
     setObjectName(QStringLiteral("ToolsCommands"));
@@ -34,6 +36,16 @@ ToolsCommands::ToolsCommands(NotebookDocument *document, DuplicateIndex *duplica
 LinkCheckWindow *ToolsCommands::linkCheckWindow() const
 {
     return LinkCheckWindow::existing(m_document->model());
+}
+
+void ToolsCommands::checkAllLinks()
+{
+    checkLinks(QModelIndex());
+}
+
+void ToolsCommands::checkLinksBelowSelection()
+{
+    checkLinks(m_selection->current());
 }
 
 void ToolsCommands::checkLinks(const QModelIndex &root)
@@ -111,16 +123,14 @@ void ToolsCommands::selectNode(const NotebookNode *node)
     const QModelIndex index = m_document->model()->indexFromNode(node);
     if (!index.isValid())
         return;
-    m_window->selectIndex(index);
+    m_selection->select(index);
     // The find field may hide the node: then the tree keeps what it shows.
-    const QModelIndex shown = m_window->toView(index);
-    if (shown.isValid())
-        m_window->treeView()->scrollTo(shown);
+    m_selection->scrollTo(index);
 }
 
 void ToolsCommands::showNode(const NotebookNode *node)
 {
     selectNode(node);
     bringToFront(m_window);
-    m_window->treeView()->setFocus();
+    m_selection->tree()->setFocus();
 }

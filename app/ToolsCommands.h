@@ -13,30 +13,36 @@ class DuplicateIndex;
 class LinkCheckWindow;
 class NotebookDocument;
 class NotebookNode;
-class TMainForm;
+class QWidget;
+class TreeSelection;
 struct LinkAddressChange;
 
 class ToolsCommands : public QObject
 {
     Q_OBJECT
 public:
-    // The windows open over window; their actions go through document. duplicates follows the
-    // document's tree and outlives this object.
-    ToolsCommands(NotebookDocument *document, DuplicateIndex *duplicates, TMainForm *window);
+    // The windows open over window, whose tree shows the nodes they name through selection; their
+    // actions go through document. duplicates follows the document's tree and outlives this object.
+    ToolsCommands(NotebookDocument *document, DuplicateIndex *duplicates, TreeSelection *selection,
+                  QWidget *window);
     Q_DISABLE_COPY_MOVE(ToolsCommands)
 
-    // Shows the notebook's link check window and checks the items below root (every item when root
-    // is invalid); a check under way goes on, and the window only comes to the front.
-    void checkLinks(const QModelIndex &root);
+    // Check Links: the whole notebook, whatever is selected (Open selects the first model).
+    void checkAllLinks();
+    // Check Links Below the Selection: the selected node's subtree, or the whole notebook when nothing
+    // is selected.
+    void checkLinksBelowSelection();
     // Shows the duplicates window.
     void findDuplicates();
     // "Also filed under ..." for node; empty when its address is filed nowhere else.
     QString alsoFiledMessage(const NotebookNode *node) const;
 
     LinkCheckWindow *linkCheckWindow() const;
-    DuplicatesWindow *duplicatesWindow() const { return m_duplicatesWindow; }
 
 private:
+    // Shows the notebook's link check window and checks the items below root (every item when root
+    // is invalid); a check under way goes on, and the window only comes to the front.
+    void checkLinks(const QModelIndex &root);
     void useNewAddresses(const QList<LinkAddressChange> &changes);
     void deleteItems(const QList<NotebookNode *> &nodes);
     // Selects node in the window's tree; showNode also brings the window to the front.
@@ -45,6 +51,7 @@ private:
 
     NotebookDocument *m_document;
     DuplicateIndex *m_duplicates;
-    TMainForm *m_window;
+    TreeSelection *m_selection;
+    QWidget *m_window;
     QPointer<DuplicatesWindow> m_duplicatesWindow;
 };

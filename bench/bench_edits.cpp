@@ -7,6 +7,7 @@
 #include "NotebookFilterModel.h"
 #include "NotebookModel.h"
 #include "TMainForm.h"
+#include "TreeSelection.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -45,8 +46,8 @@ void benchWindow(int items, int reps)
     form.resize(800, 600);
     form.show();
     QTreeView *tree = form.treeView();
-    tree->expand(form.toView(big));
-    tree->expand(form.toView(other));
+    tree->expand(form.selection()->toView(big));
+    tree->expand(form.selection()->toView(other));
     auto settle = [tree] {
         QCoreApplication::processEvents();
         tree->viewport()->repaint();

@@ -4,6 +4,7 @@
 #include "NotebookIO.h"
 #include "NotebookModel.h"
 #include "TMainForm.h"
+#include "TreeSelection.h"
 
 #include <QApplication>
 #include <QDir>
@@ -172,7 +173,8 @@ void benchWindow(const QString &dir, int items)
         if (m->rowCount() == 0)
             return false;
         const QModelIndex first = m->index(0, 0);
-        return form.selectedIndex() == first && form.treeView()->isExpanded(form.toView(first));
+        return form.selection()->current() == first &&
+               form.treeView()->isExpanded(form.selection()->toView(first));
     };
     auto open = [&] {
         if (usedWindowOpen) {
@@ -181,8 +183,8 @@ void benchWindow(const QString &dir, int items)
             NotebookLoadResult r = NotebookIO().LoadNotebook(path);
             form.notebook()->resetRoot(std::move(r.root));
             const QModelIndex first = form.notebook()->index(0, 0);
-            form.selectIndex(first);
-            form.treeView()->expand(form.toView(first));
+            form.selection()->select(first);
+            form.treeView()->expand(form.selection()->toView(first));
         }
         for (int spins = 0; spins < 100000 && !opened(); ++spins)
             QCoreApplication::processEvents();

@@ -6,6 +6,7 @@
 #include "TListForm.h"
 #include "TMainForm.h"
 #include "TestDialogs.h"
+#include "TreeSelection.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -57,8 +58,8 @@ public:
         const QModelIndex home = form->AddModel(QStringLiteral("Home"));
         form->AddItemNode(QStringLiteral("Soup"), home, item(QStringLiteral("Soup")));
         form->AddItemNode(QStringLiteral("Recipes"), home, item(QStringLiteral("Recipes")));
-        tree()->expand(form->toView(work));
-        tree()->expand(form->toView(tools));
+        tree()->expand(form->selection()->toView(work));
+        tree()->expand(form->selection()->toView(tools));
         focusTree();
     }
     void focusTree()
@@ -143,7 +144,7 @@ public:
     // A point of a zone of the node's row, from the row's geometry.
     QPoint pointIn(const QModelIndex &index, NotebookTreeView::HitTest zone) const
     {
-        const QRect r = tree()->visualRect(form->toView(index));
+        const QRect r = tree()->visualRect(form->selection()->toView(index));
         const int step = tree()->indentation();
         const int y = r.center().y();
         switch (zone) {

@@ -7,6 +7,7 @@
 #include "ImportSourceDialog.h"
 #include "TMainForm.h"
 #include "TestDialogs.h"
+#include "TreeSelection.h"
 #include "Xbel.h"
 
 #include <QAction>
@@ -184,7 +185,7 @@ private Q_SLOTS:
         const QModelIndex imported = notebook()->index(1, 0);
         QCOMPARE(imported.data().toString(), QStringLiteral("Bookmarks Menu"));
         QCOMPARE(notebook()->rowCount(imported), 7);
-        QCOMPARE(m_form->selectedIndex(), imported);
+        QCOMPARE(m_form->selection()->current(), imported);
         QVERIFY(m_form->isModified());
         QCOMPARE(m_dialogs->messages.size(), 1);
         QCOMPARE(m_dialogs->messages.constFirst().icon, QMessageBox::Information);
@@ -388,7 +389,7 @@ private Q_SLOTS:
         QCOMPARE(notebook()->rowCount(), 2);
         const QModelIndex imported = notebook()->index(1, 0);
         QCOMPARE(imported.data().toString(), QStringLiteral("Chromium — Person 1"));
-        QCOMPARE(m_form->selectedIndex(), imported);
+        QCOMPARE(m_form->selection()->current(), imported);
         QCOMPARE(m_dialogs->messages.size(), 1);
         QVERIFY2(m_dialogs->messages.constFirst().text.contains(u"from \"Chromium — Person 1\""),
                  qPrintable(m_dialogs->messages.constFirst().text));

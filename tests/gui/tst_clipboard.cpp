@@ -62,7 +62,7 @@ private:
     void select(const QString &path)
     {
         f.focusTree();
-        f.form->selectIndex(f.find(path));
+        f.form->selection()->select(f.find(path));
     }
     // Everything a subtree holds, its top first: texts, lists, pictures, by level.
     QStringList subtree(const QString &path) const
@@ -118,7 +118,7 @@ private Q_SLOTS:
     {
         f.setUp();
         f.buildTree();
-        f.tree()->expand(f.form->toView(f.find(QStringLiteral("Home"))));
+        f.tree()->expand(f.form->selection()->toView(f.find(QStringLiteral("Home"))));
         f.form->document()->setModified(false);
         clipboard()->clear();
     }
@@ -174,8 +174,8 @@ private Q_SLOTS:
         QCOMPARE(stack()->undoText(), QStringLiteral("Paste 'Tools'"));
         QVERIFY(f.form->isModified());
         // The pasted node is selected and shown.
-        QCOMPARE(f.form->selectedIndex(), f.find(QStringLiteral("Home/Soup/Tools")));
-        QVERIFY(f.tree()->isExpanded(f.form->toView(f.find(QStringLiteral("Home/Soup")))));
+        QCOMPARE(f.form->selection()->current(), f.find(QStringLiteral("Home/Soup/Tools")));
+        QVERIFY(f.tree()->isExpanded(f.form->selection()->toView(f.find(QStringLiteral("Home/Soup")))));
 
         action("Undo1")->trigger();
         QCOMPARE(f.shape(), QStringLiteral("Work(Tools(Compilers),Zeta,Library),Home(Soup,Recipes)"));
@@ -294,7 +294,7 @@ private Q_SLOTS:
     void guardsNeedTheTree()
     {
         clipboard()->setText(QStringLiteral("https://x.example"));
-        f.form->selectIndex(f.find(QStringLiteral("Home/Soup")));
+        f.form->selection()->select(f.find(QStringLiteral("Home/Soup")));
         f.form->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->setFocus();
         const QStringList before = f.dump();
         for (const char *name : {"Paste1", "Cut1", "Copy1", "CopyAddress1"})
@@ -345,7 +345,7 @@ private Q_SLOTS:
         QCOMPARE(stack()->count(), taken ? 1 : 0);
         QCOMPARE(f.form->isModified(), taken);
         if (taken) {
-            const QModelIndex page = f.form->selectedIndex();
+            const QModelIndex page = f.form->selection()->current();
             QCOMPARE(page.data().toString(), QStringLiteral("Page"));
             QCOMPARE(f.notebook()->nodeFromIndex(page)->detailList(),
                      std::optional<QStringList>(QStringList{"Page", "page.example/", "Https", " "}));
@@ -378,7 +378,7 @@ private Q_SLOTS:
         QVERIFY(!dropOutside(home, firefoxLink(QStringLiteral("https://x.example"), QStringLiteral("X")),
                              Qt::MoveAction));
         // Below the last row.
-        const QRect last = f.tree()->visualRect(f.form->toView(f.find(QStringLiteral("Home"))));
+        const QRect last = f.tree()->visualRect(f.form->selection()->toView(f.find(QStringLiteral("Home"))));
         QVERIFY(!dropOutside(QPoint(30, last.bottom() + 20),
                              chromiumLinks({QStringLiteral("https://x.example")})));
         QCOMPARE(f.dump(), before);
@@ -390,7 +390,7 @@ private Q_SLOTS:
         auto *commands = f.form->findChild<ClipboardCommands *>();
         QVERIFY(commands);
         const QModelIndex zeta = f.find(QStringLiteral("Work/Zeta"));
-        std::unique_ptr<QMimeData> data(commands->dragData(f.form->toView(zeta)));
+        std::unique_ptr<QMimeData> data(commands->dragData(f.form->selection()->toView(zeta)));
         QCOMPARE(data->text(), QStringLiteral("http://addr"));
         QVERIFY(data->hasFormat(QStringLiteral("text/x-moz-url")));
         QVERIFY(data->hasFormat(NotebookMime::SubtreeFormat));
@@ -398,7 +398,7 @@ private Q_SLOTS:
         const std::unique_ptr<QMimeData> marker(NotebookTreeView::createDragData());
         data->setData(QStringLiteral("application/x-linquary-tree-node"),
                       marker->data(QStringLiteral("application/x-linquary-tree-node")));
-        f.form->selectIndex(zeta);
+        f.form->selection()->select(zeta);
         const int nodes = f.notebook()->nodeCount();
         QVERIFY(f.dropAt(f.pointIn(f.find(QStringLiteral("Home")), Zone::OnLabel), data.get()));
         QCOMPARE(f.shape(), QStringLiteral("Work(Tools(Compilers),Library),Home(Recipes,Soup,Zeta)"));
@@ -502,7 +502,7 @@ private Q_SLOTS:
         QContextMenuEvent event(QContextMenuEvent::Mouse, point, f.tree()->viewport()->mapToGlobal(point));
         QApplication::sendEvent(f.tree()->viewport(), &event);
         // The node under the pointer is the selected one; nothing ran until an entry is chosen.
-        QCOMPARE(f.form->selectedIndex(), soup);
+        QCOMPARE(f.form->selection()->current(), soup);
         QMenu *menu = f.form->findChild<QMenu *>(QStringLiteral("TreeMenu"));
         QTRY_VERIFY(menu->isVisible());
         QCOMPARE(f.dump(), before);
@@ -515,7 +515,8 @@ private Q_SLOTS:
                  QStringLiteral("Soup"));
 
         // On empty space: the menu with Paste alone. The Menu key opens the node's menu.
-        const QRect last = f.tree()->visualRect(f.form->toView(f.find(QStringLiteral("Home/Recipes"))));
+        const QRect last =
+            f.tree()->visualRect(f.form->selection()->toView(f.find(QStringLiteral("Home/Recipes"))));
         const QPoint empty(30, last.bottom() + 20);
         QContextMenuEvent onSpace(QContextMenuEvent::Mouse, empty, f.tree()->viewport()->mapToGlobal(empty));
         QApplication::sendEvent(f.tree()->viewport(), &onSpace);
@@ -545,9 +546,9 @@ private Q_SLOTS:
         QCOMPARE(opened.size(), 2);
         // A node with children expands and collapses instead.
         const QModelIndex tools = f.find(QStringLiteral("Work/Tools"));
-        QVERIFY(f.tree()->isExpanded(f.form->toView(tools)));
+        QVERIFY(f.tree()->isExpanded(f.form->selection()->toView(tools)));
         doubleClick(f.pointIn(tools, Zone::OnLabel));
-        QVERIFY(!f.tree()->isExpanded(f.form->toView(tools)));
+        QVERIFY(!f.tree()->isExpanded(f.form->selection()->toView(tools)));
         QCOMPARE(opened.size(), 2);
 
         // Delete removes the selected item, as Ctrl+D does.

@@ -3,6 +3,7 @@
 #include "TMainForm.h"
 #include "TURL.h"
 #include "TestDialogs.h"
+#include "TreeSelection.h"
 
 #include <QAction>
 #include <QFile>
@@ -28,7 +29,7 @@ private:
     }
     void connectTo(const QModelIndex &index)
     {
-        m_form->selectIndex(index);
+        m_form->selection()->select(index);
         m_form->findChild<QAction *>(QStringLiteral("Connect1"))->trigger();
     }
     TURL *url1() const { return m_form->findChild<TURL *>(QStringLiteral("URL1")); }
@@ -212,7 +213,7 @@ private Q_SLOTS:
         QFETCH(int, requests);
         m_answer = answer;
         const QModelIndex item = addItem(QStringLiteral("Item"), address, QStringLiteral("Http"));
-        m_form->selectIndex(item);
+        m_form->selection()->select(item);
         const bool modified = m_form->isModified();
         connectTo(item);
         QCOMPARE(m_requests.size(), requests);
@@ -226,7 +227,7 @@ private Q_SLOTS:
         QCOMPARE(box.details, details);
         // The notebook is left as it was.
         QCOMPARE(m_form->isModified(), modified);
-        QCOMPARE(m_form->selectedIndex(), item);
+        QCOMPARE(m_form->selection()->current(), item);
         QCOMPARE(m_form->connectURL(), address);
         QCOMPARE(url1()->URLType(), utHttp);
     }
@@ -245,13 +246,13 @@ private Q_SLOTS:
         const QModelIndex item =
             addItem(QStringLiteral("Item"), QStringLiteral("abc"), QStringLiteral("Http"));
         if (situation == u"model") {
-            m_form->selectIndex(m_model);
+            m_form->selection()->select(m_model);
         } else if (situation == u"none") {
-            m_form->selectIndex({});
+            m_form->selection()->select({});
         } else if (situation == u"nolist") {
-            m_form->selectIndex(m_form->AddItemNode(QStringLiteral("Folder"), m_model, std::nullopt));
+            m_form->selection()->select(m_form->AddItemNode(QStringLiteral("Folder"), m_model, std::nullopt));
         } else {
-            m_form->selectIndex(item);
+            m_form->selection()->select(item);
             m_form->treeView()->hide();
         }
         m_form->BrowseBtnClick();

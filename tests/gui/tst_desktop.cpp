@@ -4,6 +4,7 @@
 #include "NotebookIO.h"
 #include "TMainForm.h"
 #include "TestDialogs.h"
+#include "TreeSelection.h"
 
 #include <QDir>
 #include <QFile>
@@ -273,8 +274,8 @@ void TstDesktop::commandLineNotebookOpensAsOpenDoes()
     const QModelIndex first = form.notebook()->index(0, 0);
     QCOMPARE(first.data().toString(), QStringLiteral("Work"));
     QCOMPARE(form.notebook()->index(0, 0, first).data().toString(), QStringLiteral("Docs"));
-    QCOMPARE(form.selectedIndex(), first);
-    QVERIFY(form.treeView()->isExpanded(form.toView(first)));
+    QCOMPARE(form.selection()->current(), first);
+    QVERIFY(form.treeView()->isExpanded(form.selection()->toView(first)));
     QCOMPARE(form.currentFile(), full);
     QCOMPARE(form.displayedCaption(), QStringLiteral("Linquary - [%1]").arg(full));
     QCOMPARE(form.findChild<MRUManager *>(QStringLiteral("RUManager"))->names(), QStringList{full});

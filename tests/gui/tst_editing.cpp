@@ -33,8 +33,8 @@ private Q_SLOTS:
     void addWithOnlyATitle()
     {
         const QModelIndex home = f.find(QStringLiteral("Home"));
-        f.form->selectIndex(home);
-        QVERIFY(!f.tree()->isExpanded(f.form->toView(home)));
+        f.form->selection()->select(home);
+        QVERIFY(!f.tree()->isExpanded(f.form->selection()->toView(home)));
         editor()->setTypeText(QStringLiteral("Ftp"));
         f.answerEditor(QStringLiteral("Archive"));
         f.trigger("Add1");
@@ -44,14 +44,14 @@ private Q_SLOTS:
         QCOMPARE(*added->detailList(), (QStringList{"Archive", " ", "Ftp", " "}));
         QCOMPARE(added->imageIndex(), 0);
         QCOMPARE(added->selectedImageIndex(), 0);
-        QVERIFY(!f.tree()->isExpanded(f.form->toView(home)));
-        QCOMPARE(f.form->selectedIndex(), home);
+        QVERIFY(!f.tree()->isExpanded(f.form->selection()->toView(home)));
+        QCOMPARE(f.form->selection()->current(), home);
         QVERIFY(f.form->isModified());
     }
 
     void addBelowAnItemAndCuts()
     {
-        f.form->selectIndex(f.find(QStringLiteral("Work/Zeta")));
+        f.form->selection()->select(f.find(QStringLiteral("Work/Zeta")));
         // 49 letters and a character outside the BMP: 50 characters, kept whole.
         const QString title =
             QString(49, QLatin1Char('t')) + QStringLiteral("\U0001F600") + QStringLiteral("rest");
@@ -90,7 +90,7 @@ private Q_SLOTS:
         QFETCH(QString, action);
         QFETCH(QString, selected);
         QFETCH(bool, focusInPane);
-        f.form->selectIndex(selected.isEmpty() ? QModelIndex() : f.find(selected));
+        f.form->selection()->select(selected.isEmpty() ? QModelIndex() : f.find(selected));
         if (focusInPane)
             pane()->setFocus();
         QCOMPARE(f.form->treeView()->hasFocus(), !focusInPane);
@@ -111,7 +111,7 @@ private Q_SLOTS:
     void cancelLeavesTheTreeAndSetsTheMark()
     {
         QFETCH(QString, action);
-        f.form->selectIndex(f.find(QStringLiteral("Work/Zeta")));
+        f.form->selection()->select(f.find(QStringLiteral("Work/Zeta")));
         const QStringList before = f.dump();
         f.trigger(action.toLatin1().constData()); // no answer queued: the editor is cancelled
         QCOMPARE(f.dialogs->shownDialogs.size(), 1);
@@ -125,7 +125,7 @@ private Q_SLOTS:
         f.notebook()->setDetailList(zeta, QStringList{"Zeta", "z.example", "Gopher", "c1", "c2"});
         // A label edited in place: the editor shows the node's text, not line 0.
         f.notebook()->restoreNodeText(zeta, QStringLiteral("Renamed"));
-        f.form->selectIndex(zeta);
+        f.form->selection()->select(zeta);
         QString shownTitle, shownAddress, shownType;
         QStringList shownComments;
         f.dialogs->dialogs.enqueue([&](QDialog *dialog) {
@@ -159,7 +159,7 @@ private Q_SLOTS:
         QCOMPARE(address.size(), 396);
         f.notebook()->setDetailList(zeta, QStringList{title, address, kind, QStringLiteral("c")});
         f.notebook()->restoreNodeText(zeta, title);
-        f.form->selectIndex(zeta);
+        f.form->selection()->select(zeta);
         f.dialogs->dialogs.enqueue([](QDialog *dialog) {
             dialog->findChild<QPushButton *>(QStringLiteral("OKBtn"))->click();
             return dialog->result();
@@ -176,7 +176,7 @@ private Q_SLOTS:
         // A model dropped below another node has a parent but no list.
         const QModelIndex zeta = f.find(QStringLiteral("Work/Zeta"));
         f.notebook()->setDetailList(zeta, std::nullopt);
-        f.form->selectIndex(zeta);
+        f.form->selection()->select(zeta);
         editor()->setTypeText(QStringLiteral("Telnet"));
         editor()->setAddressText(QStringLiteral("left over"));
         QString shownAddress, shownType;
@@ -196,14 +196,14 @@ private Q_SLOTS:
 
     void deleteRemovesTheSubtree()
     {
-        f.form->selectIndex(f.find(QStringLiteral("Work/Tools")));
+        f.form->selection()->select(f.find(QStringLiteral("Work/Tools")));
         f.trigger("Delete1");
         QVERIFY(f.dialogs->shownDialogs.isEmpty());
         QVERIFY(f.dialogs->messages.isEmpty());
         QCOMPARE(f.shape(), QStringLiteral("Work(Zeta,Library),Home(Soup,Recipes)"));
         QVERIFY(f.form->isModified());
         // The tree selects another node, which the views then show.
-        QCOMPARE(f.form->selectedIndex(), f.find(QStringLiteral("Work/Zeta")));
+        QCOMPARE(f.form->selection()->current(), f.find(QStringLiteral("Work/Zeta")));
         QCOMPARE(pane()->toPlainText(), QStringLiteral("note of Zeta"));
     }
 
@@ -211,30 +211,30 @@ private Q_SLOTS:
     {
         const QModelIndex zeta = f.find(QStringLiteral("Work/Zeta"));
         f.notebook()->setDetailList(zeta, QStringList{"Zeta", "z.example", "Http", "line 3", "line 4"});
-        f.form->selectIndex(zeta);
+        f.form->selection()->select(zeta);
         QCOMPARE(statusBar()->currentMessage(), QStringLiteral("z.example"));
         QCOMPARE(pane()->toPlainText(), QStringLiteral("line 3\nline 4"));
         // An address that changes while selected (an edit, an undo) is shown as it is now.
         f.notebook()->setDetailList(zeta, QStringList{"Zeta", "z2.example", "Http", "line 3", "line 4"});
         QCOMPARE(statusBar()->currentMessage(), QStringLiteral("z2.example"));
         // A model has no address: the bar is emptied, the pane left.
-        f.form->selectIndex(f.find(QStringLiteral("Home")));
+        f.form->selection()->select(f.find(QStringLiteral("Home")));
         QCOMPARE(statusBar()->currentMessage(), QString());
         QCOMPARE(pane()->toPlainText(), QStringLiteral("line 3\nline 4"));
         // An item without a list: both are emptied.
-        f.form->selectIndex(f.find(QStringLiteral("Work/Zeta")));
+        f.form->selection()->select(f.find(QStringLiteral("Work/Zeta")));
         f.notebook()->setDetailList(f.find(QStringLiteral("Work/Library")), std::nullopt);
-        f.form->selectIndex(f.find(QStringLiteral("Work/Library")));
+        f.form->selection()->select(f.find(QStringLiteral("Work/Library")));
         QCOMPARE(statusBar()->currentMessage(), QString());
         QCOMPARE(pane()->toPlainText(), QString());
         // A short list (a damaged file): missing lines read as empty.
         const QModelIndex tools = f.find(QStringLiteral("Work/Tools"));
         f.notebook()->setDetailList(tools, QStringList{"Tools"});
-        f.form->selectIndex(tools);
+        f.form->selection()->select(tools);
         QCOMPARE(statusBar()->currentMessage(), QString());
         QCOMPARE(pane()->toPlainText(), QString());
         // A new notebook: nothing of the old one stays in the bar.
-        f.form->selectIndex(f.find(QStringLiteral("Work/Zeta")));
+        f.form->selection()->select(f.find(QStringLiteral("Work/Zeta")));
         QCOMPARE(statusBar()->currentMessage(), QStringLiteral("z2.example"));
         f.form->document()->newNotebook();
         QCOMPARE(statusBar()->currentMessage(), QString());
@@ -243,12 +243,12 @@ private Q_SLOTS:
     void dragOverAccepts()
     {
         const QModelIndex zeta = f.find(QStringLiteral("Work/Zeta"));
-        f.form->selectIndex(zeta);
+        f.form->selection()->select(zeta);
         const QStringList before = f.dump();
         // On the selected node itself: refused.
         QVERIFY(!f.dropAt(f.pointIn(zeta, Zone::OnLabel)));
         // Below the last row: refused.
-        const QRect last = f.tree()->visualRect(f.form->toView(f.find(QStringLiteral("Home"))));
+        const QRect last = f.tree()->visualRect(f.form->selection()->toView(f.find(QStringLiteral("Home"))));
         QVERIFY(!f.dropAt(QPoint(30, last.bottom() + 20)));
         QCOMPARE(f.tree()->hitTest(QPoint(30, last.bottom() + 20)),
                  NotebookTreeView::HitTests(Zone::Nowhere));
@@ -310,7 +310,7 @@ private Q_SLOTS:
         const QPersistentModelIndex oldParent = node.parent();
         const QString movingText = node.data().toString();
         const QStringList movingList = *f.notebook()->nodeFromIndex(node)->detailList();
-        f.form->selectIndex(node);
+        f.form->selection()->select(node);
         statusBar()->showMessage(QStringLiteral("marker"));
         const QPoint point = f.pointIn(f.find(target), zone);
         QVERIFY2(f.tree()->hitTest(point) & zone,
@@ -322,12 +322,12 @@ private Q_SLOTS:
         // The moved node keeps its list and the selection; the views were not updated during the move.
         QCOMPARE(node.data().toString(), movingText);
         QCOMPARE(*f.notebook()->nodeFromIndex(node)->detailList(), movingList);
-        QCOMPARE(f.form->selectedIndex(), QModelIndex(node));
+        QCOMPARE(f.form->selection()->current(), QModelIndex(node));
         QCOMPARE(statusBar()->currentMessage(), QStringLiteral("marker"));
         if (!newParent.isEmpty())
-            QVERIFY(f.tree()->isExpanded(f.form->toView(f.find(newParent))));
+            QVERIFY(f.tree()->isExpanded(f.form->selection()->toView(f.find(newParent))));
         if (moved && f.notebook()->rowCount(oldParent) == 0)
-            QVERIFY(!f.tree()->isExpanded(f.form->toView(oldParent)));
+            QVERIFY(!f.tree()->isExpanded(f.form->selection()->toView(oldParent)));
     }
 
     // A rename that sorts its node out of sight keeps it selected and scrolls to it.
@@ -339,14 +339,14 @@ private Q_SLOTS:
             f.form->document()->addItemNode(text, home,
                                             QStringList{text, QStringLiteral("a"), QStringLiteral("Http")});
         }
-        f.tree()->expand(f.form->toView(home));
+        f.tree()->expand(f.form->selection()->toView(home));
         const QPersistentModelIndex first = f.find(QStringLiteral("Home/item 000"));
-        f.form->selectIndex(first);
-        f.tree()->scrollTo(f.form->toView(first));
+        f.form->selection()->select(first);
+        f.tree()->scrollTo(f.form->selection()->toView(first));
         f.form->document()->renameNode(first, QStringLiteral("zzz"));
         QCOMPARE(first.row(), f.notebook()->rowCount(home) - 1);
-        QCOMPARE(f.form->selectedIndex(), QModelIndex(first));
-        const QRect shown = f.tree()->visualRect(f.form->toView(first));
+        QCOMPARE(f.form->selection()->current(), QModelIndex(first));
+        const QRect shown = f.tree()->visualRect(f.form->selection()->toView(first));
         QVERIFY2(f.tree()->viewport()->rect().contains(shown.center()), "the renamed node is out of sight");
     }
 
@@ -376,8 +376,8 @@ private Q_SLOTS:
         QFETCH(int, key);
         const QPersistentModelIndex index = f.find(node);
         const auto listBefore = f.notebook()->nodeFromIndex(index)->detailList();
-        f.form->selectIndex(index);
-        f.tree()->edit(f.form->toView(index));
+        f.form->selection()->select(index);
+        f.tree()->edit(f.form->selection()->toView(index));
         auto *edit = f.tree()->viewport()->findChild<QLineEdit *>();
         QVERIFY(edit);
         edit->setText(text);

@@ -6,6 +6,7 @@
 #include "TMainForm.h"
 #include "TURL.h"
 #include "TestDialogs.h"
+#include "TreeSelection.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -101,7 +102,7 @@ private:
         for (int i = 0; i < notebook()->rowCount(parent); ++i) {
             const QModelIndex child = notebook()->index(i, 0, parent);
             if (notebook()->rowCount(child) > 0) {
-                out.insert(child.data().toString(), tree()->isExpanded(m_form->toView(child)));
+                out.insert(child.data().toString(), tree()->isExpanded(m_form->selection()->toView(child)));
                 out.insert(expansion(child));
             }
         }
@@ -122,11 +123,11 @@ private:
 
     void selectInView(const QString &text)
     {
-        const QModelIndex viewIndex = m_form->toView(node(text));
+        const QModelIndex viewIndex = m_form->selection()->toView(node(text));
         QVERIFY2(viewIndex.isValid(), qPrintable(text + QStringLiteral(" is not shown")));
         tree()->setFocus();
         tree()->selectionModel()->setCurrentIndex(viewIndex, QItemSelectionModel::ClearAndSelect);
-        QCOMPARE(m_form->selectedIndex(), node(text));
+        QCOMPARE(m_form->selection()->current(), node(text));
     }
 
 private Q_SLOTS:
@@ -244,16 +245,16 @@ private Q_SLOTS:
     void clearingRestoresTheExpansion()
     {
         // Web open, Python docs open; Tools closed, but Compilers below it open.
-        tree()->expand(m_form->toView(node("Web")));
-        tree()->expand(m_form->toView(node("Python docs")));
-        tree()->expand(m_form->toView(node("Compilers")));
+        tree()->expand(m_form->selection()->toView(node("Web")));
+        tree()->expand(m_form->selection()->toView(node("Python docs")));
+        tree()->expand(m_form->selection()->toView(node("Compilers")));
         const QMap<QString, bool> before = expansion();
         QCOMPARE(before.value("Tools"), false);
         QCOMPARE(before.value("Compilers"), true);
 
         type(QStringLiteral("gnu"));
-        QVERIFY(tree()->isExpanded(m_form->toView(node("Tools"))));
-        tree()->collapse(m_form->toView(node("Compilers")));
+        QVERIFY(tree()->isExpanded(m_form->selection()->toView(node("Tools"))));
+        tree()->collapse(m_form->selection()->toView(node("Compilers")));
         type(QStringLiteral("g"));
         type(QString());
         QCOMPARE(expansion(), before);
@@ -267,9 +268,9 @@ private Q_SLOTS:
         type(QStringLiteral("clang"));
         selectInView(QStringLiteral("Clang"));
         type(QString());
-        QCOMPARE(m_form->selectedIndex(), node("Clang"));
-        QVERIFY(tree()->isExpanded(m_form->toView(node("Compilers"))));
-        QVERIFY(tree()->isExpanded(m_form->toView(node("Tools"))));
+        QCOMPARE(m_form->selection()->current(), node("Clang"));
+        QVERIFY(tree()->isExpanded(m_form->selection()->toView(node("Compilers"))));
+        QVERIFY(tree()->isExpanded(m_form->selection()->toView(node("Tools"))));
     }
 
     // Words that hide the selected node take the selection; clearing them gives it back, or to the
@@ -292,12 +293,12 @@ private Q_SLOTS:
         tree()->expandAll();
         selectInView(selected);
         type(selected == u"Clang" ? QStringLiteral("vienna") : QStringLiteral("clang"));
-        QVERIFY(!m_form->toView(node(selected)).isValid());
-        QVERIFY(!m_form->selectedIndex().isValid());
+        QVERIFY(!m_form->selection()->toView(node(selected)).isValid());
+        QVERIFY(!m_form->selection()->current().isValid());
         if (deleted)
             m_form->document()->deleteNode(node(selected));
         QTest::keyClick(field(), Qt::Key_Escape);
-        QCOMPARE(m_form->selectedIndex(), node(expected));
+        QCOMPARE(m_form->selection()->current(), node(expected));
         QVERIFY(tree()->hasFocus());
     }
 
@@ -311,7 +312,7 @@ private Q_SLOTS:
         QCOMPARE(tree()->dragDropMode(), QAbstractItemView::NoDragDrop);
         QVERIFY(!tree()->dragEnabled());
         QVERIFY(!tree()->viewport()->acceptDrops());
-        const QModelIndex shown = m_form->toView(node("Library"));
+        const QModelIndex shown = m_form->selection()->toView(node("Library"));
         QVERIFY(!tree()->model()->flags(shown).testFlag(Qt::ItemIsDragEnabled));
         QVERIFY(field()->toolTip().contains(QStringLiteral("drag and drop is off")));
         type(QString());
@@ -333,7 +334,7 @@ private Q_SLOTS:
 
     void matchesAreHighlighted()
     {
-        tree()->expand(m_form->toView(node("Web")));
+        tree()->expand(m_form->selection()->toView(node("Web")));
         auto yellowPixels = [this] {
             const QImage image = tree()->viewport()->grab().toImage();
             int n = 0;
@@ -369,7 +370,7 @@ private Q_SLOTS:
         QCOMPARE(notebook()->index(0, 0, tutorial).data().toString(), QStringLiteral("Chapter one"));
         QCOMPARE(notebook()->rowCount(node("Library")), 0);
         // The new item does not hold "steps", yet it stays in view until the words change.
-        QVERIFY(m_form->toView(node("Chapter one")).isValid());
+        QVERIFY(m_form->selection()->toView(node("Chapter one")).isValid());
     }
 
     void editActsOnTheNodeSelectedThroughTheFilter()
@@ -390,7 +391,7 @@ private Q_SLOTS:
         QCOMPARE(notebook()->nodeFromIndex(edited)->line(LineAddress),
                  QStringLiteral("docs.python.org/3/tutorial"));
         QCOMPARE(notebook()->nodeFromIndex(node("Library"))->line(LineTitle), QStringLiteral("Library"));
-        QVERIFY(m_form->toView(edited).isValid());
+        QVERIFY(m_form->selection()->toView(edited).isValid());
     }
 
     void deleteActsOnTheNodeSelectedThroughTheFilter()

@@ -8,6 +8,7 @@
 #include "SpeedBarCustomizeDialog.h"
 #include "TMainForm.h"
 #include "TestDialogs.h"
+#include "TreeSelection.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -446,11 +447,11 @@ void TstMainWindow::rightClickSelectsTheNode()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QModelIndex first = form.AddModel(QStringLiteral("First"));
     const QModelIndex second = form.AddModel(QStringLiteral("Second"));
-    form.selectIndex(first);
+    form.selection()->select(first);
     QTreeView *tree = form.treeView();
-    const QRect rect = tree->visualRect(form.toView(second));
+    const QRect rect = tree->visualRect(form.selection()->toView(second));
     QTest::mouseClick(tree->viewport(), Qt::RightButton, Qt::NoModifier, rect.center());
-    QCOMPARE(form.selectedIndex(), second);
+    QCOMPARE(form.selection()->current(), second);
 }
 
 void TstMainWindow::statusTipsFollowTheHintText()
@@ -510,7 +511,7 @@ void TstMainWindow::newGivesOneSelectedModel()
     QCOMPARE(model->rowCount(), 1);
     const QModelIndex first = model->index(0, 0);
     QCOMPARE(first.data().toString(), QStringLiteral("Linquary"));
-    QCOMPARE(form.selectedIndex(), first);
+    QCOMPARE(form.selection()->current(), first);
     QCOMPARE(form.displayedCaption(), QStringLiteral("Linquary"));
     QCOMPARE(form.windowTitle(), QStringLiteral("Linquary"));
     QCOMPARE(form.currentFile(), QString());
@@ -539,7 +540,7 @@ void TstMainWindow::emptyTreeInvites()
     other.findChild<QAction *>(QStringLiteral("NewItem"))->trigger();
     QCOMPARE(form.notebook()->rowCount(), 1);
     QCOMPARE(form.notebook()->index(0, 0).data().toString(), other.notebook()->index(0, 0).data().toString());
-    QCOMPARE(form.selectedIndex(), form.notebook()->index(0, 0));
+    QCOMPARE(form.selection()->current(), form.notebook()->index(0, 0));
     QVERIFY(!invitation->isVisible());
     // Back when the last node goes; links that name nothing do nothing.
     form.document()->deleteNode(form.notebook()->index(0, 0));

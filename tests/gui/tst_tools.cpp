@@ -139,7 +139,7 @@ private Q_SLOTS:
         add(work, QStringLiteral("Missing"), address("/missing"));
         const QModelIndex home = f.form->AddModel(QStringLiteral("Home"));
         add(home, QStringLiteral("Fine"), address("/ok"));
-        f.form->selectIndex(f.find(QStringLiteral("Work")));
+        f.form->selection()->select(f.find(QStringLiteral("Work")));
 
         f.trigger("CheckLinksBelow1");
         LinkCheckWindow *window = LinkCheckWindow::existing(f.notebook());
@@ -180,10 +180,10 @@ private Q_SLOTS:
         // A double click on a row selects its item in the tree.
         const QModelIndex missing = f.find(QStringLiteral("Work/Missing"));
         Q_EMIT window->selectNodeRequested(f.notebook()->nodeFromIndex(missing));
-        QCOMPARE(f.form->selectedIndex(), missing);
+        QCOMPARE(f.form->selection()->current(), missing);
 
         // Check Links takes the whole notebook whatever is selected, in the same window.
-        f.form->selectIndex(f.find(QStringLiteral("Work")));
+        f.form->selection()->select(f.find(QStringLiteral("Work")));
         f.trigger("CheckLinks1");
         QCOMPARE(LinkCheckWindow::existing(f.notebook()), window);
         QCOMPARE(window->windowTitle(), QStringLiteral("Check Links - Whole Notebook"));
@@ -191,7 +191,7 @@ private Q_SLOTS:
         QCOMPARE(window->checker().results().size(), size_t(4));
 
         // Below the selection without one: the whole notebook too.
-        f.form->selectIndex({});
+        f.form->selection()->select({});
         f.trigger("CheckLinksBelow1");
         QVERIFY(!window->isRunning() || finished.wait(20000));
         QCOMPARE(window->checker().results().size(), size_t(4));
@@ -219,7 +219,7 @@ private Q_SLOTS:
         click(window, "KeepButton");
         QCOMPARE(history()->count(), steps + 1);
         QCOMPARE(f.shape(), QStringLiteral("Work(B,D),Home"));
-        QCOMPARE(f.form->selectedIndex(), f.find(QStringLiteral("Work/B")));
+        QCOMPARE(f.form->selection()->current(), f.find(QStringLiteral("Work/B")));
         QTRY_COMPARE(tree->topLevelItemCount(), 0);
         history()->undo();
         QCOMPARE(f.shape(), QStringLiteral("Work(A,B,D),Home(C)"));
@@ -243,14 +243,14 @@ private Q_SLOTS:
     {
         buildDuplicates();
         auto *status = f.form->findChild<QStatusBar *>(QStringLiteral("StatusBar"));
-        f.form->selectIndex(f.find(QStringLiteral("Home")));
+        f.form->selection()->select(f.find(QStringLiteral("Home")));
         f.focusTree();
         f.answerEditor(QStringLiteral("New"), QStringLiteral("example.org/x"), QStringLiteral("Http"));
         f.trigger("Add1");
         QVERIFY(f.find(QStringLiteral("Home/New")).isValid());
         QCOMPARE(status->currentMessage(), QStringLiteral("Also filed under Work and Home"));
 
-        f.form->selectIndex(f.find(QStringLiteral("Work/D")));
+        f.form->selection()->select(f.find(QStringLiteral("Work/D")));
         f.focusTree();
         status->clearMessage();
         f.answerEditor(QStringLiteral("D"), QStringLiteral("example.org/z"), QStringLiteral("Http"));
@@ -259,7 +259,7 @@ private Q_SLOTS:
         // Filed nowhere else: the bar shows the item's new address, as for any selection.
         QCOMPARE(status->currentMessage(), QStringLiteral("example.org/z"));
 
-        f.form->selectIndex(f.find(QStringLiteral("Work/D")));
+        f.form->selection()->select(f.find(QStringLiteral("Work/D")));
         f.focusTree();
         f.answerEditor(QStringLiteral("D"), QStringLiteral("example.org/x"), QStringLiteral("Http"));
         f.trigger("Edit1");

@@ -36,14 +36,14 @@ private:
 
     void dropOn(const QString &moving, const QString &target, Zone zone)
     {
-        f.form->selectIndex(f.find(moving));
+        f.form->selection()->select(f.find(moving));
         QVERIFY(f.dropAt(f.pointIn(f.find(target), zone)));
     }
     void rename(const QString &path, const QString &text)
     {
         const QModelIndex index = f.find(path);
-        f.form->selectIndex(index);
-        f.tree()->edit(f.form->toView(index));
+        f.form->selection()->select(index);
+        f.tree()->edit(f.form->selection()->toView(index));
         auto *edit = f.tree()->viewport()->findChild<QLineEdit *>();
         QVERIFY(edit);
         edit->setText(text);
@@ -55,18 +55,18 @@ private:
         f.focusTree();
         switch (operation) {
         case Add:
-            f.form->selectIndex(f.find(QStringLiteral("Home")));
+            f.form->selection()->select(f.find(QStringLiteral("Home")));
             f.answerEditor(QStringLiteral("Archive"), QStringLiteral("a.example"));
             f.trigger("Add1");
             break;
         case Edit:
-            f.form->selectIndex(f.find(QStringLiteral("Work/Zeta")));
+            f.form->selection()->select(f.find(QStringLiteral("Work/Zeta")));
             f.answerEditor(QStringLiteral("Alpha"), QStringLiteral("new.example"), QStringLiteral("Ftp"),
                            {QStringLiteral("new note")});
             f.trigger("Edit1");
             break;
         case Delete:
-            f.form->selectIndex(f.find(QStringLiteral("Work/Tools")));
+            f.form->selection()->select(f.find(QStringLiteral("Work/Tools")));
             f.trigger("Delete1");
             break;
         case MoveOnLabel:
@@ -240,7 +240,7 @@ private Q_SLOTS:
         QCOMPARE(f.shape(), QStringLiteral("Linquary"));
 
         f.focusTree();
-        f.form->selectIndex(f.find(QStringLiteral("Linquary")));
+        f.form->selection()->select(f.find(QStringLiteral("Linquary")));
         f.answerEditor(QStringLiteral("Archive"));
         f.trigger("Add1");
         QCOMPARE(stack()->count(), 1);
