@@ -3,6 +3,7 @@
 
 #include "AtomicFile.h"
 #include "FileIdentity.h"
+#include "MessageText.h"
 #include "NotebookSnapshot.h"
 #include "Reasons.h"
 
@@ -160,7 +161,7 @@ BackupResult BackupStore::backUpBeforeSave(const QString &notebookPath)
         result.status = BackupResult::Status::Failed;
         result.message =
             QCoreApplication::translate("BackupStore", "The backup of %1 could not be written: %2.")
-                .arg(QDir::toNativeSeparators(path), reasonClause(reason));
+                .arg(quotedPath(path), reasonClause(reason));
         return result;
     };
     const bool existed = QFileInfo(m_folder).isDir();
@@ -172,10 +173,9 @@ BackupResult BackupStore::backUpBeforeSave(const QString &notebookPath)
             return QFileInfo();
         }();
         if (inTheWay.exists() && !inTheWay.isDir())
-            return fail(QStringLiteral("%1 is a file, not a folder")
-                            .arg(QDir::toNativeSeparators(inTheWay.filePath())));
+            return fail(QStringLiteral("%1 is a file, not a folder").arg(quotedPath(inTheWay.filePath())));
         return fail(QCoreApplication::translate("BackupStore", "the folder %1 could not be made")
-                        .arg(QDir::toNativeSeparators(folder)));
+                        .arg(quotedPath(folder)));
     }
     // The copies hold the user's notebooks: a backups folder made here is the user's alone.
     if (!existed)
