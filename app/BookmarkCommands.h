@@ -38,7 +38,6 @@ public:
         m_profileHome = home;
         m_configHome = configHome.isEmpty() ? home + QStringLiteral("/.config") : configHome;
     }
-    const QString &profileHome() const { return m_profileHome; }
     const QString &configHome() const { return m_configHome; }
 
     // What reads a source on the import's thread: BookmarkSources::importSource unless a test gives

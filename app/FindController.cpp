@@ -133,11 +133,6 @@ FindController::FindController(QMainWindow *window, TreeSelection *selection, No
     connect(m_notebook, &QAbstractItemModel::modelReset, this, &FindController::dropFilter);
 }
 
-bool FindController::isFiltering() const
-{
-    return m_filter->isFiltering();
-}
-
 void FindController::focusField()
 {
     m_edit->setFocus(Qt::ShortcutFocusReason);

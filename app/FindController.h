@@ -28,10 +28,8 @@ public:
                    NotebookModel *notebook, QStatusBar *statusBar);
     Q_DISABLE_COPY_MOVE(FindController)
 
-    QToolBar *bar() const { return m_bar; }
     // Puts the focus in the field with its text selected (Edit, Find).
     void focusField();
-    bool isFiltering() const;
 
 private:
     void scheduleFind();
