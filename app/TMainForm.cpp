@@ -124,7 +124,7 @@ void TMainForm::FormCreate()
     });
     AboutBox = new TAboutBox(this);
     ListForm = new TListForm(this);
-    RUManager = new MRUManager(ReOpenMenu, this);
+    RUManager = new MRUManager(m_reopenMenu, this);
     RUManager->setObjectName(QStringLiteral("RUManager"));
     connect(RUManager, &MRUManager::click, this, &TMainForm::RUManagerClick);
     QSettings settings;
@@ -155,9 +155,9 @@ void TMainForm::createActions()
             action->setSeparator(true);
             break;
         case EntryKind::Submenu:
-            ReOpenMenu = new QMenu(translated(row.caption), this);
-            ReOpenMenu->setObjectName(QStringLiteral("ReOpenMenu"));
-            action = ReOpenMenu->menuAction();
+            m_reopenMenu = new QMenu(translated(row.caption), this);
+            m_reopenMenu->setObjectName(QStringLiteral("ReOpenMenu"));
+            action = m_reopenMenu->menuAction();
             action->setEnabled(false);
             break;
         case EntryKind::Undo:

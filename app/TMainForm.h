@@ -153,7 +153,8 @@ private:
     QString m_currentHint;
     bool m_placementRestored = false;
     bool m_placementSaved = false;
-    bool m_moving = false; // a drop's move is being carried out: the views keep the moved node
+    bool m_moving = false;         // a drop's move is being carried out: the views keep the moved node
+    QMenu *m_reopenMenu = nullptr; // Re-Open's entries, the recent files
 
     // Components, named as their object names.
     SpeedBar *Toolbar = nullptr;
@@ -166,7 +167,6 @@ private:
     TAboutBox *AboutBox = nullptr;
     TListForm *ListForm = nullptr;
     MRUManager *RUManager = nullptr;
-    QMenu *ReOpenMenu = nullptr;
     // The commands by object name, as the action table made them.
     QHash<QString, QAction *> m_actions;
 };
