@@ -2,6 +2,7 @@
 #include "SpeedBarCustomizeDialog.h"
 
 #include "SpeedBar.h"
+#include "WindowPlacement.h"
 
 #include <QDialogButtonBox>
 #include <QDrag>
@@ -125,6 +126,8 @@ SpeedBarCustomizeDialog::SpeedBarCustomizeDialog(SpeedBar *bar, QWidget *parent)
     connect(bar, &SpeedBar::itemVisibilityChanged, this, &SpeedBarCustomizeDialog::refreshItem);
     m_sections->setCurrentRow(0);
     resize(420, 300);
+    // Within the screen's available area at any scale, as the main window is.
+    WindowPlacement::keepWithinAtShow(this);
 }
 
 void SpeedBarCustomizeDialog::showSection(int section)

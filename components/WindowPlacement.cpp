@@ -1,6 +1,7 @@
 // WindowPlacement: the groups "FormPlace" (geometry, pixels per inch) and "FormStorage" (the pane's size).
 #include "WindowPlacement.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
@@ -15,6 +16,64 @@ const QString PixelsPerInchKey = QStringLiteral("PixelsPerInch");
 const QString MemoHeightKey = QStringLiteral("Memo1.Height");
 const QString MemoWidthKey = QStringLiteral("Memo1.Width");
 const QString OpenLastKey = QStringLiteral("OpenLastNotebook");
+const QString FitterName = QStringLiteral("WindowPlacementShowFitter");
+
+QMargins frameMarginsOf(const QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                    frame.bottom() - inner.bottom());
+}
+
+// Before the first show the frame is not known yet: a window with a parent borrows its parent's.
+QMargins expectedFrameMargins(const QWidget *window)
+{
+    QMargins margins = frameMarginsOf(window);
+    if (margins.isNull() && !(window->windowFlags() & Qt::FramelessWindowHint) && window->parentWidget())
+        margins = frameMarginsOf(window->parentWidget()->window());
+    return margins;
+}
+
+QRect availableAreaOf(const QWidget *window)
+{
+    const QScreen *screen = QGuiApplication::screenAt(window->geometry().center());
+    if (!screen)
+        screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// Watches one window's shows. The show event reaches it before the window's own showEvent (where a
+// dialog is centred over its parent); the show to the parent comes after it, when the place is final.
+class ShowFitter : public QObject
+{
+public:
+    explicit ShowFitter(QWidget *window)
+        : QObject(window)
+        , m_window(window)
+    {
+        setObjectName(FitterName);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window || (m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            return false;
+        if (event->type() == QEvent::Show && !event->spontaneous()) {
+            // Shrunk first, so that a dialog is centred at the size it shows with.
+            const QRect area = availableAreaOf(m_window);
+            const QSize room = area.size().shrunkBy(expectedFrameMargins(m_window));
+            if (!area.isEmpty() && (m_window->width() > room.width() || m_window->height() > room.height()))
+                m_window->resize(m_window->size().boundedTo(room));
+        } else if (event->type() == QEvent::ShowToParent) {
+            WindowPlacement::keepWithin(m_window);
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
 } // namespace
 
 namespace WindowPlacement {
@@ -33,20 +92,12 @@ void keepWithin(QWidget *window, const QRect &available)
 {
     if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
         return;
-    QRect area = available;
-    if (area.isEmpty()) {
-        const QScreen *screen = QGuiApplication::screenAt(window->geometry().center());
-        if (!screen)
-            screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-        if (!screen)
-            return;
-        area = screen->availableGeometry();
-    }
-    // Before the first show the frame is not known yet and the margins are zero.
-    const QRect frame = window->frameGeometry();
+    const QRect area = available.isEmpty() ? availableAreaOf(window) : available;
+    if (area.isEmpty())
+        return;
+    const QMargins margins = expectedFrameMargins(window);
     const QRect inner = window->geometry();
-    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
-                           frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    const QRect frame = inner.marginsAdded(margins);
     const QRect fitted = fittedInto(frame, area);
     if (fitted == frame)
         return;
@@ -54,6 +105,12 @@ void keepWithin(QWidget *window, const QRect &available)
     if (client.size() != inner.size())
         window->resize(client.size());
     window->move(fitted.topLeft());
+}
+
+void keepWithinAtShow(QWidget *window)
+{
+    if (!window->findChild<QObject *>(FitterName, Qt::FindDirectChildrenOnly))
+        window->installEventFilter(new ShowFitter(window));
 }
 
 void restore(QWidget *window, QSplitter *divider, const QRect &available)

@@ -18,6 +18,10 @@ void save(const QWidget *window, const QWidget *pane);
 QRect fittedInto(const QRect &rect, const QRect &area);
 // Moves window, frame included, within available (its screen's available area when empty).
 void keepWithin(QWidget *window, const QRect &available = {});
+// From now on window opens within its screen's available area at every show: a window larger than
+// the area is shrunk before it maps, and once its own showEvent has placed it, it is moved within.
+// For any top-level window, a plain QDialog too.
+void keepWithinAtShow(QWidget *window);
 
 // Whether a start without a notebook named opens the last one; off until the user turns it on.
 bool opensLastNotebook();

@@ -3,6 +3,7 @@
 
 #include "DuplicateIndex.h"
 #include "NotebookNode.h"
+#include "WindowPlacement.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -58,6 +59,8 @@ DuplicatesWindow::DuplicatesWindow(DuplicateIndex *index, QWidget *parent)
     setWindowTitle(tr("Linquary - Duplicates"));
     setModal(false);
     resize(640, 420);
+    // Within the screen's available area at any scale, as the main window is.
+    WindowPlacement::keepWithinAtShow(this);
 
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("SummaryLabel"));

@@ -2,6 +2,7 @@
 #include "ImportSourceDialog.h"
 
 #include "BrowserProfiles.h"
+#include "WindowPlacement.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -61,6 +62,8 @@ ImportSourceDialog::ImportSourceDialog(const QString &home, QWidget *parent, con
     layout->addWidget(SourceList);
     layout->addWidget(ButtonBox);
     resize(420, 300);
+    // Within the screen's available area at any scale, as the main window is.
+    WindowPlacement::keepWithinAtShow(this);
 }
 
 std::optional<BookmarkSource> ImportSourceDialog::chosenSource() const

@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -286,6 +285,8 @@ void LinkCheckWindow::buildWindow()
     layout->addLayout(progressRow);
     layout->addLayout(buttons);
     resize(860, 480);
+    // Within the screen's available area at any scale, as the main window is.
+    WindowPlacement::keepWithinAtShow(this);
 
     connect(m_statusFilter, &QComboBox::activated, this, [this] { m_filterChosen = true; });
     connect(m_statusFilter, &QComboBox::currentIndexChanged, this,
@@ -371,14 +372,6 @@ void LinkCheckWindow::updateProgress(int done, int total)
                    .arg(found);
     m_summary->setText(text);
     m_summary->setToolTip(text);
-}
-
-void LinkCheckWindow::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    // Within the screen's available area at any scale, as the main window is.
-    if (!event->spontaneous())
-        WindowPlacement::keepWithin(this);
 }
 
 void LinkCheckWindow::checkFinished()

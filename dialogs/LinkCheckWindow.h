@@ -90,9 +90,6 @@ public Q_SLOTS:
     // Closing the window stops a check under way.
     void reject() override;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 Q_SIGNALS:
     // The user double-clicked the row of an item that is still in the tree.
     void selectNodeRequested(NotebookNode *node);

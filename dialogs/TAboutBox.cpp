@@ -4,6 +4,7 @@
 #include "Resources.h"
 #include "ScaledPicture.h"
 #include "SecretPanel.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QFile>
@@ -34,6 +35,8 @@ TAboutBox::TAboutBox(QWidget *parent)
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setModal(true);
     setFixedSize(361, 162);
+    // Centred on the screen, and within its available area where the screen is smaller.
+    WindowPlacement::keepWithinAtShow(this);
     QFont dialogFont(QStringLiteral("MS Sans Serif"));
     dialogFont.setPixelSize(11);
     setFont(dialogFont);

@@ -4,6 +4,7 @@
 
 #include "Fonts.h"
 #include "StringRoutines.h"
+#include "WindowPlacement.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -91,6 +92,8 @@ TListForm::TListForm(QWidget *parent)
     setObjectName(QStringLiteral("ListForm"));
     setWindowTitle(tr("Linquary - List"));
     setFixedSize(317, 303);
+    // Centred on the screen, and within its available area where the screen is smaller.
+    WindowPlacement::keepWithinAtShow(this);
     setFont(fontWithFallbacks({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
                                QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")},
                               11, QFont::SansSerif));

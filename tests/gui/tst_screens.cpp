@@ -1,8 +1,13 @@
 // Tests of the window on high-density screens and under a dark palette: the pictures' drawings for
-// each scale, the placement within a screen's available area, colours that stay legible.
+// each scale, the placement of every window within a screen's available area, colours that stay
+// legible. Run on a 1400 by 1000 screen at scale 2 (see tests/CMakeLists.txt).
+#include "BookmarkCommands.h"
 #include "FindHighlightDelegate.h"
 #include "ImageList.h"
 #include "NodeIconDelegate.h"
+#include "NotebookDocument.h"
+#include "NotebookIO.h"
+#include "NotebookModel.h"
 #include "Resources.h"
 #include "ScaledPicture.h"
 #include "SpeedBar.h"
@@ -11,7 +16,10 @@
 #include "Theme.h"
 #include "WindowPlacement.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -20,12 +28,14 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
@@ -68,6 +78,41 @@ double contrast(const QColor &a, const QColor &b)
 }
 
 const QString Toolbar = QStringLiteral(":/toolbar/");
+
+QString describe(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// A window as it was shown: what of it lies outside the screen's available area (its frame, its
+// buttons by their texts) and its size.
+struct ShownWindow
+{
+    bool exposed = false;
+    QStringList outside;
+    QSize size;
+    QSize frame;
+};
+
+ShownWindow look(QWidget *window)
+{
+    ShownWindow seen;
+    seen.exposed = QTest::qWaitForWindowExposed(window);
+    const QRect area = window->screen()->availableGeometry();
+    if (!area.contains(window->frameGeometry()))
+        seen.outside
+            << QStringLiteral("frame %1 on %2").arg(describe(window->frameGeometry()), describe(area));
+    for (const QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (!button->isVisibleTo(window))
+            continue;
+        const QRect shown(button->mapToGlobal(QPoint(0, 0)), button->size());
+        if (!area.contains(shown) || !window->geometry().contains(shown))
+            seen.outside << QStringLiteral("button \"%1\" at %2").arg(button->text(), describe(shown));
+    }
+    seen.size = window->size();
+    seen.frame = window->frameGeometry().size();
+    return seen;
+}
 } // namespace
 
 class TstScreens : public QObject
@@ -264,6 +309,89 @@ private Q_SLOTS:
             QCOMPARE(form.width(), 547);
             QCOMPARE(form.height() - form.menuBar()->sizeHint().height(), 415);
         }
+    }
+
+    // At scale 2 the 1400 by 1000 screen is 700 by 500: every window opens within its available area,
+    // its buttons too, and keeps its design size where that fits.
+    void everyWindowWithinTheScreen_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QSize>("designSize");
+        QTest::newRow("main window") << QStringLiteral("main") << QSize();
+        QTest::newRow("link check results") << QStringLiteral("CheckLinks1") << QSize(860, 480);
+        QTest::newRow("duplicates") << QStringLiteral("FindDuplicates1") << QSize(640, 420);
+        QTest::newRow("import chooser") << QStringLiteral("ImportBookmarks1") << QSize(420, 300);
+        QTest::newRow("item editor") << QStringLiteral("Add1") << QSize(317, 303);
+        QTest::newRow("about box") << QStringLiteral("About1") << QSize(361, 162);
+        QTest::newRow("customize toolbar") << QStringLiteral("CustomizeToolbar1") << QSize(420, 300);
+        QTest::newRow("backups") << QStringLiteral("RestoreBackup1") << QSize();
+    }
+    void everyWindowWithinTheScreen()
+    {
+        QFETCH(QString, window);
+        QFETCH(QSize, designSize);
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        QVERIFY2(screen->geometry().size() == QSize(700, 500) && screen->devicePixelRatio() == 2.0,
+                 "wants the 1400 by 1000 screen at QT_SCALE_FACTOR=2 that tests/CMakeLists.txt sets");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        TMainForm form;
+        form.findChild<BookmarkCommands *>()->setProfileHome(dir.path());
+        form.show();
+        ShownWindow seen = look(&form);
+        // The main window in the screen's corner: a window centred over it reaches past the edges.
+        const QRect area = screen->availableGeometry();
+        form.move(area.bottomRight() - QPoint(form.frameGeometry().width(), form.frameGeometry().height()) +
+                  QPoint(1, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(form.frameGeometry().bottomRight(), area.bottomRight(), 20000);
+        if (window == QLatin1String("Add1")) {
+            form.NewItemClick();
+        } else if (window == QLatin1String("RestoreBackup1")) {
+            // Two saves keep a backup of the first version.
+            const QString notebook = dir.filePath(QStringLiteral("work.lqy"));
+            NotebookNode root;
+            root.appendChild(std::make_unique<NotebookNode>(QStringLiteral("v1")));
+            QVERIFY(NotebookIO().WriteNotebook(root, notebook));
+            form.openNotebookFromCommandLine(notebook);
+            for (const QString &title : {QStringLiteral("v2"), QStringLiteral("v3")}) {
+                form.document()->renameNode(form.notebook()->index(0, 0), title);
+                form.SaveResource1();
+                QVERIFY(!form.isModified());
+            }
+        }
+        if (window != QLatin1String("main")) {
+            // A modal dialog is shown as exec would show it; a modeless one stays open.
+            seen = {};
+            m_dialogs->dialogs.enqueue([&seen](QDialog *dialog) {
+                dialog->show();
+                seen = look(dialog);
+                dialog->hide();
+                return int(QDialog::Rejected);
+            });
+            QAction *action = form.findChild<QAction *>(window);
+            QVERIFY(action);
+            action->trigger();
+            if (m_dialogs->dialogs.isEmpty()) {
+                m_dialogs->shownDialogs.clear();
+            } else {
+                m_dialogs->dialogs.clear();
+                QWidgetList shown;
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (w != &form && w->isVisible() &&
+                        (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
+                        shown << w;
+                QCOMPARE(shown.size(), 1);
+                seen = look(shown.constFirst());
+                shown.constFirst()->close();
+            }
+        }
+        QVERIFY(seen.exposed);
+        QVERIFY2(seen.outside.isEmpty(), qPrintable(seen.outside.join(QStringLiteral("; "))));
+        // Only a window larger than the screen is made smaller.
+        const QSize outer = designSize + (seen.frame - seen.size);
+        if (designSize.isValid() && outer.width() <= 700 && outer.height() <= 500)
+            QCOMPARE(seen.size, designSize);
+        form.document()->setModified(false);
     }
 
     // Under a dark palette the fixed black of the status bar gets a light ground; the find marker
