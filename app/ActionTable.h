@@ -19,7 +19,7 @@ class TreeSelection;
 namespace ActionTable {
 
 // Who carries the commands out: the controller that does the work, the document, the tree's selection,
-// or the window for what only it can do (and the handlers the design names).
+// or the window for what only it can do (its historic handlers: Add1Click, SaveResource1, ...).
 struct Receivers
 {
     TMainForm *window;
