@@ -381,8 +381,17 @@ private Q_SLOTS:
                         (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
                         shown << w;
                 QCOMPARE(shown.size(), 1);
-                seen = look(shown.constFirst());
-                shown.constFirst()->close();
+                QWidget *modeless = shown.constFirst();
+                seen = look(modeless);
+                QVERIFY2(seen.outside.isEmpty(), qPrintable(seen.outside.join(QStringLiteral("; "))));
+                // Left half off the screen and closed, it opens within it again.
+                modeless->move(area.right() - modeless->width() / 2, area.top());
+                QTRY_COMPARE_WITH_TIMEOUT(modeless->x(), area.right() - modeless->width() / 2, 20000);
+                modeless->close();
+                action->trigger();
+                QVERIFY(modeless->isVisible());
+                seen = look(modeless);
+                modeless->close();
             }
         }
         QVERIFY(seen.exposed);
