@@ -94,15 +94,15 @@ FindController::FindController(QMainWindow *window, TreeSelection *selection, No
     m_edit->installEventFilter(new FindKeys(m_edit, [this](bool clear) { leave(clear); }));
 
     // A bar of its own, right of the toolbar's sections in the same row, the field at its right end.
-    m_bar = new QToolBar(tr("Find"), window);
-    m_bar->setObjectName(QStringLiteral("FindBar"));
-    m_bar->setMovable(false);
-    m_bar->setFloatable(false);
-    auto *spacer = new QWidget(m_bar);
+    auto *bar = new QToolBar(tr("Find"), window);
+    bar->setObjectName(QStringLiteral("FindBar"));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    auto *spacer = new QWidget(bar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_bar->addWidget(spacer);
-    m_bar->addWidget(m_edit);
-    window->addToolBar(Qt::TopToolBarArea, m_bar);
+    bar->addWidget(spacer);
+    bar->addWidget(m_edit);
+    window->addToolBar(Qt::TopToolBarArea, bar);
 
     m_count = new QLabel(statusBar);
     m_count->setObjectName(QStringLiteral("FindCount"));

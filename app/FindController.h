@@ -15,7 +15,6 @@ class QLineEdit;
 class QMainWindow;
 class QStatusBar;
 class QTimer;
-class QToolBar;
 class QTreeView;
 
 class FindController : public QObject
@@ -46,7 +45,6 @@ private:
     QTreeView *m_tree;
     NotebookFilterModel *m_filter;
     NotebookModel *m_notebook;
-    QToolBar *m_bar = nullptr;
     QLineEdit *m_edit = nullptr;
     QLabel *m_count = nullptr;
     QTimer *m_findTimer = nullptr;
