@@ -97,6 +97,7 @@ void FileCommands::reopen(const QString &path)
 
 bool FileCommands::load(const QString &path)
 {
+    Q_EMIT aboutToRead(path);
     const NotebookOpenResult result = m_document->open(path);
     if (!result.ok()) {
         TMainForm::showErrorBox(m_window, Messages::openFailed(result.error));

@@ -44,6 +44,8 @@ public:
 Q_SIGNALS:
     // A notebook was asked for by its path (the command line, the open dialog), before it is read.
     void openRequested(const QString &path);
+    // The notebook at path is about to be read (any open, a reload included).
+    void aboutToRead(const QString &path);
     // The tree is now a file's: the window shows its first model.
     void opened();
     // A save to path went through (an empty tree writes nothing).

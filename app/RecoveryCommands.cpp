@@ -98,6 +98,10 @@ RecoveryCommands::RecoveryCommands(NotebookDocument *document, FileCommands *fil
     files->setSaveGuard([this](const QString &path) { return beforeSave(path); });
     connect(files, &FileCommands::opened, this, &RecoveryCommands::notebookOpened);
     connect(files, &FileCommands::openRequested, this, [this](const QString &path) { m_named = path; });
+    connect(files, &FileCommands::aboutToRead, this, [this](const QString &path) {
+        m_readPath = absolute(path);
+        m_beforeRead = FileIdentity::statOf(path);
+    });
     connect(files, &FileCommands::saved, this, &RecoveryCommands::notebookSaved);
     connect(m_watcher, &ExternalChangeWatcher::changedExternally, this, &RecoveryCommands::changedOnDisk);
     connect(m_watcher, &ExternalChangeWatcher::removedExternally, status,
@@ -266,7 +270,12 @@ void RecoveryCommands::inform(const QString &text)
 void RecoveryCommands::notebookOpened()
 {
     const QString path = m_document->currentFile();
-    m_watcher->watch(path);
+    // A file replaced while it was read is not the one the window shows: known by its stat from
+    // before the read, so that a save asks first.
+    if (!path.isEmpty() && absolute(path) == m_readPath && !FileIdentity::statOf(path).sameStat(m_beforeRead))
+        m_watcher->watch(path, m_beforeRead);
+    else
+        m_watcher->watch(path);
     if (!path.isEmpty())
         offer(RecoveryStore(m_writer->folder()).claimOrphans(path));
 }

@@ -75,5 +75,7 @@ private:
     BackupStore m_backups;
     QSet<QString> m_postponed; // answered Not Now: asked again at the next start, not in this one
     QString m_named;           // the notebook this window was last asked to open by its path
-    bool m_asking = false;     // a question of ours is open: the watcher's news waits for the save's check
+    QString m_readPath;        // the notebook last read, and its file's stat before the read
+    FileIdentity m_beforeRead;
+    bool m_asking = false; // a question of ours is open: the watcher's news waits for the save's check
 };

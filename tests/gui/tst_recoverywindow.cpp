@@ -103,6 +103,7 @@ private Q_SLOTS:
     void closingInOrderRemovesTheRecoveryFile();
     void fileChangedByAnotherProgram_data();
     void fileChangedByAnotherProgram();
+    void fileReplacedWhileReadIsNotTheOneShown();
     void modeChangedRightAfterASaveIsNoChange();
     void removedNotebookIsReportedAndSavePutsItBack();
     void restoreBackupThroughTheWindow();
@@ -391,6 +392,33 @@ void TstRecoveryWindow::fileChangedByAnotherProgram()
         QCOMPARE(int(seen.size()), changes);
         QCOMPARE(int(m_dialogs->messages.size()), questions);
     }
+}
+
+void TstRecoveryWindow::fileReplacedWhileReadIsNotTheOneShown()
+{
+    // Another program replaces the notebook after the window read it and before it knows the file:
+    // the window shows the old content, so a save asks before it overwrites the new one.
+    const QString notebook = path(QStringLiteral("work.lqy"));
+    const QString other = path(QStringLiteral("other.lqy"));
+    QVERIFY(writeModels(notebook, {QStringLiteral("Mine")}));
+    QVERIFY(writeModels(other, {QStringLiteral("Theirs")}));
+    const QString mine = fileDump(notebook);
+    TMainForm form;
+    bool replaced = false;
+    connect(form.notebook(), &QAbstractItemModel::modelReset, this, [&] {
+        if (!replaced)
+            replaced = QProcess::execute(SaveHelper, {QStringLiteral("save"), other, notebook}) == 0;
+    });
+    form.openNotebookFromCommandLine(notebook);
+    QVERIFY(replaced);
+    QCOMPARE(formDump(form), mine);
+    QCOMPARE(form.currentFile(), notebook);
+    form.document()->renameNode(form.notebook()->index(0, 0), QStringLiteral("Mine, edited"));
+    queueAnswers(m_dialogs->buttons, {QMessageBox::Cancel});
+    form.SaveResource1();
+    QCOMPARE(asked(Messages::changedOnDiskQuestion(notebook)).size(), 1);
+    QCOMPARE(fileDump(notebook), fileDump(other));
+    QVERIFY(form.isModified());
 }
 
 void TstRecoveryWindow::modeChangedRightAfterASaveIsNoChange()
