@@ -1,6 +1,7 @@
 // RecoveryWriter: keeps a recovery file of the open notebook while it has unsaved changes.
 #pragma once
 
+#include "NotebookModel.h"
 #include "RecoveryStore.h"
 
 #include <QObject>
@@ -11,8 +12,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class NotebookModel;
 
 // The window tells it the path and the changed mark and, when it likes, every change (the model's own
 // signals are followed as well). While the notebook is changed, the tree is copied on the calling
