@@ -85,6 +85,10 @@ bool copyFile(const QString &from, const QString &to, QString &error)
         error = target.errorString();
         return false;
     }
+    // The copy carries the time its version was saved, which is what the list shows for it.
+    QFile copy(to);
+    if (copy.open(QIODevice::ReadOnly))
+        copy.setFileTime(QFileInfo(from).lastModified(), QFileDevice::FileModificationTime);
     return true;
 }
 
@@ -259,7 +263,9 @@ std::vector<BackupEntry> BackupStore::backups(const QString &notebookPath) const
         BackupEntry e;
         e.file = f.file;
         e.time = f.time;
-        e.size = QFileInfo(f.file).size();
+        const QFileInfo info(f.file);
+        e.saved = info.lastModified();
+        e.size = info.size();
         QFile cached(sidecarOf(f.file));
         if (!(cached.open(QIODevice::ReadOnly) &&
               parseCounts(cached.read(MaxSidecarSize + 1), e.models, e.items))) {
@@ -289,10 +295,20 @@ NotebookLoadResult BackupStore::openBackup(const BackupEntry &backup, const QStr
     return result;
 }
 
+QString shortTimeWithSeconds(const QDateTime &time, const QLocale &locale)
+{
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1Char('s')))
+        format.replace(QStringLiteral("mm"), QStringLiteral("mm:ss"));
+    return locale.toString(time.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(time.time(), format);
+}
+
 QString backupLabel(const BackupEntry &backup, const QLocale &locale)
 {
-    QString label = locale.toString(backup.time.toLocalTime(), QLocale::ShortFormat) + QStringLiteral(" - ") +
-                    locale.formattedDataSize(backup.size, 1);
+    const QDateTime when = (backup.saved.isValid() ? backup.saved : backup.time).toLocalTime();
+    QString label =
+        shortTimeWithSeconds(when, locale) + QStringLiteral(" - ") + locale.formattedDataSize(backup.size, 1);
     if (backup.models < 0)
         return label + QCoreApplication::translate("BackupStore", ", not readable as a notebook");
     label +=

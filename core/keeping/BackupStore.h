@@ -30,6 +30,7 @@ struct BackupEntry
 {
     QString file;    // the backup's own file
     QDateTime time;  // when it was taken (the file it copies was replaced right after)
+    QDateTime saved; // when the version it keeps was saved: the copy keeps the file's own time
     qint64 size = 0; // bytes
     int models = -1; // -1 when the backup could not be read as a notebook
     int items = -1;
@@ -78,3 +79,5 @@ private:
 
 // One line of the Restore Backup list: "22/12/2026 08:38 - 48.1 MB, 100 models, 100,000 items".
 QString backupLabel(const BackupEntry &backup, const QLocale &locale = QLocale());
+// A time as the locale writes it short, with its seconds: two saves a minute apart are told apart.
+QString shortTimeWithSeconds(const QDateTime &time, const QLocale &locale);

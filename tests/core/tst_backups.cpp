@@ -106,9 +106,15 @@ private Q_SLOTS:
         QDateTime clock(QDate(2026, 12, 1), QTime(9, 0), Qt::UTC);
         store.setClock([&clock] { return clock; });
         NotebookIO io;
+        QList<QDateTime> savedAt; // of each version, as the file says
         for (int v = 1; v <= 3; ++v) {
             store.backUpBeforeSave(path);
             QVERIFY(io.WriteNotebook(*version(v), path));
+            // A version's time of its own, whatever the clock of the machine says.
+            QFile written(path);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            savedAt.append(QDateTime(QDate(2026, 11, v), QTime(8, 0, 7 * v), Qt::UTC));
+            QVERIFY(written.setFileTime(savedAt.back(), QFileDevice::FileModificationTime));
             clock = clock.addSecs(600);
         }
         std::vector<BackupEntry> list = store.backups(path);
@@ -122,10 +128,16 @@ private Q_SLOTS:
         // Counted once, then read from beside the backup.
         QVERIFY(QFileInfo::exists(list[0].file.chopped(4) + QStringLiteral(".json")));
         QCOMPARE(store.backups(path)[0].items, list[0].items);
+        // Each is labelled by the time its version was saved, seconds included in every language.
+        QCOMPARE(list[1].saved, savedAt[0]);
+        QCOMPARE(list[0].saved, savedAt[1]);
         const QString label = backupLabel(list[0], QLocale(QLocale::English, QLocale::UnitedKingdom));
-        QVERIFY2(label.startsWith(QLocale(QLocale::English, QLocale::UnitedKingdom)
-                                      .toString(list[0].time.toLocalTime(), QLocale::ShortFormat)),
+        QVERIFY2(label.startsWith(shortTimeWithSeconds(savedAt[1].toLocalTime(),
+                                                       QLocale(QLocale::English, QLocale::UnitedKingdom))),
                  qPrintable(label));
+        const QString german = backupLabel(list[0], QLocale(QLocale::German, QLocale::Germany));
+        QVERIFY2(german.startsWith(savedAt[1].toLocalTime().toString(QStringLiteral("dd.MM.yy HH:mm:ss"))),
+                 qPrintable(german));
         QVERIFY2(label.endsWith(QStringLiteral(", 2 models, 10 items")), qPrintable(label));
 
         // Restore the oldest: it comes under the current path, and Save puts it back, keeping version 3.
