@@ -9,15 +9,21 @@
 #include "NotebookDocument.h"
 #include "RecoveryWriter.h"
 #include "TMainForm.h"
+#include "WindowPlacement.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 QString absolute(const QString &path)
@@ -41,9 +47,16 @@ std::optional<int> chooseBackup(QWidget *parent, const QString &path, const std:
     dialog.setObjectName(QStringLiteral("RestoreBackupDialog"));
     dialog.setWindowTitle(RecoveryCommands::tr("Restore Backup"));
     auto *layout = new QVBoxLayout(&dialog);
-    auto *label =
-        new QLabel(RecoveryCommands::tr("Backups of %1, newest first:").arg(Messages::shownPath(path)));
+    // A long path is shortened in the middle, so the window fits its screen; the whole is the tooltip.
+    const QString text = RecoveryCommands::tr("Backups of %1, newest first:");
+    auto *label = new QLabel(&dialog);
     label->setTextFormat(Qt::PlainText);
+    const QScreen *screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    const QFontMetrics metrics(label->font());
+    const int room = std::max(120, (screen ? screen->availableGeometry().width() : 800) - 80 -
+                                       metrics.horizontalAdvance(text.arg(QString())));
+    label->setText(text.arg(metrics.elidedText(Messages::shownPath(path), Qt::ElideMiddle, room)));
+    label->setToolTip(Messages::shownPath(path));
     layout->addWidget(label);
     auto *list = new QListWidget(&dialog);
     list->setObjectName(QStringLiteral("BackupList"));
@@ -59,6 +72,7 @@ std::optional<int> chooseBackup(QWidget *parent, const QString &path, const std:
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     QObject::connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
+    WindowPlacement::keepWithinAtShow(&dialog);
     if (Dialogs::exec(&dialog) != QDialog::Accepted || list->currentRow() < 0)
         return std::nullopt;
     return list->currentRow();

@@ -325,6 +325,7 @@ private Q_SLOTS:
         QTest::newRow("about box") << QStringLiteral("About1") << QSize(361, 162);
         QTest::newRow("customize toolbar") << QStringLiteral("CustomizeToolbar1") << QSize(420, 300);
         QTest::newRow("backups") << QStringLiteral("RestoreBackup1") << QSize();
+        QTest::newRow("backups of a long file name") << QStringLiteral("RestoreBackup1 long") << QSize();
     }
     void everyWindowWithinTheScreen()
     {
@@ -346,9 +347,13 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(form.frameGeometry().bottomRight(), area.bottomRight(), 20000);
         if (window == QLatin1String("Add1")) {
             form.NewItemClick();
-        } else if (window == QLatin1String("RestoreBackup1")) {
+        } else if (window.startsWith(QLatin1String("RestoreBackup1"))) {
             // Two saves keep a backup of the first version.
-            const QString notebook = dir.filePath(QStringLiteral("work.lqy"));
+            const QString notebook =
+                dir.filePath(window.endsWith(QLatin1String("long"))
+                                 ? QString(120, QLatin1Char('n')) + QStringLiteral(".lqy")
+                                 : QStringLiteral("work.lqy"));
+            window = QStringLiteral("RestoreBackup1");
             NotebookNode root;
             root.appendChild(std::make_unique<NotebookNode>(QStringLiteral("v1")));
             QVERIFY(NotebookIO().WriteNotebook(root, notebook));
