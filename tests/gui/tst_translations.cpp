@@ -35,8 +35,9 @@ struct Entry
 {
     QString context;
     QString source;
-    QString translation;
+    QString translation; // the singular form of a text with plural forms
     bool finished = true;
+    QStringList forms; // of a text with plural forms (%n), singular first
 };
 
 QList<Entry> readTs(const QString &fileName)
@@ -48,17 +49,27 @@ QList<Entry> readTs(const QString &fileName)
     QXmlStreamReader xml(&file);
     QString context;
     Entry entry;
+    bool numerus = false;
     while (!xml.atEnd()) {
         xml.readNext();
         if (!xml.isStartElement())
             continue;
         if (xml.name() == QLatin1String("name")) {
             context = xml.readElementText();
+        } else if (xml.name() == QLatin1String("message")) {
+            numerus = xml.attributes().value(QLatin1String("numerus")) == QLatin1String("yes");
         } else if (xml.name() == QLatin1String("source")) {
-            entry = Entry{context, xml.readElementText(), {}, true};
+            entry = Entry{context, xml.readElementText(), {}, true, {}};
         } else if (xml.name() == QLatin1String("translation")) {
             entry.finished = xml.attributes().value(QLatin1String("type")).isEmpty();
-            entry.translation = xml.readElementText();
+            if (!numerus) {
+                entry.translation = xml.readElementText();
+                entries.append(entry);
+                continue;
+            }
+            while (xml.readNextStartElement())
+                entry.forms.append(xml.readElementText());
+            entry.translation = entry.forms.value(0);
             entries.append(entry);
         }
     }
@@ -283,6 +294,19 @@ private Q_SLOTS:
         for (const Entry &entry : entries) {
             const QString where = entry.context + u' ' + entry.source;
             QVERIFY2(entry.finished && !entry.translation.isEmpty(), qPrintable(where));
+            if (!entry.forms.isEmpty()) {
+                // German has two forms, one and many; each keeps the English text's shape.
+                QCOMPARE(entry.forms.size(), 2);
+                for (const QString &form : entry.forms)
+                    QVERIFY2(shape(form) == shape(entry.source),
+                             qPrintable(where + QStringLiteral(" -> ") + form));
+                for (const int n : {1, 5})
+                    QCOMPARE(QCoreApplication::translate(entry.context.toUtf8().constData(),
+                                                         entry.source.toUtf8().constData(), nullptr, n),
+                             QString(entry.forms.at(n == 1 ? 0 : 1))
+                                 .replace(QLatin1String("%n"), QString::number(n)));
+                continue;
+            }
             QVERIFY2(shape(entry.translation) == shape(entry.source),
                      qPrintable(where + QStringLiteral(" -> ") + entry.translation));
             QCOMPARE(QCoreApplication::translate(entry.context.toUtf8().constData(),
