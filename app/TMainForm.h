@@ -91,7 +91,6 @@ public Q_SLOTS:
     void Edit1Click();
     void Delete1Click();
     void About1Click();
-    void RestoreBackup1Click();
     void RecoverUnsaved1Click();
     void ShowHint(const QString &hint);
 

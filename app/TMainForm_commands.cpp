@@ -73,11 +73,6 @@ void TMainForm::offerRecovery()
     m_recovery->offerAllOrphans();
 }
 
-void TMainForm::RestoreBackup1Click()
-{
-    m_recovery->restoreBackup();
-}
-
 void TMainForm::RecoverUnsaved1Click()
 {
     m_recovery->recoverUnsaved();
