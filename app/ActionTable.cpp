@@ -34,7 +34,7 @@ const EntryRow Entries[] = {
     {Menu::File,     K::Action,    "SaveItem",          QT_TRANSLATE_NOOP("TMainForm", "&Save"),                               {},                               [](R r) { r.window->SaveResource1(); }},
     {Menu::File,     K::Action,    "SaveAs1",           QT_TRANSLATE_NOOP("TMainForm", "&Save As"),                            {},                               [](R r) { r.window->SaveResource(); }},
     {Menu::File,     K::Action,    "RestoreBackup1",    QT_TRANSLATE_NOOP("TMainForm", "Restore &Backup..."),                  {},                               [](R r) { r.recovery->restoreBackup(); }},
-    {Menu::File,     K::Action,    "RecoverUnsaved1",   QT_TRANSLATE_NOOP("TMainForm", "&Recover Unsaved Changes..."),         {},                               [](R r) { r.window->RecoverUnsaved1Click(); }},
+    {Menu::File,     K::Action,    "RecoverUnsaved1",   QT_TRANSLATE_NOOP("TMainForm", "&Recover Unsaved Changes..."),         {},                               [](R r) { r.recovery->recoverUnsaved(); }},
     {Menu::File,     K::Separator, "N3",                "",                                                                    {},                               nullptr},
     {Menu::File,     K::Action,    "Connect1",          QT_TRANSLATE_NOOP("TMainForm", "&Connect"),                            {},                               [](R r) { r.window->BrowseBtnClick(); }},
     {Menu::File,     K::Separator, "N2",                "",                                                                    {},                               nullptr},

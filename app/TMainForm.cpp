@@ -337,11 +337,6 @@ void TMainForm::connectDocument()
     connect(notebook(), &QAbstractItemModel::rowsMoved, this, followSelection);
 }
 
-QModelIndex TMainForm::selectedIndex() const
-{
-    return m_selection->current();
-}
-
 QModelIndex TMainForm::AddModel(const QString &title)
 {
     m_selection->select({});

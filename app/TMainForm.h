@@ -52,7 +52,6 @@ public:
     QTreeView *treeView() const { return TreeView; }
     // The tree's selection in the notebook's indexes (the tree shows the notebook through a filter).
     TreeSelection *selection() const { return m_selection; }
-    QModelIndex selectedIndex() const;
     // The address the last Connect handed to the launcher.
     const QString &connectURL() const { return FConnectURL; }
 
@@ -91,7 +90,6 @@ public Q_SLOTS:
     void Edit1Click();
     void Delete1Click();
     void About1Click();
-    void RecoverUnsaved1Click();
     void ShowHint(const QString &hint);
 
 protected:

@@ -73,11 +73,6 @@ void TMainForm::offerRecovery()
     m_recovery->offerAllOrphans();
 }
 
-void TMainForm::RecoverUnsaved1Click()
-{
-    m_recovery->recoverUnsaved();
-}
-
 void TMainForm::showOpened()
 {
     const QModelIndex first = notebook()->index(0, 0);

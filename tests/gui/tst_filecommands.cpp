@@ -4,6 +4,7 @@
 #include "NotebookIO.h"
 #include "TMainForm.h"
 #include "TestDialogs.h"
+#include "TreeSelection.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -631,7 +632,7 @@ void TstFileCommands::unreadableFile()
     }
     prepare(form);
     const QStringList recentBefore = recentNames(form);
-    const QModelIndex selected = form.selectedIndex();
+    const QModelIndex selected = form.selection()->current();
     QVERIFY(selected.isValid());
 
     QFile::remove(bad);
@@ -671,7 +672,7 @@ void TstFileCommands::unreadableFile()
     QVERIFY2(box->text.count(QStringLiteral("damaged")) <= 1, qPrintable(box->text));  // and said once
     // The document is as it was.
     QCOMPARE(topLevelTitles(form.notebook()), QStringList{QStringLiteral("edited")});
-    QCOMPARE(form.selectedIndex(), selected);
+    QCOMPARE(form.selection()->current(), selected);
     QCOMPARE(form.currentFile(), symbolPath(QStringLiteral("B")));
     QCOMPARE(form.displayedCaption(), caption(symbolPath(QStringLiteral("B"))));
     QVERIFY(form.isModified());
@@ -711,7 +712,7 @@ void TstFileCommands::damagedNotebook()
 
     // What could be read is shown, with a warning that names the file.
     QCOMPARE(topLevelTitles(form.notebook()), QStringList{QStringLiteral("Kept")});
-    QCOMPARE(form.selectedIndex(), form.notebook()->index(0, 0));
+    QCOMPARE(form.selection()->current(), form.notebook()->index(0, 0));
     QCOMPARE(m_dialogs->messages.size(), 1);
     const Dialogs::MessageRequest warning = m_dialogs->messages.constFirst();
     QCOMPARE(warning.icon, QMessageBox::Warning);
@@ -786,7 +787,7 @@ void TstFileCommands::newLeavesOneModel()
     form.NewItemClick(); // the mark is clear now: no second question
     QCOMPARE(m_dialogs->messages.size(), 1);
     QCOMPARE(topLevelTitles(form.notebook()), QStringList{QStringLiteral("Linquary")});
-    QCOMPARE(form.selectedIndex(), form.notebook()->index(0, 0));
+    QCOMPARE(form.selection()->current(), form.notebook()->index(0, 0));
     QCOMPARE(form.currentFile(), QString());
     QCOMPARE(form.displayedCaption(), QStringLiteral("Linquary"));
     QVERIFY(!form.isModified());
