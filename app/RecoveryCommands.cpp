@@ -340,9 +340,11 @@ void RecoveryCommands::changedOnDisk(const QString &path)
     request.buttons = QMessageBox::Yes | QMessageBox::No;
     request.defaultButton = QMessageBox::Yes;
     request.buttonTexts = {{QMessageBox::Yes, tr("&Yes")}, {QMessageBox::No, tr("&No")}};
+    Q_EMIT reloadAsked();
     m_asking = true;
     const QMessageBox::StandardButton button = Dialogs::message(m_window, request);
     m_asking = false;
     if (button == QMessageBox::Yes && !m_document->isModified())
         m_files->reopen(m_document->currentFile());
+    Q_EMIT reloadAnswered();
 }

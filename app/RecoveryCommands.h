@@ -48,6 +48,10 @@ public:
 Q_SIGNALS:
     // The tree was replaced by a recovered or restored one: the window shows its first model.
     void opened();
+    // Around the question whether to reload a notebook another program changed (and the reload, when
+    // the answer was Yes): the window keeps its selection and its focus across it.
+    void reloadAsked();
+    void reloadAnswered();
 
 private:
     enum class Answer { Recover, Discard, NotNow };

@@ -98,6 +98,19 @@ TMainForm::TMainForm(QWidget *parent)
     connectDocument();
     m_recovery = new RecoveryCommands(m_document, m_files, StatusBar, this);
     connect(m_recovery, &RecoveryCommands::opened, this, &TMainForm::showOpened);
+    // A reload shows the node that was selected, found by its place, and leaves the keys to the tree.
+    connect(m_recovery, &RecoveryCommands::reloadAsked, this,
+            [this] { m_reloadKept = m_selection->pathOf(m_selection->current()); });
+    connect(m_recovery, &RecoveryCommands::reloadAnswered, this, [this] {
+        const QModelIndex node = m_selection->find(m_reloadKept);
+        if (node.isValid()) {
+            m_selection->select(node);
+            m_selection->scrollTo(node);
+        } else {
+            showOpened();
+        }
+        TreeView->setFocus();
+    });
     createInvitation();
     // Below the menu bar the window keeps its design size; it opens at its design position.
     resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "NotebookDocument.h"
+#include "TreeSelection.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -27,7 +28,6 @@ class TAboutBox;
 class TListForm;
 class TURL;
 class ToolsCommands;
-class TreeSelection;
 namespace ActionTable {
 struct Receivers;
 }
@@ -135,6 +135,8 @@ private:
     NotebookDocument *m_document = nullptr;
     NotebookFilterModel *m_filter = nullptr; // what the tree shows of the notebook: the find field's filter
     TreeSelection *m_selection = nullptr;
+    // The node selected when a reload was offered, to show it again after.
+    TreeSelection::Path m_reloadKept;
     RecoveryCommands *m_recovery = nullptr;
     FindController *m_find = nullptr;
     FileCommands *m_files = nullptr;

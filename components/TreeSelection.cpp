@@ -14,6 +14,35 @@ TreeSelection::TreeSelection(QTreeView *tree, QAbstractProxyModel *filter, QObje
     setObjectName(QStringLiteral("TreeSelection"));
 }
 
+TreeSelection::Path TreeSelection::pathOf(const QModelIndex &notebookIndex) const
+{
+    Path path;
+    for (QModelIndex i = notebookIndex; i.isValid(); i = i.parent())
+        path.steps.prepend({i.row(), i.data(Qt::DisplayRole).toString()});
+    return path;
+}
+
+QModelIndex TreeSelection::find(const Path &path) const
+{
+    const QAbstractItemModel *notebook = m_filter->sourceModel();
+    QModelIndex found;
+    for (const auto &[row, text] : path.steps) {
+        QModelIndex next = notebook->index(row, 0, found);
+        if (!next.isValid() || next.data(Qt::DisplayRole).toString() != text) {
+            next = {};
+            for (int r = 0; r < notebook->rowCount(found) && !next.isValid(); ++r) {
+                const QModelIndex child = notebook->index(r, 0, found);
+                if (child.data(Qt::DisplayRole).toString() == text)
+                    next = child;
+            }
+        }
+        if (!next.isValid())
+            break;
+        found = next;
+    }
+    return found;
+}
+
 QModelIndex TreeSelection::toView(const QModelIndex &notebookIndex) const
 {
     return m_filter->mapFromSource(notebookIndex);

@@ -3,8 +3,12 @@
 // across a change of what the tree shows.
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPersistentModelIndex>
+#include <QString>
+
+#include <utility>
 
 class QAbstractProxyModel;
 class QTreeView;
@@ -58,6 +62,18 @@ public:
         bool m_hadParent = false;
     };
     Kept keep() const { return Kept(current()); }
+
+    // A node kept by its texts and rows from the top, across a tree replaced by another one read
+    // from the same file (a reload): the persistent indexes of Kept do not survive that.
+    struct Path
+    {
+        QList<std::pair<int, QString>> steps; // row and text at each level, the top first
+    };
+    Path pathOf(const QModelIndex &notebookIndex) const;
+    // The node at path in the notebook now: at each level the child of that text, at the same row when
+    // several have it; the deepest one found when the rest went; invalid when not even the top one is
+    // there.
+    QModelIndex find(const Path &path) const;
     // With nothing selected, selects the kept node or the nearest one still there. The node selected
     // afterwards.
     QModelIndex restore(const Kept &kept);

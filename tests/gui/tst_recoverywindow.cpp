@@ -22,6 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
@@ -31,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBoundaryFinder>
+#include <QTreeView>
 #include <QTimer>
 #include <QUndoStack>
 
@@ -103,6 +105,8 @@ private Q_SLOTS:
     void closingInOrderRemovesTheRecoveryFile();
     void fileChangedByAnotherProgram_data();
     void fileChangedByAnotherProgram();
+    void reloadKeepsTheSelectionAndTheFocus_data();
+    void reloadKeepsTheSelectionAndTheFocus();
     void fileReplacedWhileReadIsNotTheOneShown();
     void modeChangedRightAfterASaveIsNoChange();
     void removedNotebookIsReportedAndSavePutsItBack();
@@ -392,6 +396,49 @@ void TstRecoveryWindow::fileChangedByAnotherProgram()
         QCOMPARE(int(seen.size()), changes);
         QCOMPARE(int(m_dialogs->messages.size()), questions);
     }
+}
+
+void TstRecoveryWindow::reloadKeepsTheSelectionAndTheFocus_data()
+{
+    QTest::addColumn<Button>("answer");
+    QTest::addColumn<QString>("selected"); // what is selected after, "Model/item"
+    QTest::newRow("reloaded: the same node in the new tree") << QMessageBox::Yes << "Second/Second item";
+    QTest::newRow("kept: the node as it was") << QMessageBox::No << "Second/Second item";
+}
+
+void TstRecoveryWindow::reloadKeepsTheSelectionAndTheFocus()
+{
+    QFETCH(Button, answer);
+    QFETCH(QString, selected);
+    const QString notebook = path(QStringLiteral("focus.lqy"));
+    const QString other = path(QStringLiteral("focus-other.lqy"));
+    QVERIFY(writeModels(notebook, {QStringLiteral("First"), QStringLiteral("Second")}));
+    // The other program's version: a model more in front, the selected node one place further down.
+    QVERIFY(writeModels(other, {QStringLiteral("New"), QStringLiteral("First"), QStringLiteral("Second")}));
+
+    TMainForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.recovery()->watcher()->setSettleInterval(20);
+    QSignalSpy seen(form.recovery()->watcher(), &ExternalChangeWatcher::changedExternally);
+    QSignalSpy answered(form.recovery(), &RecoveryCommands::reloadAnswered);
+    form.openNotebookFromCommandLine(notebook);
+    NotebookModel *model = form.notebook();
+    const QModelIndex item = model->index(0, 0, model->index(1, 0));
+    form.selection()->select(item);
+    // The keys were elsewhere while the question was open.
+    form.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->setFocus();
+
+    queueAnswers(m_dialogs->buttons, {answer});
+    QCOMPARE(QProcess::execute(SaveHelper, {QStringLiteral("save"), other, notebook}), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 1, 30000);
+
+    const QModelIndex now = form.selection()->current();
+    QVERIFY(now.isValid());
+    QCOMPARE(now.parent().data().toString() + u'/' + now.data().toString(), selected);
+    QCOMPARE(model->rowCount(), answer == QMessageBox::Yes ? 3 : 2);
+    QCOMPARE(form.focusWidget(), static_cast<QWidget *>(form.treeView()));
 }
 
 void TstRecoveryWindow::fileReplacedWhileReadIsNotTheOneShown()
