@@ -48,7 +48,8 @@ int statusOfLine(const QByteArray &line)
     if (line.size() < 12 || !line.startsWith("HTTP/") || !digit(line[5]) || line[6] != '.' ||
         !digit(line[7]) || line[8] != ' ')
         return -1;
-    if (!digit(line[9]) || !digit(line[10]) || !digit(line[11]))
+    // Three digits, the first of them 1 to 9: "044" is no status of any answer.
+    if (!digit(line[9]) || line[9] == '0' || !digit(line[10]) || !digit(line[11]))
         return -1;
     if (line.size() > 12 && line[12] != ' ')
         return -1;

@@ -517,6 +517,8 @@ private Q_SLOTS:
                                       << int(State::Complete) << 404 << QByteArray();
         QTest::newRow("101 is final")
             << QByteArray("HTTP/1.1 101 Switching\r\n\r\n") << int(State::Complete) << 101 << QByteArray();
+        QTest::newRow("a status below 100")
+            << QByteArray("HTTP/6.0 044  x\n\n") << int(State::Malformed) << 0 << QByteArray();
         QTest::newRow("status line only so far")
             << QByteArray("HTTP/1.1 200 OK\r\n") << int(State::Incomplete) << 0 << QByteArray();
         QTest::newRow("a few bytes so far")
