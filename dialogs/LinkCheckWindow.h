@@ -57,7 +57,6 @@ public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
     // AllStatuses, ProblemsOnly or an int(LinkStatus).
     void setStatusFilter(int filter);
-    int statusFilter() const { return m_filter; }
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;

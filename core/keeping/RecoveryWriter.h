@@ -93,7 +93,6 @@ private:
     void startWrite();
     void writeFinished(bool ok, const QString &file, const QDateTime &time, const QString &error);
     void removeEntry();
-    void connectModel();
 
     QPointer<NotebookModel> m_model;
     QMetaObject::Connection m_modelConnections[6];
