@@ -288,12 +288,13 @@ bool TURL::openTarget(const QString &target)
     if (target.isEmpty())
         return false;
     const QPointer<TURL> self(this);
-    const int result = ShellOpen(target, QString(), QString(), SW_SHOWNOACTIVATE, [self, target](int final) {
-        if (!self)
-            return;
-        self->m_lastResult = final;
-        Q_EMIT self->launchFinished(target, final > 32);
-    });
+    const int result =
+        ShellOpen(target, QString(), QString(), SW_SHOWNOACTIVATE, [self, target](int outcome) {
+            if (!self)
+                return;
+            self->m_lastResult = outcome;
+            Q_EMIT self->launchFinished(target, outcome > 32);
+        });
     // An answer that came at once, during the call, is already kept.
     if (m_lastResult == 0)
         m_lastResult = result;
