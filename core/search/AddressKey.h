@@ -30,4 +30,3 @@ QString addressAsTyped(const QString &address);
 // The key of a scheme://authority address, always made by parsing it with QUrl: addressKey takes a
 // shortcut for addresses already in QUrl's form, and this is what the shortcut must agree with.
 QString urlAddressKey(const QString &target);
-

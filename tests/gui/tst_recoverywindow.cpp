@@ -32,8 +32,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBoundaryFinder>
-#include <QTreeView>
 #include <QTimer>
+#include <QTreeView>
 #include <QUndoStack>
 
 #include <memory>
