@@ -1,12 +1,12 @@
 // EmptyTreeInvitation: a label of links over the tree's viewport, kept to the viewport's size.
 #include "EmptyTreeInvitation.h"
 
+#include "MessageText.h"
 #include "WindowPlacement.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
-#include <QDir>
 #include <QEvent>
 #include <QLabel>
 #include <QRegularExpression>
@@ -100,7 +100,7 @@ void EmptyTreeInvitation::refreshText()
         for (qsizetype i = 0; i < m_recent.size(); ++i)
             recent << QStringLiteral("<li><a href=\"recent:%1\">%2</a></li>")
                           .arg(i)
-                          .arg(QDir::toNativeSeparators(m_recent.at(i)).toHtmlEscaped());
+                          .arg(quotedPath(m_recent.at(i)).toHtmlEscaped());
         html += QStringLiteral("<p>%1</p><ul>%2</ul>")
                     .arg(tr("Recent notebooks:").toHtmlEscaped(), recent.join(QString()));
     }
