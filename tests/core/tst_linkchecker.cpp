@@ -8,6 +8,7 @@
 #include "NotebookIO.h"
 #include "NotebookModel.h"
 #include "OpenFileLimit.h"
+#include "OpenFileLimitForTest.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -379,12 +380,9 @@ private Q_SLOTS:
         LoopbackHttpServer server;
         const quint16 port = server.listen(QStringLiteral("0.0.0.0"));
         QVERIFY(port);
-        rlimit saved{};
-        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-        rlimit lowered = saved;
-        lowered.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
-        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-        const auto restore = qScopeGuard([&saved] { ::setrlimit(RLIMIT_NOFILE, &saved); });
+        OpenFileLimitForTest limit;
+        QVERIFY(limit.isKnown());
+        QVERIFY(limit.setSoft(std::min<rlim_t>(limit.saved().rlim_cur, 256)));
 
         std::vector<LinkTarget> targets;
         for (int i = 0; i < 1200; ++i)
@@ -563,18 +561,15 @@ private Q_SLOTS:
     // The soft limit on open files is raised to the hard one at start; a child gets the old one back.
     void openFileLimit()
     {
-        rlimit saved{};
-        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-        if (saved.rlim_max <= 256)
+        OpenFileLimitForTest limit;
+        QVERIFY(limit.isKnown());
+        if (limit.saved().rlim_max <= 256)
             QSKIP("the hard limit on open files is too low to lower the soft one");
-        const auto restore = qScopeGuard([&saved] { ::setrlimit(RLIMIT_NOFILE, &saved); });
-        rlimit lowered = saved;
-        lowered.rlim_cur = 256;
-        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-        QCOMPARE(raiseOpenFileLimit(), long(saved.rlim_max));
+        QVERIFY(limit.setSoft(256));
+        QCOMPARE(raiseOpenFileLimit(), long(limit.saved().rlim_max));
         rlimit now{};
         QCOMPARE(::getrlimit(RLIMIT_NOFILE, &now), 0);
-        QCOMPARE(now.rlim_cur, saved.rlim_max);
+        QCOMPARE(now.rlim_cur, limit.saved().rlim_max);
         QCOMPARE(startingOpenFileLimit(), 256L);
         const pid_t child = ::fork();
         QVERIFY(child >= 0);
@@ -592,9 +587,9 @@ private Q_SLOTS:
     // Requests at once are held to a quarter of the limit on open files, whatever was asked.
     void socketBudget()
     {
-        rlimit saved{};
-        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-        if (saved.rlim_cur < 64)
+        OpenFileLimitForTest limit;
+        QVERIFY(limit.isKnown());
+        if (limit.saved().rlim_cur < 64)
             QSKIP("the limit on open files is already below 64");
         std::vector<LinkTarget> targets;
         const char *hostNames[] = {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"};
@@ -603,14 +598,12 @@ private Q_SLOTS:
                 targetFor(url(QStringLiteral("/budget%1").arg(i).toLatin1().constData(), hostNames[i % 4])));
         m_server.clearCounts();
         m_server.setDelay(60);
-        rlimit lowered = saved;
-        lowered.rlim_cur = 64;
-        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        QVERIFY(limit.setSoft(64));
         LinkChecker::Options options;
         options.maxInFlight = 40;
         options.maxPerHost = 40;
         const std::vector<LinkCheckResult> results = check(targets, options);
-        ::setrlimit(RLIMIT_NOFILE, &saved);
+        limit.restore();
         m_server.setDelay(0);
         for (const LinkCheckResult &r : results)
             QVERIFY2(r.status == LinkStatus::Ok,

@@ -4,6 +4,7 @@
 #include "LinkCheckWindow.h"
 #include "LoopbackHttpServer.h"
 #include "NotebookModel.h"
+#include "OpenFileLimitForTest.h"
 #include "TestDialogs.h"
 
 #include <QComboBox>
@@ -15,8 +16,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <sys/resource.h>
 
 class TstLinkCheckWindow : public QObject
 {
@@ -316,12 +315,9 @@ private Q_SLOTS:
         f.trigger("SaveAs1");
         QCOMPARE(f.form->currentFile(), path);
 
-        rlimit saved{};
-        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-        rlimit lowered = saved;
-        lowered.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
-        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-        const auto restore = qScopeGuard([&saved] { ::setrlimit(RLIMIT_NOFILE, &saved); });
+        OpenFileLimitForTest limit;
+        QVERIFY(limit.isKnown());
+        QVERIFY(limit.setSoft(std::min<rlim_t>(limit.saved().rlim_cur, 256)));
 
         f.trigger("CheckLinks1");
         LinkCheckWindow *window = LinkCheckWindow::existing(f.notebook());
