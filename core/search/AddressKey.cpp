@@ -114,7 +114,6 @@ bool alreadyNormal(const QString &t, bool &needsSlash)
     qsizetype i = schemeEnd + 3;
     const qsizetype hostStart = i;
     qsizetype labelStart = i;
-    bool labelAllDigits = true;
     for (; i < t.size() && t.at(i) != u'/'; ++i) {
         const char16_t c = t.at(i).unicode();
         if (i - labelStart > 63)
@@ -123,14 +122,14 @@ bool alreadyNormal(const QString &t, bool &needsSlash)
             if (i == labelStart || t.at(i - 1) == u'-')
                 return false;
             labelStart = i + 1;
-            labelAllDigits = true;
-        } else if (isLowerAlnum(c) || (c == u'-' && i != labelStart)) {
-            labelAllDigits = labelAllDigits && c >= u'0' && c <= u'9';
-        } else {
+        } else if (!isLowerAlnum(c) && !(c == u'-' && i != labelStart)) {
             return false;
         }
     }
-    if (i == hostStart || i == labelStart || i - labelStart > 63 || i - hostStart > 253 || labelAllDigits ||
+    // A last label that begins with a digit may make the host an IPv4 address in one of the forms QUrl
+    // reads (12, 0x10, 0b1, 010), which it writes as dotted decimal.
+    const bool mayBeNumber = i > labelStart && t.at(labelStart).isDigit();
+    if (i == hostStart || i == labelStart || i - labelStart > 63 || i - hostStart > 253 || mayBeNumber ||
         t.at(i - 1) == u'-' || QStringView(t).mid(hostStart, i - hostStart).contains(u"xn--"))
         return false;
     needsSlash = i == t.size();
