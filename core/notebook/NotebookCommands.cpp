@@ -57,13 +57,33 @@ void AddCommand::undo()
     m_held = m_model->takeNode(indexOf(m_node));
 }
 
+void RecordChange::apply(NotebookModel *model, NotebookNode *node, const std::optional<QStringList> &tags)
+{
+    if (!m_made) {
+        m_old = node->recordRef();
+        NodeRecord changed = node->record();
+        changed.modified = recordNow();
+        if (tags)
+            changed.tags = *tags;
+        m_new = std::make_shared<const NodeRecord>(std::move(changed));
+        m_made = true;
+    }
+    model->setNodeRecord(model->indexFromNode(node), m_new);
+}
+
+void RecordChange::revert(NotebookModel *model, NotebookNode *node)
+{
+    model->setNodeRecord(model->indexFromNode(node), m_old);
+}
+
 EditCommand::EditCommand(NotebookModel *model, NotebookNode *node, QString text,
-                         std::optional<QStringList> list)
+                         std::optional<QStringList> list, std::optional<QStringList> tags)
     : NotebookCommand(model,
                       commandText(QT_TRANSLATE_NOOP("NotebookCommand", "Edit %1")).arg(quoted(node->text())))
     , m_node(node)
     , m_text(std::move(text))
     , m_list(std::move(list))
+    , m_tags(std::move(tags))
 {}
 
 void EditCommand::redo()
@@ -74,10 +94,12 @@ void EditCommand::redo()
     const QModelIndex index = indexOf(m_node);
     m_model->setNodeText(index, m_text, &m_orders);
     m_model->setDetailList(indexOf(m_node), m_list);
+    m_record.apply(m_model, m_node, m_tags);
 }
 
 void EditCommand::undo()
 {
+    m_record.revert(m_model, m_node);
     m_model->setDetailList(indexOf(m_node), m_oldList);
     m_model->restoreNodeText(indexOf(m_node), m_oldText);
     m_model->restoreChildOrder(reversed(m_orders));
@@ -142,12 +164,16 @@ void RenameCommand::redo()
     m_oldText = m_node->text();
     m_orders.clear();
     m_model->setNodeText(indexOf(m_node), m_text, &m_orders);
+    if (m_text != m_oldText)
+        m_record.apply(m_model, m_node);
     // The same text, and the group was in order already: nothing to take back.
     setObsolete(m_text == m_oldText && m_orders.empty());
 }
 
 void RenameCommand::undo()
 {
+    if (m_text != m_oldText)
+        m_record.revert(m_model, m_node);
     m_model->restoreNodeText(indexOf(m_node), m_oldText);
     m_model->restoreChildOrder(reversed(m_orders));
 }
@@ -221,7 +247,10 @@ SetAddressesCommand::SetAddressesCommand(NotebookModel *model, std::vector<Chang
 void SetAddressesCommand::redo()
 {
     m_oldLists.clear();
-    for (const Change &change : m_changes) {
+    m_records.resize(m_changes.size());
+    for (size_t i = 0; i < m_changes.size(); ++i) {
+        const Change &change = m_changes[i];
+        m_records[i].apply(m_model, change.node);
         m_oldLists.push_back(change.node->detailList());
         QStringList list = change.node->detailList().value_or(QStringList{change.node->text()});
         while (list.size() <= LineType)
@@ -234,8 +263,10 @@ void SetAddressesCommand::redo()
 
 void SetAddressesCommand::undo()
 {
-    for (size_t i = m_changes.size(); i-- > 0;)
+    for (size_t i = m_changes.size(); i-- > 0;) {
         m_model->setDetailList(indexOf(m_changes[i].node), m_oldLists[i]);
+        m_records[i].revert(m_model, m_changes[i].node);
+    }
 }
 
 InsertNodesCommand::InsertNodesCommand(NotebookModel *model, NotebookNode *parent, int row,

@@ -41,11 +41,27 @@ private:
     int m_row = -1;
 };
 
-// A node's text (which sorts its group) and detail list replaced together ("Edit 'X'").
+// Keeps a node's record before a change and the record the change gives it (its changed time set at
+// the first redo, so a redo after an undo gives back the same record).
+class RecordChange
+{
+public:
+    void apply(NotebookModel *model, NotebookNode *node, const std::optional<QStringList> &tags = {});
+    void revert(NotebookModel *model, NotebookNode *node);
+
+private:
+    NodeRecordRef m_old;
+    NodeRecordRef m_new;
+    bool m_made = false;
+};
+
+// A node's text (which sorts its group) and detail list replaced together, and its tags when given
+// ("Edit 'X'").
 class EditCommand : public NotebookCommand
 {
 public:
-    EditCommand(NotebookModel *model, NotebookNode *node, QString text, std::optional<QStringList> list);
+    EditCommand(NotebookModel *model, NotebookNode *node, QString text, std::optional<QStringList> list,
+                std::optional<QStringList> tags = std::nullopt);
     void redo() override;
     void undo() override;
 
@@ -53,9 +69,11 @@ private:
     NotebookNode *m_node;
     QString m_text;
     std::optional<QStringList> m_list;
+    std::optional<QStringList> m_tags;
     QString m_oldText;
     std::optional<QStringList> m_oldList;
     NotebookModel::ChildOrders m_orders;
+    RecordChange m_record;
 };
 
 // A node taken out with its whole subtree, put back at its place on undo ("Delete 'X'").
@@ -107,6 +125,7 @@ private:
     QString m_text;
     QString m_oldText;
     NotebookModel::ChildOrders m_orders;
+    RecordChange m_record;
 };
 
 // Several nodes taken out with their subtrees as one step ("Delete 3 nodes"); a node that lies in
@@ -148,6 +167,7 @@ public:
 private:
     std::vector<Change> m_changes;
     std::vector<std::optional<QStringList>> m_oldLists;
+    std::vector<RecordChange> m_records;
 };
 
 // Whole subtrees inserted as one step at a row of a parent, in the order given (a paste, a drop of

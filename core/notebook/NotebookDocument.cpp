@@ -157,16 +157,27 @@ QModelIndex NotebookDocument::addItem(const QModelIndex &parent, const QStringLi
 {
     auto item =
         std::make_unique<NotebookNode>(list.value(LineTitle), list, ImageClosedFolder, ImageClosedFolder);
+    item->setRecord(addedNow());
     auto *command = new AddCommand(m_model, node(parent), std::move(item));
     push(command);
     return m_model->indexFromNode(command->node());
 }
 
-void NotebookDocument::editItem(const QModelIndex &index, const QStringList &list)
+void NotebookDocument::editItem(const QModelIndex &index, const QStringList &list,
+                                std::optional<QStringList> tags)
 {
     if (!index.isValid())
         return;
-    push(new EditCommand(m_model, node(index), list.value(LineTitle), list));
+    push(new EditCommand(m_model, node(index), list.value(LineTitle), list, std::move(tags)));
+}
+
+void NotebookDocument::noteOpened(const QModelIndex &index)
+{
+    if (!index.isValid() || index.model() != m_model)
+        return;
+    auto record = std::make_shared<NodeRecord>(node(index)->record());
+    record->opened = recordNow();
+    m_model->setNodeRecord(index, std::move(record));
 }
 
 void NotebookDocument::deleteNode(const QModelIndex &index)

@@ -84,7 +84,11 @@ public:
     // closed folder in both states. Returns the new node.
     QModelIndex addItem(const QModelIndex &parent, const QStringList &list);
     // Sets the node's text to line 0 (which sorts its group) and its detail list to list.
-    void editItem(const QModelIndex &index, const QStringList &list);
+    void editItem(const QModelIndex &index, const QStringList &list,
+                  std::optional<QStringList> tags = std::nullopt);
+    // Notes in the node's record that Connect opened it now: no step in the history and no changed
+    // mark (the time goes with the next save and the next recovery copy).
+    void noteOpened(const QModelIndex &index);
     // Deletes a node with its subtree.
     void deleteNode(const QModelIndex &index);
     // Deletes several nodes with their subtrees; a node inside another one's subtree goes with it.

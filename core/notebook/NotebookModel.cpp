@@ -96,6 +96,8 @@ QVariant NotebookModel::data(const QModelIndex &index, int role) const
         return node->hasDetailList() ? QVariant(*node->detailList()) : QVariant();
     case HasParentRole:
         return node->hasParent();
+    case IconRole:
+        return node->record().icon;
     default:
         return {};
     }
@@ -144,15 +146,17 @@ int NotebookModel::nodeCount() const
 
 QModelIndex NotebookModel::addModel(const QString &title)
 {
-    return insertNode({}, -1, std::make_unique<NotebookNode>(title, std::nullopt, ImageGlobe, ImageGlobe));
+    auto node = std::make_unique<NotebookNode>(title, std::nullopt, ImageGlobe, ImageGlobe);
+    node->setRecord(addedNow());
+    return insertNode({}, -1, std::move(node));
 }
 
 QModelIndex NotebookModel::addItemNode(const QString &title, const QModelIndex &parent,
                                        std::optional<QStringList> list)
 {
-    return insertNode(
-        parent, -1,
-        std::make_unique<NotebookNode>(title, std::move(list), ImageClosedFolder, ImageOpenFolder));
+    auto node = std::make_unique<NotebookNode>(title, std::move(list), ImageClosedFolder, ImageOpenFolder);
+    node->setRecord(addedNow());
+    return insertNode(parent, -1, std::move(node));
 }
 
 QModelIndex NotebookModel::insertNode(const QModelIndex &parent, int row, std::unique_ptr<NotebookNode> node)
@@ -210,6 +214,16 @@ void NotebookModel::setDetailList(const QModelIndex &index, std::optional<QStrin
     // The caller's index may predate a sort that moved the node: signal its current row.
     const QModelIndex current = indexFromNode(node);
     Q_EMIT dataChanged(current, current, {DetailListRole});
+}
+
+void NotebookModel::setNodeRecord(const QModelIndex &index, NodeRecordRef record)
+{
+    if (!index.isValid())
+        return;
+    NotebookNode *node = nodeFromIndex(index);
+    node->setRecord(std::move(record));
+    const QModelIndex current = indexFromNode(node);
+    Q_EMIT dataChanged(current, current, {RecordRole, IconRole, Qt::DecorationRole});
 }
 
 void NotebookModel::setNodeText(const QModelIndex &index, const QString &text, ChildOrders *previousOrders)

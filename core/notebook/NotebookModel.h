@@ -21,6 +21,8 @@ public:
         SelectedImageIndexRole,            // int: picture while selected
         DetailListRole,                    // QStringList, or an invalid QVariant when the node has none
         HasParentRole,                     // bool: the node is an item (sits below a top-level node)
+        IconRole,                          // QByteArray: the node's site icon (PNG), empty when none
+        RecordRole,                        // no data: named in dataChanged when a node's record changed
     };
     // Where a moved node goes relative to the target.
     enum class AttachMode { AddChild, Insert };
@@ -101,6 +103,8 @@ public:
     void restoreNodeText(const QModelIndex &index, const QString &text);
     // Replaces the detail list; never sorts.
     void setDetailList(const QModelIndex &index, std::optional<QStringList> list);
+    // Replaces the node's record (dates, tags, icon); never sorts.
+    void setNodeRecord(const QModelIndex &index, NodeRecordRef record);
 
     // Moves a node with its subtree. Refused (false, nothing changed) when the target is the node
     // or lies in its subtree. Afterwards the node's text is applied again, which sorts its new group;

@@ -1,6 +1,8 @@
 // NotebookNode: one node of the notebook tree (a model at the top level, an item below it).
 #pragma once
 
+#include "NodeRecord.h"
+
 #include <QCollatorSortKey>
 #include <QString>
 #include <QStringList>
@@ -108,6 +110,22 @@ public:
     // Line i of the detail list; an empty text when there is no such line.
     QString line(int i) const { return m_data && i >= 0 && i < m_data->size() ? m_data->at(i) : QString(); }
 
+    // The node's identity: random, made with the node, kept by edits, moves and undo. A copy of a node
+    // for another place gets a new one; a snapshot and a file keep it.
+    quint64 id() const { return m_id; }
+    void setId(quint64 id) { m_id = id; }
+    // Dates, tags, keyword, icon; never null (an empty record when the node has none).
+    const NodeRecord &record() const { return m_record ? *m_record : emptyRecord(); }
+    const NodeRecordRef &recordRef() const { return m_record; }
+    void setRecord(NodeRecordRef record)
+    {
+        m_record = record && !record->isEmpty() ? std::move(record) : nullptr;
+    }
+    void setRecord(const NodeRecord &record)
+    {
+        m_record = record.isEmpty() ? nullptr : std::make_shared<const NodeRecord>(record);
+    }
+
     int imageIndex() const { return m_imageIndex; }
     int selectedImageIndex() const { return m_selectedImageIndex; }
 
@@ -214,9 +232,17 @@ private:
             m_children[i]->m_row = int(i);
     }
 
-    // 112 bytes on 64-bit systems; the filter slot added 8 of them.
+    static const NodeRecord &emptyRecord()
+    {
+        static const NodeRecord empty;
+        return empty;
+    }
+
+    // 136 bytes on 64-bit systems; the filter slot added 8 of them, identity and record 24.
     QString m_text;
     std::optional<QStringList> m_data;
+    quint64 m_id = newNodeId();
+    NodeRecordRef m_record;
     mutable std::unique_ptr<QCollatorSortKey> m_sortKey;
     NotebookNode *m_parent = nullptr;
     std::vector<std::unique_ptr<NotebookNode>> m_children;

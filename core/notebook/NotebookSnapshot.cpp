@@ -7,8 +7,11 @@ namespace {
 
 std::unique_ptr<NotebookNode> copyOf(const NotebookNode &node)
 {
-    return std::make_unique<NotebookNode>(node.text(), node.detailList(), node.imageIndex(),
-                                          node.selectedImageIndex());
+    auto copy = std::make_unique<NotebookNode>(node.text(), node.detailList(), node.imageIndex(),
+                                               node.selectedImageIndex());
+    copy->setId(node.id());
+    copy->setRecord(node.recordRef());
+    return copy;
 }
 
 } // namespace
@@ -64,8 +67,8 @@ NotebookSnapshot::NotebookSnapshot(const NotebookNode &root, size_t sizeHint)
             if (next->hasDetailList())
                 __builtin_prefetch(next->detailList()->constData());
         }
-        m_nodes.push_back({node->text(), node->detailList(), node->childCount(), node->imageIndex(),
-                           node->selectedImageIndex()});
+        m_nodes.push_back({node->text(), node->detailList(), node->recordRef(), node->id(),
+                           node->childCount(), node->imageIndex(), node->selectedImageIndex()});
         for (int i = node->childCount() - 1; i >= 0; --i) {
             __builtin_prefetch(node->child(i));
             pending.push_back(node->child(i));
@@ -88,8 +91,11 @@ std::unique_ptr<NotebookNode> NotebookSnapshot::takeTree()
     if (m_nodes.empty())
         return std::make_unique<NotebookNode>();
     auto make = [](Node &n) {
-        return std::make_unique<NotebookNode>(std::move(n.text), std::move(n.lines), n.image,
-                                              n.selectedImage);
+        auto node =
+            std::make_unique<NotebookNode>(std::move(n.text), std::move(n.lines), n.image, n.selectedImage);
+        node->setId(n.id);
+        node->setRecord(std::move(n.record));
+        return node;
     };
     std::unique_ptr<NotebookNode> root = make(m_nodes.front());
     // Each open node with the children it still waits for.

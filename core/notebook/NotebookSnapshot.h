@@ -13,9 +13,9 @@ struct NotebookCounts
 };
 NotebookCounts countNodes(const NotebookNode &root);
 
-// Copies root and everything below it (texts, detail lists, pictures), without recursion. The copy
-// shares the texts' storage with the original (Qt's implicit sharing), so it may be handed to another
-// thread while the original keeps changing.
+// Copies root and everything below it (texts, detail lists, pictures, identities and records), without
+// recursion. The copy shares the texts' storage with the original (Qt's implicit sharing), so it may be
+// handed to another thread while the original keeps changing.
 std::unique_ptr<NotebookNode> cloneTree(const NotebookNode &root);
 
 // The same copy in one flat array (the nodes in tree order, each with its number of children): one
@@ -39,6 +39,8 @@ private:
     {
         QString text;
         std::optional<QStringList> lines;
+        NodeRecordRef record;
+        quint64 id;
         int children;
         int image;
         int selectedImage;
