@@ -37,6 +37,102 @@ QString sentence(const QString &clause)
     return withFullStop(text);
 }
 
+// A storage failure as a clause: what its code means, and the system's words when they add to it.
+QString storageReason(HRESULT code, const QString &detail)
+{
+    QString reason = reasonClause(describeResult(code));
+    const QString said = reasonClause(detail);
+    if (!said.isEmpty() && !reason.contains(said, Qt::CaseInsensitive))
+        reason += QLatin1String(" (") + said + QLatin1Char(')');
+    return reason;
+}
+
+QString countReason(const NotebookDamage &damage)
+{
+    if (damage.kind == NotebookDamageKind::CountBeyondBytes)
+        return tr("it counts %1 lines, more than its remaining %2 bytes can hold")
+            .arg(damage.value)
+            .arg(damage.limit);
+    switch (damage.counted) {
+    case NotebookCount::Models:
+        return tr("it counts %1 models").arg(damage.value);
+    case NotebookCount::Children:
+        return tr("it counts %1 children").arg(damage.value);
+    case NotebookCount::Lines:
+        break;
+    }
+    return tr("it counts %1 lines").arg(damage.value);
+}
+
+// The part of the file that is damaged: "model 2 (MODEL1)".
+QString damagedPart(const NotebookDamage &damage)
+{
+    switch (damage.part) {
+    case NotebookPart::File:
+        break;
+    case NotebookPart::ModelsStream:
+        return tr("the \"MODELS\" stream");
+    case NotebookPart::Model:
+        return tr("model %1 (%2)").arg(QString::number(damage.index), damage.element);
+    case NotebookPart::Item:
+        return tr("item %1 of \"%2\" (%3)").arg(QString::number(damage.index), damage.owner, damage.element);
+    case NotebookPart::ItemLines:
+        return tr("the lines of item \"%1\" (%2)").arg(damage.owner, damage.element);
+    }
+    return QString();
+}
+
+// What the reader found wrong, as a clause: "model 2 (MODEL1) is missing; 1 more model could not be read".
+QString damageClause(const NotebookError &error)
+{
+    const NotebookDamage &damage = error.damage;
+    const QString part = damagedPart(damage);
+    QString reason;
+    switch (damage.kind) {
+    case NotebookDamageKind::None:
+        break;
+    case NotebookDamageKind::Missing:
+        reason = tr("%1 is missing").arg(part);
+        break;
+    case NotebookDamageKind::Unreadable:
+        reason = tr("%1 could not be read: %2").arg(part, storageReason(damage.code, error.reason));
+        break;
+    case NotebookDamageKind::Truncated:
+        reason = tr("%1 could not be read: the file is damaged").arg(part);
+        break;
+    case NotebookDamageKind::NegativeCount:
+    case NotebookDamageKind::CountBeyondBytes:
+        reason = damage.counted == NotebookCount::Lines
+                     ? tr("%1 could not be read: %2").arg(part, countReason(damage))
+                     : tr("%1 is damaged: %2").arg(part, countReason(damage));
+        break;
+    case NotebookDamageKind::OutOfMemory:
+        reason = tr("there is not enough memory to read all of the notebook");
+        break;
+    }
+    if (damage.moreModels == 1)
+        reason = tr("%1; 1 more model could not be read").arg(reason);
+    else if (damage.moreModels > 1)
+        reason = tr("%1; %2 more models could not be read").arg(reason, QString::number(damage.moreModels));
+    if (damage.modelsBeyondFile) {
+        if (!reason.isEmpty())
+            reason += QStringLiteral("; ");
+        reason +=
+            tr("the \"MODELS\" stream counts %1 models, more than the file can hold").arg(damage.modelCount);
+    }
+    return reason;
+}
+
+// Why a read failed or what it found damaged, as a clause.
+QString readClause(const NotebookError &error)
+{
+    if (error.damage.isDamage())
+        return damageClause(error);
+    if (Failed(error.code))
+        return storageReason(error.code, error.reason);
+    return reasonClause(error.reason);
+}
+
 // What went wrong with a notebook, as a sentence of its own.
 QString notebookReason(const NotebookError &error, bool writing)
 {
@@ -56,7 +152,7 @@ QString notebookReason(const NotebookError &error, bool writing)
                        : tr("There is not enough memory to read the notebook.");
     case NotebookErrorKind::Unreadable:
     case NotebookErrorKind::Damaged:
-        return sentence(error.reason);
+        return sentence(readClause(error));
     case NotebookErrorKind::WriteFailed:
         if (error.element.isEmpty())
             return sentence(error.reason.isEmpty() ? tr("the file could not be written") : error.reason);
@@ -105,7 +201,12 @@ QString damaged(const NotebookError &error)
     return tr("Only part of %1 could be read:\n%2\n\n"
               "The tree shows what was read. Save asks for a file name, so "
               "that the damaged file is not replaced unasked.")
-        .arg(shownPath(error.fileName), sentence(error.reason));
+        .arg(shownPath(error.fileName), damageReason(error));
+}
+
+QString damageReason(const NotebookError &error)
+{
+    return sentence(readClause(error));
 }
 
 QString bookmarkFailed(const BookmarkError &error)

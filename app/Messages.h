@@ -26,6 +26,8 @@ QString saveFailed(const NotebookError &error);
 QString savedWithWarning(const QString &path, const QString &warning);
 // The warning after a damaged notebook was read.
 QString damaged(const NotebookError &error);
+// What was found damaged in it, as a sentence: "Model 2 (MODEL1) is missing."
+QString damageReason(const NotebookError &error);
 // An import or export that failed: "Cannot read file FILE:\n...", "Cannot write file FILE:\n...".
 QString bookmarkFailed(const BookmarkError &error);
 

@@ -872,6 +872,70 @@ Es wurde nichts importiert.</translation>
         <source>The notebook has not been saved yet, so there are no backups of it.</source>
         <translation>Das Notizbuch wurde noch nicht gespeichert, daher gibt es keine Sicherungskopien davon.</translation>
     </message>
+    <message>
+        <source>it counts %1 lines, more than its remaining %2 bytes can hold</source>
+        <translation>er zählt %1 Zeilen, mehr als seine restlichen %2 Bytes fassen können</translation>
+    </message>
+    <message>
+        <source>it counts %1 models</source>
+        <translation>er zählt %1 Modelle</translation>
+    </message>
+    <message>
+        <source>it counts %1 children</source>
+        <translation>er zählt %1 Untereinträge</translation>
+    </message>
+    <message>
+        <source>it counts %1 lines</source>
+        <translation>er zählt %1 Zeilen</translation>
+    </message>
+    <message>
+        <source>the &quot;MODELS&quot; stream</source>
+        <translation>der Datenstrom „MODELS“</translation>
+    </message>
+    <message>
+        <source>model %1 (%2)</source>
+        <translation>Modell %1 (%2)</translation>
+    </message>
+    <message>
+        <source>item %1 of &quot;%2&quot; (%3)</source>
+        <translation>Eintrag %1 von „%2“ (%3)</translation>
+    </message>
+    <message>
+        <source>the lines of item &quot;%1&quot; (%2)</source>
+        <translation>die Zeilen des Eintrags „%1“ (%2)</translation>
+    </message>
+    <message>
+        <source>%1 is missing</source>
+        <translation>%1 fehlt</translation>
+    </message>
+    <message>
+        <source>%1 could not be read: %2</source>
+        <translation>%1 konnte nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 could not be read: the file is damaged</source>
+        <translation>%1 konnte nicht gelesen werden: die Datei ist beschädigt</translation>
+    </message>
+    <message>
+        <source>%1 is damaged: %2</source>
+        <translation>%1 ist beschädigt: %2</translation>
+    </message>
+    <message>
+        <source>there is not enough memory to read all of the notebook</source>
+        <translation>der Speicher reicht nicht, um das ganze Notizbuch zu lesen</translation>
+    </message>
+    <message>
+        <source>%1; 1 more model could not be read</source>
+        <translation>%1; 1 weiteres Modell konnte nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>%1; %2 more models could not be read</source>
+        <translation>%1; %2 weitere Modelle konnten nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>the &quot;MODELS&quot; stream counts %1 models, more than the file can hold</source>
+        <translation>der Datenstrom „MODELS“ zählt %1 Modelle, mehr als die Datei fassen kann</translation>
+    </message>
 </context>
 <context>
     <name>NotebookCommand</name>
@@ -930,85 +994,6 @@ Es wurde nichts importiert.</translation>
     <message>
         <source>Import Bookmarks</source>
         <translation>Lesezeichen importieren</translation>
-    </message>
-</context>
-<context>
-    <name>NotebookIO</name>
-    <message>
-        <source>the file does not exist</source>
-        <translation>die Datei existiert nicht</translation>
-    </message>
-    <message>
-        <source>the file is not a compound file</source>
-        <translation>die Datei ist keine Verbunddatei</translation>
-    </message>
-    <message>
-        <source>the file has no &quot;MODELS&quot; stream, so it is not a notebook</source>
-        <translation>die Datei hat keinen Datenstrom „MODELS“, sie ist also kein Notizbuch</translation>
-    </message>
-    <message>
-        <source>%1 could not be read: %2</source>
-        <translation>%1 konnte nicht gelesen werden: %2</translation>
-    </message>
-    <message>
-        <source>%1 could not be read: the file is damaged</source>
-        <translation>%1 konnte nicht gelesen werden: die Datei ist beschädigt</translation>
-    </message>
-    <message>
-        <source>%1 is damaged: %2</source>
-        <translation>%1 ist beschädigt: %2</translation>
-    </message>
-    <message>
-        <source>%1 is missing</source>
-        <translation>%1 fehlt</translation>
-    </message>
-    <message>
-        <source>%1; 1 more model could not be read</source>
-        <translation>%1; 1 weiteres Modell konnte nicht gelesen werden</translation>
-    </message>
-    <message>
-        <source>%1; %2 more models could not be read</source>
-        <translation>%1; %2 weitere Modelle konnten nicht gelesen werden</translation>
-    </message>
-    <message>
-        <source>the &quot;MODELS&quot; stream counts %1 models, more than the file can hold</source>
-        <translation>der Datenstrom „MODELS“ zählt %1 Modelle, mehr als die Datei fassen kann</translation>
-    </message>
-    <message>
-        <source>there is not enough memory to read all of the notebook</source>
-        <translation>der Speicher reicht nicht, um das ganze Notizbuch zu lesen</translation>
-    </message>
-    <message>
-        <source>item %1 of &quot;%2&quot; (%3)</source>
-        <translation>Eintrag %1 von „%2“ (%3)</translation>
-    </message>
-    <message>
-        <source>the lines of item &quot;%1&quot; (%2)</source>
-        <translation>die Zeilen des Eintrags „%1“ (%2)</translation>
-    </message>
-    <message>
-        <source>the &quot;MODELS&quot; stream</source>
-        <translation>der Datenstrom „MODELS“</translation>
-    </message>
-    <message>
-        <source>model %1 (%2)</source>
-        <translation>Modell %1 (%2)</translation>
-    </message>
-    <message>
-        <source>it counts %1 models</source>
-        <translation>er zählt %1 Modelle</translation>
-    </message>
-    <message>
-        <source>it counts %1 children</source>
-        <translation>er zählt %1 Untereinträge</translation>
-    </message>
-    <message>
-        <source>it counts %1 lines</source>
-        <translation>er zählt %1 Zeilen</translation>
-    </message>
-    <message>
-        <source>it counts %1 lines, more than its remaining %2 bytes can hold</source>
-        <translation>er zählt %1 Zeilen, mehr als seine restlichen %2 Bytes fassen können</translation>
     </message>
 </context>
 <context>

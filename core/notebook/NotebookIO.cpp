@@ -5,7 +5,6 @@
 #include "Reasons.h"
 #include "TextEncoding.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -250,51 +249,60 @@ bool NotebookIO::finishWrite()
 
 namespace {
 
-// "SUBJECT is missing" for an element that is not there, else why it could not be read.
-QString failed(const QString &subject, HRESULT code, bool opening)
+// where, missing when it is not there, else unreadable for code, else cut short.
+NotebookDamage failed(NotebookDamage where, HRESULT code, bool opening)
 {
-    if (opening && code == STG_E_FILENOTFOUND)
-        return QCoreApplication::translate("NotebookIO", "%1 is missing").arg(subject);
-    if (Failed(code) && code != STG_E_FILENOTFOUND)
-        return QCoreApplication::translate("NotebookIO", "%1 could not be read: %2")
-            .arg(subject, reasonClause(describeResult(code)));
-    return QCoreApplication::translate("NotebookIO", "%1 could not be read: the file is damaged")
-        .arg(subject);
+    if (opening && code == STG_E_FILENOTFOUND) {
+        where.kind = NotebookDamageKind::Missing;
+    } else if (Failed(code) && code != STG_E_FILENOTFOUND) {
+        where.kind = NotebookDamageKind::Unreadable;
+        where.code = code;
+    } else {
+        where.kind = NotebookDamageKind::Truncated;
+    }
+    return where;
 }
 
-QString modelsSubject()
+NotebookDamage modelsPart(NotebookDamageKind kind)
 {
-    return QCoreApplication::translate("NotebookIO", "the \"MODELS\" stream");
+    NotebookDamage part;
+    part.kind = kind;
+    part.part = NotebookPart::ModelsStream;
+    part.element = ModelsName;
+    return part;
 }
-QString modelSubject(qint64 k, const QString &element)
+NotebookDamage modelPart(qint64 k, const QString &element)
 {
-    return QCoreApplication::translate("NotebookIO", "model %1 (%2)").arg(QString::number(k + 1), element);
+    NotebookDamage part;
+    part.part = NotebookPart::Model;
+    part.index = k + 1;
+    part.element = element;
+    return part;
 }
-
-enum class Counted { Models, Children, Lines };
 
 std::uint64_t bytesLeft(const StreamRef &stream)
 {
     return stream->size() - std::min(stream->size(), stream->position());
 }
 
-// Why a count read from a stream cannot be true, or nothing: no count is negative, and a count of
-// Strings cannot promise more than the bytes left can hold, since each takes at least its 4-byte length.
-QString countDamage(std::int32_t count, Counted what, const StreamRef &stream)
+// where, with why a count read from a stream cannot be true; kind None when it can. No count is
+// negative, and a count of Strings cannot promise more than the bytes left can hold, since each takes
+// at least its 4-byte length.
+NotebookDamage countDamage(NotebookDamage where, std::int32_t count, NotebookCount what,
+                           const StreamRef &stream)
 {
-    if (count < 0)
-        return (what == Counted::Models ? QCoreApplication::translate("NotebookIO", "it counts %1 models")
-                : what == Counted::Children
-                    ? QCoreApplication::translate("NotebookIO", "it counts %1 children")
-                    : QCoreApplication::translate("NotebookIO", "it counts %1 lines"))
-            .arg(count);
-    const std::uint64_t left = bytesLeft(stream);
-    if (what == Counted::Lines && std::uint64_t(count) > left / 4)
-        return QCoreApplication::translate("NotebookIO",
-                                           "it counts %1 lines, more than its remaining %2 bytes can hold")
-            .arg(count)
-            .arg(left);
-    return {};
+    where.counted = what;
+    where.value = count;
+    if (count < 0) {
+        where.kind = NotebookDamageKind::NegativeCount;
+        return where;
+    }
+    const std::uint64_t left = what == NotebookCount::Lines ? bytesLeft(stream) : 0;
+    if (what == NotebookCount::Lines && std::uint64_t(count) > left / 4) {
+        where.kind = NotebookDamageKind::CountBeyondBytes;
+        where.limit = qint64(left);
+    }
+    return where;
 }
 
 // The k of every storage "MODEL"k in the root below count (k in decimal without leading zeros, any case, as
@@ -349,13 +357,12 @@ std::optional<QStringList> readModelLines(TStructuredStorage &stg, StreamRef &da
     return lines;
 }
 
-void setOutcome(NotebookLoadResult &result, NotebookLoadResult::Status status, const QString &reason,
-                HRESULT code, NotebookErrorKind kind, const QString &element = QString())
+void setOutcome(NotebookLoadResult &result, NotebookLoadResult::Status status, NotebookErrorKind kind,
+                HRESULT code, const QString &reason, const NotebookDamage &damage = {})
 {
     result.status = status;
-    result.reason = reasonSentence(reason);
-    result.code = code;
-    result.error = {kind, result.fileName, element, reasonClause(reason), code};
+    result.error = {kind, result.fileName, damage.isDamage() ? damage.element : QString(), reason,
+                    code, damage};
     if (status == NotebookLoadResult::Status::NotANotebook)
         result.root = std::make_unique<NotebookNode>();
 }
@@ -372,18 +379,14 @@ NotebookLoadResult NotebookIO::LoadNotebook(const QString &path)
     StorageScope scope(FStorage);
     TStructuredStorage &stg = *FStorage;
 
-    const auto notANotebook = [&](const QString &reason, NotebookErrorKind kind) {
-        setOutcome(result, NotebookLoadResult::Status::NotANotebook, reason, stg.LastResult, kind);
-        m_error = result.reason;
-        m_lastResult = result.code;
-        m_lastError = result.error;
-        return std::move(result);
-    };
     if (!stg.IsStorageFile(path)) {
         const bool missing = stg.LastResult == STG_E_FILENOTFOUND;
-        return notANotebook(missing ? QCoreApplication::translate("NotebookIO", "the file does not exist")
-                                    : storageReason(),
-                            missing ? NotebookErrorKind::FileMissing : NotebookErrorKind::Unreadable);
+        setOutcome(result, NotebookLoadResult::Status::NotANotebook,
+                   missing ? NotebookErrorKind::FileMissing : NotebookErrorKind::Unreadable, stg.LastResult,
+                   missing ? QString() : stg.LastErrorText);
+        m_lastResult = result.error.code;
+        m_lastError = result.error;
+        return result;
     }
     const bool compound = stg.LastResult == S_OK;
     if (!stg.OpenStorageFile(path, ModeOpenFile))
@@ -413,15 +416,10 @@ NotebookLoadResult NotebookIO::openFailed(NotebookLoadResult &result, bool compo
     // A compound file whose structure is damaged says so in the reader's own words.
     const bool corrupt = compound && stg.LastResult == STG_E_DOCFILECORRUPT;
     setOutcome(result, NotebookLoadResult::Status::NotANotebook,
-               compound ? storageReason()
-                        : QCoreApplication::translate("NotebookIO", "the file is not a compound file"),
-               stg.LastResult,
                corrupt ? NotebookErrorKind::Corrupt
-                       : (compound ? NotebookErrorKind::Unreadable : NotebookErrorKind::NotCompound));
-    if (corrupt)
-        result.error.reason = reasonClause(stg.LastErrorText);
-    m_error = result.reason;
-    m_lastResult = result.code;
+                       : (compound ? NotebookErrorKind::Unreadable : NotebookErrorKind::NotCompound),
+               stg.LastResult, compound ? stg.LastErrorText : QString());
+    m_lastResult = result.error.code;
     m_lastError = result.error;
     return std::move(result);
 }
@@ -429,39 +427,37 @@ NotebookLoadResult NotebookIO::openFailed(NotebookLoadResult &result, bool compo
 void NotebookIO::loadModels(NotebookLoadResult &result)
 {
     TStructuredStorage &stg = *FStorage;
-    const auto finish = [&](NotebookLoadResult::Status status, const QString &reason, HRESULT code,
-                            NotebookErrorKind kind, const QString &element = QString()) {
-        setOutcome(result, status, reason, code, kind, element);
-        m_error = result.reason;
+    const auto finish = [&](NotebookLoadResult::Status status, NotebookErrorKind kind, HRESULT code,
+                            const NotebookDamage &damage, const QString &reason = QString()) {
+        setOutcome(result, status, kind, code, reason, damage);
         m_lastResult = code;
         m_lastError = result.error;
     };
 
     StreamRef models;
     if (!stg.OpenStream(stg.RootStorage, ModelsName, ModeOpenElement, models)) {
-        if (stg.LastResult == STG_E_FILENOTFOUND)
-            return finish(NotebookLoadResult::Status::NotANotebook,
-                          QCoreApplication::translate(
-                              "NotebookIO", "the file has no \"MODELS\" stream, so it is not a notebook"),
-                          stg.LastResult, NotebookErrorKind::NotANotebook, ModelsName);
-        return finish(NotebookLoadResult::Status::NotANotebook,
-                      QCoreApplication::translate("NotebookIO", "%1 could not be read: %2")
-                          .arg(modelsSubject(), storageReason()),
-                      stg.LastResult, NotebookErrorKind::Unreadable, ModelsName);
+        if (stg.LastResult == STG_E_FILENOTFOUND) {
+            finish(NotebookLoadResult::Status::NotANotebook, NotebookErrorKind::NotANotebook, stg.LastResult,
+                   {});
+            result.error.element = ModelsName;
+            m_lastError = result.error;
+            return;
+        }
+        NotebookDamage unreadable = modelsPart(NotebookDamageKind::Unreadable);
+        unreadable.code = stg.LastResult;
+        return finish(NotebookLoadResult::Status::NotANotebook, NotebookErrorKind::Unreadable, stg.LastResult,
+                      unreadable, stg.LastErrorText);
     }
     std::int32_t count = 0;
     const bool countRead = stg.ReadInteger(models, count);
     stg.ReleaseStream(models);
     if (!countRead)
-        return finish(NotebookLoadResult::Status::Damaged,
-                      QCoreApplication::translate("NotebookIO", "%1 could not be read: the file is damaged")
-                          .arg(modelsSubject()),
-                      stg.LastResult, NotebookErrorKind::Damaged, ModelsName);
+        return finish(NotebookLoadResult::Status::Damaged, NotebookErrorKind::Damaged, stg.LastResult,
+                      modelsPart(NotebookDamageKind::Truncated));
     if (count < 0)
-        return finish(NotebookLoadResult::Status::Damaged,
-                      QCoreApplication::translate("NotebookIO", "%1 is damaged: %2")
-                          .arg(modelsSubject(), countDamage(count, Counted::Models, models)),
-                      STG_E_DOCFILECORRUPT, NotebookErrorKind::Damaged, ModelsName);
+        return finish(
+            NotebookLoadResult::Status::Damaged, NotebookErrorKind::Damaged, STG_E_DOCFILECORRUPT,
+            countDamage(modelsPart(NotebookDamageKind::None), count, NotebookCount::Models, models));
 
     try {
         // Only the models the root holds are looked up: a hostile count costs nothing, however large.
@@ -470,10 +466,10 @@ void NotebookIO::loadModels(NotebookLoadResult &result)
         findModels(stg.RootStorage, count, present, storages);
         qint64 loadFailures = 0;
         std::int32_t firstFailedK = -1;
-        QString firstFailure;
+        NotebookDamage firstFailure;
         HRESULT firstCode = S_OK;
         for (const std::int32_t k : present) {
-            QString failure;
+            NotebookDamage failure;
             if (!LoadModel(*result.root, k, failure) && loadFailures++ == 0) {
                 firstFailedK = k;
                 firstFailure = failure;
@@ -501,80 +497,74 @@ void NotebookIO::loadModels(NotebookLoadResult &result)
             result.status = NotebookLoadResult::Status::Complete;
             return;
         }
-        QString reason;
+        NotebookDamage damage;
         HRESULT code = STG_E_DOCFILECORRUPT;
         if (firstMissing >= 0 && (firstFailedK < 0 || firstMissing < firstFailedK)) {
-            reason = QCoreApplication::translate("NotebookIO", "%1 is missing")
-                         .arg(modelSubject(firstMissing, modelName(firstMissing)));
+            damage = modelPart(firstMissing, modelName(firstMissing));
+            damage.kind = NotebookDamageKind::Missing;
             code = STG_E_FILENOTFOUND;
         } else if (firstFailedK >= 0) {
-            reason = firstFailure;
+            damage = firstFailure;
             code = firstCode;
         }
         const qint64 failures = loadFailures + missing;
         if (failures > 1)
-            reason = failures == 2
-                         ? QCoreApplication::translate("NotebookIO", "%1; 1 more model could not be read")
-                               .arg(reason)
-                         : QCoreApplication::translate("NotebookIO", "%1; %2 more models could not be read")
-                               .arg(reason, QString::number(failures - 1));
+            damage.moreModels = failures - 1;
         if (countBeyond) {
-            if (!reason.isEmpty())
-                reason += QStringLiteral("; ");
-            reason += QCoreApplication::translate(
-                          "NotebookIO", "the \"MODELS\" stream counts %1 models, more than the file can hold")
-                          .arg(count);
+            damage.modelsBeyondFile = true;
+            damage.modelCount = count;
         }
-        finish(NotebookLoadResult::Status::Damaged, reason, code,
-               code == STG_E_INSUFFICIENTMEMORY ? NotebookErrorKind::OutOfMemory
-                                                : NotebookErrorKind::Damaged);
+        finish(NotebookLoadResult::Status::Damaged,
+               code == STG_E_INSUFFICIENTMEMORY ? NotebookErrorKind::OutOfMemory : NotebookErrorKind::Damaged,
+               code, damage);
     } catch (const std::bad_alloc &) {
         // A file that promises more than memory holds: keep what was read.
-        finish(NotebookLoadResult::Status::Damaged,
-               QCoreApplication::translate("NotebookIO",
-                                           "there is not enough memory to read all of the notebook"),
-               STG_E_INSUFFICIENTMEMORY, NotebookErrorKind::OutOfMemory);
+        NotebookDamage damage;
+        damage.kind = NotebookDamageKind::OutOfMemory;
+        finish(NotebookLoadResult::Status::Damaged, NotebookErrorKind::OutOfMemory, STG_E_INSUFFICIENTMEMORY,
+               damage);
     }
 }
 
-bool NotebookIO::LoadModel(NotebookNode &root, int k, QString &failure)
+bool NotebookIO::LoadModel(NotebookNode &root, int k, NotebookDamage &failure)
 {
     TStructuredStorage &stg = *FStorage;
     const QString name = modelName(k);
     const QString dataElement = name + QLatin1Char('/') + DataName;
-    m_countDamage.clear();
+    m_countDamage = {};
 
     StorageRef storage;
     if (!stg.OpenSubStorage(name, ModeOpenElement, stg.RootStorage, storage)) {
-        failure = failed(modelSubject(k, name), stg.LastResult, true);
+        failure = failed(modelPart(k, name), stg.LastResult, true);
         return false;
     }
     StreamRef data;
     if (!stg.OpenStream(storage, DataName, ModeOpenElement, data)) {
-        failure = failed(modelSubject(k, dataElement), stg.LastResult, true);
+        failure = failed(modelPart(k, dataElement), stg.LastResult, true);
         stg.ReleaseStorage(storage);
         return false;
     }
     QByteArray text;
     std::int32_t childCount = 0;
     if (!stg.ReadString(data, text) || !stg.ReadInteger(data, childCount)) {
-        failure = failed(modelSubject(k, dataElement), stg.LastResult, false);
+        failure = failed(modelPart(k, dataElement), stg.LastResult, false);
         stg.ReleaseStream(data);
         stg.ReleaseStorage(storage);
         return false;
     }
-    const QString damage = countDamage(childCount, Counted::Children, data);
+    const NotebookDamage damage =
+        countDamage(modelPart(k, dataElement), childCount, NotebookCount::Children, data);
+    const bool damaged = damage.kind != NotebookDamageKind::None;
     // Bytes after the child count are a top-level node's detail list only when all of them are one.
     std::optional<QStringList> lines;
-    if (damage.isEmpty())
+    if (!damaged)
         lines = readModelLines(stg, data);
     stg.ReleaseStream(data);
 
     NotebookNode *model = root.appendChild(
         std::make_unique<NotebookNode>(decodeText(text), std::move(lines), ImageGlobe, ImageGlobe));
-    if (!damage.isEmpty())
-        failure = QCoreApplication::translate("NotebookIO", "%1 is damaged: %2")
-                      .arg(modelSubject(k, dataElement), damage);
+    if (damaged)
+        failure = damage;
     std::vector<ReadFrame> stack;
     stack.push_back({model, std::move(storage), std::max(childCount, 0), 0});
     bool ok = true;
@@ -585,17 +575,18 @@ bool NotebookIO::LoadModel(NotebookNode &root, int k, QString &failure)
             stack.pop_back();
             continue;
         }
-        QString itemFailure;
+        NotebookDamage itemFailure;
         ok = LoadItemNode(stack, k, itemFailure);
-        if (!ok && damage.isEmpty())
+        if (!ok && !damaged)
             failure = itemFailure;
     }
-    if (ok && damage.isEmpty() && !m_countDamage.isEmpty())
+    const bool countDamaged = m_countDamage.kind != NotebookDamageKind::None;
+    if (ok && !damaged && countDamaged)
         failure = m_countDamage;
-    return ok && damage.isEmpty() && m_countDamage.isEmpty();
+    return ok && !damaged && !countDamaged;
 }
 
-bool NotebookIO::LoadItemNode(std::vector<ReadFrame> &stack, int k, QString &failure)
+bool NotebookIO::LoadItemNode(std::vector<ReadFrame> &stack, int k, NotebookDamage &failure)
 {
     TStructuredStorage &stg = *FStorage;
     ReadFrame &top = stack.back();
@@ -622,8 +613,12 @@ bool NotebookIO::LoadItemNode(std::vector<ReadFrame> &stack, int k, QString &fai
         return path;
     };
     auto which = [&](bool data) {
-        return QCoreApplication::translate("NotebookIO", "item %1 of \"%2\" (%3)")
-            .arg(QString::number(qint64(i) + 1), parent->text(), element(data));
+        NotebookDamage part;
+        part.part = NotebookPart::Item;
+        part.index = qint64(i) + 1;
+        part.owner = parent->text();
+        part.element = element(data);
+        return part;
     };
     auto missing = [&](bool data, bool opening) {
         failure = failed(which(data), stg.LastResult, opening);
@@ -661,10 +656,14 @@ bool NotebookIO::LoadItemNode(std::vector<ReadFrame> &stack, int k, QString &fai
     // among its lines, but no more than a real item has: a hostile count in front of a stream of zeros
     // must not make millions of empty lines.
     constexpr std::int32_t SalvagedLines = 1000;
-    const QString childDamage = countDamage(childCount, Counted::Children, data);
-    const QString lineDamage = countDamage(lineCount, Counted::Lines, data);
+    const NotebookDamage childDamage = countDamage(which(true), childCount, NotebookCount::Children, data);
+    NotebookDamage linesPart;
+    linesPart.part = NotebookPart::ItemLines;
+    linesPart.element = element(true);
+    const NotebookDamage lineDamage = countDamage(linesPart, lineCount, NotebookCount::Lines, data);
+    const bool badLineCount = lineDamage.kind != NotebookDamageKind::None;
     const bool negativeLines = lineCount < 0;
-    const std::int32_t toRead = lineDamage.isEmpty() ? lineCount : std::min(lineCount, SalvagedLines);
+    const std::int32_t toRead = !badLineCount ? lineCount : std::min(lineCount, SalvagedLines);
     std::optional<QStringList> lines;
     bool linesRead = true;
     if (toRead > 0) {
@@ -686,26 +685,25 @@ bool NotebookIO::LoadItemNode(std::vector<ReadFrame> &stack, int k, QString &fai
     // The item stays with the lines that could be read, even when the rest is lost.
     NotebookNode *node = parent->appendChild(
         std::make_unique<NotebookNode>(title, std::move(lines), ImageClosedFolder, ImageOpenFolder));
-    const QString linesOf = QCoreApplication::translate("NotebookIO", "the lines of item \"%1\" (%2)")
-                                .arg(node->text(), element(true));
-    if (!lineDamage.isEmpty() && !negativeLines) {
-        failure =
-            QCoreApplication::translate("NotebookIO", "%1 could not be read: %2").arg(linesOf, lineDamage);
+    linesPart.owner = node->text();
+    if (badLineCount && !negativeLines) {
+        failure = lineDamage;
+        failure.owner = node->text();
         stg.ReleaseStorage(storage);
         return false;
     }
     if (!linesRead) {
-        failure = failed(linesOf, lineCode, false);
+        failure = failed(linesPart, lineCode, false);
         stg.ReleaseStorage(storage);
         return false;
     }
-    if (m_countDamage.isEmpty()) {
-        if (childCount < 0)
-            m_countDamage =
-                QCoreApplication::translate("NotebookIO", "%1 is damaged: %2").arg(which(true), childDamage);
-        else if (negativeLines)
-            m_countDamage = QCoreApplication::translate("NotebookIO", "%1 could not be read: %2")
-                                .arg(linesOf, lineDamage);
+    if (m_countDamage.kind == NotebookDamageKind::None) {
+        if (childCount < 0) {
+            m_countDamage = childDamage;
+        } else if (negativeLines) {
+            m_countDamage = lineDamage;
+            m_countDamage.owner = node->text();
+        }
     }
     childCount = std::max(childCount, 0);
     stack.push_back({node, std::move(storage), childCount, 0});

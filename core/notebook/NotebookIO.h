@@ -23,17 +23,78 @@ enum class NotebookErrorKind {
     Corrupt,      // a compound file whose structure is damaged, so nothing of it could be read
 };
 
+// The part of a notebook file that damage was found in.
+enum class NotebookPart {
+    File,         // the file as a whole
+    ModelsStream, // the "MODELS" stream
+    Model,        // model number index
+    Item,         // item number index of the node named owner
+    ItemLines,    // the lines of the item named owner
+};
+
+// What was wrong with that part. New kinds go at the end.
+enum class NotebookDamageKind {
+    None,             // nothing, or only what the counts below say
+    Missing,          // the element is not there
+    Unreadable,       // it could not be read: code (and the error's reason) say why
+    Truncated,        // it ends before what it promised
+    NegativeCount,    // it counts value (a negative number) of counted
+    CountBeyondBytes, // it counts value of counted, more than its remaining limit bytes can hold
+    OutOfMemory,      // reading all of it took more memory than there is
+};
+
+// What a count counted.
+enum class NotebookCount { Models, Children, Lines };
+
+// Damage as the reader found it, for a front end to put into words: the first thing wrong, how many
+// more models were lost, and whether the file promises more models than it can hold.
+struct NotebookDamage
+{
+    NotebookDamageKind kind = NotebookDamageKind::None;
+    NotebookPart part = NotebookPart::File;
+    // The element as the file names it ("MODEL1/NODE0/DATA").
+    QString element;
+    // The model's or the item's number among its siblings, counted from 1.
+    qint64 index = 0;
+    // The text of the item's parent (Item) or of the item itself (ItemLines).
+    QString owner;
+    NotebookCount counted = NotebookCount::Models;
+    qint64 value = 0;
+    qint64 limit = 0;
+    HRESULT code = S_OK;
+    // Models after the first one wrong that could not be read either.
+    qint64 moreModels = 0;
+    // Set when the "MODELS" stream counts more models (modelCount) than the file can hold.
+    bool modelsBeyondFile = false;
+    qint64 modelCount = 0;
+
+    bool isDamage() const { return kind != NotebookDamageKind::None || moreModels > 0 || modelsBeyondFile; }
+};
+
 // A failure with what it happened to: the file, the element inside it, and the system's reason.
 struct NotebookError
 {
+    NotebookError() = default;
+    NotebookError(NotebookErrorKind kind_, QString fileName_, QString element_, QString reason_,
+                  HRESULT code_, NotebookDamage damage_ = {})
+        : kind(kind_)
+        , fileName(std::move(fileName_))
+        , element(std::move(element_))
+        , reason(std::move(reason_))
+        , code(code_)
+        , damage(std::move(damage_))
+    {}
+
     NotebookErrorKind kind = NotebookErrorKind::None;
     QString fileName;
     // The element inside the file ("MODEL1/NODE0/DATA"); empty when it concerns the file as a whole.
     QString element;
-    // The system's or the reader's reason, as a clause ("permission denied", "model 2 (MODEL1) is
-    // missing"); empty when the kind says it all.
+    // The system's reason, as the system or the storage gives it ("permission denied"); empty when
+    // code, the kind or the damage say it all.
     QString reason;
     HRESULT code = S_OK;
+    // What the reader found wrong, for Damaged (and for a "MODELS" stream that could not be read).
+    NotebookDamage damage;
 
     bool isError() const { return kind != NotebookErrorKind::None; }
 };
@@ -50,11 +111,7 @@ struct NotebookLoadResult
     // The tree read (its root's children are the models); never null, empty for NotANotebook.
     std::unique_ptr<NotebookNode> root = std::make_unique<NotebookNode>();
     QString fileName;
-    // What went wrong, for a message, naming the part of the file ("model 2 (MODEL1) is missing",
-    // "the file is not a compound file"); empty for Complete.
-    QString reason;
-    HRESULT code = S_OK;
-    // The failure as a kind, an element and a reason; kind None for Complete.
+    // The failure as a kind, an element, a reason and the damage found; kind None for Complete.
     NotebookError error;
 };
 
@@ -82,12 +139,12 @@ public:
     bool endNode(const NotebookNode &node);
     bool finishWrite();
     // Reads the notebook at path into a new tree (models with images ImageGlobe, items with
-    // ImageClosedFolder/ImageOpenFolder). Touches nothing else; errorString() repeats the reason.
+    // ImageClosedFolder/ImageOpenFolder). Touches nothing else; lastError() repeats the result's error.
     NotebookLoadResult LoadNotebook(const QString &path);
     // The same for a file image in memory (fuzzing, tests); name stands for the file in the result.
     NotebookLoadResult loadNotebookBytes(const QByteArray &bytes, const QString &name);
 
-    // Why the last operation failed, naming the file's part: "MODEL0/NODE2 could not be written: ...".
+    // Why the last write failed, naming the file's part: "MODEL0/NODE2 could not be written: ...".
     QString errorString() const { return m_error; }
     HRESULT lastResult() const { return m_lastResult; }
     // The last failure as a kind, an element and a reason; kind None after a success.
@@ -111,9 +168,9 @@ private:
     void loadModels(NotebookLoadResult &result);
     // The result of a file that could not be opened as a compound file.
     NotebookLoadResult openFailed(NotebookLoadResult &result, bool compound);
-    bool LoadModel(NotebookNode &root, int k, QString &failure);
+    bool LoadModel(NotebookNode &root, int k, NotebookDamage &failure);
     // The next child of the innermost open node; pushes it when it has children to read.
-    bool LoadItemNode(std::vector<ReadFrame> &stack, int k, QString &failure);
+    bool LoadItemNode(std::vector<ReadFrame> &stack, int k, NotebookDamage &failure);
     QString storageReason() const;
     // Ends a write under way with the failure of what (empty: the file as a whole); returns false.
     bool writeFailed(const QString &what);
@@ -134,5 +191,5 @@ private:
     HRESULT m_lastResult = S_OK;
     NotebookError m_lastError;
     // The first count of the model being read that was negative: read as none, reported as damage.
-    QString m_countDamage;
+    NotebookDamage m_countDamage;
 };

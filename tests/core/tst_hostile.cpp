@@ -3,6 +3,7 @@
 #include "BookmarkFile.h"
 #include "CfbBuilder.h"
 #include "NotebookIO.h"
+#include "ReadReason.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -523,16 +524,17 @@ private Q_SLOTS:
         NotebookIO io;
         const NotebookLoadResult r = io.LoadNotebook(path);
         qInfo("%s: outcome %d after %lld ms (%s)", QTest::currentDataTag(), int(r.status), timer.elapsed(),
-              qPrintable(r.reason.left(160)));
+              qPrintable(readReason(r).left(160)));
         QVERIFY2(r.status != NotebookLoadResult::Status::Complete, "a damaged file read as complete");
         QVERIFY(r.root);
         if (!notebookExpected)
             QCOMPARE(int(r.status), int(NotebookLoadResult::Status::NotANotebook));
         if (r.status == NotebookLoadResult::Status::NotANotebook)
             QCOMPARE(r.root->childCount(), 0);
-        QVERIFY2(!r.reason.isEmpty(), "the outcome should say what is wrong");
+        const QString said = readReason(r);
+        QVERIFY2(!said.isEmpty(), "the outcome should say what is wrong");
         if (!reason.isEmpty())
-            QVERIFY2(r.reason.contains(reason), qPrintable(r.reason));
+            QVERIFY2(said.contains(reason), qPrintable(said));
         QCOMPARE(r.fileName, path);
 
         // The same bytes from memory (as the fuzzers read them) go the same way.
@@ -542,7 +544,7 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const NotebookLoadResult m = NotebookIO().loadNotebookBytes(f.readAll(), path);
         QCOMPARE(int(m.status), int(r.status));
-        QCOMPARE(m.reason, r.reason);
+        QCOMPARE(readReason(m), said);
         QCOMPARE(m.root->childCount(), r.root->childCount());
     }
 
@@ -576,7 +578,8 @@ private Q_SLOTS:
         const QStringList all = flatten(*notebook);
         const QStringList read = flatten(*r.root);
         qInfo("%lld of %lld bytes: %lld of %lld nodes back (%s)", qint64(double(bytes.size()) * kept),
-              qint64(bytes.size()), qint64(read.size()), qint64(all.size()), qPrintable(r.reason.left(120)));
+              qint64(bytes.size()), qint64(read.size()), qint64(all.size()),
+              qPrintable(readReason(r).left(120)));
         // The last node read may have lost lines at the cut, as an item whose stream ends among them.
         QVERIFY(!read.isEmpty());
         QCOMPARE(read.mid(0, read.size() - 1), all.mid(0, read.size() - 1));

@@ -124,7 +124,7 @@ private Q_SLOTS:
         int reads = 0;
         while (timer.elapsed() < 3000) {
             const NotebookLoadResult r = NotebookIO().LoadNotebook(path);
-            QVERIFY2(r.status == NotebookLoadResult::Status::Complete, qPrintable(r.reason));
+            QVERIFY2(r.status == NotebookLoadResult::Status::Complete, qPrintable(r.error.damage.element));
             QCOMPARE(r.root->childCount(), 3);
             QCOMPARE(r.root->child(2)->childCount(), 1500);
             ++reads;

@@ -499,7 +499,8 @@ private Q_SLOTS:
         QVERIFY(opened.ok());
         QCOMPARE(opened.status, NotebookLoadResult::Status::Damaged);
         QCOMPARE(opened.error.kind, NotebookErrorKind::Damaged);
-        QVERIFY2(opened.error.reason.contains(QLatin1String("MODEL1")), qPrintable(opened.error.reason));
+        QVERIFY2(opened.error.damage.element.contains(QLatin1String("MODEL1")),
+                 qPrintable(opened.error.damage.element));
         QCOMPARE(shape(*doc.model()), QStringLiteral("Kept"));
         QVERIFY(doc.currentFile().isEmpty());
         QCOMPARE(doc.shownFile(), path);

@@ -1,6 +1,7 @@
 // Tests of the notebook file: exact layout, Windows-written files, damaged and hostile files.
 #include "CfbBuilder.h"
 #include "NotebookIO.h"
+#include "ReadReason.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -201,7 +202,7 @@ private Q_SLOTS:
         QFETCH(QString, tree);
         const NotebookLoadResult r = load(QStringLiteral(LINQUARY_FIXTURES "/") + file);
         QCOMPARE(r.status, NotebookLoadResult::Status::Complete);
-        QVERIFY(r.reason.isEmpty());
+        QVERIFY(!r.error.isError());
         QCOMPARE(describe(*r.root), tree);
         const NotebookNode *model = r.root->child(0);
         QCOMPARE(model->imageIndex(), int(ImageGlobe));
@@ -368,9 +369,9 @@ private Q_SLOTS:
                                               << "no \"MODELS\" stream";
         }
         QTest::newRow("not a compound file") << QByteArray("Work\nHome\n") << NotANotebook << ""
-                                             << "The file is not a compound file.";
+                                             << "The file is not a Linquary notebook.";
         QTest::newRow("empty file") << QByteArray("") << NotANotebook << ""
-                                    << "not a compound file";
+                                    << "not a Linquary notebook";
         QTest::newRow("missing file") << QByteArray() << NotANotebook << ""
                                       << "The file does not exist.";
         {
@@ -500,10 +501,11 @@ private Q_SLOTS:
         QCOMPARE(r.status, status);
         QCOMPARE(describe(*r.root), tree);
         QCOMPARE(r.fileName, file);
+        const QString said = readReason(r);
         if (status == NotebookLoadResult::Status::Complete)
-            QVERIFY2(r.reason.isEmpty(), qPrintable(r.reason));
+            QVERIFY2(said.isEmpty(), qPrintable(said));
         else
-            QVERIFY2(!r.reason.isEmpty() && r.reason.contains(reason), qPrintable(r.reason));
+            QVERIFY2(!said.isEmpty() && said.contains(reason), qPrintable(said));
     }
 
     void deepNestingLoadsWithoutRecursion()

@@ -249,15 +249,17 @@ private Q_SLOTS:
             << QStringLiteral("Die Datei /tmp/c.xbel ist nicht eine XBEL-Datei:\nsie ist leer.");
         // A damaged notebook's reason, made while it is read.
         QTest::newRow("negative count")
-            << NotebookIO()
-                   .loadNotebookBytes(cfbtest::negativeCountNotebook(false), QStringLiteral("/tmp/n.lqy"))
-                   .reason
+            << Messages::damageReason(
+                   NotebookIO()
+                       .loadNotebookBytes(cfbtest::negativeCountNotebook(false), QStringLiteral("/tmp/n.lqy"))
+                       .error)
             << QStringLiteral("Eintrag 1 von \u201eM0\u201c (MODEL0/NODE0/DATA) ist beschädigt: er zählt -1 "
                               "Untereinträge.");
         QTest::newRow("missing model")
-            << NotebookIO()
-                   .loadNotebookBytes(cfbtest::damagedTwoModelNotebook(), QStringLiteral("/tmp/m.lqy"))
-                   .reason
+            << Messages::damageReason(
+                   NotebookIO()
+                       .loadNotebookBytes(cfbtest::damagedTwoModelNotebook(), QStringLiteral("/tmp/m.lqy"))
+                       .error)
             << QStringLiteral(
                    "Modell 2 (MODEL1/DATA) konnte nicht gelesen werden: die Datei ist beschädigt.");
         QTest::newRow("storage reason")

@@ -8,6 +8,7 @@
 //                            milliseconds; prints "saved N refused M"
 //   shrink PATH MS           prints "ready", then for MS milliseconds cuts PATH to an eighth and puts it
 //                            back, again and again, ignoring any lock (as a careless program would)
+#include "CliMessages.h"
 #include "NotebookIO.h"
 #include "TStructuredStorage.h"
 
@@ -51,7 +52,8 @@ int main(int argc, char **argv)
         NotebookIO io;
         NotebookLoadResult loaded = io.LoadNotebook(args[2]);
         if (loaded.status != NotebookLoadResult::Status::Complete)
-            return fail(QStringLiteral("cannot load %1: %2").arg(args[2], loaded.reason));
+            return fail(
+                QStringLiteral("cannot load %1: %2").arg(args[2], CliMessages::notebookReason(loaded.error)));
         if (command == QLatin1String("save-fsize")) {
             std::signal(SIGXFSZ, SIG_IGN);
             const rlim_t limit = rlim_t(args[4].toLongLong());
@@ -98,7 +100,8 @@ int main(int argc, char **argv)
         NotebookIO io;
         NotebookLoadResult loaded = io.LoadNotebook(args[2]);
         if (loaded.status != NotebookLoadResult::Status::Complete)
-            return fail(QStringLiteral("cannot load %1: %2").arg(args[2], loaded.reason));
+            return fail(
+                QStringLiteral("cannot load %1: %2").arg(args[2], CliMessages::notebookReason(loaded.error)));
         std::printf("ready\n");
         std::fflush(stdout);
         QElapsedTimer timer;
