@@ -291,3 +291,24 @@ void InsertNodesCommand::undo()
     for (size_t i = m_nodes.size(); i-- > 0;)
         m_held[i] = m_model->takeNode(indexOf(m_nodes[i]));
 }
+
+SetRecordsCommand::SetRecordsCommand(NotebookModel *model, std::vector<Change> changes, const QString &text)
+    : NotebookCommand(model, text)
+    , m_changes(std::move(changes))
+{}
+
+void SetRecordsCommand::redo()
+{
+    m_old.clear();
+    m_old.reserve(m_changes.size());
+    for (const Change &change : m_changes) {
+        m_old.push_back(change.node->recordRef());
+        m_model->setNodeRecord(indexOf(change.node), change.record);
+    }
+}
+
+void SetRecordsCommand::undo()
+{
+    for (size_t i = m_changes.size(); i-- > 0;)
+        m_model->setNodeRecord(indexOf(m_changes[i].node), m_old[i]);
+}

@@ -170,6 +170,25 @@ private:
     std::vector<RecordChange> m_records;
 };
 
+// The records of several nodes replaced as one step (site icons fetched, say). Sets no changed time:
+// the change is to what Linquary keeps about the nodes, not to their texts.
+class SetRecordsCommand : public NotebookCommand
+{
+public:
+    struct Change
+    {
+        NotebookNode *node;
+        NodeRecordRef record;
+    };
+    SetRecordsCommand(NotebookModel *model, std::vector<Change> changes, const QString &text);
+    void redo() override;
+    void undo() override;
+
+private:
+    std::vector<Change> m_changes;
+    std::vector<NodeRecordRef> m_old;
+};
+
 // Whole subtrees inserted as one step at a row of a parent, in the order given (a paste, a drop of
 // links, a bookmark import). Never sorts, as adding never does.
 class InsertNodesCommand : public NotebookCommand

@@ -180,6 +180,17 @@ void NotebookDocument::noteOpened(const QModelIndex &index)
     m_model->setNodeRecord(index, std::move(record));
 }
 
+void NotebookDocument::setRecords(const std::vector<RecordChange> &changes, const QString &text)
+{
+    std::vector<SetRecordsCommand::Change> applied;
+    for (const RecordChange &change : changes)
+        if (change.index.isValid() && change.index.model() == m_model)
+            applied.push_back({node(change.index), change.record});
+    if (applied.empty())
+        return;
+    push(new SetRecordsCommand(m_model, std::move(applied), text));
+}
+
 void NotebookDocument::deleteNode(const QModelIndex &index)
 {
     if (!index.isValid())

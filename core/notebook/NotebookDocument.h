@@ -89,6 +89,13 @@ public:
     // Notes in the node's record that Connect opened it now: no step in the history and no changed
     // mark (the time goes with the next save and the next recovery copy).
     void noteOpened(const QModelIndex &index);
+    // Replaces the records of several nodes as one undoable step named text (no changed time is set).
+    struct RecordChange
+    {
+        QModelIndex index;
+        NodeRecordRef record;
+    };
+    void setRecords(const std::vector<RecordChange> &changes, const QString &text);
     // Deletes a node with its subtree.
     void deleteNode(const QModelIndex &index);
     // Deletes several nodes with their subtrees; a node inside another one's subtree goes with it.
