@@ -157,6 +157,8 @@ void NotebookIO::endWrite()
     m_modelsStream.reset();
     m_modelTexts = {};
     m_modelsWritten = 0;
+    m_nodesBegun = 0;
+    m_records.reset();
     FStorage.reset(); // an uncommitted file leaves the old one as it was
 }
 
@@ -174,6 +176,7 @@ bool NotebookIO::beginWrite(const QString &path)
     // Created first, so it keeps its place in the file; its count and texts follow once all are known.
     if (!stg.CreateStream(stg.RootStorage, ModelsName, ModeCreate, m_modelsStream))
         return writeFailed(QStringLiteral("\"MODELS\" could not be written: "));
+    m_records = std::make_unique<NodeRecordWriter>();
     return true;
 }
 
@@ -184,7 +187,7 @@ bool NotebookIO::startNode(const NotebookNode &node)
     TStructuredStorage &stg = *FStorage;
     const bool item = !m_writeStack.empty();
     const int row = item ? m_writeStack.back().children++ : m_modelsWritten++;
-    WriteFrame frame{{}, {}, row};
+    WriteFrame frame{{}, {}, row, m_nodesBegun++};
     StorageRef &parent = item ? m_writeStack.back().storage : stg.RootStorage;
     if (!stg.CreateSubStorage(item ? nodeName(row) : modelName(row), ModeCreate, parent, frame.storage))
         return nodeWriteFailed(node, row, item, false);
@@ -220,6 +223,7 @@ bool NotebookIO::endNode(const NotebookNode &node)
         m_writeStack.pop_back();
         return nodeWriteFailed(node, row, item, true);
     }
+    m_records->add(node, top.position);
     m_writeStack.pop_back();
     if (!item)
         m_modelTexts.push_back(encodeText(node.text()));
@@ -238,6 +242,16 @@ bool NotebookIO::finishWrite()
     m_modelTexts = {};
     if (!ok)
         return writeFailed(QStringLiteral("\"MODELS\" could not be written: "));
+    // Last, in a storage of its own: the notebook's elements stay where they always were, and the
+    // record's bytes come after theirs in the file, so a file cut short loses the record first.
+    StorageRef recordStorage;
+    StreamRef record;
+    if (!stg.CreateSubStorage(NodeRecordStorageName, ModeCreate, stg.RootStorage, recordStorage) ||
+        !stg.CreateStream(recordStorage, NodeRecordStreamName, ModeCreate, record) ||
+        !stg.WriteString(record, m_records->finish(m_nodesBegun)))
+        return writeFailed(QStringLiteral("\"%1\" could not be written: ").arg(NodeRecordStorageName));
+    stg.ReleaseStream(record);
+    stg.ReleaseStorage(recordStorage);
     if (!stg.closeStorageFile())
         return writeFailed(QString());
     m_warning = stg.LastWarningText;
@@ -392,6 +406,7 @@ NotebookLoadResult NotebookIO::LoadNotebook(const QString &path)
     if (!stg.OpenStorageFile(path, ModeOpenFile))
         return openFailed(result, compound);
     loadModels(result);
+    readRecord(result);
     return result;
 }
 
@@ -407,7 +422,36 @@ NotebookLoadResult NotebookIO::loadNotebookBytes(const QByteArray &bytes, const 
     if (!stg.openStorageBytes(bytes))
         return openFailed(result, stg.LastResult != STG_E_FILEALREADYEXISTS);
     loadModels(result);
+    readRecord(result);
     return result;
+}
+
+void NotebookIO::readRecord(NotebookLoadResult &result)
+{
+    if (result.status == NotebookLoadResult::Status::NotANotebook)
+        return;
+    TStructuredStorage &stg = *FStorage;
+    const HRESULT kept = stg.LastResult;
+    StorageRef storage;
+    StreamRef stream;
+    QByteArray content;
+    if (!stg.OpenSubStorage(NodeRecordStorageName, ModeOpenElement, stg.RootStorage, storage)) {
+        if (stg.LastResult != STG_E_FILENOTFOUND)
+            result.record.status = NodeRecordReadResult::Status::Damaged;
+    } else if (!stg.OpenStream(storage, NodeRecordStreamName, ModeOpenElement, stream)) {
+        result.record.status = NodeRecordReadResult::Status::Damaged;
+    } else {
+        const bool read = stg.ReadString(stream, content);
+        stg.ReleaseStream(stream);
+        try {
+            result.record = read ? applyNodeRecord(content, *result.root)
+                                 : NodeRecordReadResult{NodeRecordReadResult::Status::Damaged, 0, 0};
+        } catch (const std::bad_alloc &) {
+            result.record = NodeRecordReadResult{NodeRecordReadResult::Status::Damaged, 0, 0};
+        }
+    }
+    stg.ReleaseStorage(storage);
+    stg.LastResult = kept;
 }
 
 NotebookLoadResult NotebookIO::openFailed(NotebookLoadResult &result, bool compound)

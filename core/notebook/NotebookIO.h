@@ -1,6 +1,7 @@
 // NotebookIO: writing a notebook tree to a .lqy file and reading one back.
 #pragma once
 
+#include "NodeRecordFile.h"
 #include "NotebookNode.h"
 #include "TStructuredStorage.h"
 
@@ -113,6 +114,9 @@ struct NotebookLoadResult
     QString fileName;
     // The failure as a kind, an element, a reason and the damage found; kind None for Complete.
     NotebookError error;
+    // How the nodes' record was read. A damaged record is not damage of the notebook: the tree is
+    // complete without it.
+    NodeRecordReadResult record;
 };
 
 class NotebookIO
@@ -161,11 +165,14 @@ private:
         StorageRef storage;
         StreamRef data;
         int row;          // its place among its siblings
+        qint64 position;  // its place in tree order, for the record
         int children = 0; // begun below it so far
     };
     // One model with its items; false, with failure saying what, when something could not be read.
     // The reading shared by both loads, once the file is open: the model count, then every model.
     void loadModels(NotebookLoadResult &result);
+    // Gives the file's record (when it has one) to the nodes read.
+    void readRecord(NotebookLoadResult &result);
     // The result of a file that could not be opened as a compound file.
     NotebookLoadResult openFailed(NotebookLoadResult &result, bool compound);
     bool LoadModel(NotebookNode &root, int k, NotebookDamage &failure);
@@ -186,6 +193,8 @@ private:
     std::vector<WriteFrame> m_writeStack; // the nodes begun and not yet ended, outermost first
     std::vector<QByteArray> m_modelTexts;
     int m_modelsWritten = 0;
+    qint64 m_nodesBegun = 0;
+    std::unique_ptr<NodeRecordWriter> m_records;
     QString m_error;
     QString m_warning;
     HRESULT m_lastResult = S_OK;

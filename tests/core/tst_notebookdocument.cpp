@@ -136,6 +136,22 @@ std::unique_ptr<NotebookNode> subtree(const QString &text, int children)
     return node;
 }
 
+// Every node's identity, in tree order.
+QList<quint64> identities(const NotebookNode &root)
+{
+    QList<quint64> out;
+    std::vector<const NotebookNode *> pending{&root};
+    while (!pending.empty()) {
+        const NotebookNode *n = pending.back();
+        pending.pop_back();
+        if (n != &root)
+            out.append(n->id());
+        for (int i = n->childCount() - 1; i >= 0; --i)
+            pending.push_back(n->child(i));
+    }
+    return out;
+}
+
 Ref refSubtree(const QString &text, int children)
 {
     Ref node{text, item(text), ImageClosedFolder, ImageOpenFolder, {}};
@@ -554,10 +570,15 @@ private Q_SLOTS:
         }
         QCOMPARE(dumpTree(*doc.model()->root()), dumpRef(ref));
         std::vector<Ref> states{ref};
+        // Each state's identities in tree order, once seen: an undo or a redo gives the same ones back.
+        std::vector<QList<quint64>> idStates{identities(*doc.model()->root())};
+        QList<quint64> lastIds = idStates.front();
         size_t current = 0;
         auto done = [&](const Ref &next) {
             states.resize(current + 1);
             states.push_back(next);
+            idStates.resize(current + 1);
+            idStates.emplace_back();
             ++current;
         };
 
@@ -703,6 +724,22 @@ private Q_SLOTS:
             QVERIFY2(dumpTree(*doc.model()->root()) == dumpRef(states[current]),
                      qPrintable(QStringLiteral("step %1 (%2)").arg(step).arg(did)));
             QCOMPARE(doc.history()->index(), int(current));
+            // Identities never repeat, and every edit, move, undo and redo keeps them.
+            const QList<quint64> ids = identities(*doc.model()->root());
+            QCOMPARE(QSet<quint64>(ids.cbegin(), ids.cend()).size(), ids.size());
+            if (idStates[current].isEmpty())
+                idStates[current] = ids;
+            else
+                QVERIFY2(ids == idStates[current],
+                         qPrintable(QStringLiteral("step %1 (%2)").arg(step).arg(did)));
+            const QList<quint64> before = std::exchange(lastIds, ids);
+            if (did.startsWith(QLatin1String("edit")) || did.startsWith(QLatin1String("rename")) ||
+                did == u"move") {
+                QList<quint64> a = ids, b = before;
+                std::sort(a.begin(), a.end());
+                std::sort(b.begin(), b.end());
+                QCOMPARE(a, b);
+            }
         }
     }
 };

@@ -87,6 +87,16 @@ QMap<QString, QByteArray> elements(const QString &path)
     return out;
 }
 
+// The elements without the nodes' record, which other readers never look at; empty when the record
+// is missing, as every file Linquary writes has one.
+QMap<QString, QByteArray> notebookElements(QMap<QString, QByteArray> all)
+{
+    if (all.take(QStringLiteral("LinquaryRecord")) != "<storage>" ||
+        all.take(QStringLiteral("LinquaryRecord/ENTRIES")).isEmpty())
+        return {};
+    return all;
+}
+
 QByteArray ints(std::initializer_list<std::int32_t> values)
 {
     QByteArray out;
@@ -160,7 +170,8 @@ private Q_SLOTS:
     void workedExampleWrittenExactly()
     {
         const QString file = writeAndCheck(*workedExample(), QStringLiteral("worked.lqy"));
-        const QMap<QString, QByteArray> ours = elements(file);
+        // The same elements as the file written through the Windows storage API, plus the record.
+        const QMap<QString, QByteArray> ours = notebookElements(elements(file));
         QCOMPARE(ours, elements(QStringLiteral(LINQUARY_FIXTURES "/worked-example-winapi.lqy")));
 
         const QStringList streams = {
@@ -243,7 +254,7 @@ private Q_SLOTS:
     void emptyTreeWritesZeroModels()
     {
         const QString file = writeAndCheck(NotebookNode(), QStringLiteral("empty.lqy"));
-        QCOMPARE(elements(file), (QMap<QString, QByteArray>{{"MODELS", ints({0})}}));
+        QCOMPARE(notebookElements(elements(file)), (QMap<QString, QByteArray>{{"MODELS", ints({0})}}));
         const NotebookLoadResult r = load(file);
         QCOMPARE(r.status, NotebookLoadResult::Status::Complete);
         QCOMPARE(r.root->childCount(), 0);
