@@ -40,7 +40,7 @@ QString sentence(const QString &clause)
 // A storage failure as a clause: what its code means, and the system's words when they add to it.
 QString storageReason(HRESULT code, const QString &detail)
 {
-    QString reason = reasonClause(describeResult(code));
+    QString reason = reasonClause(storageResult(code));
     const QString said = reasonClause(detail);
     if (!said.isEmpty() && !reason.contains(said, Qt::CaseInsensitive))
         reason += QLatin1String(" (") + said + QLatin1Char(')');
@@ -165,6 +165,13 @@ QString notebookReason(const NotebookError &error, bool writing)
 QString shownPath(const QString &path)
 {
     return quotedPath(path);
+}
+
+QString storageResult(HRESULT code)
+{
+    if (const char *text = resultText(code))
+        return QCoreApplication::translate("TStructuredStorage", text);
+    return tr("Error 0x%1.").arg(quint32(code), 8, 16, QLatin1Char('0'));
 }
 
 QString shownPathInBox(const QString &path)

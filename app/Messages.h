@@ -17,6 +17,8 @@ QString withFullStop(QString text);
 QString shownPath(const QString &path);
 // The same for a message box: on one line, elided in the middle when it is wider than a box can be.
 QString shownPathInBox(const QString &path);
+// What a storage result code means, as a sentence: "Access is denied."
+QString storageResult(HRESULT code);
 
 // "Cannot open FILE:\nwhat went wrong"
 QString openFailed(const NotebookError &error);

@@ -11,12 +11,19 @@ QString shown(const QString &path)
     return quotedPath(path);
 }
 
+QString storageResult(HRESULT code)
+{
+    if (const char *text = resultText(code))
+        return QLatin1String(text);
+    return QStringLiteral("Error 0x%1.").arg(quint32(code), 8, 16, QLatin1Char('0'));
+}
+
 namespace {
 
 // A storage failure: what its code means, and the system's words when they add to it.
 QString storageReason(HRESULT code, const QString &detail)
 {
-    QString reason = reasonClause(describeResult(code));
+    QString reason = reasonClause(storageResult(code));
     const QString said = reasonClause(detail);
     if (!said.isEmpty() && !reason.contains(said, Qt::CaseInsensitive))
         reason += QLatin1String(" (") + said + QLatin1Char(')');

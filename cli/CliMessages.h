@@ -9,6 +9,8 @@
 namespace CliMessages {
 
 QString shown(const QString &path);
+// What a storage result code means, as a sentence: "Access is denied."
+QString storageResult(HRESULT code);
 // What went wrong with a notebook, as a clause: "the file is not a compound file".
 QString notebookReason(const NotebookError &error);
 // "cannot read FILE: ..." / "cannot write FILE: ..."

@@ -936,6 +936,10 @@ Es wurde nichts importiert.</translation>
         <source>the &quot;MODELS&quot; stream counts %1 models, more than the file can hold</source>
         <translation>der Datenstrom „MODELS“ zählt %1 Modelle, mehr als die Datei fassen kann</translation>
     </message>
+    <message>
+        <source>Error 0x%1.</source>
+        <translation>Fehler 0x%1.</translation>
+    </message>
 </context>
 <context>
     <name>NotebookCommand</name>
@@ -1503,10 +1507,6 @@ Item</source>
     <message>
         <source>The file is damaged.</source>
         <translation>Die Datei ist beschädigt.</translation>
-    </message>
-    <message>
-        <source>Error 0x%1.</source>
-        <translation>Fehler 0x%1.</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,7 @@
 #include "Reasons.h"
 #include "TextEncoding.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -80,7 +81,10 @@ struct NotebookIO::ReadFrame
 
 QString NotebookIO::storageReason() const
 {
-    QString reason = reasonClause(describeResult(FStorage->LastResult));
+    const char *text = resultText(FStorage->LastResult);
+    QString reason =
+        text ? reasonClause(QCoreApplication::translate("TStructuredStorage", text))
+             : QStringLiteral("error 0x%1").arg(quint32(FStorage->LastResult), 8, 16, QLatin1Char('0'));
     const QString detail = reasonClause(FStorage->LastErrorText);
     if (!detail.isEmpty() && !reason.contains(detail, Qt::CaseInsensitive))
         reason += QLatin1String(" (") + detail + QLatin1Char(')');

@@ -5,58 +5,57 @@
 #include "CompoundFileReader.h"
 #include "CompoundFileWriter.h"
 
-#include <QCoreApplication>
 #include <QtEndian>
+#include <QtGlobal>
 
 #include <algorithm>
 
-QString describeResult(HRESULT hr)
+const char *resultText(HRESULT hr)
 {
     switch (hr) {
     case S_OK:
-        return QCoreApplication::translate("TStructuredStorage", "The operation succeeded.");
+        return QT_TRANSLATE_NOOP("TStructuredStorage", "The operation succeeded.");
     case S_FALSE:
-        return QCoreApplication::translate("TStructuredStorage", "The end of the data was reached.");
+        return QT_TRANSLATE_NOOP("TStructuredStorage", "The end of the data was reached.");
     case STG_E_INVALIDFUNCTION:
-        return QCoreApplication::translate("TStructuredStorage", "The operation is not possible here.");
+        return QT_TRANSLATE_NOOP("TStructuredStorage", "The operation is not possible here.");
     case STG_E_FILENOTFOUND:
-        return QCoreApplication::translate("TStructuredStorage", "The file or element does not exist.");
+        return QT_TRANSLATE_NOOP("TStructuredStorage", "The file or element does not exist.");
     case STG_E_PATHNOTFOUND:
-        return QCoreApplication::translate("TStructuredStorage", "The folder does not exist.");
+        return QT_TRANSLATE_NOOP("TStructuredStorage", "The folder does not exist.");
     case STG_E_ACCESSDENIED:
-        return QCoreApplication::translate("TStructuredStorage", "Access is denied.");
+        return QT_TRANSLATE_NOOP("TStructuredStorage", "Access is denied.");
     case STG_E_INVALIDHANDLE:
-        return QCoreApplication::translate("TStructuredStorage", "The element is not open.");
+        return QT_TRANSLATE_NOOP("TStructuredStorage", "The element is not open.");
     case STG_E_INSUFFICIENTMEMORY:
-        return QCoreApplication::translate("TStructuredStorage", "There is not enough memory.");
+        return QT_TRANSLATE_NOOP("TStructuredStorage", "There is not enough memory.");
     case STG_E_INVALIDPOINTER:
-        return QCoreApplication::translate("TStructuredStorage", "No element was given.");
+        return QT_TRANSLATE_NOOP("TStructuredStorage", "No element was given.");
     case STG_E_WRITEFAULT:
-        return QCoreApplication::translate("TStructuredStorage", "The file could not be written.");
+        return QT_TRANSLATE_NOOP("TStructuredStorage", "The file could not be written.");
     case STG_E_READFAULT:
-        return QCoreApplication::translate("TStructuredStorage", "The file could not be read.");
+        return QT_TRANSLATE_NOOP("TStructuredStorage", "The file could not be read.");
     case STG_E_SHAREVIOLATION:
-        return QCoreApplication::translate("TStructuredStorage", "The file is in use by another program.");
+        return QT_TRANSLATE_NOOP("TStructuredStorage", "The file is in use by another program.");
     case STG_E_LOCKVIOLATION:
-        return QCoreApplication::translate("TStructuredStorage", "The file could not be locked.");
+        return QT_TRANSLATE_NOOP("TStructuredStorage", "The file could not be locked.");
     case STG_E_FILEALREADYEXISTS:
-        return QCoreApplication::translate("TStructuredStorage", "The file is not a compound file.");
+        return QT_TRANSLATE_NOOP("TStructuredStorage", "The file is not a compound file.");
     case STG_E_INVALIDPARAMETER:
-        return QCoreApplication::translate("TStructuredStorage", "An argument is not valid.");
+        return QT_TRANSLATE_NOOP("TStructuredStorage", "An argument is not valid.");
     case STG_E_MEDIUMFULL:
-        return QCoreApplication::translate("TStructuredStorage", "There is not enough space on the disk.");
+        return QT_TRANSLATE_NOOP("TStructuredStorage", "There is not enough space on the disk.");
     case STG_E_INVALIDNAME:
-        return QCoreApplication::translate(
-            "TStructuredStorage", "The name is not valid: at most 31 characters, without / \\ : or !.");
+        return QT_TRANSLATE_NOOP("TStructuredStorage",
+                                 "The name is not valid: at most 31 characters, without / \\ : or !.");
     case STG_E_INVALIDFLAG:
-        return QCoreApplication::translate("TStructuredStorage", "The access mode is not supported.");
+        return QT_TRANSLATE_NOOP("TStructuredStorage", "The access mode is not supported.");
     case STG_E_REVERTED:
-        return QCoreApplication::translate("TStructuredStorage", "The file has been closed.");
+        return QT_TRANSLATE_NOOP("TStructuredStorage", "The file has been closed.");
     case STG_E_DOCFILECORRUPT:
-        return QCoreApplication::translate("TStructuredStorage", "The file is damaged.");
+        return QT_TRANSLATE_NOOP("TStructuredStorage", "The file is damaged.");
     default:
-        return QCoreApplication::translate("TStructuredStorage", "Error 0x%1.")
-            .arg(quint32(hr), 8, 16, QLatin1Char('0'));
+        return nullptr;
     }
 }
 

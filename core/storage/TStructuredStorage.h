@@ -55,8 +55,9 @@ constexpr bool Succeeded(HRESULT hr)
     return hr >= 0;
 }
 
-// A readable explanation of a result code ("the file is damaged", "access denied", ...).
-QString describeResult(HRESULT hr);
+// What a result code means, as an untranslated label of the "TStructuredStorage" context ("The file
+// is damaged."), for a front end to translate; null for a code without one.
+const char *resultText(HRESULT hr);
 
 class CompoundStorage; // an open storage inside a compound file (CompoundFile.h)
 class CompoundStream;  // an open stream inside a compound file

@@ -24,6 +24,13 @@ std::unique_ptr<NotebookNode> notebook(const QString &modelText)
     return root;
 }
 
+// What a result code means, for a failure's message.
+const char *meaning(HRESULT hr)
+{
+    const char *text = resultText(hr);
+    return text ? text : "an unknown result";
+}
+
 bool isLockRefusal(HRESULT hr)
 {
     return hr == STG_E_SHAREVIOLATION || hr == STG_E_LOCKVIOLATION || hr == STG_E_ACCESSDENIED;
@@ -73,7 +80,7 @@ private Q_SLOTS:
         // The save goes on longer than a reader waits: the reader then reads the old file, whole, since
         // a save writes a new file and only renames it into place.
         TStructuredStorage reader;
-        QVERIFY2(reader.OpenStorageFile(path, ModeOpenFile), qPrintable(describeResult(reader.LastResult)));
+        QVERIFY2(reader.OpenStorageFile(path, ModeOpenFile), meaning(reader.LastResult));
         QVERIFY(reader.closeStorageFile());
         const NotebookLoadResult loaded = NotebookIO().LoadNotebook(path);
         QCOMPARE(int(loaded.status), int(NotebookLoadResult::Status::Complete));
@@ -82,7 +89,7 @@ private Q_SLOTS:
         TStructuredStorage second;
         const bool created = second.CreateStorageFile(path, ModeCreate);
         QVERIFY2(!created || !second.closeStorageFile(), "wrote a file another process is writing");
-        QVERIFY2(isLockRefusal(second.LastResult), qPrintable(describeResult(second.LastResult)));
+        QVERIFY2(isLockRefusal(second.LastResult), meaning(second.LastResult));
 
         NotebookIO other;
         QVERIFY(!other.WriteNotebook(*notebook(QStringLiteral("Other")), path));
@@ -151,7 +158,7 @@ private Q_SLOTS:
         NotebookIO io;
         QVERIFY2(!io.WriteNotebook(*notebook(QStringLiteral("Lost")), path), "overwrote a file being read");
         QVERIFY(!io.errorString().isEmpty());
-        QVERIFY2(isLockRefusal(io.lastResult()), qPrintable(describeResult(io.lastResult())));
+        QVERIFY2(isLockRefusal(io.lastResult()), meaning(io.lastResult()));
         qInfo("writing while read: %s", qPrintable(io.errorString()));
 
         // Reading alongside is allowed.

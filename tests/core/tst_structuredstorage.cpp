@@ -298,8 +298,8 @@ private Q_SLOTS:
         std::int32_t v = 0;
         QVERIFY(!r.ReadInteger(st, v));
         QCOMPARE(r.LastResult, STG_E_REVERTED);
-        QVERIFY(!describeResult(STG_E_DOCFILECORRUPT).isEmpty());
-        QVERIFY(describeResult(STG_E_SHAREVIOLATION) != describeResult(STG_E_ACCESSDENIED));
+        QVERIFY(resultText(STG_E_DOCFILECORRUPT));
+        QVERIFY(qstrcmp(resultText(STG_E_SHAREVIOLATION), resultText(STG_E_ACCESSDENIED)) != 0);
     }
 
     void accessDenied()
@@ -382,7 +382,8 @@ private Q_SLOTS:
             // save, then reads the old file, which a save never writes into.
             TStructuredStorage writer, other;
             QVERIFY(writer.CreateStorageFile(file, ModeCreate));
-            QVERIFY2(other.OpenStorageFile(file, ModeOpenFile), qPrintable(describeResult(other.LastResult)));
+            QVERIFY2(other.OpenStorageFile(file, ModeOpenFile),
+                     qPrintable(QString::number(quint32(other.LastResult), 16)));
             StreamRef s;
             char text[2] = {};
             std::uint32_t done = 0;

@@ -263,7 +263,7 @@ private Q_SLOTS:
             << QStringLiteral(
                    "Modell 2 (MODEL1/DATA) konnte nicht gelesen werden: die Datei ist beschädigt.");
         QTest::newRow("storage reason")
-            << describeResult(STG_E_ACCESSDENIED) << QStringLiteral("Der Zugriff wurde verweigert.");
+            << Messages::storageResult(STG_E_ACCESSDENIED) << QStringLiteral("Der Zugriff wurde verweigert.");
         QTest::newRow("import summary")
             << import.summary(QStringLiteral("/tmp/b.html"))
             << QStringLiteral("1 Link und 2 Ordner aus „/tmp/b.html“ importiert.");

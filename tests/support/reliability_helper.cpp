@@ -81,19 +81,19 @@ int main(int argc, char **argv)
             if (!storage.CreateStorageFile(args[2], ModeCreate) ||
                 !storage.CreateStream(storage.RootStorage, QStringLiteral("MODELS"), ModeCreate, models) ||
                 !storage.WriteInteger(models, 0))
-                return fail(
-                    QStringLiteral("cannot create %1: %2").arg(args[2], describeResult(storage.LastResult)));
+                return fail(QStringLiteral("cannot create %1: %2")
+                                .arg(args[2], CliMessages::storageResult(storage.LastResult)));
             storage.ReleaseStream(models);
         } else if (!storage.OpenStorageFile(args[2], ModeOpenFile)) {
-            return fail(
-                QStringLiteral("cannot open %1: %2").arg(args[2], describeResult(storage.LastResult)));
+            return fail(QStringLiteral("cannot open %1: %2")
+                            .arg(args[2], CliMessages::storageResult(storage.LastResult)));
         }
         std::printf("holding\n");
         std::fflush(stdout);
         waitForLine();
         if (writing && !storage.closeStorageFile())
-            return fail(
-                QStringLiteral("cannot commit %1: %2").arg(args[2], describeResult(storage.LastResult)));
+            return fail(QStringLiteral("cannot commit %1: %2")
+                            .arg(args[2], CliMessages::storageResult(storage.LastResult)));
         return 0;
     }
     if (command == QLatin1String("save-loop") && args.size() == 5) {
