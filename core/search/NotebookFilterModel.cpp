@@ -100,7 +100,8 @@ void appendFolded(QByteArray &out, const QString &text)
         d[i] = char(unsigned(c[i] - u'A') < 26u ? c[i] + (u'a' - u'A') : c[i]);
 }
 
-// The node's text and detail lines, each folded, joined by line feeds.
+// The node's text and detail lines, each folded, joined by line feeds; then its tags on one line
+// (so that two tags are found together) and its keyword on another.
 void appendTexts(QByteArray &out, const NotebookNode &node)
 {
     appendFolded(out, node.text());
@@ -109,6 +110,21 @@ void appendTexts(QByteArray &out, const NotebookNode &node)
             out += '\n';
             appendFolded(out, line);
         }
+    }
+    if (!node.recordRef())
+        return;
+    const NodeRecord &record = node.record();
+    if (!record.tags.isEmpty()) {
+        out += '\n';
+        for (qsizetype i = 0; i < record.tags.size(); ++i) {
+            if (i > 0)
+                out += ' ';
+            appendFolded(out, record.tags.at(i));
+        }
+    }
+    if (!record.keyword.isEmpty()) {
+        out += '\n';
+        appendFolded(out, record.keyword);
     }
 }
 
@@ -609,7 +625,8 @@ void NotebookFilterModel::sourceDataChanged(const QModelIndex &topLeft, const QM
     if (!m_notebook || !topLeft.isValid())
         return;
     const bool textChanged = roles.isEmpty() || roles.contains(Qt::DisplayRole) ||
-                             roles.contains(Qt::EditRole) || roles.contains(NotebookModel::DetailListRole);
+                             roles.contains(Qt::EditRole) || roles.contains(NotebookModel::DetailListRole) ||
+                             roles.contains(NotebookModel::RecordRole);
     if (!textChanged)
         return;
     const NotebookNode *parent = m_notebook->nodeFromIndex(topLeft.parent());

@@ -1,5 +1,5 @@
-// NotebookFilterModel: the find filter: keeps the nodes whose text, or one line of whose detail list,
-// holds every word typed (case and accents ignored), with their ancestors.
+// NotebookFilterModel: the find filter: keeps the nodes whose text, one line of whose detail list, or
+// whose tags or keyword hold every word typed (case and accents ignored), with their ancestors.
 #pragma once
 
 #include <QByteArray>

@@ -21,6 +21,7 @@ private:
     // Web
     //   Café Central        cafecentral.at   Http   "Vienna coffee house"
     //   Python docs         docs.python.org  Http   "Reference manual" / "Tutorial"
+    //                       tags "Snake", "Språk"; keyword "pydoc"
     //     Library           docs.python.org/3/library  Http  "Standard modules"
     //   Mail                jo@example.org   Email  "Ask about the ZEBRA project"
     // Tools
@@ -35,6 +36,10 @@ private:
             QStringLiteral("Python docs"), web,
             item(QStringLiteral("Python docs"), QStringLiteral("docs.python.org"), QStringLiteral("Http"),
                  {QStringLiteral("Reference manual"), QStringLiteral("Tutorial")}));
+        NodeRecord record;
+        record.tags = QStringList{QStringLiteral("Snake"), QStringLiteral("Språk")};
+        record.keyword = QStringLiteral("pydoc");
+        m.setNodeRecord(python, std::make_shared<const NodeRecord>(record));
         m.addItemNode(QStringLiteral("Library"), python,
                       item(QStringLiteral("Library"), QStringLiteral("docs.python.org/3/library"),
                            QStringLiteral("Http"), {QStringLiteral("Standard modules")}));
@@ -99,6 +104,11 @@ private Q_SLOTS:
         QTest::newRow("model heading") << QStringLiteral("tools") << QStringList{"Tools"};
         QTest::newRow("words on different lines") << QStringLiteral("vienna central") << QStringList{};
         QTest::newRow("no match") << QStringLiteral("nowhere") << QStringList{};
+        QTest::newRow("tag") << QStringLiteral("snake") << QStringList{"Web", "Web/Python docs"};
+        QTest::newRow("tags together, accent ignored")
+            << QStringLiteral("sprak snake") << QStringList{"Web", "Web/Python docs"};
+        QTest::newRow("keyword") << QStringLiteral("PYDOC") << QStringList{"Web", "Web/Python docs"};
+        QTest::newRow("tag and title on different lines") << QStringLiteral("snake python") << QStringList{};
     }
     void filtering()
     {
@@ -198,6 +208,14 @@ private Q_SLOTS:
         QCOMPARE(shown(proxy), (QStringList{"Tools", "Tools/Compilers"}));
         m.setNodeText(compilers, QStringLiteral("Toolchains"));
         proxy.setFindText(QStringLiteral("toolchains"));
+        QCOMPARE(shown(proxy), (QStringList{"Tools", "Tools/Toolchains"}));
+        // New tags are found as soon as the record changes.
+        proxy.setFindText(QStringLiteral("linker"));
+        QCOMPARE(shown(proxy), QStringList{});
+        NodeRecord tagged;
+        tagged.tags = QStringList{QStringLiteral("Linker")};
+        m.setNodeRecord(compilers, std::make_shared<const NodeRecord>(tagged));
+        proxy.setFindText(QStringLiteral("linker"));
         QCOMPARE(shown(proxy), (QStringList{"Tools", "Tools/Toolchains"}));
         // A removed node's cache entry must not serve a new node that takes its place.
         for (int round = 0; round < 20; ++round) {
