@@ -296,7 +296,14 @@ private:
                 return false;
         }
     }
-    bool skip() { return m_reader.next(SkipDepth); }
+    // Skips one data item, with the tags in front of it (the reader sees each tag as an item).
+    bool skip()
+    {
+        while (m_reader.isTag())
+            if (!m_reader.next())
+                return false;
+        return m_reader.next(SkipDepth);
+    }
 
     bool readHeader()
     {
