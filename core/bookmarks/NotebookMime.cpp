@@ -7,6 +7,7 @@
 #include "BookmarkSchemes.h"
 #include "ConnectAddress.h"
 #include "ImportTree.h"
+#include "NodeRecordFile.h"
 
 #include <QMimeData>
 #include <QStringDecoder>
@@ -20,6 +21,7 @@
 #include <memory>
 
 const QString NotebookMime::SubtreeFormat = QStringLiteral("application/x-linquary-subtree");
+const QString NotebookMime::RecordFormat = QStringLiteral("application/x-linquary-record");
 
 namespace {
 
@@ -31,6 +33,9 @@ const QString HtmlFormat = QStringLiteral("text/html");
 
 // "LQYSUBT" and the format's version.
 constexpr char Magic[8] = {'L', 'Q', 'Y', 'S', 'U', 'B', 'T', '1'};
+// "LQYRECD" and its version, then the token (8 bytes), the cut flag (1) and the record's content.
+constexpr char RecordMagic[8] = {'L', 'Q', 'Y', 'R', 'E', 'C', 'D', '1'};
+constexpr qsizetype RecordHeader = sizeof RecordMagic + 8 + 1;
 // Level, two pictures, the text's length and the line count: the least a node takes.
 constexpr qsizetype SmallestNode = 4 + 1 + 1 + 4 + 4;
 constexpr int LastImage = ImagePagePencil;
@@ -227,6 +232,93 @@ std::optional<std::vector<std::unique_ptr<NotebookNode>>> NotebookMime::decodeSu
     return tops;
 }
 
+// The records ---------------------------------------------------------------------------------------
+
+namespace {
+
+// The nodes below tops and tops themselves, in the order encodeSubtrees writes them.
+template<typename Node, typename Visit> void inSubtreeOrder(std::span<Node *const> tops, const Visit &visit)
+{
+    std::vector<Node *> pending;
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it)
+        if (*it)
+            pending.push_back(*it);
+    while (!pending.empty()) {
+        Node *node = pending.back();
+        pending.pop_back();
+        visit(*node);
+        for (int row = node->childCount() - 1; row >= 0; --row)
+            pending.push_back(node->child(row));
+    }
+}
+
+} // namespace
+
+QByteArray NotebookMime::encodeRecords(std::span<const NotebookNode *const> nodes, const MimeOrigin &origin)
+{
+    NodeRecordWriter writer;
+    qint64 position = 0;
+    inSubtreeOrder(nodes, [&](const NotebookNode &node) { writer.add(node, position++); });
+    QByteArray out(RecordMagic, sizeof RecordMagic);
+    for (int i = 0; i < 8; ++i)
+        out.append(char((origin.token >> (8 * i)) & 0xff));
+    out.append(char(origin.cut ? 1 : 0));
+    out.append(writer.finish(position));
+    return out;
+}
+
+std::optional<MimeOrigin> NotebookMime::applyRecords(const QByteArray &data,
+                                                     std::vector<std::unique_ptr<NotebookNode>> &nodes,
+                                                     std::vector<quint64> *ids)
+{
+    if (data.size() < RecordHeader || data.size() > MaxBytes ||
+        std::memcmp(data.constData(), RecordMagic, sizeof RecordMagic) != 0)
+        return std::nullopt;
+    MimeOrigin origin;
+    for (int i = 0; i < 8; ++i)
+        origin.token |= quint64(quint8(data[qsizetype(sizeof RecordMagic) + i])) << (8 * i);
+    const char cut = data[RecordHeader - 1];
+    if (cut != 0 && cut != 1)
+        return std::nullopt;
+    origin.cut = cut == 1;
+    // The reader matches entries to the nodes below a root, as a notebook's are: the subtrees stand
+    // below one for the while.
+    NotebookNode root;
+    for (auto &node : nodes)
+        root.appendChild(std::move(node));
+    const NodeRecordReadResult read = applyNodeRecord(data.mid(RecordHeader), root);
+    for (size_t i = 0; i < nodes.size(); ++i)
+        nodes[i] = root.takeChild(0);
+    if (read.status != NodeRecordReadResult::Status::Read)
+        return std::nullopt;
+    std::vector<NotebookNode *> tops;
+    for (const auto &node : nodes)
+        tops.push_back(node.get());
+    if (ids)
+        ids->clear();
+    // A paste is a new node unless the caller knows it is the one that was cut.
+    inSubtreeOrder(std::span<NotebookNode *const>(tops), [&](NotebookNode &node) {
+        if (ids && origin.cut)
+            ids->push_back(node.id());
+        node.setId(newNodeId());
+    });
+    return origin;
+}
+
+void NotebookMime::keepCutIdentities(MimeNodes &from)
+{
+    std::vector<NotebookNode *> tops;
+    for (const auto &node : from.nodes)
+        tops.push_back(node.get());
+    size_t count = 0;
+    inSubtreeOrder(std::span<NotebookNode *const>(tops), [&count](const NotebookNode &) { ++count; });
+    if (count != from.cutIds.size())
+        return;
+    size_t i = 0;
+    inSubtreeOrder(std::span<NotebookNode *const>(tops),
+                   [&](NotebookNode &node) { node.setId(from.cutIds[i++]); });
+}
+
 // Copy ----------------------------------------------------------------------------------------------
 
 QString NotebookMime::linkOf(const NotebookNode &node)
@@ -236,10 +328,11 @@ QString NotebookMime::linkOf(const NotebookNode &node)
     return BookmarkSchemes::hrefFor(node.line(LineType), node.line(LineAddress).trimmed()).href;
 }
 
-void NotebookMime::fillCopyData(QMimeData *data, const NotebookNode &node)
+void NotebookMime::fillCopyData(QMimeData *data, const NotebookNode &node, const MimeOrigin &origin)
 {
     const NotebookNode *nodes[] = {&node};
     data->setData(SubtreeFormat, encodeSubtrees(nodes));
+    data->setData(RecordFormat, encodeRecords(nodes, origin));
     const QString link = linkOf(node);
     if (link.isEmpty()) {
         data->setText(node.text());
@@ -553,6 +646,13 @@ MimeNodes NotebookMime::nodesFrom(const QMimeData *data)
             out.nodes = std::move(*nodes);
             out.fromSubtree = true;
             out.refusal = MimeRefusal::None;
+            // A record that cannot be read leaves the nodes as they are: they are pasted without it.
+            if (data->hasFormat(RecordFormat)) {
+                if (const auto origin = applyRecords(data->data(RecordFormat), out.nodes, &out.cutIds)) {
+                    out.withRecords = true;
+                    out.origin = *origin;
+                }
+            }
             return out;
         } else {
             damaged = true;

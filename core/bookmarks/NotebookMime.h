@@ -24,13 +24,26 @@ enum class MimeRefusal {
     TooLarge, // more bytes, nodes or links than are taken at once
 };
 
+// Where Linquary's own data came from: the window that offered it (a random token each window
+// makes, 0 for none) and whether a Cut offered it.
+struct MimeOrigin
+{
+    quint64 token = 0;
+    bool cut = false;
+};
+
 struct MimeNodes
 {
     std::vector<std::unique_ptr<NotebookNode>> nodes;
     MimeRefusal refusal = MimeRefusal::None;
     bool fromSubtree = false; // Linquary's own format (else links)
-    int leftOut = 0;          // links left out by their scheme or their length
-    QString leftOutScheme;    // the scheme of the first link left out, "" when none had one
+    // The nodes' records (dates, tags, keyword, icon) came along; the nodes have fresh identities.
+    bool withRecords = false;
+    MimeOrigin origin;
+    // For a Cut: the identities the nodes had in their window, in tree order (see keepCutIdentities).
+    std::vector<quint64> cutIds;
+    int leftOut = 0;       // links left out by their scheme or their length
+    QString leftOutScheme; // the scheme of the first link left out, "" when none had one
     bool ok() const { return !nodes.empty(); }
 };
 
@@ -45,6 +58,8 @@ class NotebookMime
 {
 public:
     static const QString SubtreeFormat; // "application/x-linquary-subtree"
+    // The records and identities of the subtree's nodes, with the window's token and the cut flag.
+    static const QString RecordFormat; // "application/x-linquary-record"
     // Limits on what is read at once.
     static constexpr qsizetype MaxBytes = 64 * 1024 * 1024;
     static constexpr qsizetype MaxTextBytes = 8 * 1024 * 1024; // each link format
@@ -61,10 +76,22 @@ public:
     // trailing bytes). Never reads past the data or allocates more than it holds.
     static std::optional<std::vector<std::unique_ptr<NotebookNode>>> decodeSubtrees(const QByteArray &data);
 
-    // What Copy offers for a node: its subtree in Linquary's format; for a node with an address, the
-    // link as Connect opens it as text/uri-list, text/plain, text/x-moz-url and text/html (an <a href>
-    // with the node's title); text/plain is the title for a node without one.
-    static void fillCopyData(QMimeData *data, const NotebookNode &node);
+    // The records and identities of the nodes of encodeSubtrees(nodes), in its order, with origin.
+    static QByteArray encodeRecords(std::span<const NotebookNode *const> nodes, const MimeOrigin &origin);
+    // Gives the records encodeRecords wrote to the decoded subtrees: each entry to the node it was
+    // written for (checked by its text and address; others are dropped). nullopt, and no node
+    // changed, when data is not such a record. The nodes get fresh identities; for a Cut, ids
+    // receives the ones they had, in tree order.
+    static std::optional<MimeOrigin> applyRecords(const QByteArray &data,
+                                                  std::vector<std::unique_ptr<NotebookNode>> &nodes,
+                                                  std::vector<quint64> *ids = nullptr);
+    // Gives the nodes back the identities their Cut took away (from.cutIds), where the count fits.
+    static void keepCutIdentities(MimeNodes &from);
+
+    // What Copy offers for a node: its subtree in Linquary's format with its records; for a node with
+    // an address, the link as Connect opens it as text/uri-list, text/plain, text/x-moz-url and
+    // text/html (an <a href> with the node's title); text/plain is the title for a node without one.
+    static void fillCopyData(QMimeData *data, const NotebookNode &node, const MimeOrigin &origin = {});
     // The link of an item as Connect opens it; empty for a node without an address.
     static QString linkOf(const NotebookNode &node);
 

@@ -74,6 +74,46 @@ QByteArray nodeBytes(quint32 level, QByteArray text, qint64 lines = -1, quint8 i
 }
 const QByteArray Header = QByteArrayLiteral("LQYSUBT1");
 
+// The sample tree with records on three nodes; Tools and Loaded share one icon's bytes.
+std::unique_ptr<NotebookNode> sampleTreeWithRecords()
+{
+    auto tree = sampleTree();
+    const QByteArray icon = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(40, 'i');
+    NodeRecord tools;
+    tools.added = 1'600'000'000'000;
+    tools.modified = 1'600'000'100'000;
+    tools.opened = 1'700'000'000'000;
+    tools.tags = QStringList{QStringLiteral("dev"), QStringLiteral("ünï")};
+    tools.keyword = QStringLiteral("tl");
+    tools.browserId = QStringLiteral("firefox:abcdefghijkl");
+    tools.icon = icon;
+    tree->child(0)->setRecord(tools);
+    NodeRecord deep;
+    deep.added = 5;
+    tree->child(0)->child(0)->child(0)->setRecord(deep);
+    NodeRecord loaded;
+    loaded.icon = icon;
+    tree->child(2)->setRecord(loaded);
+    return tree;
+}
+
+// Every node's record and identity, in tree order.
+std::vector<const NotebookNode *> inOrder(const std::vector<std::unique_ptr<NotebookNode>> &tops)
+{
+    std::vector<const NotebookNode *> out;
+    for (const auto &top : tops) {
+        out.push_back(top.get());
+        walkNotebook(*top, [&out](const NotebookNode &node, int) { out.push_back(&node); });
+    }
+    return out;
+}
+std::vector<const NotebookNode *> inOrder(const NotebookNode &top)
+{
+    std::vector<const NotebookNode *> out{&top};
+    walkNotebook(top, [&out](const NotebookNode &node, int) { out.push_back(&node); });
+    return out;
+}
+
 struct Items
 {
     QStringList titles, addresses, kinds;
@@ -394,6 +434,103 @@ private Q_SLOTS:
         QVERIFY(!model.hasFormat("text/x-moz-url"));
         QCOMPARE(model.text(), QStringLiteral("Work"));
         QVERIFY(model.hasFormat(NotebookMime::SubtreeFormat));
+    }
+
+    void recordsComeAlong_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("copy") << false;
+        QTest::newRow("cut") << true;
+    }
+    void recordsComeAlong()
+    {
+        QFETCH(bool, cut);
+        const auto tree = sampleTreeWithRecords();
+        QMimeData data;
+        NotebookMime::fillCopyData(&data, *tree, {0x1234'5678'9abc'def0ull, cut});
+        QVERIFY(data.hasFormat(NotebookMime::RecordFormat));
+        MimeNodes back = NotebookMime::nodesFrom(&data);
+        QVERIFY(back.fromSubtree);
+        QVERIFY(back.withRecords);
+        QCOMPARE(back.origin.token, 0x1234'5678'9abc'def0ull);
+        QCOMPARE(back.origin.cut, cut);
+        const auto original = inOrder(*tree);
+        const auto pasted = inOrder(back.nodes);
+        QCOMPARE(pasted.size(), original.size());
+        for (size_t i = 0; i < original.size(); ++i) {
+            QCOMPARE(pasted[i]->record(), original[i]->record());
+            // A paste is a new node until the window knows it was its own Cut.
+            QVERIFY(pasted[i]->id() != original[i]->id());
+        }
+        // The shared picture stays shared.
+        QCOMPARE(pasted[1]->record().icon.constData(), pasted[5]->record().icon.constData());
+        QCOMPARE(back.cutIds.size(), cut ? original.size() : size_t(0));
+        NotebookMime::keepCutIdentities(back);
+        for (size_t i = 0; i < original.size(); ++i)
+            QCOMPARE(pasted[i]->id() == original[i]->id(), cut);
+    }
+
+    void hostileRecordsLeaveThePasteAlone_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<bool>("read"); // the record is taken at all
+        const auto tree = sampleTreeWithRecords();
+        const NotebookNode *nodes[] = {tree.get()};
+        const QByteArray good = NotebookMime::encodeRecords(nodes, {7, true});
+        const qsizetype header = 17;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("other magic") << QByteArray("LQYRECD2") + good.mid(8) << false;
+        QTest::newRow("header only") << good.left(header) << false;
+        QTest::newRow("cut flag not 0 or 1") << good.left(header - 1) + '\x02' + good.mid(header) << false;
+        QTest::newRow("content not CBOR") << good.left(header) + QByteArray(64, '\xff') << false;
+        for (const qsizetype cutAt : {header + 1, header + 9, good.size() / 2, good.size() - 1})
+            QTest::addRow("cut short at %lld", qlonglong(cutAt)) << good.left(cutAt) << false;
+        // Another subtree's record: no entry matches a node, none is given to the wrong one.
+        const auto other = std::make_unique<NotebookNode>(
+            QStringLiteral("Other"), QStringList{"Other", "o.example", "Http"}, ImageClosedFolder);
+        NodeRecord r;
+        r.tags = QStringList{QStringLiteral("elsewhere")};
+        other->setRecord(r);
+        const NotebookNode *others[] = {other.get()};
+        QTest::newRow("another subtree's") << NotebookMime::encodeRecords(others, {7, false}) << true;
+    }
+    void hostileRecordsLeaveThePasteAlone()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(bool, read);
+        const auto tree = sampleTreeWithRecords();
+        QMimeData data;
+        NotebookMime::fillCopyData(&data, *tree);
+        data.setData(NotebookMime::RecordFormat, record);
+        const MimeNodes back = NotebookMime::nodesFrom(&data);
+        // The paste goes on with the subtree whole, its nodes without the record.
+        QVERIFY(back.ok());
+        QVERIFY(back.fromSubtree);
+        QCOMPARE(back.withRecords, read);
+        std::vector<std::unique_ptr<NotebookNode>> expected;
+        expected.push_back(copyNotebookTree(*tree));
+        QCOMPARE(dump(back.nodes), dump(expected));
+        for (const NotebookNode *node : inOrder(back.nodes))
+            QVERIFY(node->record().isEmpty());
+        QVERIFY(back.cutIds.empty());
+    }
+
+    void recordOfAChangedSubtreeGoesOnlyWhereItFits()
+    {
+        // The entry of a node that is not in the pasted subtree any more is dropped; the others stay.
+        auto tree = sampleTreeWithRecords();
+        const NotebookNode *nodes[] = {tree.get()};
+        const QByteArray record = NotebookMime::encodeRecords(nodes, {});
+        tree->child(0)->setText(QStringLiteral("Renamed"));
+        QMimeData data;
+        NotebookMime::fillCopyData(&data, *tree);
+        data.setData(NotebookMime::RecordFormat, record);
+        const MimeNodes back = NotebookMime::nodesFrom(&data);
+        QVERIFY(back.withRecords);
+        const auto pasted = inOrder(back.nodes);
+        QVERIFY(pasted[1]->record().isEmpty());
+        QCOMPARE(pasted[3]->record().added, 5);
+        QCOMPARE(pasted[5]->record().icon, tree->child(2)->record().icon);
     }
 
     void linkOfFollowsConnect_data()
