@@ -1,7 +1,13 @@
 // NotebookJson: writes the dump document with its fixed key order, and reads the create document.
 #include "NotebookJson.h"
 
+#include "NodeRecordFile.h"
+
+#include <QDateTime>
 #include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 
 // RapidJSON 1.1's stack adds to its null pointer before its first allocation: harmless, but clang's
 // sanitizer stops on it, so that check is off for the library's own functions.
@@ -18,6 +24,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <vector>
 
 void appendJsonString(QByteArray &out, const QString &text)
@@ -62,9 +69,63 @@ void appendJsonString(QByteArray &out, const QString &text)
     out += '"';
 }
 
+QString jsonTime(qint64 ms)
+{
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+    return t.toString(ms % 1000 == 0 ? Qt::ISODate : Qt::ISODateWithMs);
+}
+
+QByteArray jsonIcon(const QByteArray &png)
+{
+    return "data:image/png;base64," + png.toBase64();
+}
+
 namespace {
 
-void openNode(QByteArray &out, const NotebookNode &node, bool item)
+// "meta":{...} with the fields the node's record holds, the id first.
+void appendMeta(QByteArray &out, const NotebookNode &node)
+{
+    const NodeRecord &r = node.record();
+    out += ",\"meta\":{\"id\":\"";
+    out += QByteArray::number(node.id(), 16).rightJustified(16, '0');
+    out += '"';
+    const auto time = [&out](const char *key, qint64 ms) {
+        if (!ms)
+            return;
+        out += ",\"";
+        out += key;
+        out += "\":";
+        appendJsonString(out, jsonTime(ms));
+    };
+    time("added", r.added);
+    time("modified", r.modified);
+    time("opened", r.opened);
+    if (!r.tags.isEmpty()) {
+        out += ",\"tags\":[";
+        for (qsizetype j = 0; j < r.tags.size(); ++j) {
+            if (j)
+                out += ',';
+            appendJsonString(out, r.tags.at(j));
+        }
+        out += ']';
+    }
+    if (!r.keyword.isEmpty()) {
+        out += ",\"keyword\":";
+        appendJsonString(out, r.keyword);
+    }
+    if (!r.browserId.isEmpty()) {
+        out += ",\"browserId\":";
+        appendJsonString(out, r.browserId);
+    }
+    if (!r.icon.isEmpty()) {
+        out += ",\"icon\":\"";
+        out += jsonIcon(r.icon);
+        out += '"';
+    }
+    out += '}';
+}
+
+void openNode(QByteArray &out, const NotebookNode &node, bool item, JsonIds ids)
 {
     out += "{\"text\":";
     appendJsonString(out, node.text());
@@ -80,12 +141,18 @@ void openNode(QByteArray &out, const NotebookNode &node, bool item)
     } else if (item) {
         out += ",\"lines\":null";
     }
+    // Fields a later Linquary wrote have no JSON form; they alone print no meta.
+    const NodeRecord &r = node.record();
+    const bool told = r.added || r.modified || r.opened || !r.tags.isEmpty() || !r.keyword.isEmpty() ||
+                      !r.browserId.isEmpty() || !r.icon.isEmpty();
+    if (ids == JsonIds::Always || told)
+        appendMeta(out, node);
     out += ",\"children\":[";
 }
 
 } // namespace
 
-QByteArray notebookToJson(const NotebookNode &root)
+QByteArray notebookToJson(const NotebookNode &root, JsonIds ids)
 {
     QByteArray out;
     out += "{\"models\":[";
@@ -98,7 +165,7 @@ QByteArray notebookToJson(const NotebookNode &root)
     for (int k = 0; k < root.childCount(); ++k) {
         if (k)
             out += ',';
-        openNode(out, *root.child(k), false);
+        openNode(out, *root.child(k), false, ids);
         stack.push_back({root.child(k), 0});
         while (!stack.empty()) {
             Frame &top = stack.back();
@@ -110,7 +177,7 @@ QByteArray notebookToJson(const NotebookNode &root)
             if (top.next)
                 out += ',';
             const NotebookNode *child = top.node->child(top.next++);
-            openNode(out, *child, true);
+            openNode(out, *child, true, ids);
             stack.push_back({child, 0});
         }
     }
@@ -204,8 +271,9 @@ public:
     std::unique_ptr<NotebookNode> takeRoot() { return std::move(m_root); }
 
 private:
-    enum class Context { Document, Models, Node, Lines, Children };
-    enum class Pending { None, Models, Text, Lines, Children };
+    enum class Context { Document, Models, Node, Lines, Children, Meta, Tags };
+    enum class Pending { None, Models, Text, Lines, Children, Meta };
+    enum class MetaKey { None, Id, Added, Modified, Opened, Tags, Keyword, BrowserId, Icon };
     struct Frame
     {
         explicit Frame(Context c, NotebookNode *n = nullptr, qsizetype i = 0)
@@ -217,9 +285,12 @@ private:
         NotebookNode *node = nullptr; // Node, Lines, Children: the node they belong to
         qsizetype index = 0;          // Node: its place in its array; arrays: the next element
         Pending pending = Pending::None;
-        bool seen = false;  // Document: "models"; Node: "text"
-        bool begun = false; // Node: handed to the sink's begin
-        QStringList lines;
+        MetaKey metaKey = MetaKey::None; // Meta: the key whose value comes next
+        bool seen = false;               // Document: "models"; Node: "text"; Meta: "id"
+        bool begun = false;              // Node: handed to the sink's begin
+        QStringList lines;               // Lines; Tags: the tags
+        NodeRecord record;               // Meta
+        quint64 id = 0;                  // Meta
     };
 
     bool nest()
@@ -231,6 +302,7 @@ private:
         return false;
     }
     bool value(Found found, const char *str = nullptr, rapidjson::SizeType length = 0);
+    bool metaValue(Frame &top, Found found, const QByteArrayView bytes);
     bool end();
     // Hands frame's node to the sink's begin once.
     bool begin(Frame &frame)
@@ -258,6 +330,7 @@ private:
         return pathOf(m_frames.size()) + QStringLiteral("[%1]").arg(index);
     }
     static QString name(Found found);
+    static const char *keyName(MetaKey key);
     static bool holdsLoneSurrogate(const char *str, rapidjson::SizeType length);
 
     const rapidjson::MemoryStream &m_stream;
@@ -271,7 +344,34 @@ private:
     QString m_schemaError;
     QString m_nestingError;
     size_t m_nestingOffset = 0;
+    QSet<quint64> m_ids;                   // the ids given so far: no two nodes share one
+    QHash<QByteArray, QByteArray> m_icons; // nodes with the same picture share its bytes
 };
+
+const char *TreeBuilder::keyName(MetaKey key)
+{
+    switch (key) {
+    case MetaKey::None:
+        break;
+    case MetaKey::Id:
+        return "id";
+    case MetaKey::Added:
+        return "added";
+    case MetaKey::Modified:
+        return "modified";
+    case MetaKey::Opened:
+        return "opened";
+    case MetaKey::Tags:
+        return "tags";
+    case MetaKey::Keyword:
+        return "keyword";
+    case MetaKey::BrowserId:
+        return "browserId";
+    case MetaKey::Icon:
+        return "icon";
+    }
+    return "";
+}
 
 QString TreeBuilder::name(Found found)
 {
@@ -327,6 +427,12 @@ QString TreeBuilder::pathOf(size_t frames) const
         case Context::Children:
             path += QStringLiteral(".children");
             break;
+        case Context::Meta:
+            path += QStringLiteral(".meta");
+            break;
+        case Context::Tags:
+            path += QStringLiteral(".tags");
+            break;
         }
     }
     return path;
@@ -344,7 +450,10 @@ QString TreeBuilder::valuePath() const
     case Context::Models:
     case Context::Lines:
     case Context::Children:
+    case Context::Tags:
         return path + QStringLiteral("[%1]").arg(top.index);
+    case Context::Meta:
+        return top.metaKey == MetaKey::None ? path : path + u'.' + QLatin1String(keyName(top.metaKey));
     case Context::Node:
         switch (top.pending) {
         case Pending::Text:
@@ -353,6 +462,8 @@ QString TreeBuilder::valuePath() const
             return path + QStringLiteral(".lines");
         case Pending::Children:
             return path + QStringLiteral(".children");
+        case Pending::Meta:
+            return path + QStringLiteral(".meta");
         case Pending::None:
         case Pending::Models:
             break;
@@ -360,6 +471,121 @@ QString TreeBuilder::valuePath() const
         return path;
     }
     return path;
+}
+
+namespace {
+
+// A time of the document: ISO 8601 with seconds, optionally a fraction, and Z or an offset (a time
+// without a zone would be read in whatever zone the machine is in).
+std::optional<qint64> parseTime(const QString &text)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(\\.\\d{1,9})?(Z|[+-]\\d\\d:\\d\\d)$"));
+    if (!form.match(text).hasMatch())
+        return std::nullopt;
+    const QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!t.isValid())
+        return std::nullopt;
+    return t.toMSecsSinceEpoch();
+}
+
+// A value of the document as a message shows it: quoted, cut short when long.
+QString quoted(QByteArrayView bytes)
+{
+    QString text = QString::fromUtf8(bytes.first(std::min<qsizetype>(bytes.size(), 60)));
+    if (bytes.size() > 60)
+        text += QStringLiteral("...");
+    return u'"' + text + u'"';
+}
+
+} // namespace
+
+bool TreeBuilder::metaValue(Frame &top, Found found, const QByteArrayView bytes)
+{
+    const MetaKey key = top.metaKey;
+    top.metaKey = MetaKey::None;
+    const QString path = pathOf(m_frames.size()) + u'.' + QLatin1String(keyName(key));
+    if (key == MetaKey::Tags) {
+        if (found != Found::Array)
+            return fail(expected(path, "an array of strings", name(found)));
+        m_frames.emplace_back(Context::Tags, top.node);
+        return true;
+    }
+    if (found != Found::String)
+        return fail(expected(path, "a string", name(found)));
+    const QString text = QString::fromUtf8(bytes);
+    switch (key) {
+    case MetaKey::None:
+    case MetaKey::Tags:
+        break;
+    case MetaKey::Id: {
+        bool ok = !bytes.empty() && bytes.size() <= 16 && std::all_of(bytes.begin(), bytes.end(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        });
+        const quint64 id = ok ? text.toULongLong(&ok, 16) : 0;
+        if (!ok || id == 0)
+            return fail(QStringLiteral("%1: %2 is not an id (1 to 16 hexadecimal digits, not all 0)")
+                            .arg(path, quoted(bytes)));
+        if (m_ids.contains(id))
+            return fail(
+                QStringLiteral("%1: the id %2 belongs to another node already").arg(path, quoted(bytes)));
+        m_ids.insert(id);
+        top.id = id;
+        top.seen = true;
+        return true;
+    }
+    case MetaKey::Added:
+    case MetaKey::Modified:
+    case MetaKey::Opened: {
+        const std::optional<qint64> ms = parseTime(text);
+        if (!ms)
+            return fail(QStringLiteral("%1: %2 is not a time such as \"2024-05-01T10:00:00Z\" (ISO 8601 with "
+                                       "seconds and a zone)")
+                            .arg(path, quoted(bytes)));
+        if (*ms == 0)
+            return fail(
+                QStringLiteral("%1: 1970-01-01T00:00:00Z stands for no time; leave the field out").arg(path));
+        (key == MetaKey::Added      ? top.record.added
+         : key == MetaKey::Modified ? top.record.modified
+                                    : top.record.opened) = *ms;
+        return true;
+    }
+    case MetaKey::Keyword:
+    case MetaKey::BrowserId:
+        if (text.size() > NodeRecordLimits::TextBytes)
+            return fail(
+                QStringLiteral("%1: longer than %2 characters").arg(path).arg(NodeRecordLimits::TextBytes));
+        (key == MetaKey::Keyword ? top.record.keyword : top.record.browserId) = text;
+        return true;
+    case MetaKey::Icon: {
+        static constexpr QByteArrayView prefix("data:image/png;base64,");
+        if (!bytes.startsWith(prefix))
+            return fail(
+                QStringLiteral("%1: expected a PNG image as \"data:image/png;base64,...\"").arg(path));
+        const QByteArrayView encoded = bytes.sliced(prefix.size());
+        // Four characters of base64 for three bytes: the size is known before anything is decoded.
+        if (encoded.size() / 4 * 3 > NodeRecordLimits::IconBytes + 2)
+            return fail(QStringLiteral("%1: the image is larger than %2 KiB")
+                            .arg(path)
+                            .arg(NodeRecordLimits::IconBytes / 1024));
+        const auto decoded =
+            QByteArray::fromBase64Encoding(encoded.toByteArray(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            return fail(QStringLiteral("%1: the image is not valid base64").arg(path));
+        if (decoded.decoded.size() > NodeRecordLimits::IconBytes)
+            return fail(QStringLiteral("%1: the image is larger than %2 KiB")
+                            .arg(path)
+                            .arg(NodeRecordLimits::IconBytes / 1024));
+        if (!decoded.decoded.startsWith("\x89PNG\r\n\x1a\n"))
+            return fail(QStringLiteral("%1: the image is not a PNG").arg(path));
+        auto shared = m_icons.constFind(decoded.decoded);
+        if (shared == m_icons.cend())
+            shared = m_icons.insert(decoded.decoded, decoded.decoded);
+        top.record.icon = *shared;
+        return true;
+    }
+    }
+    return true;
 }
 
 bool TreeBuilder::Key(const char *str, rapidjson::SizeType length, bool)
@@ -375,15 +601,29 @@ bool TreeBuilder::Key(const char *str, rapidjson::SizeType length, bool)
         top.pending = Pending::Models;
         return true;
     }
+    if (top.context == Context::Meta) {
+        for (MetaKey k : {MetaKey::Id, MetaKey::Added, MetaKey::Modified, MetaKey::Opened, MetaKey::Tags,
+                          MetaKey::Keyword, MetaKey::BrowserId, MetaKey::Icon})
+            if (key == keyName(k)) {
+                top.metaKey = k;
+                return true;
+            }
+        return fail(QStringLiteral("%1: unknown key \"%2\" (expected \"id\", \"added\", \"modified\", "
+                                   "\"opened\", \"tags\", \"keyword\", \"browserId\" or \"icon\")")
+                        .arg(pathOf(m_frames.size()), QString::fromUtf8(key)));
+    }
     if (key == "text")
         top.pending = Pending::Text;
     else if (key == "lines")
         top.pending = Pending::Lines;
     else if (key == "children")
         top.pending = Pending::Children;
+    else if (key == "meta")
+        top.pending = Pending::Meta;
     else
-        return fail(QStringLiteral("%1: unknown key \"%2\" (expected \"text\", \"lines\" or \"children\")")
-                        .arg(pathOf(m_frames.size()), QString::fromUtf8(key)));
+        return fail(
+            QStringLiteral("%1: unknown key \"%2\" (expected \"text\", \"lines\", \"meta\" or \"children\")")
+                .arg(pathOf(m_frames.size()), QString::fromUtf8(key)));
     return true;
 }
 
@@ -438,6 +678,23 @@ bool TreeBuilder::value(Found found, const char *str, rapidjson::SizeType length
         top.lines.append(text());
         return true;
     }
+    case Context::Tags: {
+        const qsizetype index = top.index++;
+        if (found != Found::String)
+            return fail(expected(valuePathAt(index), "a string", name(found)));
+        if (length == 0 || text().size() > NodeRecordLimits::TextBytes)
+            return fail(QStringLiteral("%1: a tag must hold 1 to %2 characters")
+                            .arg(valuePathAt(index))
+                            .arg(NodeRecordLimits::TextBytes));
+        if (top.lines.size() >= NodeRecordLimits::TagsPerNode)
+            return fail(QStringLiteral("%1: more than %2 tags")
+                            .arg(pathOf(m_frames.size()))
+                            .arg(NodeRecordLimits::TagsPerNode));
+        top.lines.append(text());
+        return true;
+    }
+    case Context::Meta:
+        return metaValue(top, found, QByteArrayView(str, qsizetype(length)));
     case Context::Node: {
         const Pending pending = top.pending;
         top.pending = Pending::None;
@@ -464,6 +721,14 @@ bool TreeBuilder::value(Found found, const char *str, rapidjson::SizeType length
                 return fail(
                     expected(pathOf(m_frames.size()) + QStringLiteral(".children"), "an array", name(found)));
             m_frames.emplace_back(Context::Children, top.node);
+            return true;
+        case Pending::Meta:
+            if (found == Found::Null)
+                return true;
+            if (found != Found::Object)
+                return fail(expected(pathOf(m_frames.size()) + QStringLiteral(".meta"), "an object or null",
+                                     name(found)));
+            m_frames.emplace_back(Context::Meta, top.node);
             return true;
         case Pending::None:
         case Pending::Models:
@@ -505,6 +770,14 @@ bool TreeBuilder::end()
     case Context::Lines:
         top.lines.squeeze();
         top.node->setDetailList(std::move(top.lines));
+        break;
+    case Context::Tags:
+        m_frames[m_frames.size() - 2].record.tags = std::move(top.lines);
+        break;
+    case Context::Meta:
+        if (top.seen)
+            top.node->setId(top.id);
+        top.node->setRecord(top.record);
         break;
     case Context::Models:
     case Context::Children:

@@ -9,13 +9,25 @@
 
 #include <memory>
 
-// {"models":[{"text":T,["lines":[...],]"children":[ITEM,...]},...]} where ITEM is
-// {"text":T,"lines":[...]|null,"children":[ITEM,...]}: keys in that order, compact, UTF-8,
-// escaped as RFC 8259 requires, followed by a newline. Walks the tree without recursion.
-QByteArray notebookToJson(const NotebookNode &root);
+// Which nodes' "meta" a dump shows: those whose record holds something, or every node (for its id).
+enum class JsonIds { WithRecord, Always };
 
-// The tree that a JSON document of that schema describes ("lines" may be null or absent,
-// "children" absent means none), built while the document is read. On failure returns null and sets
+// {"models":[{"text":T,["lines":[...],]["meta":META,]"children":[ITEM,...]},...]} where ITEM is
+// {"text":T,"lines":[...]|null,["meta":META,]"children":[ITEM,...]} and META is
+// {"id":HEX,["added":TIME,]["modified":TIME,]["opened":TIME,]["tags":[...],]["keyword":K,]
+// ["browserId":B,]["icon":"data:image/png;base64,..."]}: keys in that order, compact, UTF-8,
+// escaped as RFC 8259 requires, followed by a newline. Walks the tree without recursion.
+QByteArray notebookToJson(const NotebookNode &root, JsonIds ids = JsonIds::WithRecord);
+
+// A record time as the JSON gives it: ISO 8601 in UTC, with milliseconds when it has any
+// ("2024-05-01T10:00:00Z", "2024-05-01T10:00:00.250Z").
+QString jsonTime(qint64 ms);
+// An icon as the JSON gives it: a data: address of the PNG.
+QByteArray jsonIcon(const QByteArray &png);
+
+// The tree that a JSON document of that schema describes ("lines" and "meta" may be null or absent,
+// "children" absent means none; a node without "meta" gets a new id and no record, times may carry any
+// offset), built while the document is read. On failure returns null and sets
 // error to a message naming the place: "line 3, column 14: missing a comma or '}' after an object
 // member" or "models[2].children[0].text: expected a string, found a number". A \u escape of a lone
 // surrogate is refused with its path: texts are written as given, and it is no character.

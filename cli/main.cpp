@@ -5,6 +5,7 @@
 #include "CliOutput.h"
 #include "DuplicatesCommand.h"
 #include "ExitCodes.h"
+#include "FetchIconsCommand.h"
 #include "MessageText.h"
 #include "NotebookIO.h"
 #include "NotebookJson.h"
@@ -15,21 +16,25 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 
 #include <cstdio>
+#include <cstring>
 #include <malloc.h>
+#include <memory>
 #include <new>
 #include <vector>
 
 namespace {
 
-const char Usage[] = "Usage: linquary-cli dump FILE\n"
+const char Usage[] = "Usage: linquary-cli dump FILE [--ids]\n"
                      "       linquary-cli create IN.json OUT.lqy\n"
                      "       linquary-cli check FILE\n"
                      "       linquary-cli import SOURCE OUT.lqy\n"
                      "       linquary-cli export FILE.lqy OUT.html|OUT.xbel\n"
                      "       linquary-cli duplicates FILE [--json]\n"
                      "       linquary-cli check-links [OPTIONS] FILE\n"
+                     "       linquary-cli fetch-icons [OPTIONS] FILE\n"
                      "       linquary-cli --help | --version\n";
 
 const char Help[] =
@@ -37,11 +42,18 @@ const char Help[] =
     "Reads and writes Linquary notebooks (.lqy) with the program's own reader and writer.\n"
     "\n"
     "Commands:\n"
-    "  dump FILE              print the notebook as JSON on standard output:\n"
+    "  dump FILE [--ids]      print the notebook as JSON on standard output:\n"
     "                         {\"models\":[{\"text\":T,\"children\":[ITEM,...]},...]}, where ITEM is\n"
-    "                         {\"text\":T,\"lines\":[...]|null,\"children\":[ITEM,...]}\n"
+    "                         {\"text\":T,\"lines\":[...]|null,\"children\":[ITEM,...]}; a node with\n"
+    "                         dates, tags, a keyword, a browser's id or an icon has a \"meta\" object\n"
+    "                         before \"children\": {\"id\":HEX,\"added\":TIME,\"modified\":TIME,\n"
+    "                         \"opened\":TIME,\"tags\":[...],\"keyword\":K,\"browserId\":B,\n"
+    "                         \"icon\":\"data:image/png;base64,...\"} with only the fields it has,\n"
+    "                         times in ISO 8601 UTC (2024-05-01T10:00:00Z); --ids gives every\n"
+    "                         node its \"meta\", at least with its id\n"
     "  create IN.json OUT.lqy write the notebook that IN.json describes (same schema; \"lines\"\n"
-    "                         may be null or absent); IN.json may be - for standard input\n"
+    "                         and \"meta\" may be null or absent, a time may have any offset);\n"
+    "                         IN.json may be - for standard input\n"
     "  check FILE             print a one-line summary, or what is damaged\n"
     "  import SOURCE OUT.lqy  write a notebook holding SOURCE as one model: a bookmark file\n"
     "                         (HTML), an XBEL file, a Chromium-family Bookmarks file or a\n"
@@ -55,6 +67,9 @@ const char Help[] =
     "  check-links [OPTIONS] FILE\n"
     "                         ask every web address of the notebook whether it still answers;\n"
     "                         'linquary-cli check-links --help' tells the options\n"
+    "  fetch-icons [OPTIONS] FILE\n"
+    "                         fetch the site icons the web items of FILE lack and write FILE\n"
+    "                         again; 'linquary-cli fetch-icons --help' tells the options\n"
     "\n"
     "Options:\n"
     "  -h, --help             show this help\n"
@@ -87,14 +102,14 @@ NotebookLoadResult load(const QString &file)
     }
 }
 
-int dump(const QString &file)
+int dump(const QString &file, JsonIds ids)
 {
     const NotebookLoadResult result = load(file);
     if (readFailed(result)) {
         err(CliMessages::cannotRead(result.error));
         return exitForRead(result.error);
     }
-    if (!out(notebookToJson(*result.root))) {
+    if (!out(notebookToJson(*result.root, ids))) {
         err(QStringLiteral("cannot write to standard output"));
         return ExitIoError;
     }
@@ -210,6 +225,10 @@ int run(const QStringList &arguments, QString &subject)
         subject = arguments.value(2);
         return checkLinksCommand(arguments.mid(2));
     }
+    if (arguments.size() > 1 && arguments.at(1) == QLatin1String("fetch-icons")) {
+        subject = arguments.value(2);
+        return fetchIconsCommand(arguments.mid(2));
+    }
 
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
@@ -221,6 +240,8 @@ int run(const QStringList &arguments, QString &subject)
     parser.addOption(version);
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print duplicates as JSON."));
     parser.addOption(json);
+    const QCommandLineOption ids(QStringLiteral("ids"), QStringLiteral("Print every node's id."));
+    parser.addOption(ids);
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (parser.isSet(help)) {
@@ -244,12 +265,17 @@ int run(const QStringList &arguments, QString &subject)
         usageError(QStringLiteral("'%1' needs %2").arg(command, QLatin1String(operands)));
         return false;
     };
+    if (parser.isSet(ids) && command != QLatin1String("dump"))
+        return usageError(QStringLiteral("'--ids' belongs to 'dump' only"));
     if (command == QLatin1String("duplicates"))
         return want(1, "one operand: FILE") ? duplicatesCommand(args.at(1), parser.isSet(json)) : ExitUsage;
     if (parser.isSet(json))
         return usageError(QStringLiteral("'--json' belongs to 'duplicates' only"));
     if (command == QLatin1String("dump"))
-        return want(1, "one operand: FILE") ? dump(args.at(1)) : ExitUsage;
+        return want(1, "one operand: FILE")
+                   ? dump(args.at(1), parser.isSet(ids) ? JsonIds::Always : JsonIds::WithRecord)
+                   : ExitUsage;
+
     if (command == QLatin1String("check"))
         return want(1, "one operand: FILE") ? check(args.at(1)) : ExitUsage;
     if (command == QLatin1String("create"))
@@ -279,7 +305,13 @@ int main(int argc, char *argv[])
     // A link check of many hosts holds sockets while a save or a message box needs descriptors too.
     raiseOpenFileLimit();
     NotebookNode::endingProcess(); // one command per run: its trees live until the process ends
-    QCoreApplication app(argc, argv);
+    // Fetched icons may be SVG pictures, whose text needs the fonts of a GUI application (one without
+    // a screen).
+    const bool pictures = argc > 1 && std::strcmp(argv[1], "fetch-icons") == 0;
+    if (pictures && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app = pictures ? std::make_unique<QGuiApplication>(argc, argv)
+                                                     : std::make_unique<QCoreApplication>(argc, argv);
     QString subject;
     try {
         return run(QCoreApplication::arguments(), subject);

@@ -1,4 +1,5 @@
-// fuzz_create_json: arbitrary bytes as the JSON document of linquary-cli create, parsed from memory.
+// fuzz_create_json: arbitrary bytes as the JSON document of linquary-cli create, parsed from memory,
+// its nodes' "meta" objects (ids, times, tags, icons as data: addresses) included.
 // The fuzz tree links the parser as the library its CMakeLists makes of it.
 #include "NotebookJson.h"
 
@@ -24,6 +25,8 @@ struct Rebuild final : JsonNodeSink
             __builtin_trap();
         open.back()->setText(node.text());
         open.back()->setDetailList(node.detailList());
+        open.back()->setId(node.id());
+        open.back()->setRecord(node.recordRef());
         open.pop_back();
         return true;
     }
@@ -45,14 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const JsonReadEnd end = readNotebookJson(json, streamError, rebuilt);
     if ((end == JsonReadEnd::Complete) != bool(root) || streamError != error)
         __builtin_trap();
-    if (root && (!rebuilt.open.empty() || notebookToJson(*rebuilt.root) != notebookToJson(*root)))
+    if (root && (!rebuilt.open.empty() ||
+                 notebookToJson(*rebuilt.root, JsonIds::Always) != notebookToJson(*root, JsonIds::Always)))
         __builtin_trap();
     if (root) {
-        const QByteArray dumped = notebookToJson(*root);
-        QString again;
-        const std::unique_ptr<NotebookNode> back = notebookFromJson(dumped, again);
-        if (!back || notebookToJson(*back) != dumped)
-            __builtin_trap();
+        // With every id shown, a dump reads back to the same ids and records.
+        for (const JsonIds ids : {JsonIds::WithRecord, JsonIds::Always}) {
+            const QByteArray dumped = notebookToJson(*root, ids);
+            QString again;
+            const std::unique_ptr<NotebookNode> back = notebookFromJson(dumped, again);
+            if (!back || notebookToJson(*back, ids) != dumped)
+                __builtin_trap();
+        }
     }
     return 0;
 }

@@ -71,6 +71,13 @@ const char NonLatinOut[] = "{\"models\":[{\"text\":\"\u0416\u65e5\U0001F600\",\"
                            "\"q\\\"\\\\/\\n\\t\\u0001\\u0000\\u001f\",\"lines\":[\"R\u00e9sum\u00e9\","
                            "\"\u201cx\u201d\"],\"children\":[]}]}]}";
 
+// A 1 x 1 PNG.
+QByteArray tinyPng()
+{
+    return QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/"
+                                  "q842iQAAAABJRU5ErkJggg==");
+}
+
 const char WorkedExampleFile[] = LINQUARY_FIXTURES "/worked-example-winapi.lqy";
 
 // Every node below node with its level and lines, in tree order.
@@ -179,6 +186,59 @@ private Q_SLOTS:
             << QByteArray(R"({"models":[{"text":"\u00e9t\u00e9 \ud83d\ude00","children":[]}]})")
             << QByteArray("{\"models\":[{\"text\":\"\xc3\xa9t\xc3\xa9 \xf0\x9f\x98\x80\",\"children\":[]}]}");
     }
+    // Records: every field, times given with other offsets or precision, and what prints none.
+    void roundTripMeta_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("dumped");
+        const QByteArray icon = "data:image/png;base64," + tinyPng().toBase64();
+        const QByteArray full =
+            R"({"models":[{"text":"M","meta":{"id":"00000000000000ab","tags":["x"]},)"
+            R"("children":[{"text":"a","lines":["a","example.org","Http"],"meta":{)"
+            R"("id":"0123456789abcdef","added":"2024-05-01T10:00:00Z",)"
+            R"("modified":"2024-05-01T10:00:00.250Z","opened":"1969-07-20T20:17:40Z",)"
+            R"("tags":["t1","t\u00e9"],"keyword":"kw","browserId":"firefox:abc","icon":)" +
+            ("\"" + icon + "\"") + R"(},"children":[]}]}]})";
+        QTest::newRow("every field") << full << QByteArray(full).replace("\\u00e9", "\xc3\xa9");
+        QTest::newRow("offsets and fractions")
+            << QByteArray(R"({"models":[{"text":"M","children":[{"text":"a","lines":null,"meta":{)"
+                          R"("added":"2024-05-01T12:00:00+02:00","modified":"2024-05-01T10:00:00.5Z",)"
+                          R"("id":"1"},"children":[]}]}]})")
+            << QByteArray(R"({"models":[{"text":"M","children":[{"text":"a","lines":null,"meta":{)"
+                          R"("id":"0000000000000001","added":"2024-05-01T10:00:00Z",)"
+                          R"("modified":"2024-05-01T10:00:00.500Z"},"children":[]}]}]})");
+        // Without a field besides the id there is nothing to show but the id (see --ids).
+        QTest::newRow("only an id, null, empty")
+            << QByteArray(R"({"models":[{"text":"M","meta":{"id":"AB"},"children":[{"text":"a","meta":null},)"
+                          R"({"text":"b","meta":{},"children":[]}]}]})")
+            << QByteArray(R"({"models":[{"text":"M","children":[{"text":"a","lines":null,"children":[]},)"
+                          R"({"text":"b","lines":null,"children":[]}]}]})");
+    }
+    void roundTripMeta() { roundTrip(); }
+
+    // --ids: every node's id, those the document gave kept; without it, only records show.
+    void dumpIds()
+    {
+        const QString in = path("ids.json"), out = path("ids.lqy");
+        writeFile(in,
+                  R"({"models":[{"text":"M","meta":{"id":"fedcba9876543210"},"children":[{"text":"a"}]}]})");
+        QCOMPARE(run({"create", in, out}).exitCode, 0);
+        const Run plain = run({"dump", out});
+        QCOMPARE(plain.out, QByteArray(R"({"models":[{"text":"M","children":[{"text":"a","lines":null,)"
+                                       R"("children":[]}]}]})") +
+                                '\n');
+        const Run ids = run({"dump", "--ids", out});
+        QCOMPARE(ids.exitCode, 0);
+        const QRegularExpression form(QString::fromLatin1(
+            R"(^\{"models":\[\{"text":"M","meta":\{"id":"fedcba9876543210"\},"children":\[\{"text":"a",)"
+            R"("lines":null,"meta":\{"id":"[0-9a-f]{16}"\},"children":\[\]\}\]\}\]\}\n$)"));
+        const QRegularExpressionMatch match = form.match(QString::fromUtf8(ids.out));
+        QVERIFY2(match.hasMatch(), ids.out.constData());
+        // The id given to the item on creation stays with the file.
+        QCOMPARE(run({"dump", "--ids", out}).out, ids.out);
+        QCOMPARE(run({"check", "--ids", out}).exitCode, 64);
+    }
+
     void roundTrip()
     {
         QFETCH(QByteArray, input);
@@ -495,6 +555,53 @@ private Q_SLOTS:
         QTest::newRow("syntax error after a schema error")
             << QByteArray(R"({"models":[{"text":1}], "x": tru})")
             << QByteArray("line 1, column 33: invalid value");
+        const QByteArray item = R"({"models":[{"text":"a","children":[{"text":"x","meta":)";
+        const auto meta = [&item](const QByteArray &object) {
+            return item + object + "}]}]}";
+        };
+        QTest::newRow("meta not an object")
+            << meta("[]")
+            << QByteArray("models[0].children[0].meta: expected an object or null, found an array");
+        QTest::newRow("meta unknown key") << meta(R"({"added":"2024-05-01T10:00:00Z","colour":"red"})")
+                                          << QByteArray("models[0].children[0].meta: unknown key \"colour\"");
+        QTest::newRow("bad date") << meta(R"({"added":"2024-13-01T10:00:00Z"})")
+                                  << QByteArray(
+                                         "models[0].children[0].meta.added: \"2024-13-01T10:00:00Z\" is "
+                                         "not a time such as");
+        QTest::newRow("date without a zone") << meta(R"({"modified":"2024-05-01T10:00:00"})")
+                                             << QByteArray("models[0].children[0].meta.modified: ");
+        QTest::newRow("date as a number")
+            << meta(R"({"opened":1714557600})")
+            << QByteArray("models[0].children[0].meta.opened: expected a string, found a number");
+        QTest::newRow("the epoch") << meta(R"({"added":"1970-01-01T00:00:00Z"})")
+                                   << QByteArray("stands for no time");
+        QTest::newRow("id zero") << meta(R"({"id":"0000"})")
+                                 << QByteArray("models[0].children[0].meta.id: \"0000\" is not an id");
+        QTest::newRow("id not hex") << meta(R"({"id":"12g4"})") << QByteArray("\"12g4\" is not an id");
+        QTest::newRow("id too long") << meta(R"({"id":"10000000000000000"})") << QByteArray("is not an id");
+        QTest::newRow("id with a prefix") << meta(R"({"id":"0x12"})") << QByteArray("is not an id");
+        QTest::newRow("id twice")
+            << QByteArray(
+                   R"({"models":[{"text":"a","meta":{"id":"7"},"children":[{"text":"x","meta":{"id":"7"}}]}]})")
+            << QByteArray("models[0].children[0].meta.id: the id \"7\" belongs to another node already");
+        QTest::newRow("tags not an array")
+            << meta(R"({"tags":"a,b"})")
+            << QByteArray("meta.tags: expected an array of strings, found a string");
+        QTest::newRow("tag not a string")
+            << meta(R"({"tags":["a",2]})")
+            << QByteArray("models[0].children[0].meta.tags[1]: expected a string");
+        QTest::newRow("empty tag") << meta(R"({"tags":[""]})") << QByteArray("meta.tags[0]: a tag must hold");
+        QTest::newRow("icon not data") << meta("{\"icon\":\"http://example.org/favicon.ico\"}")
+                                       << QByteArray("meta.icon: expected a PNG image as");
+        QTest::newRow("icon bad base64") << meta(R"({"icon":"data:image/png;base64,iVBOR*w0K"})")
+                                         << QByteArray("meta.icon: the image is not valid base64");
+        QTest::newRow("icon not a png") << meta(R"({"icon":"data:image/png;base64,R0lGODlhAQABAAAAACw="})")
+                                        << QByteArray("meta.icon: the image is not a PNG");
+        QTest::newRow("icon too large")
+            << meta("{\"icon\":\"data:image/png;base64," + QByteArray(1500000, 'A') + "\"}")
+            << QByteArray("meta.icon: the image is larger than 1024 KiB");
+        QTest::newRow("keyword too long") << meta("{\"keyword\":\"" + QByteArray(70000, 'k') + "\"}")
+                                          << QByteArray("meta.keyword: longer than 65536 characters");
         QTest::newRow("item not an object")
             << QByteArray(R"({"models":[{"text":"a","children":["x"]}]})")
             << QByteArray("models[0].children[0]: expected an object, found a string");

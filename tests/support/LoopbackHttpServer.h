@@ -35,6 +35,8 @@ public:
         int trickleMs = 0;           // with endlessHeaders: a line every trickleMs, not at full speed
         int delayMs = -1;            // -1: the server's delay
         QByteArray headers;          // more header lines, each ending in "\r\n"
+        QByteArray body;             // the body of a GET answer, when not empty ("checked\n" else)
+        bool chunked = false;        // with body: sent in chunks of at most 1000 bytes
     };
     struct Request
     {
@@ -268,7 +270,16 @@ private:
             timer->start(10);
             return;
         }
-        const QByteArray body = "checked\n";
+        const QByteArray body = route.body.isEmpty() ? QByteArray("checked\n") : route.body;
+        if (route.chunked && !head) {
+            reply += "Content-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n";
+            for (qsizetype at = 0; at < body.size(); at += 1000) {
+                const QByteArray chunk = body.mid(at, 1000);
+                reply += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+            }
+            socket->write(reply + "0\r\n\r\n");
+            return;
+        }
         reply +=
             "Content-Type: text/plain\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
         if (!head)

@@ -1,0 +1,854 @@
+// SiteIconFetcher: the queue per host, the requests with their bounded bodies, the page's icon links
+// and the decoding of the pictures.
+#include "SiteIconFetcher.h"
+
+#include "LinkChecker.h"
+#include "LinkReply.h"
+#include "NotebookNode.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QNetworkProxy>
+#include <QSslError>
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <unordered_map>
+
+#include <sys/resource.h>
+
+namespace {
+
+// A picture larger than this on a side is not decoded: an icon never needs it, and its pixels
+// would cost far more memory than its bytes.
+constexpr int MaxDecodedSide = 2048;
+// Candidates tried for one item: the page's links and /favicon.ico.
+constexpr int MaxCandidates = 6;
+constexpr qint64 ReadChunk = 16 * 1024;
+
+QByteArray userAgent()
+{
+    return QByteArrayLiteral("Linquary/" LINQUARY_VERSION " (link check)");
+}
+
+int socketBudget()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::numeric_limits<int>::max();
+    return int(std::clamp<rlim_t>(limit.rlim_cur / 4, 4, std::numeric_limits<int>::max()));
+}
+
+QString pathOf(const NotebookNode *node)
+{
+    QStringList titles;
+    for (const NotebookNode *n = node; n && !n->isRoot(); n = n->parentNode())
+        titles.prepend(n->text());
+    return titles.join(QStringLiteral(" / "));
+}
+
+QString kib(qsizetype bytes)
+{
+    return QStringLiteral("%1 KiB").arg(bytes / 1024);
+}
+
+// Where the body of an answer begins (past interim 1xx heads), and the final head's lines.
+struct HeadLayout
+{
+    qsizetype bodyStart = 0;
+    qint64 contentLength = -1;
+    bool chunked = false;
+};
+
+HeadLayout layoutOf(const QByteArray &received)
+{
+    HeadLayout layout;
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype pos = start;
+        QList<QByteArray> lines;
+        while (pos < received.size()) {
+            const qsizetype newline = received.indexOf('\n', pos);
+            if (newline < 0)
+                return layout;
+            QByteArray line = received.mid(pos, newline - pos);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            pos = newline + 1;
+            if (line.isEmpty())
+                break;
+            lines.append(line);
+        }
+        const QByteArray first = lines.value(0);
+        const bool interim = first.size() >= 12 && first[9] == '1' && first.mid(9, 3) != "101";
+        if (interim) {
+            start = pos;
+            continue;
+        }
+        layout.bodyStart = pos;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = lines[i].left(colon).trimmed().toLower();
+            const QByteArray value = lines[i].mid(colon + 1).trimmed();
+            if (name == "content-length") {
+                bool ok = false;
+                const qint64 n = value.toLongLong(&ok);
+                layout.contentLength = ok && n >= 0 ? n : std::numeric_limits<qint64>::max();
+            } else if (name == "transfer-encoding") {
+                layout.chunked = value.toLower().contains("chunked");
+            }
+        }
+        return layout;
+    }
+}
+
+enum class Chunks { Incomplete, Complete, Bad, TooLarge };
+
+// The body of a chunked answer, from the bytes received so far.
+Chunks dechunk(QByteArrayView data, qsizetype limit, QByteArray &out)
+{
+    out.clear();
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype newline = data.indexOf('\n', pos);
+        if (newline < 0)
+            return data.size() - pos > 1024 ? Chunks::Bad : Chunks::Incomplete;
+        QByteArrayView line = data.sliced(pos, newline - pos);
+        if (const qsizetype semicolon = line.indexOf(';'); semicolon >= 0)
+            line = line.first(semicolon);
+        const QByteArray digits = line.toByteArray().trimmed();
+        bool ok = !digits.isEmpty() && digits.size() <= 8;
+        const qsizetype size = ok ? qsizetype(digits.toUInt(&ok, 16)) : 0;
+        if (!ok)
+            return Chunks::Bad;
+        pos = newline + 1;
+        if (size == 0)
+            return Chunks::Complete;
+        if (out.size() + size > limit)
+            return Chunks::TooLarge;
+        if (pos + size + 1 > data.size())
+            return Chunks::Incomplete;
+        out += data.sliced(pos, size);
+        pos += size;
+        if (data[pos] == '\r')
+            ++pos;
+        if (pos >= data.size())
+            return Chunks::Incomplete;
+        if (data[pos] != '\n')
+            return Chunks::Bad;
+        ++pos;
+    }
+}
+
+// The value of the attribute name in a tag's text ("link rel=icon href=..."), "" when absent.
+struct Tag
+{
+    QByteArray name;
+    QHash<QByteArray, QByteArray> attributes;
+};
+
+QByteArray decodeEntities(QByteArray value)
+{
+    return value.replace("&amp;", "&").replace("&quot;", "\"").replace("&#39;", "'").replace("&apos;", "'");
+}
+
+Tag parseTag(QByteArrayView text)
+{
+    Tag tag;
+    qsizetype i = !text.isEmpty() && text[0] == '/' ? 1 : 0; // an end tag
+    const auto space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '/';
+    };
+    while (i < text.size() && !space(text[i]))
+        ++i;
+    tag.name = text.first(i).toByteArray().toLower();
+    while (i < text.size()) {
+        while (i < text.size() && space(text[i]))
+            ++i;
+        const qsizetype nameStart = i;
+        while (i < text.size() && !space(text[i]) && text[i] != '=')
+            ++i;
+        const QByteArray name = text.sliced(nameStart, i - nameStart).toByteArray().toLower();
+        while (i < text.size() && space(text[i]) && text[i] != '/')
+            ++i;
+        QByteArray value;
+        if (i < text.size() && text[i] == '=') {
+            ++i;
+            while (i < text.size() &&
+                   (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
+                ++i;
+            if (i < text.size() && (text[i] == '"' || text[i] == '\'')) {
+                const char quote = text[i++];
+                const qsizetype end = text.indexOf(quote, i);
+                const qsizetype stop = end < 0 ? text.size() : end;
+                value = text.sliced(i, stop - i).toByteArray();
+                i = stop + 1;
+            } else {
+                const qsizetype valueStart = i;
+                while (i < text.size() &&
+                       !(text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
+                    ++i;
+                value = text.sliced(valueStart, i - valueStart).toByteArray();
+            }
+        }
+        if (!name.isEmpty() && !tag.attributes.contains(name))
+            tag.attributes.insert(name, decodeEntities(value));
+    }
+    return tag;
+}
+
+} // namespace
+
+QList<QUrl> siteIconLinks(const QByteArray &html, const QUrl &page)
+{
+    const QByteArrayView text = QByteArrayView(html).first(std::min(html.size(), MaxIconPageBytes));
+    QUrl base = page;
+    QList<QUrl> icons, touchIcons;
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        const qsizetype open = text.indexOf('<', pos);
+        if (open < 0)
+            break;
+        if (text.sliced(open).startsWith("<!--")) {
+            const qsizetype end = text.indexOf("-->", open + 4);
+            if (end < 0)
+                break;
+            pos = end + 3;
+            continue;
+        }
+        const qsizetype close = text.indexOf('>', open);
+        if (close < 0)
+            break;
+        const Tag tag = parseTag(text.sliced(open + 1, close - open - 1));
+        pos = close + 1;
+        if (tag.name == "/head" || tag.name == "body")
+            break;
+        // A script or style may hold anything that looks like a tag.
+        if (tag.name == "script" || tag.name == "style") {
+            const QByteArray end = "</" + tag.name;
+            qsizetype stop = pos;
+            for (;; ++stop) {
+                stop = text.indexOf('<', stop);
+                if (stop < 0 || text.sliced(stop)
+                                        .first(std::min<qsizetype>(end.size(), text.size() - stop))
+                                        .toByteArray()
+                                        .toLower() == end)
+                    break;
+            }
+            if (stop < 0)
+                break;
+            pos = stop;
+            continue;
+        }
+        if (tag.name == "base" && tag.attributes.contains("href")) {
+            const QUrl href(QString::fromUtf8(tag.attributes.value("href")).trimmed(), QUrl::TolerantMode);
+            if (href.isValid())
+                base = page.resolved(href);
+            continue;
+        }
+        if (tag.name != "link")
+            continue;
+        const QByteArray href = tag.attributes.value("href").trimmed();
+        if (href.isEmpty() || href.size() > MaxLocationLength)
+            continue;
+        const QList<QByteArray> rels = tag.attributes.value("rel").toLower().simplified().split(' ');
+        const bool icon = rels.contains("icon");
+        const bool touch = rels.contains("apple-touch-icon") || rels.contains("apple-touch-icon-precomposed");
+        if (!icon && !touch)
+            continue;
+        const QUrl target = base.resolved(QUrl(QString::fromUtf8(href), QUrl::TolerantMode));
+        if (!isCheckableLinkUrl(target))
+            continue;
+        (icon ? icons : touchIcons).append(target);
+    }
+    QList<QUrl> all = icons + touchIcons;
+    QList<QUrl> unique;
+    for (const QUrl &u : all)
+        if (!unique.contains(u))
+            unique.append(u);
+    return unique;
+}
+
+std::optional<QByteArray> siteIconPng(const QByteArray &bytes, QString *why)
+{
+    const auto refuse = [why](const QString &text) {
+        if (why)
+            *why = text;
+        return std::nullopt;
+    };
+    if (bytes.isEmpty())
+        return refuse(QStringLiteral("Empty answer"));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead())
+        return refuse(QStringLiteral("Not a picture"));
+    const QByteArray format = reader.format();
+    const auto tooLarge = [](const QSize &size) {
+        return size.isValid() && (size.width() > MaxDecodedSide || size.height() > MaxDecodedSide);
+    };
+    QImage best;
+    if (format == "svg" || format == "svgz") {
+        QSize size = reader.size();
+        if (!size.isValid() || size.isEmpty())
+            size = QSize(SiteIconSide, SiteIconSide);
+        reader.setScaledSize(
+            size.scaled(SiteIconSide, SiteIconSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+        best = reader.read();
+    } else {
+        // An .ico file holds several sizes: the smallest at least 32 wide, else the largest.
+        const int count = format == "ico" || format == "cur" ? std::clamp(reader.imageCount(), 1, 64) : 1;
+        for (int i = 0; i < count; ++i) {
+            if (i > 0 && !reader.jumpToImage(i))
+                break;
+            if (tooLarge(reader.size()))
+                continue;
+            const QImage image = reader.read();
+            if (image.isNull() || tooLarge(image.size()))
+                continue;
+            const int side = std::max(image.width(), image.height());
+            const int bestSide = best.isNull() ? 0 : std::max(best.width(), best.height());
+            const bool better =
+                best.isNull() ||
+                (bestSide < SiteIconSide ? side > bestSide : side >= SiteIconSide && side < bestSide);
+            if (better)
+                best = image;
+        }
+        if (best.isNull() && tooLarge(reader.size()))
+            return refuse(QStringLiteral("Picture larger than %1 x %1").arg(MaxDecodedSide));
+    }
+    if (best.isNull())
+        return refuse(QStringLiteral("Not a picture that can be read (%1)").arg(QString::fromLatin1(format)));
+    if (best.width() > SiteIconSide || best.height() > SiteIconSide)
+        best = best.scaled(SiteIconSide, SiteIconSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QByteArray png;
+    QBuffer out(&png);
+    out.open(QIODevice::WriteOnly);
+    if (!best.save(&out, "PNG"))
+        return refuse(QStringLiteral("The picture could not be stored"));
+    return png;
+}
+
+// One GET on a connection of its own, reading the head and a body of at most limit bytes.
+class SiteIconFetcher::Request : public QObject
+{
+public:
+    Request(const QUrl &url, qsizetype limit, int timeoutMs, QObject *parent)
+        : QObject(parent)
+        , m_url(url)
+        , m_limit(limit)
+        , m_timeoutMs(std::max(1, timeoutMs))
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, this,
+                         [this] { fail(QStringLiteral("No answer within %1 s").arg(m_timeoutMs / 1000.0)); });
+    }
+    ~Request() override { close(); }
+    Q_DISABLE_COPY_MOVE(Request)
+
+    std::function<void()> done;
+    int status = 0; // 0: no answer, failure says why
+    QByteArray location;
+    QByteArray body;
+    QString failure;
+
+    void start()
+    {
+        m_timer.start(m_timeoutMs);
+        const QByteArray request = linkRequestBytes(m_url, false, userAgent());
+        if (request.isEmpty()) {
+            QTimer::singleShot(0, this, [this] { fail(QStringLiteral("Cannot be sent")); });
+            return;
+        }
+        const bool secure = m_url.scheme() == QLatin1String("https");
+        if (secure && !QSslSocket::supportsSsl()) {
+            QTimer::singleShot(0, this, [this] { fail(QStringLiteral("TLS is not available")); });
+            return;
+        }
+        const QString host = m_url.host(QUrl::FullyEncoded);
+        const quint16 port = quint16(m_url.port(secure ? 443 : 80));
+        if (secure) {
+            auto *socket = new QSslSocket(this);
+            m_socket = socket;
+            QObject::connect(socket, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
+                QStringList texts;
+                for (const QSslError &error : errors)
+                    texts << error.errorString();
+                m_tlsErrors = texts.join(QStringLiteral("; "));
+            });
+            QObject::connect(socket, &QSslSocket::encrypted, this,
+                             [this, request] { m_socket->write(request); });
+        } else {
+            m_socket = new QTcpSocket(this);
+            QObject::connect(m_socket, &QTcpSocket::connected, this,
+                             [this, request] { m_socket->write(request); });
+        }
+        m_socket->setProxy(QNetworkProxy::NoProxy);
+        m_socket->setReadBufferSize(ReadChunk);
+        QObject::connect(m_socket, &QTcpSocket::readyRead, this, [this] { onReadyRead(); });
+        QObject::connect(m_socket, &QTcpSocket::errorOccurred, this, [this] { onError(); });
+        if (secure)
+            static_cast<QSslSocket *>(m_socket)->connectToHostEncrypted(host, port);
+        else
+            m_socket->connectToHost(host, port);
+    }
+    void abandon() { close(); }
+
+private:
+    void onReadyRead()
+    {
+        if (m_ended)
+            return;
+        // The head, the body and the chunks' own lines; more is refused.
+        const qsizetype most = MaxLinkReplyHead + m_limit + 64 * 1024;
+        m_received += m_socket->read(most + 1 - m_received.size());
+        if (!m_headRead) {
+            const LinkReplyHead head = parseLinkReplyHead(m_received);
+            switch (head.state) {
+            case LinkReplyHead::State::Incomplete:
+                return;
+            case LinkReplyHead::State::Malformed:
+                fail(QStringLiteral("Not an HTTP answer"));
+                return;
+            case LinkReplyHead::State::TooLarge:
+                fail(QStringLiteral("Headers too large"));
+                return;
+            case LinkReplyHead::State::Complete:
+                break;
+            }
+            m_headRead = true;
+            m_status = head.status;
+            location = head.location;
+            m_layout = layoutOf(m_received);
+            if (m_status < 200 || m_status >= 300) {
+                finish(); // only the head of a redirect or a failure is wanted
+                return;
+            }
+            if (m_layout.contentLength > m_limit) {
+                fail(QStringLiteral("Larger than %1").arg(kib(m_limit)));
+                return;
+            }
+        }
+        const QByteArrayView rest = QByteArrayView(m_received).sliced(m_layout.bodyStart);
+        if (m_layout.chunked) {
+            switch (dechunk(rest, m_limit, body)) {
+            case Chunks::Incomplete:
+                break;
+            case Chunks::Complete:
+                finish();
+                return;
+            case Chunks::Bad:
+                fail(QStringLiteral("Not an HTTP answer"));
+                return;
+            case Chunks::TooLarge:
+                fail(QStringLiteral("Larger than %1").arg(kib(m_limit)));
+                return;
+            }
+        } else if (m_layout.contentLength >= 0) {
+            if (rest.size() >= m_layout.contentLength) {
+                body = rest.first(qsizetype(m_layout.contentLength)).toByteArray();
+                finish();
+                return;
+            }
+        } else if (rest.size() > m_limit) {
+            fail(QStringLiteral("Larger than %1").arg(kib(m_limit)));
+            return;
+        }
+        if (m_received.size() > most)
+            fail(QStringLiteral("Larger than %1").arg(kib(m_limit)));
+    }
+    void onError()
+    {
+        if (m_ended)
+            return;
+        const QAbstractSocket::SocketError error = m_socket->error();
+        if (error == QAbstractSocket::RemoteHostClosedError) {
+            if (m_socket->bytesAvailable() > 0)
+                onReadyRead();
+            if (m_ended)
+                return;
+            // A body without a length ends with the connection.
+            if (m_headRead && !m_layout.chunked && m_layout.contentLength < 0) {
+                body = m_received.mid(m_layout.bodyStart);
+                finish();
+                return;
+            }
+            fail(m_headRead ? QStringLiteral("Closed before the answer ended")
+                            : QStringLiteral("Closed before the headers ended"));
+            return;
+        }
+        fail(m_tlsErrors.isEmpty() ? m_socket->errorString() : m_tlsErrors);
+    }
+    void fail(const QString &why)
+    {
+        if (m_ended)
+            return;
+        status = 0;
+        body.clear();
+        failure = why;
+        end();
+    }
+    void finish()
+    {
+        status = m_status;
+        end();
+    }
+    void end()
+    {
+        close();
+        if (done)
+            done();
+    }
+    void close()
+    {
+        m_ended = true;
+        m_timer.stop();
+        if (m_socket) {
+            m_socket->disconnect(this);
+            m_socket->abort();
+            m_socket->deleteLater();
+            m_socket = nullptr;
+        }
+        m_received = QByteArray();
+    }
+
+    QUrl m_url;
+    qsizetype m_limit;
+    int m_timeoutMs;
+    QTcpSocket *m_socket = nullptr;
+    QTimer m_timer;
+    QByteArray m_received;
+    QString m_tlsErrors;
+    HeadLayout m_layout;
+    int m_status = 0;
+    bool m_headRead = false;
+    bool m_ended = false;
+};
+
+SiteIconFetcher::SiteIconFetcher(QObject *parent)
+    : QObject(parent)
+{}
+
+SiteIconFetcher::~SiteIconFetcher()
+{
+    stopRequests();
+}
+
+std::vector<SiteIconTarget> SiteIconFetcher::snapshot(const NotebookNode &root)
+{
+    std::vector<SiteIconTarget> targets;
+    std::vector<const NotebookNode *> pending{&root};
+    while (!pending.empty()) {
+        const NotebookNode *node = pending.back();
+        pending.pop_back();
+        if (node->hasDetailList() && node->hasParent() && node->record().icon.isEmpty()) {
+            const QString url = LinkChecker::checkedAddress(node->line(LineType), node->line(LineAddress));
+            if (!url.isEmpty())
+                targets.push_back({const_cast<NotebookNode *>(node), node->id(), pathOf(node), url});
+        }
+        for (int i = node->childCount() - 1; i >= 0; --i)
+            pending.push_back(node->child(i));
+    }
+    return targets;
+}
+
+int SiteIconFetcher::fetchedCount() const
+{
+    return int(std::count_if(m_results.begin(), m_results.end(), [](const SiteIconResult &r) {
+        return r.outcome == SiteIconResult::Outcome::Fetched;
+    }));
+}
+
+int SiteIconFetcher::notFoundCount() const
+{
+    return int(std::count_if(m_results.begin(), m_results.end(), [](const SiteIconResult &r) {
+        return r.outcome == SiteIconResult::Outcome::NotFound;
+    }));
+}
+
+void SiteIconFetcher::start(std::vector<SiteIconTarget> targets)
+{
+    cancel();
+    m_results.clear();
+    m_jobs.clear();
+    m_byAddress.clear();
+    m_failureByAddress.clear();
+    m_pictures.clear();
+    m_waiting.clear();
+    m_done = 0;
+    m_maxInFlight = std::min(std::max(1, m_options.maxInFlight), socketBudget());
+    m_results.reserve(targets.size());
+    m_running = true;
+    for (SiteIconTarget &target : targets) {
+        const int row = int(m_results.size());
+        SiteIconResult result;
+        result.target = std::move(target);
+        QUrl url(result.target.url, QUrl::TolerantMode);
+        const bool valid = isCheckableLinkUrl(url);
+        url.setUserInfo(QString());
+        m_results.push_back(std::move(result));
+        if (!valid || !isCheckableLinkUrl(url)) {
+            m_results.back().detail = QStringLiteral("Not an address that can be asked");
+            finishRow(row, SiteIconResult::Outcome::NotFound);
+            continue;
+        }
+        Job job;
+        job.row = row;
+        job.url = url;
+        m_jobs.push_back(std::move(job));
+        enqueue(int(m_jobs.size()) - 1, false);
+    }
+    Q_EMIT progressChanged(m_done, int(m_results.size()));
+    schedule();
+    checkFinished();
+}
+
+void SiteIconFetcher::stopRequests()
+{
+    const std::vector<Request *> requests = std::move(m_requests);
+    m_requests.clear();
+    for (Request *request : requests) {
+        request->done = nullptr;
+        request->abandon();
+        request->deleteLater();
+    }
+    m_inFlight = 0;
+    m_hosts.clear();
+    m_readyHosts.clear();
+}
+
+void SiteIconFetcher::cancel()
+{
+    if (!m_running)
+        return;
+    stopRequests();
+    for (SiteIconResult &result : m_results)
+        if (result.outcome == SiteIconResult::Outcome::Waiting) {
+            result.outcome = SiteIconResult::Outcome::Cancelled;
+            ++m_done;
+        }
+    m_running = false;
+    m_jobs.clear();
+    m_waiting.clear();
+    Q_EMIT progressChanged(m_done, int(m_results.size()));
+    Q_EMIT finished();
+}
+
+void SiteIconFetcher::enqueue(int job, bool front)
+{
+    const QString host = linkHostKey(m_jobs[size_t(job)].url);
+    HostState &state = m_hosts[host];
+    // An item's next step goes first, so that items end one by one rather than all at the end.
+    if (front)
+        state.jobs.push_front(job);
+    else
+        state.jobs.push_back(job);
+    if (!state.ready && state.inFlight < std::max(1, m_options.maxPerHost)) {
+        state.ready = true;
+        m_readyHosts.push_back(host);
+    }
+}
+
+void SiteIconFetcher::schedule()
+{
+    const int perHost = std::max(1, m_options.maxPerHost);
+    while (m_inFlight < m_maxInFlight && !m_readyHosts.empty()) {
+        const QString host = std::move(m_readyHosts.front());
+        m_readyHosts.pop_front();
+        HostState &state = m_hosts[host];
+        state.ready = false;
+        if (state.jobs.empty() || state.inFlight >= perHost)
+            continue;
+        const int job = state.jobs.front();
+        state.jobs.pop_front();
+        ++state.inFlight;
+        if (!state.jobs.empty() && state.inFlight < perHost) {
+            state.ready = true;
+            m_readyHosts.push_back(host);
+        }
+        launch(job);
+    }
+}
+
+void SiteIconFetcher::launch(int jobIndex)
+{
+    const Job &job = m_jobs[size_t(jobIndex)];
+    auto *request =
+        new Request(job.url, job.page ? MaxIconPageBytes : MaxIconBytes, m_options.timeoutMs, this);
+    request->setProperty("job", jobIndex);
+    request->setProperty("host", linkHostKey(job.url));
+    m_requests.push_back(request);
+    ++m_inFlight;
+    request->done = [this, request] {
+        onDone(request);
+    };
+    request->start();
+}
+
+void SiteIconFetcher::onDone(Request *request)
+{
+    const auto it = std::find(m_requests.begin(), m_requests.end(), request);
+    if (it == m_requests.end())
+        return;
+    m_requests.erase(it);
+    request->done = nullptr;
+    request->deleteLater();
+    --m_inFlight;
+    const QString host = request->property("host").toString();
+    auto state = m_hosts.find(host);
+    if (state != m_hosts.end()) {
+        --state->inFlight;
+        if (!state->jobs.empty() && !state->ready) {
+            state->ready = true;
+            m_readyHosts.push_back(host);
+        }
+    }
+
+    const int jobIndex = request->property("job").toInt();
+    Job &job = m_jobs[size_t(jobIndex)];
+    const QString asked = job.url.toString();
+    if (request->status >= 300 && request->status < 400) {
+        const LinkReplyVerdict verdict =
+            interpretLinkReply(job.url, false, request->status, request->location);
+        if (verdict.action == LinkReplyVerdict::Action::Follow && job.redirects < MaxLinkRedirects) {
+            ++job.redirects;
+            job.url = verdict.next;
+            enqueue(jobIndex, true);
+        } else {
+            const QString failure = verdict.action == LinkReplyVerdict::Action::Follow
+                                        ? QStringLiteral("Too many redirects from %1").arg(asked)
+                                        : QStringLiteral("Redirect from %1 to %2 not followed")
+                                              .arg(asked, QString::fromUtf8(request->location.left(200)));
+            job.failures << failure;
+            if (job.page) {
+                job.page = false;
+                job.candidates = {job.url.resolved(QUrl(QStringLiteral("/favicon.ico")))};
+                nextCandidate(jobIndex);
+            } else {
+                m_failureByAddress.insert(job.requested.toString(), failure);
+                nextCandidate(jobIndex);
+                settle(job.requested.toString());
+            }
+        }
+    } else if (job.page) {
+        job.page = false;
+        if (request->status == 0) {
+            // The site did not answer: its /favicon.ico would not either.
+            job.failures << QStringLiteral("%1: %2").arg(asked, request->failure);
+        } else {
+            if (request->status >= 200 && request->status < 300)
+                job.candidates = siteIconLinks(request->body, job.url).mid(0, MaxCandidates - 1);
+            const QUrl favicon = job.url.resolved(QUrl(QStringLiteral("/favicon.ico")));
+            if (!job.candidates.contains(favicon))
+                job.candidates.append(favicon);
+        }
+        nextCandidate(jobIndex);
+    } else {
+        const QString key = job.requested.toString();
+        std::optional<QByteArray> png;
+        QString why;
+        if (request->status >= 200 && request->status < 300)
+            png = siteIconPng(request->body, &why);
+        else if (request->status)
+            why = QStringLiteral("HTTP %1").arg(request->status);
+        else
+            why = request->failure;
+        if (png) {
+            auto shared = m_pictures.constFind(*png);
+            if (shared == m_pictures.cend())
+                shared = m_pictures.insert(*png, *png);
+            m_byAddress.insert(key, *shared);
+            SiteIconResult &result = m_results[size_t(job.row)];
+            result.icon = *shared;
+            result.iconUrl = key;
+            finishRow(job.row, SiteIconResult::Outcome::Fetched);
+        } else {
+            const QString failure = QStringLiteral("%1: %2").arg(key, why);
+            job.failures << failure;
+            m_failureByAddress.insert(key, failure);
+            nextCandidate(jobIndex);
+        }
+        settle(key);
+    }
+    schedule();
+    checkFinished();
+}
+
+void SiteIconFetcher::nextCandidate(int jobIndex)
+{
+    Job &job = m_jobs[size_t(jobIndex)];
+    while (!job.candidates.isEmpty()) {
+        const QUrl candidate = job.candidates.takeFirst();
+        const QString key = candidate.toString();
+        if (const auto known = m_byAddress.constFind(key); known != m_byAddress.cend()) {
+            SiteIconResult &result = m_results[size_t(job.row)];
+            result.icon = *known;
+            result.iconUrl = key;
+            finishRow(job.row, SiteIconResult::Outcome::Fetched);
+            return;
+        }
+        if (const auto failed = m_failureByAddress.constFind(key); failed != m_failureByAddress.cend()) {
+            job.failures << *failed;
+            continue;
+        }
+        // Another item asks for the same icon already: this one waits for its answer.
+        if (const auto waiting = m_waiting.find(key); waiting != m_waiting.end()) {
+            waiting->push_back(jobIndex);
+            return;
+        }
+        m_waiting.insert(key, {});
+        job.requested = candidate;
+        job.url = candidate;
+        job.redirects = 0;
+        enqueue(jobIndex, true);
+        return;
+    }
+    m_results[size_t(job.row)].detail = job.failures.join(QStringLiteral("; "));
+    finishRow(job.row, SiteIconResult::Outcome::NotFound);
+}
+
+void SiteIconFetcher::settle(const QString &key)
+{
+    const auto it = m_waiting.find(key);
+    if (it == m_waiting.end())
+        return;
+    const std::vector<int> waiters = std::move(*it);
+    m_waiting.erase(it);
+    for (int waiter : waiters) {
+        // The address is known now: nextCandidate takes it from what was learnt.
+        m_jobs[size_t(waiter)].candidates.prepend(QUrl(key));
+        nextCandidate(waiter);
+    }
+}
+
+void SiteIconFetcher::finishRow(int row, SiteIconResult::Outcome outcome)
+{
+    m_results[size_t(row)].outcome = outcome;
+    ++m_done;
+    Q_EMIT progressChanged(m_done, int(m_results.size()));
+}
+
+void SiteIconFetcher::checkFinished()
+{
+    if (!m_running || m_done < int(m_results.size()) || m_finishPosted)
+        return;
+    // Posted, so a fetch with nothing to ask still finishes after start() has returned.
+    m_finishPosted = true;
+    QTimer::singleShot(0, this, [this] {
+        m_finishPosted = false;
+        if (!m_running || m_done < int(m_results.size()))
+            return;
+        m_running = false;
+        m_jobs.clear();
+        Q_EMIT finished();
+    });
+}

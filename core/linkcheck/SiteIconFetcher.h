@@ -1,0 +1,143 @@
+// SiteIconFetcher: fetches the site icons of items that have none, with the link checker's manners:
+// few requests at once, few per host, a timeout, its user agent, no proxy, no cookies, and bounded
+// answers. For each item it reads the head of the page for <link rel="icon"> (and its kin), then
+// falls back to /favicon.ico; the picture is decoded by Qt's image plugins and kept as a PNG of at
+// most 32 x 32.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class NotebookNode;
+
+// The most bytes read of a page (only its head is wanted) and of an icon.
+constexpr qsizetype MaxIconPageBytes = 256 * 1024;
+constexpr qsizetype MaxIconBytes = 256 * 1024;
+// The longest side of a stored icon.
+constexpr int SiteIconSide = 32;
+
+// One item as it stood when the fetch began. node is only dereferenced by the caller; id finds the
+// item again in a tree that may have changed meanwhile.
+struct SiteIconTarget
+{
+    NotebookNode *node = nullptr;
+    quint64 id = 0;
+    QString path; // the titles from the model down to the item, joined by " / "
+    QString url;  // the page asked for
+};
+
+struct SiteIconResult
+{
+    enum class Outcome { Waiting, Fetched, NotFound, Cancelled };
+    SiteIconTarget target;
+    Outcome outcome = Outcome::Waiting;
+    QByteArray icon; // Fetched: the PNG; results with the same picture share the bytes
+    QString iconUrl; // Fetched: where it came from
+    QString detail;  // NotFound: why, in the network's or the decoder's words
+};
+
+// The icon addresses a page's head names, best first: rel="icon" and "shortcut icon" in the order
+// given, then "apple-touch-icon", resolved against the page (or its <base href>). Reads up to
+// </head> or <body>, and at most MaxIconPageBytes.
+QList<QUrl> siteIconLinks(const QByteArray &html, const QUrl &page);
+// An icon's bytes (PNG, ICO, SVG, GIF, JPEG, ...) as a PNG of at most SiteIconSide on each side;
+// nullopt with *why when they are no picture Qt can read, or one too large to decode.
+std::optional<QByteArray> siteIconPng(const QByteArray &bytes, QString *why);
+
+class SiteIconFetcher : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        int timeoutMs = 10000; // for each request, from connecting to the last byte
+        int maxInFlight = 16;  // requests at once (never more than a quarter of the open-file limit)
+        int maxPerHost = 2;    // requests at once to one host name
+    };
+
+    explicit SiteIconFetcher(QObject *parent = nullptr);
+    ~SiteIconFetcher() override;
+    Q_DISABLE_COPY_MOVE(SiteIconFetcher)
+
+    // The items below root (root itself too when it is an item), in tree order, whose address is an
+    // http or https one as Connect opens it and that have no icon yet. Only reads.
+    static std::vector<SiteIconTarget> snapshot(const NotebookNode &root);
+
+    void setOptions(const Options &options) { m_options = options; }
+    const Options &options() const { return m_options; }
+
+    // Starts fetching, replacing the results of an earlier run (which is cancelled). Returns at once;
+    // progressChanged and finished follow from the event loop.
+    void start(std::vector<SiteIconTarget> targets);
+    // Stops: requests under way are dropped and what was not done becomes Cancelled.
+    void cancel();
+    bool isRunning() const { return m_running; }
+
+    const std::vector<SiteIconResult> &results() const { return m_results; }
+    int fetchedCount() const;
+    int notFoundCount() const;
+
+Q_SIGNALS:
+    void progressChanged(int done, int total);
+    // Every target is done (also after cancel).
+    void finished();
+
+private:
+    class Request;
+    struct Job
+    {
+        int row = 0;
+        QUrl url;               // what is asked next
+        int redirects = 0;      // of the request under way
+        QUrl requested;         // the candidate that url redirects from
+        bool page = true;       // asking for the page, not an icon
+        QList<QUrl> candidates; // icons still to try
+        bool pageAnswered = false;
+        QStringList failures; // each candidate's, as "ADDRESS: REASON"
+    };
+    struct HostState
+    {
+        std::deque<int> jobs;
+        int inFlight = 0;
+        bool ready = false;
+    };
+
+    void enqueue(int job, bool front);
+    void schedule();
+    void launch(int job);
+    void onDone(Request *request);
+    void nextCandidate(int job);
+    // The icon at key is known now: the jobs that waited for it go on.
+    void settle(const QString &key);
+    void finishRow(int row, SiteIconResult::Outcome outcome);
+    void stopRequests();
+    void checkFinished();
+
+    Options m_options;
+    std::vector<SiteIconResult> m_results;
+    std::vector<Job> m_jobs;
+    std::vector<Request *> m_requests;
+    QHash<QString, HostState> m_hosts;
+    std::deque<QString> m_readyHosts;
+    // Icons already fetched in this run, by address (an empty value: it was no picture), and the
+    // pictures by content, so that results share their bytes.
+    QHash<QString, QByteArray> m_byAddress;
+    QHash<QString, QString> m_failureByAddress;
+    QHash<QByteArray, QByteArray> m_pictures;
+    // Icons being asked for, with the jobs that wait for the same address meanwhile.
+    QHash<QString, std::vector<int>> m_waiting;
+    int m_inFlight = 0;
+    int m_maxInFlight = 1;
+    int m_done = 0;
+    bool m_running = false;
+    bool m_finishPosted = false;
+};
