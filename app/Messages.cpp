@@ -123,6 +123,32 @@ QString damageClause(const NotebookError &error)
     return reason;
 }
 
+// Why a write failed, as a clause: the storage's reason, or the system's.
+QString writeClause(const NotebookError &error)
+{
+    return Failed(error.code) ? storageReason(error.code, error.reason) : reasonClause(error.reason);
+}
+
+// A notebook write that failed, as a clause naming what could not be written: "item "Mail"
+// (MODEL0/NODE2) could not be written: there is not enough space on the disk".
+QString notebookWriteClause(const NotebookError &error)
+{
+    const QString why = writeClause(error);
+    switch (error.part) {
+    case NotebookPart::Model:
+        return tr("model \"%1\" (%2) could not be written: %3").arg(error.node, error.element, why);
+    case NotebookPart::Item:
+    case NotebookPart::ItemLines:
+        return tr("item \"%1\" (%2) could not be written: %3").arg(error.node, error.element, why);
+    case NotebookPart::File:
+    case NotebookPart::ModelsStream:
+        break;
+    }
+    if (error.element.isEmpty())
+        return why;
+    return tr("\"%1\" could not be written: %2").arg(error.element, why);
+}
+
 // Why a read failed or what it found damaged, as a clause.
 QString readClause(const NotebookError &error)
 {
@@ -153,10 +179,12 @@ QString notebookReason(const NotebookError &error, bool writing)
     case NotebookErrorKind::Unreadable:
     case NotebookErrorKind::Damaged:
         return sentence(readClause(error));
-    case NotebookErrorKind::WriteFailed:
+    case NotebookErrorKind::WriteFailed: {
+        const QString why = writeClause(error);
         if (error.element.isEmpty())
-            return sentence(error.reason.isEmpty() ? tr("the file could not be written") : error.reason);
-        return sentence(tr("%1 could not be written: %2").arg(error.element, reasonClause(error.reason)));
+            return sentence(why.isEmpty() ? tr("the file could not be written") : why);
+        return sentence(tr("%1 could not be written: %2").arg(error.element, why));
+    }
     }
     return sentence(error.reason);
 }
@@ -264,9 +292,43 @@ QString removedOnDisk(const QString &path)
     return externalRemovedMessage(path);
 }
 
+QString fileFailure(const FileFailure &failure)
+{
+    switch (failure.kind) {
+    case FileFailureKind::None:
+        break;
+    case FileFailureKind::FolderNotMade:
+        return tr("the folder %1 could not be made").arg(shownPath(failure.file));
+    case FileFailureKind::NotAFolder:
+        return tr("%1 is a file, not a folder").arg(shownPath(failure.element));
+    case FileFailureKind::NotMade:
+        return tr("%1 could not be made: %2").arg(shownPath(failure.file), reasonClause(failure.reason));
+    case FileFailureKind::NotWritten:
+        break;
+    case FileFailureKind::NotRemoved:
+        return tr("%1 could not be removed: %2").arg(shownPath(failure.file), reasonClause(failure.reason));
+    case FileFailureKind::NotHeld:
+        return tr("the recovery file is not held");
+    case FileFailureKind::NotebookNotWritten:
+        return notebookWriteClause(failure.notebook);
+    }
+    return reasonClause(failure.reason);
+}
+
+QString recoveryFailed(const RecoveryWriteFailure &failure)
+{
+    if (failure.file.isEmpty())
+        return tr("The recovery file in %1 could not be written: %2.")
+            .arg(shownPath(failure.folder), fileFailure(failure.cause));
+    return tr("The recovery file %1 could not be written: %2.")
+        .arg(shownPath(failure.file), fileFailure(failure.cause));
+}
+
 QString backupFailed(const BackupResult &result)
 {
-    return tr("%1 The notebook was saved without it.").arg(withFullStop(result.message));
+    const QString failed = tr("The backup of %1 could not be written: %2.")
+                               .arg(shownPath(result.notebookFile), fileFailure(result.failure));
+    return tr("%1 The notebook was saved without it.").arg(withFullStop(failed));
 }
 
 QString noBackups(const QString &path)

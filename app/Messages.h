@@ -5,6 +5,7 @@
 #include "BookmarkFile.h"
 #include "NotebookIO.h"
 #include "RecoveryStore.h"
+#include "RecoveryWriter.h"
 
 #include <QString>
 
@@ -45,6 +46,11 @@ QString reloadQuestion(const QString &path);
 QString removedOnDisk(const QString &path);
 // For the status bar: the save went on without a backup of the file it replaced.
 QString backupFailed(const BackupResult &result);
+// For the status bar: "The recovery file PATH could not be written: ...."
+QString recoveryFailed(const RecoveryWriteFailure &failure);
+// A recovery file, backup or report that could not be made, written or removed, as a clause:
+// "PATH could not be removed: permission denied".
+QString fileFailure(const FileFailure &failure);
 // Restore Backup with nothing to list.
 QString noBackups(const QString &path);
 QString noBackupsOfUnsaved();

@@ -106,8 +106,9 @@ RecoveryCommands::RecoveryCommands(NotebookDocument *document, FileCommands *fil
             return std::nullopt;
         return m_watcher->knownIdentity();
     });
-    connect(m_writer, &RecoveryWriter::recoveryFailed, status,
-            [status](const QString &message) { status->showMessage(message); });
+    connect(m_writer, &RecoveryWriter::recoveryFailed, status, [status](const RecoveryWriteFailure &failure) {
+        status->showMessage(Messages::recoveryFailed(failure));
+    });
 
     files->setSaveGuard([this](const QString &path) { return beforeSave(path); });
     connect(files, &FileCommands::opened, this, &RecoveryCommands::notebookOpened);
@@ -159,9 +160,9 @@ void RecoveryCommands::offer(std::vector<RecoveryClaim> claims, bool askedFor)
             recover(std::move(claim), file);
             break;
         case Answer::Discard: {
-            QString error;
-            if (!claim.discard(&error))
-                TMainForm::showErrorBox(m_window, error);
+            FileFailure failure;
+            if (!claim.discard(&failure))
+                TMainForm::showErrorBox(m_window, Messages::fileFailure(failure));
             break;
         }
         case Answer::NotNow:

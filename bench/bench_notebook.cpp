@@ -117,7 +117,7 @@ int saveRssChild(Shape shape, int items, const QString &out)
     }
     NotebookIO io;
     if (!io.WriteNotebook(*root, out)) {
-        std::fprintf(stderr, "save failed: %s\n", qPrintable(io.errorString()));
+        std::fprintf(stderr, "save failed: %s\n", qPrintable(io.lastError().reason));
         return 1;
     }
     std::printf("%ld %ld\n", before, procStatusKb("VmHWM"));

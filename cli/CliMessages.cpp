@@ -121,11 +121,13 @@ QString notebookReason(const NotebookError &error)
         return QStringLiteral("the file has no \"MODELS\" stream, so it is not a notebook");
     case NotebookErrorKind::OutOfMemory:
         return QStringLiteral("there is not enough memory");
-    case NotebookErrorKind::WriteFailed:
-        if (!error.element.isEmpty())
-            return QStringLiteral("%1 could not be written: %2")
-                .arg(error.element, reasonClause(error.reason));
-        break;
+    case NotebookErrorKind::WriteFailed: {
+        const QString why =
+            Failed(error.code) ? storageReason(error.code, error.reason) : reasonClause(error.reason);
+        if (error.element.isEmpty())
+            return why;
+        return QStringLiteral("%1 could not be written: %2").arg(error.element, why);
+    }
     case NotebookErrorKind::Unreadable:
     case NotebookErrorKind::Damaged:
         if (error.damage.isDamage())

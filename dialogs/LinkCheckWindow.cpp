@@ -460,12 +460,13 @@ void LinkCheckWindow::saveReport()
         return;
     const bool json = QFileInfo(*path).suffix().compare(QLatin1String("json"), Qt::CaseInsensitive) == 0;
     const QByteArray report = json ? linkReportJson(m_checker.results()) : linkReportCsv(m_checker.results());
-    QString error;
-    if (!writeLinkReport(*path, report, &error)) {
+    FileFailure failure;
+    if (!writeLinkReport(*path, report, &failure)) {
         Dialogs::MessageRequest message;
         message.icon = QMessageBox::Critical;
         message.caption = QStringLiteral("Linquary");
-        message.text = error;
+        message.text = tr("Cannot write the report \"%1\":\n%2.")
+                           .arg(QDir::toNativeSeparators(failure.file), failure.reason);
         Dialogs::message(this, message);
     }
 }

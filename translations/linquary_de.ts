@@ -4,10 +4,6 @@
 <context>
     <name>BackupStore</name>
     <message>
-        <source>The backup of %1 could not be written: %2.</source>
-        <translation>Die Sicherungskopie von %1 konnte nicht geschrieben werden: %2.</translation>
-    </message>
-    <message>
         <source>, not readable as a notebook</source>
         <translation>, nicht als Notizbuch lesbar</translation>
     </message>
@@ -26,10 +22,6 @@
     <message>
         <source>, %1 items</source>
         <translation>, %1 Einträge</translation>
-    </message>
-    <message>
-        <source>the folder %1 could not be made</source>
-        <translation>der Ordner %1 konnte nicht angelegt werden</translation>
     </message>
 </context>
 <context>
@@ -656,9 +648,6 @@ Nicht importiert: %1 (%2).</translation>
             <numerusform>%n Einträge geprüft: %1</numerusform>
         </translation>
     </message>
-</context>
-<context>
-    <name>LinkReport</name>
     <message>
         <source>Cannot write the report &quot;%1&quot;:
 %2.</source>
@@ -940,6 +929,50 @@ Es wurde nichts importiert.</translation>
         <source>Error 0x%1.</source>
         <translation>Fehler 0x%1.</translation>
     </message>
+    <message>
+        <source>model &quot;%1&quot; (%2) could not be written: %3</source>
+        <translation>Modell „%1“ (%2) konnte nicht geschrieben werden: %3</translation>
+    </message>
+    <message>
+        <source>item &quot;%1&quot; (%2) could not be written: %3</source>
+        <translation>Eintrag „%1“ (%2) konnte nicht geschrieben werden: %3</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; could not be written: %2</source>
+        <translation>„%1“ konnte nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>the folder %1 could not be made</source>
+        <translation>der Ordner %1 konnte nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>%1 is a file, not a folder</source>
+        <translation>%1 ist eine Datei, kein Ordner</translation>
+    </message>
+    <message>
+        <source>%1 could not be made: %2</source>
+        <translation>%1 konnte nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 could not be removed: %2</source>
+        <translation>%1 konnte nicht entfernt werden: %2</translation>
+    </message>
+    <message>
+        <source>the recovery file is not held</source>
+        <translation>die Wiederherstellungsdatei ist nicht gesperrt</translation>
+    </message>
+    <message>
+        <source>The recovery file in %1 could not be written: %2.</source>
+        <translation>Die Wiederherstellungsdatei in %1 konnte nicht geschrieben werden: %2.</translation>
+    </message>
+    <message>
+        <source>The recovery file %1 could not be written: %2.</source>
+        <translation>Die Wiederherstellungsdatei %1 konnte nicht geschrieben werden: %2.</translation>
+    </message>
+    <message>
+        <source>The backup of %1 could not be written: %2.</source>
+        <translation>Die Sicherungskopie von %1 konnte nicht geschrieben werden: %2.</translation>
+    </message>
 </context>
 <context>
     <name>NotebookCommand</name>
@@ -1063,14 +1096,6 @@ Es wurde nichts importiert.</translation>
         <translation>Linquary wurde nicht ordnungsgemäß beendet. Die vor %2 vorgenommenen Änderungen an %1 wiederherstellen?</translation>
     </message>
     <message>
-        <source>the recovery file is not held</source>
-        <translation>die Wiederherstellungsdatei ist nicht gesperrt</translation>
-    </message>
-    <message>
-        <source>the folder %1 could not be made</source>
-        <translation>der Ordner %1 konnte nicht angelegt werden</translation>
-    </message>
-    <message>
         <source>%1 has changed since these edits were made.</source>
         <translation>%1 wurde geändert, seit diese Bearbeitungen vorgenommen wurden.</translation>
     </message>
@@ -1085,17 +1110,6 @@ Es wurde nichts importiert.</translation>
     <message>
         <source>Recover opens them as a notebook without a file name: Save asks where to put them, so that the file is not replaced unasked.</source>
         <translation>Wiederherstellen öffnet sie als Notizbuch ohne Dateinamen: Speichern fragt, wohin sie sollen, damit die Datei nicht ungefragt ersetzt wird.</translation>
-    </message>
-</context>
-<context>
-    <name>RecoveryWriter</name>
-    <message>
-        <source>The recovery file in %1 could not be written: %2.</source>
-        <translation>Die Wiederherstellungsdatei in %1 konnte nicht geschrieben werden: %2.</translation>
-    </message>
-    <message>
-        <source>The recovery file %1 could not be written: %2.</source>
-        <translation>Die Wiederherstellungsdatei %1 konnte nicht geschrieben werden: %2.</translation>
     </message>
 </context>
 <context>

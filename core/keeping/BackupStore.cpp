@@ -3,9 +3,7 @@
 
 #include "AtomicFile.h"
 #include "FileIdentity.h"
-#include "MessageText.h"
 #include "NotebookSnapshot.h"
-#include "Reasons.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -156,16 +154,16 @@ BackupResult BackupStore::backUpBeforeSave(const QString &notebookPath)
 {
     BackupResult result;
     const QString path = absolute(notebookPath);
+    result.notebookFile = path;
     const QFileInfo source(path);
     if (!source.exists())
         return result;
 
     const QString folder = folderFor(path);
-    auto fail = [&](const QString &reason) {
+    auto fail = [&](FileFailureKind kind, const QString &file, const QString &element,
+                    const QString &reason) {
         result.status = BackupResult::Status::Failed;
-        result.message =
-            QCoreApplication::translate("BackupStore", "The backup of %1 could not be written: %2.")
-                .arg(quotedPath(path), reasonClause(reason));
+        result.failure = {kind, file, element, reason, {}};
         return result;
     };
     const bool existed = QFileInfo(m_folder).isDir();
@@ -177,9 +175,8 @@ BackupResult BackupStore::backUpBeforeSave(const QString &notebookPath)
             return QFileInfo();
         }();
         if (inTheWay.exists() && !inTheWay.isDir())
-            return fail(QStringLiteral("%1 is a file, not a folder").arg(quotedPath(inTheWay.filePath())));
-        return fail(QCoreApplication::translate("BackupStore", "the folder %1 could not be made")
-                        .arg(quotedPath(folder)));
+            return fail(FileFailureKind::NotAFolder, folder, inTheWay.filePath(), {});
+        return fail(FileFailureKind::FolderNotMade, folder, {}, {});
     }
     // The copies hold the user's notebooks: a backups folder made here is the user's alone.
     if (!existed)
@@ -189,7 +186,7 @@ BackupResult BackupStore::backUpBeforeSave(const QString &notebookPath)
         QJsonObject o{{QStringLiteral("format"), FolderFormat}, {QStringLiteral("path"), path}};
         QString error;
         if (!writeWhole(record, QJsonDocument(o).toJson(), &error))
-            return fail(error);
+            return fail(FileFailureKind::NotWritten, record, {}, error);
     }
 
     const std::vector<Found> existing = listFolder(folder);
@@ -208,7 +205,7 @@ BackupResult BackupStore::backUpBeforeSave(const QString &notebookPath)
             folder + QLatin1Char('/') + stamp + QLatin1Char('-') + QString::number(n) + QLatin1String(".lqy");
     QString error;
     if (!copyFile(path, target, error))
-        return fail(error);
+        return fail(FileFailureKind::NotWritten, target, {}, error);
     result.status = BackupResult::Status::Written;
     result.backupFile = target;
     prune(path);

@@ -1,6 +1,7 @@
 // BackupStore: the copies of a notebook kept before each save replaces it, and their pruning.
 #pragma once
 
+#include "FileFailure.h"
 #include "NotebookIO.h"
 
 #include <QDateTime>
@@ -10,19 +11,20 @@
 #include <functional>
 #include <vector>
 
-// How the backup before a save went. A backup that fails never stops the save: the window shows
-// message in the status bar and saves.
+// How the backup before a save went. A backup that fails never stops the save: the window says why in
+// the status bar and saves.
 struct BackupResult
 {
     enum class Status {
         Written,     // a copy of the file is kept in backupFile
         NoFile,      // nothing at the path yet: nothing to keep
         AlreadyKept, // the newest backup holds the same bytes
-        Failed       // no copy could be made; message says why
+        Failed       // no copy of notebookFile could be made; failure says why
     };
     Status status = Status::NoFile;
     QString backupFile;
-    QString message; // for the status bar, when Failed
+    QString notebookFile; // the notebook's absolute path
+    FileFailure failure;
     bool ok() const { return status != Status::Failed; }
 };
 

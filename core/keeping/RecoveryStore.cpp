@@ -4,7 +4,6 @@
 
 #include "AtomicFile.h"
 #include "MessageText.h"
-#include "Reasons.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -266,7 +265,7 @@ NotebookLoadResult RecoveryClaim::load() const
     return result;
 }
 
-bool RecoveryClaim::discard(QString *error)
+bool RecoveryClaim::discard(FileFailure *failure)
 {
     if (!isValid())
         return true;
@@ -276,9 +275,8 @@ bool RecoveryClaim::discard(QString *error)
         const QByteArray native = QFile::encodeName(file);
         if (::unlink(native.constData()) != 0 && errno != ENOENT && ok) {
             ok = false;
-            if (error)
-                *error = QStringLiteral("%1 could not be removed: %2")
-                             .arg(quotedPath(file), reasonClause(systemReason(errno)));
+            if (failure)
+                *failure = {FileFailureKind::NotRemoved, file, {}, systemReason(errno), {}};
         }
     }
     release();
@@ -292,11 +290,11 @@ void RecoveryClaim::release()
     m_lockFd = -1;
 }
 
-bool RecoveryClaim::write(const NotebookNode &root, const RecoveryInfo &info, QString *error)
+bool RecoveryClaim::write(const NotebookNode &root, const RecoveryInfo &info, FileFailure *failure)
 {
     if (!isValid()) {
-        if (error)
-            *error = QCoreApplication::translate("RecoveryStore", "the recovery file is not held");
+        if (failure)
+            *failure = {FileFailureKind::NotHeld, notebookFile(), {}, {}, {}};
         return false;
     }
     RecoveryInfo meta = info;
@@ -304,14 +302,14 @@ bool RecoveryClaim::write(const NotebookNode &root, const RecoveryInfo &info, QS
     NotebookIO io;
     // The notebook first: a sidecar never names a tree that is not complete on disk.
     if (!io.WriteNotebook(root, notebookFile())) {
-        if (error)
-            *error = reasonClause(io.errorString());
+        if (failure)
+            *failure = {FileFailureKind::NotebookNotWritten, notebookFile(), {}, {}, io.lastError()};
         return false;
     }
     QString reason;
     if (!writeWhole(metadataFile(), meta.toJson(), &reason)) {
-        if (error)
-            *error = reasonClause(reason);
+        if (failure)
+            *failure = {FileFailureKind::NotWritten, metadataFile(), {}, reason, {}};
         return false;
     }
     m_info = std::move(meta);
@@ -330,14 +328,13 @@ RecoveryStore::RecoveryStore(QString folder)
     : m_folder(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()))
 {}
 
-RecoveryClaim RecoveryStore::createEntry(QString *error) const
+RecoveryClaim RecoveryStore::createEntry(FileFailure *failure) const
 {
     RecoveryClaim claim;
     const bool existed = QFileInfo(m_folder).isDir();
     if (!QDir().mkpath(m_folder)) {
-        if (error)
-            *error = QCoreApplication::translate("RecoveryStore", "the folder %1 could not be made")
-                         .arg(quotedPath(m_folder));
+        if (failure)
+            *failure = {FileFailureKind::FolderNotMade, m_folder, {}, {}, {}};
         return claim;
     }
     // The copies hold the user's notebooks: a folder made here is the user's alone.
@@ -349,9 +346,8 @@ RecoveryClaim RecoveryStore::createEntry(QString *error) const
     // A fresh name: only a scan that is looking at it for a moment can hold it, so wait for that.
     claim.m_lockFd = takeLock(claim.lockFile(), true, true, &reason);
     if (claim.m_lockFd < 0) {
-        if (error)
-            *error = QStringLiteral("%1 could not be made: %2")
-                         .arg(quotedPath(claim.lockFile()), reasonClause(systemReason(reason)));
+        if (failure)
+            *failure = {FileFailureKind::NotMade, claim.lockFile(), {}, systemReason(reason), {}};
         claim.m_info = RecoveryInfo();
     }
     return claim;

@@ -2,6 +2,7 @@
 // again after it ended without closing them (a crash, a power cut, a killed session).
 #pragma once
 
+#include "FileFailure.h"
 #include "FileIdentity.h"
 #include "NotebookIO.h"
 #include "NotebookNode.h"
@@ -66,15 +67,15 @@ public:
     // Recover: reads the tree kept in the file. fileName is the notebook's original path (empty for an
     // unsaved one); the window decides, by info().fileNow(), whether it is shown under it.
     NotebookLoadResult load() const;
-    // Discard: removes the recovery file and its sidecar, then lets the lock go. False (with the reason)
-    // when a file could not be removed; the claim is let go all the same.
-    bool discard(QString *error = nullptr);
+    // Discard: removes the recovery file and its sidecar, then lets the lock go. False (with the file
+    // and the reason in failure) when a file could not be removed; the claim is let go all the same.
+    bool discard(FileFailure *failure = nullptr);
     // Not Now: lets the lock go and keeps the files, to be offered again next time.
     void release();
 
     // Writes root and then the sidecar with info (its id is this claim's), both atomically.
     // Safe on another thread than the one that made the claim, while nothing else uses the claim.
-    bool write(const NotebookNode &root, const RecoveryInfo &info, QString *error = nullptr);
+    bool write(const NotebookNode &root, const RecoveryInfo &info, FileFailure *failure = nullptr);
 
 private:
     friend class RecoveryStore;
@@ -93,8 +94,8 @@ public:
     QString folder() const { return m_folder; }
 
     // A new, empty entry with a fresh id, its lock held (the folder is made when missing). Invalid, with
-    // the reason in error, when the folder or the lock file cannot be made.
-    RecoveryClaim createEntry(QString *error = nullptr) const;
+    // what failed in failure, when the folder or the lock file cannot be made.
+    RecoveryClaim createEntry(FileFailure *failure = nullptr) const;
 
     // Claims the recovery files left by processes that are gone (their lock is free) that belong to
     // path (compared as absolute paths; an empty path: the unsaved notebooks), newest first. Entries

@@ -2,7 +2,6 @@
 // frees it, so neither the write nor the release of a large copy is felt in the window.
 #include "RecoveryWriter.h"
 
-#include "MessageText.h"
 #include "NotebookModel.h"
 #include "NotebookSnapshot.h"
 
@@ -137,12 +136,10 @@ void RecoveryWriter::startWrite()
     if (!m_modified || !m_model || m_writing)
         return;
     if (!m_claim) {
-        QString error;
-        RecoveryClaim claim = m_store.createEntry(&error);
+        FileFailure failure;
+        RecoveryClaim claim = m_store.createEntry(&failure);
         if (!claim.isValid()) {
-            Q_EMIT recoveryFailed(QCoreApplication::translate(
-                                      "RecoveryWriter", "The recovery file in %1 could not be written: %2.")
-                                      .arg(quotedPath(m_store.folder()), error));
+            Q_EMIT recoveryFailed({{}, m_store.folder(), failure});
             retryLater();
             return;
         }
@@ -174,31 +171,31 @@ void RecoveryWriter::startWrite()
         info.items = counts.items;
         std::unique_ptr<NotebookNode> tree = snapshot->takeTree();
         snapshot.reset();
-        QString error;
-        const bool ok = writeTree(*claim, *tree, info, &error);
+        FileFailure failure;
+        if (!writeTree(*claim, *tree, info, &failure) && !failure.isError())
+            failure.kind = FileFailureKind::NotWritten;
         tree.reset();
         QMetaObject::invokeMethod(
-            this, [this, ok, file, time = info.savedAt, error] { writeFinished(ok, file, time, error); },
+            this, [this, file, time = info.savedAt, failure] { writeFinished(file, time, failure); },
             Qt::QueuedConnection);
     });
 }
 
 bool RecoveryWriter::writeTree(RecoveryClaim &claim, const NotebookNode &tree, const RecoveryInfo &info,
-                               QString *error)
+                               FileFailure *failure)
 {
-    return claim.write(tree, info, error);
+    return claim.write(tree, info, failure);
 }
 
-void RecoveryWriter::writeFinished(bool ok, const QString &file, const QDateTime &time, const QString &error)
+void RecoveryWriter::writeFinished(const QString &file, const QDateTime &time, const FileFailure &failure)
 {
     m_writing = false;
+    const bool ok = !failure.isError();
     if (ok) {
         m_failures = 0;
         Q_EMIT recoveryWritten(file, time);
     } else {
-        Q_EMIT recoveryFailed(
-            QCoreApplication::translate("RecoveryWriter", "The recovery file %1 could not be written: %2.")
-                .arg(quotedPath(file), error));
+        Q_EMIT recoveryFailed({file, m_store.folder(), failure});
     }
     if (m_writeNowAfter) {
         m_writeNowAfter = false;

@@ -13,6 +13,15 @@
 #include <memory>
 #include <optional>
 
+// A recovery file that could not be written: which one (empty when none could be made yet in folder)
+// and why.
+struct RecoveryWriteFailure
+{
+    QString file;
+    QString folder;
+    FileFailure cause;
+};
+
 // The window tells it the path and the changed mark and, when it likes, every change (the model's own
 // signals are followed as well). While the notebook is changed, the tree is copied on the calling
 // thread at most once per interval (2 s), at most an interval after a change, and written on a worker
@@ -77,21 +86,21 @@ public Q_SLOTS:
 Q_SIGNALS:
     // The tree as it was at snapshotTime is in file.
     void recoveryWritten(const QString &file, const QDateTime &snapshotTime);
-    // A recovery file could not be written: "The recovery file … could not be written: …." The editing
-    // goes on, and the write is tried again.
-    void recoveryFailed(const QString &message);
+    // A recovery file could not be written. The editing goes on, and the write is tried again.
+    void recoveryFailed(const RecoveryWriteFailure &failure);
 
 protected:
     // The worker's part: writes tree with info into claim. Runs on the worker thread; tests override it
     // to hold a write under way or to make it fail.
     virtual bool writeTree(RecoveryClaim &claim, const NotebookNode &tree, const RecoveryInfo &info,
-                           QString *error);
+                           FileFailure *failure);
 
 private:
     void schedule();
     void retryLater();
     void startWrite();
-    void writeFinished(bool ok, const QString &file, const QDateTime &time, const QString &error);
+    // failure is None when the write went through.
+    void writeFinished(const QString &file, const QDateTime &time, const FileFailure &failure);
     void removeEntry();
 
     QPointer<NotebookModel> m_model;

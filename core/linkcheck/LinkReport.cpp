@@ -3,8 +3,6 @@
 
 #include "AtomicFile.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -91,13 +89,12 @@ QByteArray linkReportJson(const std::vector<LinkCheckResult> &results)
     return QJsonDocument(top).toJson(QJsonDocument::Compact) + '\n';
 }
 
-bool writeLinkReport(const QString &path, const QByteArray &report, QString *error)
+bool writeLinkReport(const QString &path, const QByteArray &report, FileFailure *failure)
 {
     AtomicFile file;
     if (file.open(path) && file.write(report.constData(), report.size()) && file.commit())
         return true;
-    if (error)
-        *error = QCoreApplication::translate("LinkReport", "Cannot write the report \"%1\":\n%2.")
-                     .arg(QDir::toNativeSeparators(path), file.errorString());
+    if (failure)
+        *failure = {FileFailureKind::NotWritten, path, {}, file.errorString(), {}};
     return false;
 }

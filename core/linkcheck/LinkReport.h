@@ -2,6 +2,7 @@
 // command line.
 #pragma once
 
+#include "FileFailure.h"
 #include "LinkChecker.h"
 
 #include <QByteArray>
@@ -18,6 +19,6 @@ QByteArray linkReportCsv(const std::vector<LinkCheckResult> &results);
 // "url":...|null},...],"total":N}: compact, keys sorted, one line.
 QByteArray linkReportJson(const std::vector<LinkCheckResult> &results);
 
-// Writes a report to path through the atomic writer; false with *error naming the file and the
+// Writes a report to path through the atomic writer; false with *failure naming the file and the
 // system's reason.
-bool writeLinkReport(const QString &path, const QByteArray &report, QString *error);
+bool writeLinkReport(const QString &path, const QByteArray &report, FileFailure *failure);

@@ -359,8 +359,6 @@ NotebookSaveResult NotebookDocument::save(const QString &path)
             outcome.error = io.lastError();
             if (outcome.error.kind == NotebookErrorKind::None)
                 outcome.error.kind = NotebookErrorKind::WriteFailed;
-            if (outcome.error.reason.isEmpty())
-                outcome.error.reason = io.errorString();
         } else {
             outcome.warning = io.warningString();
         }

@@ -2,10 +2,8 @@
 #include "NotebookIO.h"
 
 #include "CompoundFile.h"
-#include "Reasons.h"
 #include "TextEncoding.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -79,18 +77,6 @@ struct NotebookIO::ReadFrame
     std::int32_t next;  // index of the next child to read
 };
 
-QString NotebookIO::storageReason() const
-{
-    const char *text = resultText(FStorage->LastResult);
-    QString reason =
-        text ? reasonClause(QCoreApplication::translate("TStructuredStorage", text))
-             : QStringLiteral("error 0x%1").arg(quint32(FStorage->LastResult), 8, 16, QLatin1Char('0'));
-    const QString detail = reasonClause(FStorage->LastErrorText);
-    if (!detail.isEmpty() && !reason.contains(detail, Qt::CaseInsensitive))
-        reason += QLatin1String(" (") + detail + QLatin1Char(')');
-    return reason;
-}
-
 // Writer ------------------------------------------------------------------------------------------
 
 bool NotebookIO::WriteNotebook(const NotebookNode &root, const QString &path)
@@ -125,12 +111,12 @@ bool NotebookIO::WriteNotebook(const NotebookNode &root, const QString &path)
     return finishWrite();
 }
 
-bool NotebookIO::writeFailed(const QString &what)
+bool NotebookIO::writeFailed(const QString &element)
 {
     m_lastResult = FStorage->LastResult;
-    m_error = reasonSentence(what + storageReason());
-    m_lastError = {NotebookErrorKind::WriteFailed, m_lastError.fileName,
-                   what.isEmpty() ? QString() : ModelsName, storageReason(), FStorage->LastResult};
+    m_lastError = {NotebookErrorKind::WriteFailed, m_lastError.fileName, element, FStorage->LastErrorText,
+                   FStorage->LastResult};
+    m_lastError.part = element == ModelsName ? NotebookPart::ModelsStream : NotebookPart::File;
     endWrite();
     return false;
 }
@@ -145,12 +131,10 @@ bool NotebookIO::nodeWriteFailed(const NotebookNode &node, int row, bool item, b
     if (stream)
         element += QLatin1Char('/') + DataName;
     m_lastResult = FStorage->LastResult;
-    m_error = reasonSentence(
-        QStringLiteral("%1 \"%2\" (%3) could not be written: ")
-            .arg(item ? QStringLiteral("item") : QStringLiteral("model"), node.text(), element) +
-        storageReason());
-    m_lastError = {NotebookErrorKind::WriteFailed, m_lastError.fileName, element, storageReason(),
+    m_lastError = {NotebookErrorKind::WriteFailed, m_lastError.fileName, element, FStorage->LastErrorText,
                    FStorage->LastResult};
+    m_lastError.part = item ? NotebookPart::Item : NotebookPart::Model;
+    m_lastError.node = node.text();
     endWrite();
     return false;
 }
@@ -169,7 +153,6 @@ void NotebookIO::endWrite()
 bool NotebookIO::beginWrite(const QString &path)
 {
     endWrite();
-    m_error.clear();
     m_warning.clear();
     m_lastResult = S_OK;
     m_lastError = NotebookError{NotebookErrorKind::None, path, {}, {}, S_OK};
@@ -179,7 +162,7 @@ bool NotebookIO::beginWrite(const QString &path)
         return writeFailed(QString());
     // Created first, so it keeps its place in the file; its count and texts follow once all are known.
     if (!stg.CreateStream(stg.RootStorage, ModelsName, ModeCreate, m_modelsStream))
-        return writeFailed(QStringLiteral("\"MODELS\" could not be written: "));
+        return writeFailed(ModelsName);
     m_records = std::make_unique<NodeRecordWriter>();
     return true;
 }
@@ -245,7 +228,7 @@ bool NotebookIO::finishWrite()
     stg.ReleaseStream(m_modelsStream);
     m_modelTexts = {};
     if (!ok)
-        return writeFailed(QStringLiteral("\"MODELS\" could not be written: "));
+        return writeFailed(ModelsName);
     // Last, in a storage of its own: the notebook's elements stay where they always were, and the
     // record's bytes come after theirs in the file, so a file cut short loses the record first.
     StorageRef recordStorage;
@@ -253,7 +236,7 @@ bool NotebookIO::finishWrite()
     if (!stg.CreateSubStorage(NodeRecordStorageName, ModeCreate, stg.RootStorage, recordStorage) ||
         !stg.CreateStream(recordStorage, NodeRecordStreamName, ModeCreate, record) ||
         !stg.WriteString(record, m_records->finish(m_nodesBegun)))
-        return writeFailed(QStringLiteral("\"%1\" could not be written: ").arg(NodeRecordStorageName));
+        return writeFailed(NodeRecordStorageName);
     stg.ReleaseStream(record);
     stg.ReleaseStorage(recordStorage);
     if (!stg.closeStorageFile())
@@ -389,7 +372,6 @@ void setOutcome(NotebookLoadResult &result, NotebookLoadResult::Status status, N
 
 NotebookLoadResult NotebookIO::LoadNotebook(const QString &path)
 {
-    m_error.clear();
     m_lastResult = S_OK;
     m_lastError = NotebookError{NotebookErrorKind::None, path, {}, {}, S_OK};
     NotebookLoadResult result;
@@ -416,7 +398,6 @@ NotebookLoadResult NotebookIO::LoadNotebook(const QString &path)
 
 NotebookLoadResult NotebookIO::loadNotebookBytes(const QByteArray &bytes, const QString &name)
 {
-    m_error.clear();
     m_lastResult = S_OK;
     m_lastError = NotebookError{NotebookErrorKind::None, name, {}, {}, S_OK};
     NotebookLoadResult result;

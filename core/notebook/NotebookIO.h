@@ -24,7 +24,7 @@ enum class NotebookErrorKind {
     Corrupt,      // a compound file whose structure is damaged, so nothing of it could be read
 };
 
-// The part of a notebook file that damage was found in.
+// The part of a notebook file that damage was found in, or that could not be written.
 enum class NotebookPart {
     File,         // the file as a whole
     ModelsStream, // the "MODELS" stream
@@ -96,6 +96,10 @@ struct NotebookError
     HRESULT code = S_OK;
     // What the reader found wrong, for Damaged (and for a "MODELS" stream that could not be read).
     NotebookDamage damage;
+    // For a failed write: the part whose element could not be written (File for the file itself or an
+    // element of its own, such as the record) and, for a model or an item, the node's text.
+    NotebookPart part = NotebookPart::File;
+    QString node;
 
     bool isError() const { return kind != NotebookErrorKind::None; }
 };
@@ -127,7 +131,7 @@ public:
 
     // Writes the tree below root to path, atomically: true only when every element and value was
     // written and the file committed; on false the file that was at path is untouched and
-    // errorString() says why. A top-level node is written as a model, every other node as an item;
+    // lastError() says why. A top-level node is written as a model, every other node as an item;
     // a top-level node with a non-empty detail list keeps its lines after the model's child count.
     bool WriteNotebook(const NotebookNode &root, const QString &path);
     // The same write one node at a time, for a producer that never holds the whole tree (linquary-cli
@@ -148,8 +152,6 @@ public:
     // The same for a file image in memory (fuzzing, tests); name stands for the file in the result.
     NotebookLoadResult loadNotebookBytes(const QByteArray &bytes, const QString &name);
 
-    // Why the last write failed, naming the file's part: "MODEL0/NODE2 could not be written: ...".
-    QString errorString() const { return m_error; }
     HRESULT lastResult() const { return m_lastResult; }
     // The last failure as a kind, an element and a reason; kind None after a success.
     const NotebookError &lastError() const { return m_lastError; }
@@ -178,9 +180,8 @@ private:
     bool LoadModel(NotebookNode &root, int k, NotebookDamage &failure);
     // The next child of the innermost open node; pushes it when it has children to read.
     bool LoadItemNode(std::vector<ReadFrame> &stack, int k, NotebookDamage &failure);
-    QString storageReason() const;
-    // Ends a write under way with the failure of what (empty: the file as a whole); returns false.
-    bool writeFailed(const QString &what);
+    // Ends a write under way with the failure of element (empty: the file as a whole); returns false.
+    bool writeFailed(const QString &element);
     // Ends a write under way with the failure of node (at row below the open nodes); returns false.
     bool nodeWriteFailed(const NotebookNode &node, int row, bool item, bool stream);
     // Drops the write under way, committing nothing.
@@ -195,7 +196,6 @@ private:
     int m_modelsWritten = 0;
     qint64 m_nodesBegun = 0;
     std::unique_ptr<NodeRecordWriter> m_records;
-    QString m_error;
     QString m_warning;
     HRESULT m_lastResult = S_OK;
     NotebookError m_lastError;

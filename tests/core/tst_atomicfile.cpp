@@ -175,7 +175,7 @@ private Q_SLOTS:
         NotebookNode root;
         root.appendChild(std::make_unique<NotebookNode>(QStringLiteral("Model")));
         NotebookIO io;
-        QVERIFY2(io.WriteNotebook(root, path), qPrintable(io.errorString()));
+        QVERIFY2(io.WriteNotebook(root, path), qPrintable(io.lastError().reason));
         QCOMPARE(::stat(native.constData(), &st), 0);
         QCOMPARE(st.st_uid, ownerKept ? uid : ::geteuid());
         QCOMPARE(st.st_gid, groupKept ? gid : ::getegid());
@@ -398,7 +398,7 @@ private Q_SLOTS:
             root.appendChild(std::make_unique<NotebookNode>(QStringLiteral("Model")));
             NotebookIO io;
             QVERIFY(!io.WriteNotebook(root, target));
-            QVERIFY2(io.errorString().contains(link), qPrintable(io.errorString()));
+            QVERIFY2(io.lastError().reason.contains(link), qPrintable(io.lastError().reason));
             QCOMPARE(contents(outside), QByteArray("old"));
         }
         QVERIFY(QFileInfo(link).isSymLink());

@@ -250,11 +250,12 @@ private Q_SLOTS:
         const BackupResult r = store.backUpBeforeSave(path);
         QCOMPARE(r.status, BackupResult::Status::Failed);
         QVERIFY(!r.ok());
-        QVERIFY2(r.message.startsWith(QStringLiteral("The backup of ") + path +
-                                      QStringLiteral(" could not be written: ")),
-                 qPrintable(r.message));
-        QVERIFY(r.message.endsWith(QLatin1Char('.')));
-        qInfo("%s", qPrintable(r.message));
+        // The failure names the notebook and what stopped its backup.
+        QCOMPARE(r.notebookFile, path);
+        QVERIFY(r.failure.isError());
+        QVERIFY2(r.failure.file.startsWith(backups), qPrintable(r.failure.file));
+        qInfo("kind %d: %s %s", int(r.failure.kind), qPrintable(r.failure.file),
+              qPrintable(r.failure.element));
         // The notebook is untouched by the failed backup, and the save goes on.
         QCOMPARE(dumpFile(path), dumpNotebook(*version(1)));
         QVERIFY(io.WriteNotebook(*version(2), path));

@@ -85,7 +85,8 @@ private Q_SLOTS:
         QByteArray dumps[2];
         for (int v = 0; v < 2; ++v) {
             NotebookIO io;
-            QVERIFY2(io.WriteNotebook(*makeNotebook(items, v), versions[v]), qPrintable(io.errorString()));
+            QVERIFY2(io.WriteNotebook(*makeNotebook(items, v), versions[v]),
+                     qPrintable(io.lastError().reason));
             int code = -1;
             dumps[v] = dump(versions[v], &code);
             QCOMPARE(code, 0);

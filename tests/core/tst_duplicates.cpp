@@ -120,7 +120,7 @@ private:
         const QString path = m_dir.filePath(name);
         NotebookIO io;
         if (!io.WriteNotebook(*root, path))
-            qWarning("%s", qPrintable(io.errorString()));
+            qWarning("%s", qPrintable(io.lastError().reason));
         return path;
     }
 

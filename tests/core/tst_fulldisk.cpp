@@ -102,7 +102,9 @@ private Q_SLOTS:
                                         ? QStringList{QStringLiteral("not exist"), QStringLiteral("no such")}
                                         : QStringList{QStringLiteral("denied"), QStringLiteral("permission"),
                                                       QStringLiteral("read-only")};
-        checkReason(io.errorString(), reasons);
+        // What the code means, and the system's own words.
+        const NotebookError &error = io.lastError();
+        checkReason(QLatin1String(resultText(error.code)) + u' ' + error.reason, reasons);
         if (kind == QLatin1String("directory")) {
             QVERIFY(QFileInfo(path).isDir());
             QVERIFY(QFileInfo::exists(path + QStringLiteral("/inside.lqy")));

@@ -862,13 +862,15 @@ private Q_SLOTS:
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("report.csv"));
-        QString error;
-        QVERIFY(writeLinkReport(path, csv, &error));
+        FileFailure failure;
+        QVERIFY(writeLinkReport(path, csv, &failure));
         QFile written(path);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), csv);
-        QVERIFY(!writeLinkReport(dir.filePath(QStringLiteral("no/such/folder/r.csv")), csv, &error));
-        QVERIFY2(error.contains(QStringLiteral("r.csv")), qPrintable(error));
+        QVERIFY(!writeLinkReport(dir.filePath(QStringLiteral("no/such/folder/r.csv")), csv, &failure));
+        QCOMPARE(failure.kind, FileFailureKind::NotWritten);
+        QVERIFY2(failure.file.endsWith(QStringLiteral("r.csv")), qPrintable(failure.file));
+        QVERIFY(!failure.reason.isEmpty());
     }
 
     // linquary-cli check-links: the lines, the JSON document and the exit codes.

@@ -93,8 +93,8 @@ private Q_SLOTS:
 
         NotebookIO other;
         QVERIFY(!other.WriteNotebook(*notebook(QStringLiteral("Other")), path));
-        QVERIFY2(isLockRefusal(other.lastResult()), qPrintable(other.errorString()));
-        qInfo("writing while written: %s", qPrintable(other.errorString()));
+        QVERIFY2(isLockRefusal(other.lastResult()), qPrintable(other.lastError().reason));
+        qInfo("writing while written: %s", meaning(other.lastResult()));
 
         releaseWriter.dismiss();
         release(writer);
@@ -157,9 +157,9 @@ private Q_SLOTS:
 
         NotebookIO io;
         QVERIFY2(!io.WriteNotebook(*notebook(QStringLiteral("Lost")), path), "overwrote a file being read");
-        QVERIFY(!io.errorString().isEmpty());
+        QVERIFY(io.lastError().isError());
         QVERIFY2(isLockRefusal(io.lastResult()), meaning(io.lastResult()));
-        qInfo("writing while read: %s", qPrintable(io.errorString()));
+        qInfo("writing while read: %s", meaning(io.lastResult()));
 
         // Reading alongside is allowed.
         const NotebookLoadResult loaded = NotebookIO().LoadNotebook(path);

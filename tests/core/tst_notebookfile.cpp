@@ -151,7 +151,7 @@ private:
         const QString file = path(name);
         NotebookIO io;
         if (!io.WriteNotebook(root, file))
-            qWarning() << "write failed:" << io.errorString();
+            qWarning() << "write failed:" << io.lastError().element << io.lastError().reason;
         return file;
     }
     static NotebookLoadResult load(const QString &file)
@@ -549,7 +549,7 @@ private Q_SLOTS:
         addModel(other, QStringLiteral("other"));
         NotebookIO io;
         QVERIFY(!io.WriteNotebook(other, file));
-        QVERIFY(!io.errorString().isEmpty());
+        QVERIFY(io.lastError().isError());
         QVERIFY(Failed(io.lastResult()));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
@@ -560,7 +560,7 @@ private Q_SLOTS:
         NotebookIO io;
         const QString file = path(QStringLiteral("no/such/folder/x.lqy"));
         QVERIFY(!io.WriteNotebook(*workedExample(), file));
-        QVERIFY(!io.errorString().isEmpty());
+        QVERIFY(io.lastError().isError());
         QVERIFY(!QFile::exists(file));
     }
 };

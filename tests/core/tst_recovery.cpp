@@ -73,7 +73,7 @@ public:
 
 protected:
     bool writeTree(RecoveryClaim &claim, const NotebookNode &tree, const RecoveryInfo &info,
-                   QString *error) override
+                   FileFailure *failure) override
     {
         if (holding) {
             entered.release();
@@ -81,10 +81,14 @@ protected:
         }
         if (failing > 0) {
             --failing;
-            *error = QStringLiteral("held by the test");
+            *failure = {FileFailureKind::NotWritten,
+                        claim.notebookFile(),
+                        {},
+                        QStringLiteral("held by the test"),
+                        {}};
             return false;
         }
-        return RecoveryWriter::writeTree(claim, tree, info, error);
+        return RecoveryWriter::writeTree(claim, tree, info, failure);
     }
 };
 
@@ -275,8 +279,8 @@ private Q_SLOTS:
         } // a claim let go without a choice keeps the file too
         std::vector<RecoveryClaim> claims = store.claimOrphans(path);
         QCOMPARE(claims.size(), size_t(1));
-        QString error;
-        QVERIFY2(claims.front().discard(&error), qPrintable(error));
+        FileFailure failure;
+        QVERIFY2(claims.front().discard(&failure), qPrintable(failure.file + u' ' + failure.reason));
         QVERIFY(!claims.front().isValid());
         QVERIFY(store.claimAllOrphans().empty());
         QVERIFY(filesIn(folder).isEmpty());
@@ -465,9 +469,11 @@ private Q_SLOTS:
         NotebookIO io;
         QTRY_VERIFY_WITH_TIMEOUT(written.count() >= 1, 60000);
         QCOMPARE(failed.count(), failures);
-        if (failures > 0)
-            QVERIFY2(failed.constLast().at(0).toString().contains(QStringLiteral("held by the test")),
-                     qPrintable(failed.constLast().at(0).toString()));
+        if (failures > 0) {
+            const auto failure = failed.constLast().at(0).value<RecoveryWriteFailure>();
+            QCOMPARE(failure.file, writer.recoveryFile());
+            QCOMPARE(failure.cause.reason, QStringLiteral("held by the test"));
+        }
         QTRY_COMPARE_WITH_TIMEOUT(dumpNotebook(*io.LoadNotebook(writer.recoveryFile()).root),
                                   dumpNotebook(*model.root()), 60000);
         writer.notebookClosed();
@@ -497,8 +503,10 @@ private Q_SLOTS:
         QCOMPARE(::flock(fd, LOCK_SH | LOCK_NB), 0);
         model.addModel(QStringLiteral("while the file was read"));
         QTRY_VERIFY_WITH_TIMEOUT(failed.count() >= 1, 60000);
-        QVERIFY2(failed.constFirst().at(0).toString().contains(QStringLiteral("in use")),
-                 qPrintable(failed.constFirst().at(0).toString()));
+        // The notebook's write says the file is in use.
+        const auto failure = failed.constFirst().at(0).value<RecoveryWriteFailure>();
+        QCOMPARE(failure.cause.kind, FileFailureKind::NotebookNotWritten);
+        QCOMPARE(failure.cause.notebook.code, STG_E_SHAREVIOLATION);
         QCOMPARE(written.count(), 1);
         ::flock(fd, LOCK_UN);
         NotebookIO io;
@@ -602,9 +610,11 @@ private Q_SLOTS:
         writer.setModified(true);
         writer.writeNow();
         QTRY_VERIFY_WITH_TIMEOUT(failed.count() >= 1, 30000);
-        const QString message = failed.at(0).at(0).toString();
-        QVERIFY2(message.startsWith(QStringLiteral("The recovery file in ")) && message.contains(blocked),
-                 qPrintable(message));
+        // No recovery file could be made: the failure names the folder, which the file blocks.
+        const auto failure = failed.at(0).at(0).value<RecoveryWriteFailure>();
+        QVERIFY(failure.file.isEmpty());
+        QVERIFY2(failure.folder.startsWith(blocked), qPrintable(failure.folder));
+        QCOMPARE(failure.cause.kind, FileFailureKind::FolderNotMade);
         // Tried again without another change, and written once the folder can be made.
         QTRY_VERIFY_WITH_TIMEOUT(failed.count() >= 2, 30000);
         QVERIFY(QFile::remove(blocked));

@@ -264,6 +264,20 @@ private Q_SLOTS:
                    "Modell 2 (MODEL1/DATA) konnte nicht gelesen werden: die Datei ist beschädigt.");
         QTest::newRow("storage reason")
             << Messages::storageResult(STG_E_ACCESSDENIED) << QStringLiteral("Der Zugriff wurde verweigert.");
+        // A recovery file whose notebook could not be written, worded in the window from the kinds.
+        NotebookError full(NotebookErrorKind::WriteFailed, QStringLiteral("/tmp/r.lqy"),
+                           QStringLiteral("MODEL0/NODE1"), {}, STG_E_MEDIUMFULL);
+        full.part = NotebookPart::Item;
+        full.node = QStringLiteral("Mail");
+        QTest::newRow("recovery write")
+            << Messages::recoveryFailed(
+                   {QStringLiteral("/tmp/r.lqy"),
+                    QStringLiteral("/tmp"),
+                    {FileFailureKind::NotebookNotWritten, QStringLiteral("/tmp/r.lqy"), {}, {}, full}})
+            << QStringLiteral(
+                   "Die Wiederherstellungsdatei /tmp/r.lqy konnte nicht geschrieben werden: Eintrag "
+                   "\u201eMail\u201c (MODEL0/NODE1) konnte nicht geschrieben werden: auf dem Datenträger "
+                   "ist nicht genug Platz.");
         QTest::newRow("import summary")
             << import.summary(QStringLiteral("/tmp/b.html"))
             << QStringLiteral("1 Link und 2 Ordner aus „/tmp/b.html“ importiert.");

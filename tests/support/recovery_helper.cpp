@@ -40,10 +40,12 @@ int main(int argc, char **argv)
         writer.setDocumentPath(args[3] == QLatin1String("-") ? QString() : args[3]);
         writer.setModified(false);
         int phase = 1;
-        QObject::connect(&writer, &RecoveryWriter::recoveryFailed, &app, [](const QString &message) {
-            std::fprintf(stderr, "lq_recovery_helper: %s\n", qPrintable(message));
-            QCoreApplication::exit(3);
-        });
+        QObject::connect(&writer, &RecoveryWriter::recoveryFailed, &app,
+                         [](const RecoveryWriteFailure &failure) {
+                             std::fprintf(stderr, "lq_recovery_helper: %s: %s\n",
+                                          qPrintable(failure.cause.file), qPrintable(failure.cause.reason));
+                             QCoreApplication::exit(3);
+                         });
         QObject::connect(&writer, &RecoveryWriter::recoveryWritten, &app, [&](const QString &file) {
             if (phase == 1) {
                 // The first file is on disk; the second round of edits must replace it.

@@ -68,7 +68,8 @@ int main(int argc, char **argv)
         std::printf("ready\n");
         std::fflush(stdout);
         const bool ok = io.WriteNotebook(*loaded.root, args[3]);
-        std::printf("%s\n", qPrintable(ok ? QStringLiteral("saved") : io.errorString()));
+        std::printf("%s\n",
+                    qPrintable(ok ? QStringLiteral("saved") : CliMessages::notebookReason(io.lastError())));
         std::fflush(stdout);
         return ok ? 0 : 3;
     }

@@ -3,6 +3,7 @@
 //                 made through its document; prints "written FILE" once they are in the recovery file,
 //                 then waits to be killed
 #include "LinquaryApplication.h"
+#include "Messages.h"
 #include "RecoveryCommands.h"
 #include "RecoveryWriter.h"
 #include "TMainForm.h"
@@ -27,8 +28,8 @@ int main(int argc, char **argv)
         windowedits::newWithFixture(*form.document());
     else
         form.openNotebookFromCommandLine(args[2]);
-    QObject::connect(writer, &RecoveryWriter::recoveryFailed, &app, [](const QString &message) {
-        std::fprintf(stderr, "lq_window_helper: %s\n", qPrintable(message));
+    QObject::connect(writer, &RecoveryWriter::recoveryFailed, &app, [](const RecoveryWriteFailure &failure) {
+        std::fprintf(stderr, "lq_window_helper: %s\n", qPrintable(Messages::recoveryFailed(failure)));
         QCoreApplication::exit(3);
     });
     QObject::connect(writer, &RecoveryWriter::recoveryWritten, &app, [](const QString &file) {
