@@ -180,7 +180,7 @@ private:
         const QString file = path(name);
         NotebookIO io;
         if (!io.WriteNotebook(root, file))
-            qWarning() << "write failed:" << io.errorString();
+            qWarning() << "write failed:" << io.lastError().element << io.lastError().reason;
         return file;
     }
     QString writeBytes(const QByteArray &bytes, const QString &name)
