@@ -18,6 +18,7 @@ namespace {
 const MenuRow Menus[] = {
     {Menu::File, "mFile", QT_TRANSLATE_NOOP("TMainForm", "&File")},
     {Menu::Edit, "List1", QT_TRANSLATE_NOOP("TMainForm", "Edit")},
+    {Menu::View, "View1", QT_TRANSLATE_NOOP("TMainForm", "&View")},
     {Menu::Tools, "Tools1", QT_TRANSLATE_NOOP("TMainForm", "&Tools")},
     {Menu::Help, "Help1", QT_TRANSLATE_NOOP("TMainForm", "&Help")},
 };
@@ -56,6 +57,8 @@ const EntryRow Entries[] = {
     {Menu::Edit,     K::Action,    "Paste1",            QT_TRANSLATE_NOOP("TMainForm", "&Paste"),                              Qt::CTRL | Qt::Key_V,             [](R r) { r.clipboard->pasteSelected(); }},
     {Menu::Edit,     K::Separator, "N6",                "",                                                                    {},                               nullptr},
     {Menu::Edit,     K::Action,    "Find1",             QT_TRANSLATE_NOOP("TMainForm", "&Find..."),                            Qt::CTRL | Qt::Key_F,             [](R r) { r.find->focusField(); }},
+
+    {Menu::View,     K::Toggle,    "ShowSiteIcons1",    QT_TRANSLATE_NOOP("TMainForm", "Show &Site Icons"),                    {},                               [](R r) { r.window->ShowSiteIconsClick(); }},
 
     {Menu::Tools,    K::Action,    "CheckLinks1",       QT_TRANSLATE_NOOP("TMainForm", "Check &Links..."),                     {},                               [](R r) { r.tools->checkAllLinks(); }},
     {Menu::Tools,    K::Action,    "CheckLinksBelow1",  QT_TRANSLATE_NOOP("TMainForm", "Check Links &Below the Selection..."), {},                               [](R r) { r.tools->checkLinksBelowSelection(); }},

@@ -36,7 +36,7 @@ struct Receivers
 using Handler = void (*)(const Receivers &);
 
 // The menus of the menu bar, left to right; TreeOnly: an entry only the tree's context menu shows.
-enum class Menu { File, Edit, Tools, Help, TreeOnly };
+enum class Menu { File, Edit, View, Tools, Help, TreeOnly };
 
 struct MenuRow
 {
@@ -48,6 +48,7 @@ struct MenuRow
 // What a menu entry is.
 enum class EntryKind {
     Action,    // a command: triggers its handler
+    Toggle,    // a setting that is on or off: checkable, triggers its handler after it changed
     Separator, // a line between groups
     Submenu,   // a submenu (Re-Open); its action carries the object name
     Undo,      // the history's undo action (its caption names the step)

@@ -5,6 +5,7 @@
 #include "ClipboardProbe.h"
 #include "NotebookDocument.h"
 #include "NotebookMime.h"
+#include "NotebookWalk.h"
 #include "TreeSelection.h"
 
 #include <QClipboard>
@@ -13,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QStatusBar>
 
+#include <unordered_set>
+
 ClipboardCommands::ClipboardCommands(NotebookDocument *document, TreeSelection *selection,
                                      QPlainTextEdit *commentPane, QStatusBar *statusBar, QObject *parent)
     : QObject(parent)
@@ -20,6 +23,7 @@ ClipboardCommands::ClipboardCommands(NotebookDocument *document, TreeSelection *
     , m_selection(selection)
     , m_commentPane(commentPane)
     , m_statusBar(statusBar)
+    , m_token(newNodeId())
 {
     setObjectName(QStringLiteral("ClipboardCommands"));
     if (auto *tree = qobject_cast<NotebookTreeView *>(selection->tree())) {
@@ -55,10 +59,15 @@ void ClipboardCommands::copySelectedAddress()
 
 void ClipboardCommands::copy(const QModelIndex &index)
 {
+    offer(index, false);
+}
+
+void ClipboardCommands::offer(const QModelIndex &index, bool cut)
+{
     if (!index.isValid())
         return;
     auto *data = new QMimeData;
-    NotebookMime::fillCopyData(data, *m_document->model()->nodeFromIndex(index));
+    NotebookMime::fillCopyData(data, *m_document->model()->nodeFromIndex(index), {m_token, cut});
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
@@ -66,8 +75,34 @@ void ClipboardCommands::cut(const QModelIndex &index)
 {
     if (!index.isValid())
         return;
-    copy(index);
+    offer(index, true);
     m_document->cutNode(index);
+}
+
+bool ClipboardCommands::isOwnCut(const MimeNodes &from) const
+{
+    if (!from.origin.cut || from.origin.token != m_token || from.cutIds.empty())
+        return false;
+    // An undone Cut, or a second Paste, has the nodes in the tree already: those are copies.
+    const std::unordered_set<quint64> ids(from.cutIds.begin(), from.cutIds.end());
+    bool inTree = false;
+    walkNotebook(*m_document->model()->root(), [&](const NotebookNode &node, int) {
+        inTree = inTree || ids.count(node.id()) > 0;
+        return !inTree;
+    });
+    return !inTree;
+}
+
+void ClipboardCommands::prepare(MimeNodes &from) const
+{
+    if (!from.fromSubtree) {
+        // Links of another program are items made now.
+        for (const auto &node : from.nodes)
+            node->setRecord(addedNow());
+    } else if (isOwnCut(from)) {
+        // Cut and Paste is a move: the nodes keep who they are.
+        NotebookMime::keepCutIdentities(from);
+    }
 }
 
 void ClipboardCommands::paste(const QModelIndex &parent)
@@ -85,6 +120,7 @@ void ClipboardCommands::paste(const QModelIndex &parent)
         refuse(false, from);
         return;
     }
+    prepare(from);
     showAdded(m_document->pasteNodes(parent, std::move(from.nodes)), from);
 }
 
@@ -103,7 +139,7 @@ QMimeData *ClipboardCommands::dragData(const QModelIndex &viewIndex) const
     if (!index.isValid())
         return nullptr;
     auto *data = new QMimeData;
-    NotebookMime::fillCopyData(data, *m_document->model()->nodeFromIndex(index));
+    NotebookMime::fillCopyData(data, *m_document->model()->nodeFromIndex(index), {m_token, false});
     return data;
 }
 
@@ -119,6 +155,9 @@ bool ClipboardCommands::drop(const QModelIndex &viewTarget, NotebookTreeView::Hi
         refuse(true, from);
         return false;
     }
+    // A drag is a copy, never a cut: what another window drops gets new identities.
+    from.cutIds.clear();
+    prepare(from);
     const auto mode = zones & (Zone::OnItem | Zone::OnPicture) ? NotebookModel::AttachMode::AddChild
                                                                : NotebookModel::AttachMode::Insert;
     const QModelIndexList added = m_document->dropNodes(target, mode, std::move(from.nodes));

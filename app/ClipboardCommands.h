@@ -47,6 +47,12 @@ public:
     bool drop(const QModelIndex &viewTarget, NotebookTreeView::HitTests zones, const QMimeData *data);
 
 private:
+    // Copy's or Cut's data on the clipboard.
+    void offer(const QModelIndex &index, bool cut);
+    // The data came from a Cut in this window whose nodes are not in the tree (again).
+    bool isOwnCut(const MimeNodes &from) const;
+    // What the nodes keep of where they came from: a Cut's identities, the time links were added.
+    void prepare(MimeNodes &from) const;
     // Shows the new nodes: their parent expanded, the first selected; says what was left out.
     void showAdded(const QModelIndexList &added, const MimeNodes &from);
     void refuse(bool dropped, const MimeNodes &from);
@@ -55,4 +61,6 @@ private:
     TreeSelection *m_selection;
     QPlainTextEdit *m_commentPane;
     QStatusBar *m_statusBar;
+    // Tells this window's Cut apart from another's on the clipboard.
+    quint64 m_token;
 };

@@ -82,6 +82,7 @@ TMainForm::TMainForm(QWidget *parent)
     createActions();
     createToolbar();
     createCentralArea();
+    m_actions.value(QStringLiteral("ShowSiteIcons1"))->setChecked(m_nodeIcons->siteIconsShown());
     FormCreate();
     m_find = new FindController(this, m_selection, m_filter, notebook(), StatusBar);
     m_files = new FileCommands(m_document, RUManager, this);
@@ -160,6 +161,12 @@ void TMainForm::createActions()
         switch (row.kind) {
         case EntryKind::Action:
             action = new QAction(translated(row.caption), this);
+            connect(action, &QAction::triggered, this,
+                    [this, handler = row.handler] { handler(receivers()); });
+            break;
+        case EntryKind::Toggle:
+            action = new QAction(translated(row.caption), this);
+            action->setCheckable(true);
             connect(action, &QAction::triggered, this,
                     [this, handler = row.handler] { handler(receivers()); });
             break;
@@ -283,6 +290,9 @@ void TMainForm::createTree()
     auto *delegate = new NodeIconDelegate(Small, NotebookModel::ImageIndexRole,
                                           NotebookModel::SelectedImageIndexRole, TreeView);
     delegate->setObjectName(QStringLiteral("NodeIconDelegate"));
+    delegate->setSiteIconRoles(NotebookModel::IconRole, NotebookModel::HasParentRole);
+    delegate->setSiteIconsShown(WindowPlacement::showsSiteIcons());
+    m_nodeIcons = delegate;
     TreeView->setItemDelegate(delegate);
     delegate->hideSelectionWithoutFocus(TreeView);
     connect(tree, &NotebookTreeView::nodeDropped, this,
@@ -394,6 +404,14 @@ void TMainForm::CustomizeToolbar1Click()
 void TMainForm::About1Click()
 {
     Dialogs::exec(AboutBox);
+}
+
+void TMainForm::ShowSiteIconsClick()
+{
+    const bool shown = m_actions.value(QStringLiteral("ShowSiteIcons1"))->isChecked();
+    WindowPlacement::setShowsSiteIcons(shown);
+    m_nodeIcons->setSiteIconsShown(shown);
+    TreeView->viewport()->update();
 }
 
 void TMainForm::ShowHint(const QString &hint)

@@ -16,6 +16,7 @@ class FileCommands;
 class FindController;
 class ImageList;
 class MRUManager;
+class NodeIconDelegate;
 class NotebookFilterModel;
 class QMenu;
 class QPlainTextEdit;
@@ -90,6 +91,8 @@ public Q_SLOTS:
     void Edit1Click();
     void Delete1Click();
     void About1Click();
+    // View › Show Site Icons changed: the tree draws the items' site icons or their folders.
+    void ShowSiteIconsClick();
     void ShowHint(const QString &hint);
 
 protected:
@@ -158,6 +161,7 @@ private:
     // Components, named as their object names.
     SpeedBar *Toolbar = nullptr;
     ImageList *Small = nullptr;
+    NodeIconDelegate *m_nodeIcons = nullptr;
     QPlainTextEdit *Memo1 = nullptr;
     QSplitter *Divider = nullptr;
     QTreeView *TreeView = nullptr;

@@ -8,6 +8,7 @@
 #include "MRUManager.h"
 #include "Messages.h"
 #include "NotebookTreeView.h"
+#include "NotebookWalk.h"
 #include "RecoveryCommands.h"
 #include "StringRoutines.h"
 #include "TListForm.h"
@@ -18,6 +19,7 @@
 
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTreeView>
@@ -30,6 +32,24 @@ namespace {
 constexpr int TitleLength = 50;
 constexpr int AddressLength = 250;
 constexpr int TypeLength = 10;
+
+// Every tag the notebook's nodes carry, once, for the editor's completion.
+QStringList notebookTags(const NotebookNode &root)
+{
+    QSet<QString> seen;
+    QStringList tags;
+    walkNotebook(root, [&](const NotebookNode &node, int) {
+        if (!node.recordRef())
+            return;
+        for (const QString &tag : node.record().tags) {
+            if (!seen.contains(tag)) {
+                seen.insert(tag);
+                tags.append(tag);
+            }
+        }
+    });
+    return tags;
+}
 } // namespace
 
 // New, Open, Re-Open, Save, Save As (FileCommands), the close prompt -------------------------------
@@ -134,8 +154,19 @@ void TMainForm::Add1Click()
     ListForm->setTitleText(QString());
     ListForm->setAddressText(QString());
     ListForm->setCommentLines({});
-    if (Dialogs::exec(ListForm) == QDialog::Accepted)
-        showAlsoFiled(notebook()->nodeFromIndex(m_document->addItem(parent, detailListFromEditor())));
+    ListForm->setTags({});
+    ListForm->setTagChoices(notebookTags(*notebook()->root()));
+    ListForm->setTimes(0, 0, 0);
+    if (Dialogs::exec(ListForm) != QDialog::Accepted)
+        return;
+    const QModelIndex added = m_document->addItem(parent, detailListFromEditor());
+    if (ListForm->tagsChanged()) {
+        // The new node belongs to the Add step, which keeps it, tags and all, through undo and redo.
+        auto record = std::make_shared<NodeRecord>(notebook()->nodeFromIndex(added)->record());
+        record->tags = ListForm->tags();
+        notebook()->setNodeRecord(added, std::move(record));
+    }
+    showAlsoFiled(notebook()->nodeFromIndex(added));
 }
 
 void TMainForm::Edit1Click()
@@ -155,8 +186,15 @@ void TMainForm::Edit1Click()
         ListForm->setAddressText(QString());
         ListForm->setCommentLines({});
     }
+    const NodeRecord &record = node->record();
+    ListForm->setTags(record.tags);
+    ListForm->setTagChoices(notebookTags(*notebook()->root()));
+    ListForm->setTimes(record.added, record.modified, record.opened);
     if (Dialogs::exec(ListForm) == QDialog::Accepted) {
-        m_document->editItem(index, detailListFromEditor(node));
+        // Tags as they were are no change of them.
+        m_document->editItem(index, detailListFromEditor(node),
+                             ListForm->tagsChanged() ? std::optional<QStringList>(ListForm->tags())
+                                                     : std::nullopt);
         showAlsoFiled(node);
     }
 }
@@ -268,8 +306,12 @@ void TMainForm::BrowseBtnClick()
         !knownSchemePrefix(FConnectURL).isEmpty() ||
         (!connectSchemeForKind(list.at(LineType)) && BookmarkSchemes::namesOwnScheme(FConnectURL));
     const bool accepted = whole ? URL1->openTarget(FConnectURL) : URL1->Execute();
-    if (!accepted)
+    if (!accepted) {
         showNoBrowser();
+        return;
+    }
+    // Only a note in the item's record: opening links never asks to save.
+    m_document->noteOpened(index);
 }
 
 void TMainForm::showNoBrowser()

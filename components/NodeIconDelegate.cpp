@@ -1,4 +1,5 @@
-// NodeIconDelegate: draws each notebook node with its picture (normal or selected) from an image list.
+// NodeIconDelegate: draws each notebook node with its picture (normal or selected) from an image list,
+// or an item with its site icon, read when a row first shows it.
 #include "NodeIconDelegate.h"
 
 #include "FindHighlightDelegate.h"
@@ -36,9 +37,53 @@ QIcon NodeIconDelegate::iconFor(int image, int selectedImage) const
     return icon;
 }
 
+void NodeIconDelegate::setSiteIconRoles(int iconRole, int itemRole)
+{
+    m_siteIconRole = iconRole;
+    m_itemRole = itemRole;
+}
+
+QIcon NodeIconDelegate::siteIcon(const QByteArray &bytes) const
+{
+    if (bytes.isEmpty())
+        return {};
+    const auto byBuffer = m_siteIconsByBuffer.constFind(bytes.constData());
+    if (byBuffer != m_siteIconsByBuffer.constEnd() && byBuffer->bytes.size() == bytes.size())
+        return byBuffer->icon;
+    // Buffers of pictures no node holds any more would pile up over a long session.
+    constexpr qsizetype MostKept = 20'000;
+    if (m_siteIconsByBuffer.size() >= MostKept)
+        m_siteIconsByBuffer.clear();
+    if (m_siteIconsByContent.size() >= MostKept)
+        m_siteIconsByContent.clear();
+    auto byContent = m_siteIconsByContent.constFind(bytes);
+    if (byContent == m_siteIconsByContent.constEnd()) {
+        ++m_siteIconsRead;
+        QPixmap picture;
+        QIcon icon;
+        // Selected as it is: the style would tint it otherwise.
+        if (picture.loadFromData(bytes) && !picture.isNull()) {
+            icon.addPixmap(picture, QIcon::Normal);
+            icon.addPixmap(picture, QIcon::Selected);
+        }
+        byContent = m_siteIconsByContent.insert(bytes, icon);
+    }
+    m_siteIconsByBuffer.insert(bytes.constData(), {bytes, *byContent});
+    return *byContent;
+}
+
 void NodeIconDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    if (m_siteIconsShown && m_siteIconRole >= 0 && index.data(m_itemRole).toBool()) {
+        const QIcon icon = siteIcon(index.data(m_siteIconRole).toByteArray());
+        if (!icon.isNull()) {
+            option->icon = icon;
+            option->decorationSize = m_images ? m_images->imageSize() : QSize(16, 16);
+            option->features |= QStyleOptionViewItem::HasDecoration;
+            return;
+        }
+    }
     const QVariant image = index.data(m_imageRole);
     if (!image.isValid() || !m_images || m_images->count() == 0)
         return;

@@ -1,4 +1,5 @@
-// NodeIconDelegate: draws each notebook node with its picture (normal or selected) from an image list.
+// NodeIconDelegate: draws each notebook node with its picture (normal or selected) from an image list,
+// or an item with its site icon.
 #pragma once
 
 #include <QHash>
@@ -25,6 +26,16 @@ public:
     // The icon drawn for a node with these picture indexes: Normal and Selected modes.
     QIcon iconFor(int image, int selectedImage) const;
 
+    // Items (itemRole true) whose iconRole gives picture bytes are drawn with that picture instead,
+    // while shown; a picture that cannot be read leaves the node its own.
+    void setSiteIconRoles(int iconRole, int itemRole);
+    void setSiteIconsShown(bool shown) { m_siteIconsShown = shown; }
+    bool siteIconsShown() const { return m_siteIconsShown; }
+    // The picture read from bytes: each distinct picture is read once, when a row first shows it.
+    QIcon siteIcon(const QByteArray &bytes) const;
+    // How many pictures were read so far.
+    int siteIconsRead() const { return m_siteIconsRead; }
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
 
@@ -42,4 +53,18 @@ private:
     QPalette m_focusedPalette;
     bool m_selectionHidden = false;
     mutable QHash<quint32, QIcon> m_icons;
+
+    int m_siteIconRole = -1;
+    int m_itemRole = -1;
+    bool m_siteIconsShown = true;
+    // By the bytes' buffer, which nodes sharing one picture share, held so it is not reused; then by
+    // content, for equal pictures in buffers of their own.
+    struct SiteIcon
+    {
+        QByteArray bytes;
+        QIcon icon;
+    };
+    mutable QHash<const char *, SiteIcon> m_siteIconsByBuffer;
+    mutable QHash<QByteArray, QIcon> m_siteIconsByContent;
+    mutable int m_siteIconsRead = 0;
 };

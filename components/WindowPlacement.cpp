@@ -16,6 +16,7 @@ const QString PixelsPerInchKey = QStringLiteral("PixelsPerInch");
 const QString MemoHeightKey = QStringLiteral("Memo1.Height");
 const QString MemoWidthKey = QStringLiteral("Memo1.Width");
 const QString OpenLastKey = QStringLiteral("OpenLastNotebook");
+const QString SiteIconsKey = QStringLiteral("ShowSiteIcons");
 const QString FitterName = QStringLiteral("WindowPlacementShowFitter");
 
 QMargins frameMarginsOf(const QWidget *window)
@@ -160,6 +161,20 @@ void setOpensLastNotebook(bool on)
     QSettings settings;
     settings.beginGroup(PlaceGroup);
     settings.setValue(OpenLastKey, on);
+}
+
+bool showsSiteIcons()
+{
+    QSettings settings;
+    settings.beginGroup(PlaceGroup);
+    return settings.value(SiteIconsKey, true).toBool();
+}
+
+void setShowsSiteIcons(bool on)
+{
+    QSettings settings;
+    settings.beginGroup(PlaceGroup);
+    settings.setValue(SiteIconsKey, on);
 }
 
 } // namespace WindowPlacement

@@ -27,4 +27,8 @@ void keepWithinAtShow(QWidget *window);
 bool opensLastNotebook();
 void setOpensLastNotebook(bool on);
 
+// Whether the tree shows the items' site icons; on until the user turns it off.
+bool showsSiteIcons();
+void setShowsSiteIcons(bool on);
+
 } // namespace WindowPlacement

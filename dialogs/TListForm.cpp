@@ -1,5 +1,5 @@
-// TListForm: the editor's fixed layout, typing limits, the colon-less http correction and Accept's
-// normalisation of the fields.
+// TListForm: the editor's fixed layout, typing limits, the colon-less http correction, Accept's
+// normalisation of the fields, and the tags with their completion.
 #include "TListForm.h"
 
 #include "Fonts.h"
@@ -7,14 +7,18 @@
 #include "WindowPlacement.h"
 
 #include <QComboBox>
+#include <QCompleter>
+#include <QDateTime>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStringListModel>
 #include <QTextDocument>
 #include <QValidator>
 
@@ -22,6 +26,8 @@ namespace {
 
 constexpr int TitleLimit = 80;
 constexpr int AddressLimit = 160;
+// Well within what the notebook's record keeps of a node's tags.
+constexpr int TagsLimit = 1000;
 
 // Limits what the user types into a line edit to a number of characters. Unlike QLineEdit's own
 // maximum length it never cuts text that the program puts into the field (setFieldText), and a field
@@ -83,6 +89,44 @@ QString withoutScheme(const QString &address, QLatin1String scheme)
     return address;
 }
 
+// Completes the tag being typed, the text after the last comma; the tags before it stay.
+class TagCompleter : public QCompleter
+{
+public:
+    TagCompleter(QLineEdit *edit, QObject *parent)
+        : QCompleter(parent)
+        , m_edit(edit)
+    {
+        setModel(new QStringListModel(this));
+        setCaseSensitivity(Qt::CaseInsensitive);
+        setFilterMode(Qt::MatchStartsWith);
+        setModelSorting(QCompleter::UnsortedModel);
+    }
+    void setChoices(const QStringList &choices)
+    {
+        QStringList sorted = choices;
+        sorted.sort(Qt::CaseInsensitive);
+        static_cast<QStringListModel *>(model())->setStringList(sorted);
+    }
+    QStringList splitPath(const QString &path) const override
+    {
+        return {path.mid(path.lastIndexOf(u',') + 1).trimmed()};
+    }
+    QString pathFromIndex(const QModelIndex &index) const override
+    {
+        const QString text = m_edit->text();
+        const qsizetype comma = text.lastIndexOf(u',');
+        const QString before = comma < 0 ? QString() : text.left(comma + 1) + u' ';
+        return before + index.data().toString();
+    }
+
+private:
+    QLineEdit *m_edit;
+};
+
+// The editor grew by the tags and the times between the comments and the buttons.
+constexpr int ButtonsTop = 270 + 96;
+
 } // namespace
 
 TListForm::TListForm(QWidget *parent)
@@ -91,7 +135,7 @@ TListForm::TListForm(QWidget *parent)
 {
     setObjectName(QStringLiteral("ListForm"));
     setWindowTitle(tr("Linquary - List"));
-    setFixedSize(317, 303);
+    setFixedSize(317, 303 + ButtonsTop - 270);
     // Centred on the screen, and within its available area where the screen is smaller.
     WindowPlacement::keepWithinAtShow(this);
     setFont(fontWithFallbacks({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
@@ -145,9 +189,34 @@ TListForm::TListForm(QWidget *parent)
                                      13, QFont::Monospace));
     Label4->setBuddy(Memo1);
 
+    label(TagsLabel, "TagsLabel", tr("Tags"), 270);
+    TagsEdit = new QLineEdit(this);
+    TagsEdit->setObjectName(QStringLiteral("TagsEdit"));
+    TagsEdit->setGeometry(8, 286, 297, 21);
+    TagsEdit->setPlaceholderText(tr("Tags, separated by commas"));
+    limitTyping(TagsEdit, TagsLimit);
+    m_tagCompleter = new TagCompleter(TagsEdit, this);
+    TagsEdit->setCompleter(m_tagCompleter);
+    TagsLabel->setBuddy(TagsEdit);
+
+    // The times: read only, a caption and its value on each line.
+    auto time = [this](const char *name, const QString &caption, int top) {
+        auto *captionLabel = new QLabel(caption, this);
+        captionLabel->setObjectName(QLatin1String(name) + QLatin1String("Label"));
+        captionLabel->setGeometry(8, top, 90, 16);
+        auto *value = new QLabel(timeText(0), this);
+        value->setObjectName(QLatin1String(name) + QLatin1String("Value"));
+        value->setGeometry(100, top, 205, 16);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        return value;
+    };
+    AddedValue = time("Added", tr("Added"), 312);
+    ChangedValue = time("Changed", tr("Changed"), 328);
+    OpenedValue = time("Opened", tr("Last Opened"), 344);
+
     OKBtn = new QPushButton(tr("Accept"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setGeometry(9, 270, 141, 25);
+    OKBtn->setGeometry(9, ButtonsTop, 141, 25);
     OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, [this] {
         OKBtnClick();
@@ -156,7 +225,7 @@ TListForm::TListForm(QWidget *parent)
 
     CancelBtn = new QPushButton(tr("Cancel"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setGeometry(151, 270, 157, 25);
+    CancelBtn->setGeometry(151, ButtonsTop, 157, 25);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
     setTabOrder(OKBtn, CancelBtn);
@@ -164,6 +233,7 @@ TListForm::TListForm(QWidget *parent)
     setTabOrder(EditClassName, URLEdit);
     setTabOrder(URLEdit, TypList);
     setTabOrder(TypList, Memo1);
+    setTabOrder(Memo1, TagsEdit);
 }
 
 QString TListForm::titleText() const
@@ -210,6 +280,53 @@ QStringList TListForm::commentLines() const
 void TListForm::setCommentLines(const QStringList &lines)
 {
     Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+QStringList TListForm::splitTags(const QString &text)
+{
+    QStringList tags;
+    for (const QString &part : text.split(u',')) {
+        const QString tag = part.trimmed();
+        if (!tag.isEmpty() && !tags.contains(tag))
+            tags.append(tag);
+    }
+    return tags;
+}
+
+QStringList TListForm::tags() const
+{
+    return splitTags(TagsEdit->text());
+}
+
+void TListForm::setTags(const QStringList &tags)
+{
+    m_tagsShown = tags.join(QStringLiteral(", "));
+    setFieldText(TagsEdit, m_tagsShown);
+}
+
+bool TListForm::tagsChanged() const
+{
+    return TagsEdit->text() != m_tagsShown;
+}
+
+void TListForm::setTagChoices(const QStringList &choices)
+{
+    static_cast<TagCompleter *>(m_tagCompleter)->setChoices(choices);
+}
+
+QString TListForm::timeText(qint64 msecsSinceEpoch)
+{
+    if (msecsSinceEpoch == 0)
+        return QStringLiteral("\u2014");
+    return QLocale().toString(QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch).toLocalTime(),
+                              QLocale::ShortFormat);
+}
+
+void TListForm::setTimes(qint64 added, qint64 changed, qint64 opened)
+{
+    AddedValue->setText(timeText(added));
+    ChangedValue->setText(timeText(changed));
+    OpenedValue->setText(timeText(opened));
 }
 
 void TListForm::OKBtnClick()

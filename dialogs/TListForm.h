@@ -1,10 +1,12 @@
-// TListForm: the item editor: title, address, kind of address and comments of one item.
+// TListForm: the item editor: title, address, kind of address, comments and tags of one item, with the
+// times it was added, changed and last opened.
 #pragma once
 
 #include <QDialog>
 #include <QStringList>
 
 class QComboBox;
+class QCompleter;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -28,6 +30,19 @@ public:
     // The comments field's lines, one per line of the field (an empty field gives none).
     QStringList commentLines() const;
     void setCommentLines(const QStringList &lines);
+    // The tags field: comma-separated; tags() gives them trimmed, without empty ones or repeats.
+    QStringList tags() const;
+    void setTags(const QStringList &tags);
+    // The field's text is no longer what setTags put there.
+    bool tagsChanged() const;
+    // What the tags field completes to (the notebook's tags).
+    void setTagChoices(const QStringList &choices);
+    // The times shown under the fields, in milliseconds since 1970 (UTC); 0 shows that it is unknown.
+    void setTimes(qint64 added, qint64 changed, qint64 opened);
+    // A time as the editor shows it: the user's locale, local time; a dash when unknown.
+    static QString timeText(qint64 msecsSinceEpoch);
+    // The tags of a comma-separated text: trimmed, empty ones and repeats left out.
+    static QStringList splitTags(const QString &text);
 
 public Q_SLOTS:
     // Accept: fills empty fields and removes an http, ftp or gopher scheme from the address.
@@ -52,6 +67,13 @@ private:
     QLineEdit *URLEdit = nullptr;
     QComboBox *TypList = nullptr;
     QPlainTextEdit *Memo1 = nullptr;
+    QLabel *TagsLabel = nullptr;
+    QLineEdit *TagsEdit = nullptr;
+    QCompleter *m_tagCompleter = nullptr;
+    QString m_tagsShown;
+    QLabel *AddedValue = nullptr;
+    QLabel *ChangedValue = nullptr;
+    QLabel *OpenedValue = nullptr;
     QPushButton *OKBtn = nullptr;
     QPushButton *CancelBtn = nullptr;
 };

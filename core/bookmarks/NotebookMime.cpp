@@ -263,7 +263,7 @@ QByteArray NotebookMime::encodeRecords(std::span<const NotebookNode *const> node
     for (int i = 0; i < 8; ++i)
         out.append(char((origin.token >> (8 * i)) & 0xff));
     out.append(char(origin.cut ? 1 : 0));
-    out.append(writer.finish(position));
+    out.append(writer.finish());
     return out;
 }
 

@@ -77,6 +77,46 @@ private:
         walkNotebook(*top, [&](const NotebookNode &node, int level) { out << line(node, level); });
         return out;
     }
+    // The identities and records of a subtree, its top first.
+    std::vector<quint64> ids(const QString &path) const
+    {
+        const NotebookNode *top = f.notebook()->nodeFromIndex(f.find(path));
+        std::vector<quint64> out{top->id()};
+        walkNotebook(*top, [&](const NotebookNode &node, int) { out.push_back(node.id()); });
+        return out;
+    }
+    std::vector<NodeRecord> records(const NotebookModel *notebook, const QModelIndex &index) const
+    {
+        const NotebookNode *top = notebook->nodeFromIndex(index);
+        std::vector<NodeRecord> out{top->record()};
+        walkNotebook(*top, [&](const NotebookNode &node, int) { out.push_back(node.record()); });
+        return out;
+    }
+    std::vector<NodeRecord> records(const QString &path) const { return records(f.notebook(), f.find(path)); }
+    // Work/Tools and Compilers below it with dates, tags, a keyword and an icon.
+    void giveToolsRecords()
+    {
+        NodeRecord tools;
+        tools.added = 1'600'000'000'000;
+        tools.modified = 1'600'000'500'000;
+        tools.opened = 1'700'000'000'000;
+        tools.tags = QStringList{QStringLiteral("dev"), QStringLiteral("build")};
+        tools.keyword = QStringLiteral("tl");
+        tools.icon = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(24, 'x');
+        f.notebook()->setNodeRecord(f.find(QStringLiteral("Work/Tools")),
+                                    std::make_shared<const NodeRecord>(tools));
+        NodeRecord compilers;
+        compilers.added = 42;
+        compilers.tags = QStringList{QStringLiteral("cc")};
+        f.notebook()->setNodeRecord(f.find(QStringLiteral("Work/Tools/Compilers")),
+                                    std::make_shared<const NodeRecord>(compilers));
+    }
+    static bool disjoint(const std::vector<quint64> &a, const std::vector<quint64> &b)
+    {
+        return std::none_of(a.begin(), a.end(),
+                            [&b](quint64 id) { return std::find(b.begin(), b.end(), id) != b.end(); });
+    }
+
     // A double-click as the platform delivers it: press, release, double-click, release.
     void doubleClick(const QPoint &point)
     {
@@ -226,6 +266,98 @@ private Q_SLOTS:
         f.trigger("Cut1");
         QCOMPARE(f.dump(), before);
         QVERIFY(!clipboard()->mimeData() || !clipboard()->mimeData()->hasFormat(NotebookMime::SubtreeFormat));
+    }
+
+    // Copy and Paste makes new nodes with the records of the old; Cut and Paste in one window moves
+    // them, identities and all, unless they are back in the tree (an undone Cut, a second Paste).
+    void recordsAndIdentitiesThroughTheClipboard()
+    {
+        giveToolsRecords();
+        const std::vector<NodeRecord> kept = records(QStringLiteral("Work/Tools"));
+        const std::vector<quint64> original = ids(QStringLiteral("Work/Tools"));
+
+        select(QStringLiteral("Work/Tools"));
+        f.trigger("Copy1");
+        select(QStringLiteral("Home/Soup"));
+        f.trigger("Paste1");
+        QCOMPARE(records(QStringLiteral("Home/Soup/Tools")), kept);
+        QVERIFY(disjoint(ids(QStringLiteral("Home/Soup/Tools")), original));
+        action("Undo1")->trigger();
+
+        select(QStringLiteral("Work/Tools"));
+        f.trigger("Cut1");
+        select(QStringLiteral("Home/Recipes"));
+        f.trigger("Paste1");
+        QCOMPARE(ids(QStringLiteral("Home/Recipes/Tools")), original);
+        QCOMPARE(records(QStringLiteral("Home/Recipes/Tools")), kept);
+        // The same clipboard again: the nodes are in the tree, so this is a copy.
+        select(QStringLiteral("Home/Soup"));
+        f.trigger("Paste1");
+        QVERIFY(disjoint(ids(QStringLiteral("Home/Soup/Tools")), original));
+        QCOMPARE(records(QStringLiteral("Home/Soup/Tools")), kept);
+        action("Undo1")->trigger();
+        action("Undo1")->trigger();
+        action("Undo1")->trigger();
+        QCOMPARE(ids(QStringLiteral("Work/Tools")), original);
+
+        // A Cut undone before the Paste: the nodes are back, the Paste copies them.
+        select(QStringLiteral("Work/Tools"));
+        f.trigger("Cut1");
+        action("Undo1")->trigger();
+        select(QStringLiteral("Home/Soup"));
+        f.trigger("Paste1");
+        QVERIFY(disjoint(ids(QStringLiteral("Home/Soup/Tools")), original));
+        QCOMPARE(ids(QStringLiteral("Work/Tools")), original);
+        action("Undo1")->trigger();
+
+        // Another window's Paste of this window's Cut: the records come along, the identities do not.
+        select(QStringLiteral("Work/Tools"));
+        f.trigger("Cut1");
+        TMainForm other;
+        other.show();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        other.NewItemClick();
+        other.treeView()->setFocus();
+        other.findChild<QAction *>(QStringLiteral("Paste1"))->trigger();
+        const QModelIndex pasted = other.notebook()->index(0, 0, other.notebook()->index(0, 0));
+        QCOMPARE(pasted.data().toString(), QStringLiteral("Tools"));
+        QCOMPARE(records(other.notebook(), pasted), kept);
+        QVERIFY(other.notebook()->nodeFromIndex(pasted)->id() != original.front());
+    }
+
+    void dropFromAnotherWindowKeepsRecordsWithNewIdentities()
+    {
+        giveToolsRecords();
+        TMainForm other;
+        other.NewItemClick();
+        NodeRecord record;
+        record.tags = QStringList{QStringLiteral("elsewhere")};
+        record.added = 7;
+        const QModelIndex there = other.AddItemNode(QStringLiteral("There"), other.notebook()->index(0, 0),
+                                                    QStringList{"There", "there.example", "Http", " "});
+        other.notebook()->setNodeRecord(there, std::make_shared<const NodeRecord>(record));
+        auto *commands = other.findChild<ClipboardCommands *>(QStringLiteral("ClipboardCommands"));
+        QVERIFY(commands);
+        QMimeData *data = commands->dragData(other.selection()->toView(there));
+        QVERIFY(data);
+        select(QStringLiteral("Work/Zeta"));
+        QVERIFY(dropOutside(f.pointIn(f.find(QStringLiteral("Home/Recipes")), Zone::OnLabel), data));
+        const NotebookNode *dropped =
+            f.notebook()->nodeFromIndex(f.find(QStringLiteral("Home/Recipes/There")));
+        QCOMPARE(dropped->record(), record);
+        QVERIFY(dropped->id() != other.notebook()->nodeFromIndex(there)->id());
+    }
+
+    void pastedLinksAreAddedNow()
+    {
+        clipboard()->setMimeData(chromiumLinks({QStringLiteral("https://new.example/")}));
+        select(QStringLiteral("Home"));
+        const qint64 before = recordNow();
+        f.trigger("Paste1");
+        const NotebookNode *node = f.notebook()->nodeFromIndex(f.form->selection()->current());
+        QCOMPARE(node->line(LineAddress), QStringLiteral("new.example/"));
+        QVERIFY(node->record().added >= before);
+        QVERIFY(node->record().tags.isEmpty());
     }
 
     void pasteOfLinks_data()

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <QUndoStack>
 
 class TstConnect : public QObject
 {
@@ -283,6 +284,33 @@ private Q_SLOTS:
         QVERIFY2(box.text.contains(QStringLiteral("\"Broken\"")), qPrintable(box.text));
         QVERIFY2(box.text.contains(QStringLiteral(" has no ") + missing + QLatin1Char(':')),
                  qPrintable(box.text));
+    }
+
+    // Connect notes when it opened an item, and only then; that alone never asks to save.
+    void openingNotesTheTimeWithoutAChange()
+    {
+        const QModelIndex item =
+            addItem(QStringLiteral("Item"), QStringLiteral("abc"), QStringLiteral("Http"));
+        const QModelIndex refused =
+            addItem(QStringLiteral("Refused"), QStringLiteral("def"), QStringLiteral("Http"));
+        m_form->document()->setModified(false);
+        const int steps = m_form->document()->history()->count();
+        const NotebookNode *node = m_form->notebook()->nodeFromIndex(item);
+        const qint64 changed = node->record().modified;
+        const qint64 before = recordNow();
+        connectTo(item);
+        QCOMPARE(m_requests.size(), 1);
+        QVERIFY(node->record().opened >= before);
+        QVERIFY(node->record().opened <= recordNow());
+        QCOMPARE(node->record().modified, changed);
+        m_answer = ShellOpenNoAssociation;
+        connectTo(refused);
+        QCOMPARE(m_form->notebook()->nodeFromIndex(refused)->record().opened, 0);
+        m_dialogs->messages.clear();
+        QVERIFY(!m_form->isModified());
+        QCOMPARE(m_form->document()->history()->count(), steps);
+        QVERIFY(m_form->close());
+        QVERIFY(m_dialogs->messages.isEmpty());
     }
 
     // An opener that refuses only after Connect has returned: the box comes when the refusal does.

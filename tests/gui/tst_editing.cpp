@@ -3,9 +3,14 @@
 #include "EditingFixture.h"
 
 #include <QAction>
+#include <QCompleter>
+#include <QDateTime>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStatusBar>
+#include <QStringListModel>
+#include <QUndoStack>
 
 using Zone = NotebookTreeView::HitTest;
 Q_DECLARE_METATYPE(NotebookTreeView::HitTest)
@@ -147,6 +152,89 @@ private Q_SLOTS:
         QCOMPARE(*f.notebook()->nodeFromIndex(f.find(QStringLiteral("Work/Renamed")))->detailList(),
                  (QStringList{"Renamed", "z.example", "Gopher", "c1", "c2"}));
         QVERIFY(f.form->isModified());
+    }
+
+    // The editor shows the item's times and tags; tags as they were change nothing of them, new ones
+    // are one undo step with the edit.
+    void editShowsTimesAndChangesTagsOnlyWhenTheyChanged()
+    {
+        const QModelIndex zeta = f.find(QStringLiteral("Work/Zeta"));
+        NodeRecord record;
+        record.added = QDateTime(QDate(2023, 5, 1), QTime(9, 30)).toMSecsSinceEpoch();
+        record.opened = QDateTime(QDate(2024, 1, 2), QTime(18, 0)).toMSecsSinceEpoch();
+        record.tags = QStringList{QStringLiteral("b"), QStringLiteral("a")};
+        record.keyword = QStringLiteral("z");
+        f.notebook()->setNodeRecord(zeta, std::make_shared<const NodeRecord>(record));
+        NodeRecord other;
+        other.tags = QStringList{QStringLiteral("elsewhere"), QStringLiteral("a")};
+        f.notebook()->setNodeRecord(f.find(QStringLiteral("Home/Soup")),
+                                    std::make_shared<const NodeRecord>(other));
+        f.form->selection()->select(zeta);
+        QString added, changed, opened, tags;
+        QStringList choices;
+        auto answer = [&](const QString &newTags) {
+            f.dialogs->dialogs.enqueue([&, newTags](QDialog *dialog) {
+                auto *e = qobject_cast<TListForm *>(dialog);
+                added = e->findChild<QLabel *>(QStringLiteral("AddedValue"))->text();
+                changed = e->findChild<QLabel *>(QStringLiteral("ChangedValue"))->text();
+                opened = e->findChild<QLabel *>(QStringLiteral("OpenedValue"))->text();
+                auto *field = e->findChild<QLineEdit *>(QStringLiteral("TagsEdit"));
+                tags = field->text();
+                choices = qobject_cast<QStringListModel *>(field->completer()->model())->stringList();
+                if (!newTags.isNull())
+                    field->setText(newTags);
+                e->findChild<QPushButton *>(QStringLiteral("OKBtn"))->click();
+                return e->result();
+            });
+        };
+        answer(QString());
+        f.trigger("Edit1");
+        QCOMPARE(added, TListForm::timeText(record.added));
+        QCOMPARE(changed, QStringLiteral("\u2014"));
+        QCOMPARE(opened, TListForm::timeText(record.opened));
+        QCOMPARE(tags, QStringLiteral("b, a"));
+        QCOMPARE(choices, (QStringList{"a", "b", "elsewhere"}));
+        const NotebookNode *node = f.notebook()->nodeFromIndex(f.find(QStringLiteral("Work/Zeta")));
+        QCOMPARE(node->record().tags, record.tags);
+        QCOMPARE(node->record().keyword, record.keyword);
+        QVERIFY(node->record().modified > 0);
+        const int steps = f.form->document()->history()->count();
+
+        answer(QStringLiteral("new, b"));
+        f.trigger("Edit1");
+        QCOMPARE(changed, TListForm::timeText(node->record().modified));
+        QCOMPARE(node->record().tags, (QStringList{"new", "b"}));
+        QCOMPARE(node->record().added, record.added);
+        QCOMPARE(f.form->document()->history()->count(), steps + 1);
+        f.form->document()->history()->undo();
+        QCOMPARE(node->record().tags, record.tags);
+    }
+
+    void addGivesTheNewItemItsTags()
+    {
+        f.form->selection()->select(f.find(QStringLiteral("Home")));
+        f.dialogs->dialogs.enqueue([](QDialog *dialog) {
+            auto *e = qobject_cast<TListForm *>(dialog);
+            e->setTitleText(QStringLiteral("Bread"));
+            e->findChild<QLineEdit *>(QStringLiteral("TagsEdit"))->setText(QStringLiteral("baking, ,"));
+            e->findChild<QPushButton *>(QStringLiteral("OKBtn"))->click();
+            return e->result();
+        });
+        const qint64 before = recordNow();
+        f.trigger("Add1");
+        const NotebookNode *bread = f.notebook()->nodeFromIndex(f.find(QStringLiteral("Home/Bread")));
+        QCOMPARE(bread->record().tags, QStringList{"baking"});
+        QVERIFY(bread->record().added >= before);
+        // Undo and redo of the Add keep the node with its tags.
+        f.form->document()->history()->undo();
+        QVERIFY(!f.find(QStringLiteral("Home/Bread")).isValid());
+        f.form->document()->history()->redo();
+        QCOMPARE(f.notebook()->nodeFromIndex(f.find(QStringLiteral("Home/Bread")))->record().tags,
+                 QStringList{"baking"});
+        // Without tags typed the item has none.
+        f.answerEditor(QStringLiteral("Plain"));
+        f.trigger("Add1");
+        QVERIFY(f.notebook()->nodeFromIndex(f.find(QStringLiteral("Home/Plain")))->record().tags.isEmpty());
     }
 
     // A value that was already longer than its limit (an import, a paste) survives an Accept whole.

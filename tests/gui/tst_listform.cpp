@@ -2,6 +2,8 @@
 #include "TListForm.h"
 
 #include <QComboBox>
+#include <QCompleter>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -20,6 +22,8 @@ private:
     QLineEdit *address() const { return m_form->findChild<QLineEdit *>(QStringLiteral("URLEdit")); }
     QComboBox *type() const { return m_form->findChild<QComboBox *>(QStringLiteral("TypList")); }
     QPlainTextEdit *comments() const { return m_form->findChild<QPlainTextEdit *>(QStringLiteral("Memo1")); }
+    QLineEdit *tagsField() const { return m_form->findChild<QLineEdit *>(QStringLiteral("TagsEdit")); }
+    QString shown(const char *name) const { return m_form->findChild<QLabel *>(QLatin1String(name))->text(); }
     QPushButton *button(const char *name) const
     {
         return m_form->findChild<QPushButton *>(QLatin1String(name));
@@ -38,22 +42,25 @@ private Q_SLOTS:
     void controls()
     {
         QCOMPARE(m_form->windowTitle(), QStringLiteral("Linquary - List"));
-        QCOMPARE(m_form->minimumSize(), QSize(317, 303));
-        QCOMPARE(m_form->maximumSize(), QSize(317, 303));
+        // The tags and the times stand between the comments and the buttons.
+        QCOMPARE(m_form->minimumSize(), QSize(317, 399));
+        QCOMPARE(m_form->maximumSize(), QSize(317, 399));
         QVERIFY(title() && address() && type() && comments());
         QCOMPARE(title()->geometry(), QRect(8, 24, 276, 21));
         QCOMPARE(address()->geometry(), QRect(8, 64, 276, 21));
         QCOMPARE(type()->geometry(), QRect(8, 104, 273, 21));
         QCOMPARE(comments()->geometry(), QRect(8, 144, 297, 121));
-        QCOMPARE(button("OKBtn")->geometry(), QRect(9, 270, 141, 25));
-        QCOMPARE(button("CancelBtn")->geometry(), QRect(151, 270, 157, 25));
+        QCOMPARE(tagsField()->geometry(), QRect(8, 286, 297, 21));
+        QCOMPARE(button("OKBtn")->geometry(), QRect(9, 366, 141, 25));
+        QCOMPARE(button("CancelBtn")->geometry(), QRect(151, 366, 157, 25));
         QCOMPARE(button("OKBtn")->text(), QStringLiteral("Accept"));
         QCOMPARE(button("CancelBtn")->text(), QStringLiteral("Cancel"));
         QVERIFY(button("OKBtn")->isDefault());
         QStringList labels;
         for (const QLabel *label : m_form->findChildren<QLabel *>())
             labels << label->text();
-        QCOMPARE(labels, (QStringList{"Title", "URL Address", "URL Address Type", "Comments"}));
+        QCOMPARE(labels, (QStringList{"Title", "URL Address", "URL Address Type", "Comments", "Tags", "Added",
+                                      "\u2014", "Changed", "\u2014", "Last Opened", "\u2014"}));
         QStringList entries;
         for (int i = 0; i < type()->count(); ++i)
             entries << type()->itemText(i);
@@ -347,6 +354,75 @@ private Q_SLOTS:
         address()->setText(QStringLiteral("http://abc"));
         QTest::keyClick(address(), Qt::Key_Tab);
         QCOMPARE(m_form->addressText(), QStringLiteral("http://abc"));
+    }
+
+    void tagsAreSplitAtCommas_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("tags");
+        QTest::newRow("empty") << "" << QStringList{};
+        QTest::newRow("blank") << " , ,," << QStringList{};
+        QTest::newRow("one") << "dev" << QStringList{"dev"};
+        QTest::newRow("trimmed") << "  dev ,  read later " << QStringList{"dev", "read later"};
+        QTest::newRow("repeat left out") << "a, b, a" << QStringList{"a", "b"};
+        QTest::newRow("case kept") << "Dev, dev" << QStringList{"Dev", "dev"};
+    }
+    void tagsAreSplitAtCommas()
+    {
+        QFETCH(QString, text);
+        QTEST(TListForm::splitTags(text), "tags");
+    }
+
+    void tagsFieldKnowsWhetherItChanged()
+    {
+        m_form->setTags({QStringLiteral("b"), QStringLiteral("a,b")});
+        QCOMPARE(tagsField()->text(), QStringLiteral("b, a,b"));
+        QVERIFY(!m_form->tagsChanged());
+        showForm();
+        tagsField()->setFocus();
+        tagsField()->end(false);
+        QTest::keyClicks(tagsField(), QStringLiteral(", c"));
+        QVERIFY(m_form->tagsChanged());
+        QCOMPARE(m_form->tags(), (QStringList{"b", "a", "c"}));
+        // Typed back to what it was: no change.
+        QTest::keyClick(tagsField(), Qt::Key_Backspace);
+        QTest::keyClick(tagsField(), Qt::Key_Backspace);
+        QTest::keyClick(tagsField(), Qt::Key_Backspace);
+        QVERIFY(!m_form->tagsChanged());
+        m_form->setTags({});
+        QVERIFY(!m_form->tagsChanged());
+    }
+
+    void tagsCompleteTheTagBeingTyped()
+    {
+        m_form->setTagChoices({QStringLiteral("reading"), QStringLiteral("Recipes"), QStringLiteral("dev")});
+        m_form->setTags({});
+        showForm();
+        tagsField()->setFocus();
+        QTest::keyClicks(tagsField(), QStringLiteral("dev, re"));
+        QCompleter *completer = tagsField()->completer();
+        QVERIFY(completer);
+        QCOMPARE(completer->completionCount(), 2);
+        QVERIFY(completer->setCurrentRow(1));
+        // The tags before the one being typed stay.
+        QCOMPARE(completer->pathFromIndex(completer->currentIndex()), QStringLiteral("dev, Recipes"));
+    }
+
+    void timesAreShownInTheUsersLocale()
+    {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const qint64 added = QDateTime(QDate(2024, 3, 9), QTime(14, 5)).toMSecsSinceEpoch();
+        m_form->setTimes(added, 0, added + 86'400'000);
+        const QString expected =
+            QLocale().toString(QDateTime(QDate(2024, 3, 9), QTime(14, 5)), QLocale::ShortFormat);
+        QLocale::setDefault(before);
+        QCOMPARE(shown("AddedValue"), expected);
+        QVERIFY2(shown("AddedValue").contains(QStringLiteral("09.03.")), qPrintable(shown("AddedValue")));
+        QCOMPARE(shown("ChangedValue"), QStringLiteral("\u2014"));
+        QVERIFY(shown("OpenedValue").contains(QStringLiteral("10.03.")));
+        QCOMPARE(shown("AddedLabel"), QStringLiteral("Added"));
+        QCOMPARE(shown("OpenedLabel"), QStringLiteral("Last Opened"));
     }
 
     void fieldsKeepTheirContents()

@@ -11,6 +11,7 @@
 #include "TreeSelection.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
@@ -71,6 +73,25 @@ QImage imageOf(const QPixmap &pixmap)
 {
     return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
 }
+
+// A site icon: a square of one colour, as PNG bytes.
+QByteArray pngOf(QColor colour, int size = 16)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void giveIcon(NotebookModel *notebook, const QModelIndex &index, const QByteArray &icon)
+{
+    NodeRecord record = notebook->nodeFromIndex(index)->record();
+    record.icon = icon;
+    notebook->setNodeRecord(index, std::make_shared<const NodeRecord>(record));
+}
 } // namespace
 
 class TstMainWindow : public QObject
@@ -107,6 +128,10 @@ private Q_SLOTS:
     void imageListHasSixTransparentPictures();
     void nodesShowNormalAndSelectedPictures_data();
     void nodesShowNormalAndSelectedPictures();
+    void itemsShowTheirSiteIcons();
+    void siteIconsAreReadOncePerPicture();
+    void siteIconsAreReadForShownRowsOnly();
+    void showSiteIconsIsRemembered();
     void selectionIsHiddenWithoutFocus();
     void customizeWindowIsOnePerBar();
     void customizeWindowLeavesTheToolbarReachable();
@@ -688,6 +713,110 @@ void TstMainWindow::nodesShowNormalAndSelectedPictures()
     QVERIFY(option.features & QStyleOptionViewItem::HasDecoration);
     QCOMPARE(imageOf(option.icon.pixmap(QSize(16, 16), QIcon::Normal)), imageOf(small->pixmap(normal)));
     QCOMPARE(imageOf(option.icon.pixmap(QSize(16, 16), QIcon::Selected)), imageOf(small->pixmap(selected)));
+}
+
+void TstMainWindow::itemsShowTheirSiteIcons()
+{
+    TMainForm form;
+    auto *small = form.findChild<ImageList *>(QStringLiteral("Small"));
+    const QModelIndex top = form.AddModel(QStringLiteral("Links"));
+    const QModelIndex withIcon =
+        form.AddItemNode(QStringLiteral("A"), top, QStringList{"A", "a.example", "Http"});
+    const QModelIndex without =
+        form.AddItemNode(QStringLiteral("B"), top, QStringList{"B", "b.example", "Http"});
+    const QModelIndex unreadable =
+        form.AddItemNode(QStringLiteral("C"), top, QStringList{"C", "c.example", "Http"});
+    NotebookModel *notebook = form.notebook();
+    const QByteArray red = pngOf(Qt::red, 32);
+    giveIcon(notebook, withIcon, red);
+    giveIcon(notebook, top, red);
+    giveIcon(notebook, unreadable, QByteArray("\x89PNG not a picture"));
+    DelegateProbe probe(small, NotebookModel::ImageIndexRole, NotebookModel::SelectedImageIndexRole);
+    probe.setSiteIconRoles(NotebookModel::IconRole, NotebookModel::HasParentRole);
+    const auto drawn = [&probe](const QModelIndex &index, QIcon::Mode mode = QIcon::Normal) {
+        QStyleOptionViewItem option;
+        probe.initStyleOption(&option, index);
+        return imageOf(option.icon.pixmap(QSize(16, 16), mode));
+    };
+    QImage redSquare(16, 16, QImage::Format_ARGB32);
+    redSquare.fill(Qt::red);
+    QCOMPARE(drawn(withIcon), redSquare);
+    QCOMPARE(drawn(withIcon, QIcon::Selected).pixelColor(8, 8), QColor(Qt::red));
+    // Models keep their globes, items without a picture (or with one that cannot be read) their folders.
+    QCOMPARE(drawn(top), imageOf(small->pixmap(ImageGlobe)));
+    QCOMPARE(drawn(without), imageOf(small->pixmap(ImageClosedFolder)));
+    QCOMPARE(drawn(unreadable), imageOf(small->pixmap(ImageClosedFolder)));
+    probe.setSiteIconsShown(false);
+    QCOMPARE(drawn(withIcon), imageOf(small->pixmap(ImageClosedFolder)));
+}
+
+void TstMainWindow::siteIconsAreReadOncePerPicture()
+{
+    // 10,000 nodes sharing 500 pictures, and 500 more whose equal bytes are copies of their own.
+    NodeIconDelegate delegate(nullptr, NotebookModel::ImageIndexRole, NotebookModel::SelectedImageIndexRole);
+    std::vector<QByteArray> pictures;
+    for (int i = 0; i < 500; ++i)
+        pictures.push_back(pngOf(QColor::fromRgb(QRandomGenerator::global()->generate() | 0xff000000u)));
+    for (int round = 0; round < 2; ++round) {
+        for (int node = 0; node < 10'000; ++node) {
+            const QByteArray shared = pictures[size_t(node % 500)];
+            QVERIFY(!delegate.siteIcon(shared).isNull());
+        }
+    }
+    for (const QByteArray &picture : pictures) {
+        const QByteArray copy(picture.constData(), picture.size());
+        QCOMPARE(delegate.siteIcon(copy).pixmap(16, 16).toImage().pixelColor(4, 4),
+                 delegate.siteIcon(picture).pixmap(16, 16).toImage().pixelColor(4, 4));
+    }
+    QVERIFY(delegate.siteIcon(QByteArray()).isNull());
+    QCOMPARE(delegate.siteIconsRead(), 500);
+}
+
+void TstMainWindow::siteIconsAreReadForShownRowsOnly()
+{
+    TMainForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QModelIndex top = form.AddModel(QStringLiteral("Links"));
+    for (int i = 0; i < 2000; ++i) {
+        const QString title = QStringLiteral("Item %1").arg(i, 4, 10, QLatin1Char('0'));
+        giveIcon(form.notebook(), form.AddItemNode(title, top, QStringList{title, "x.example", "Http"}),
+                 pngOf(QColor::fromRgb(0xff000000u | quint32(i))));
+    }
+    form.selection()->expand(top);
+    auto *delegate = qobject_cast<NodeIconDelegate *>(form.treeView()->itemDelegate());
+    QVERIFY(delegate);
+    QTRY_VERIFY_WITH_TIMEOUT(delegate->siteIconsRead() > 0, 10000);
+    QVERIFY2(delegate->siteIconsRead() < 200, qPrintable(QString::number(delegate->siteIconsRead())));
+}
+
+void TstMainWindow::showSiteIconsIsRemembered()
+{
+    {
+        TMainForm form;
+        auto *view = form.findChild<QMenu *>(QStringLiteral("View1"));
+        QVERIFY(view);
+        QCOMPARE(view->title(), QStringLiteral("&View"));
+        auto *action = form.findChild<QAction *>(QStringLiteral("ShowSiteIcons1"));
+        QVERIFY(action);
+        QVERIFY(view->actions().contains(action));
+        QCOMPARE(action->text(), QStringLiteral("Show &Site Icons"));
+        QVERIFY(action->isCheckable());
+        QVERIFY(action->isChecked());
+        auto *delegate = qobject_cast<NodeIconDelegate *>(form.treeView()->itemDelegate());
+        QVERIFY(delegate->siteIconsShown());
+        action->trigger();
+        QVERIFY(!action->isChecked());
+        QVERIFY(!delegate->siteIconsShown());
+    }
+    {
+        TMainForm form;
+        auto *action = form.findChild<QAction *>(QStringLiteral("ShowSiteIcons1"));
+        QVERIFY(!action->isChecked());
+        QVERIFY(!qobject_cast<NodeIconDelegate *>(form.treeView()->itemDelegate())->siteIconsShown());
+        action->trigger();
+    }
+    QVERIFY(TMainForm().findChild<QAction *>(QStringLiteral("ShowSiteIcons1"))->isChecked());
 }
 
 void TstMainWindow::selectionIsHiddenWithoutFocus()
