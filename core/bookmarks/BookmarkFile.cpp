@@ -4,6 +4,7 @@
 
 #include "AtomicFile.h"
 #include "BookmarkReading.h"
+#include "BookmarkRecord.h"
 #include "BookmarkSchemes.h"
 #include "MessageText.h"
 #include "NotebookIO.h"
@@ -35,6 +36,14 @@ constexpr char KindAttribute[] = "linquary_kind";
 constexpr char GuessedSchemeAttribute[] = "linquary_guessed_scheme";
 // The item's own title (line 0), where it is not the text the tree shows.
 constexpr char TitleAttribute[] = "linquary_title";
+// What browsers keep beside a link, kept in the node's record: times in seconds since 1970, the icon
+// as a data: address, tags separated by commas, the keyword.
+constexpr char AddDateAttribute[] = "add_date";
+constexpr char LastModifiedAttribute[] = "last_modified";
+constexpr char LastVisitAttribute[] = "last_visit";
+constexpr char IconAttribute[] = "icon";
+constexpr char TagsAttribute[] = "tags";
+constexpr char ShortcutAttribute[] = "shortcuturl";
 // Stands for a <BR> in the text of a description until it is split into lines.
 constexpr char16_t LineBreakMark = u'\uE000';
 
@@ -98,6 +107,7 @@ public:
     }
 
     bool looksLikeBookmarks() const { return m_sawDoctype || (m_sawList && m_sawEntry); }
+    int badIcons() const { return m_records.badIcons(); }
     QString heading() const { return m_heading; }
 
     void doctype(const xmlChar *name)
@@ -137,10 +147,13 @@ public:
             m_folderLink = false;
             m_guessedScheme = false;
             m_recordedTitle.reset();
+            m_record = NodeRecord();
             for (int i = 0; attributes && attributes[i]; i += 2) {
                 const auto value = [&] {
                     return fromParser(attributes[i + 1]);
                 };
+                if (readRecord(attributes[i], attributes[i + 1]))
+                    continue;
                 if (sameName(attributes[i], "href"))
                     m_href = value();
                 else if (sameName(attributes[i], FolderLinkAttribute))
@@ -157,6 +170,11 @@ public:
             m_collect = Collect::Folder;
             m_text.clear();
             m_lastLink = nullptr;
+            m_record = NodeRecord();
+            for (int i = 0; attributes && attributes[i]; i += 2)
+                if (sameName(attributes[i], AddDateAttribute) ||
+                    sameName(attributes[i], LastModifiedAttribute))
+                    readRecord(attributes[i], attributes[i + 1]);
         } else if (sameName(name, "h1") && !m_sawHeading && m_collect == Collect::None) {
             m_collect = Collect::Heading;
             m_text.clear();
@@ -225,6 +243,26 @@ public:
 private:
     enum class Collect { None, Heading, Folder, Link, Description };
 
+    // Takes an attribute the record keeps into m_record; false for any other.
+    bool readRecord(const xmlChar *name, const xmlChar *value)
+    {
+        if (sameName(name, AddDateAttribute))
+            m_record.added = BookmarkRecord::fromSeconds(fromParser(value));
+        else if (sameName(name, LastModifiedAttribute))
+            m_record.modified = BookmarkRecord::fromSeconds(fromParser(value));
+        else if (sameName(name, LastVisitAttribute))
+            m_record.opened = BookmarkRecord::fromSeconds(fromParser(value));
+        else if (sameName(name, IconAttribute))
+            m_record.icon = m_records.iconFromDataUri(fromParser(value));
+        else if (sameName(name, TagsAttribute))
+            m_record.tags = BookmarkRecord::splitTags(fromParser(value));
+        else if (sameName(name, ShortcutAttribute))
+            m_record.keyword = fromParser(value);
+        else
+            return false;
+        return true;
+    }
+
     // A title as the tree shows it: text spread over several lines becomes one line.
     static QString title(const QString &text)
     {
@@ -266,6 +304,7 @@ private:
         }
         m_pendingFolder = m_folders.back()->appendChild(
             std::make_unique<NotebookNode>(text, std::nullopt, ImageClosedFolder, ImageOpenFolder));
+        m_records.give(*m_pendingFolder, std::exchange(m_record, NodeRecord()));
         ++m_result.folders;
     }
 
@@ -286,11 +325,13 @@ private:
         // An exported item with an address and children comes back as one node.
         if (m_folderLink && m_folders.size() > 1 && folder->childCount() == 0 && !folder->hasDetailList()) {
             folder->setDetailList(std::move(list));
+            m_records.merge(*folder, std::exchange(m_record, NodeRecord()));
             m_lastLink = folder;
             return;
         }
         m_lastLink = folder->appendChild(
             std::make_unique<NotebookNode>(text, std::move(list), ImageClosedFolder, ImageOpenFolder));
+        m_records.give(*m_lastLink, std::exchange(m_record, NodeRecord()));
     }
 
     // Ends a description: its lines become the comment lines of the link before it.
@@ -343,6 +384,8 @@ private:
     bool m_folderLink = false;
     bool m_guessedScheme = false;
     std::optional<QString> m_recordedTitle;
+    NodeRecord m_record; // of the folder or link being read
+    ImportRecords m_records;
     int m_ignoredDepth = 0;
     QString m_heading;
     bool m_sawHeading = false;
@@ -573,6 +616,26 @@ QString BookmarkImport::summary(const QString &fileName) const
                     .arg(plural(flattened, QT_TRANSLATE_NOOP("BookmarkImport", "folder was"),
                                 QT_TRANSLATE_NOOP("BookmarkImport", "folders were")))
                     .arg(BookmarkFile::MaxDepth);
+    if (badIcons)
+        text +=
+            translated(QT_TRANSLATE_NOOP("BookmarkImport",
+                                         "\n%1 could not be read and were left out; their links were kept."))
+                .arg(plural(badIcons, QT_TRANSLATE_NOOP("BookmarkImport", "site icon"),
+                            QT_TRANSLATE_NOOP("BookmarkImport", "site icons")));
+    if (iconSource.isError()) {
+        QString why = iconSource.reason;
+        if (why.isEmpty())
+            why = iconSource.kind == BookmarkErrorKind::TooLarge
+                      ? translated(QT_TRANSLATE_NOOP("BookmarkImport", "it is too large"))
+                  : iconSource.kind == BookmarkErrorKind::IsFolder
+                      ? translated(QT_TRANSLATE_NOOP("BookmarkImport", "it is a folder"))
+                  : iconSource.kind == BookmarkErrorKind::OutOfMemory
+                      ? translated(QT_TRANSLATE_NOOP("BookmarkImport", "it does not fit in memory"))
+                      : translated(QT_TRANSLATE_NOOP("BookmarkImport", "it could not be read"));
+        text +=
+            translated(QT_TRANSLATE_NOOP("BookmarkImport", "\nSite icons were not imported from \"%1\": %2."))
+                .arg(escapeControls(QDir::toNativeSeparators(iconSource.fileName)), why);
+    }
     return text;
 }
 
@@ -604,9 +667,12 @@ BookmarkImport BookmarkFile::importData(const QByteArray &data, const QString &f
         xmlInitParser();
         const ErrorRoute route(&state);
         const QByteArray input =
-            data.isEmpty() ? QByteArray()
-                           : limitAttributes(parserInput(data), {"href", FolderLinkAttribute, KindAttribute,
-                                                                 GuessedSchemeAttribute, TitleAttribute});
+            data.isEmpty()
+                ? QByteArray()
+                : limitAttributes(parserInput(data),
+                                  {"href", FolderLinkAttribute, KindAttribute, GuessedSchemeAttribute,
+                                   TitleAttribute, AddDateAttribute, LastModifiedAttribute,
+                                   LastVisitAttribute, IconAttribute, TagsAttribute, ShortcutAttribute});
         std::unique_ptr<htmlParserCtxt, ContextDeleter> context(
             input.isEmpty() ? nullptr : htmlCreateMemoryParserCtxt(input.constData(), int(input.size())));
         if (!input.isEmpty() && !context)
@@ -665,6 +731,7 @@ BookmarkImport BookmarkFile::importData(const QByteArray &data, const QString &f
         }
         const QString heading = importer.heading();
         result.model->setText(heading.isEmpty() ? defaultModelTitle() : heading);
+        result.badIcons = importer.badIcons();
         result.ok = true;
         return result;
     } catch (const std::bad_alloc &) {
@@ -714,6 +781,23 @@ QByteArray BookmarkFile::exportData(const NotebookNode &root, const QString &tit
     auto indent = [&out](qsizetype level) {
         out += QString(level * 4, u' ');
     };
+    auto attribute = [&out](const char *name, const QString &value) {
+        if (!value.isEmpty())
+            out +=
+                u' ' + QString::fromLatin1(name).toUpper() + QLatin1String("=\"") + escapeHtml(value) + u'"';
+    };
+    // The record's dates (a folder's two, a link's three), then a link's icon, keyword and tags.
+    auto writeRecord = [&](const NotebookNode *node, bool link) {
+        const NodeRecord &record = node->record();
+        attribute(AddDateAttribute, BookmarkRecord::toSeconds(record.added));
+        attribute(LastModifiedAttribute, BookmarkRecord::toSeconds(record.modified));
+        if (!link)
+            return;
+        attribute(LastVisitAttribute, BookmarkRecord::toSeconds(record.opened));
+        attribute(IconAttribute, BookmarkRecord::iconDataUri(record.icon));
+        attribute(ShortcutAttribute, record.keyword);
+        attribute(TagsAttribute, record.tags.join(u','));
+    };
     auto writeLink = [&](const NotebookNode *node, const QString &text, qsizetype level, bool folderLink) {
         const QStringList &list = *node->detailList();
         const BookmarkHref href = BookmarkSchemes::hrefFor(node->line(LineType), node->line(LineAddress));
@@ -722,6 +806,7 @@ QByteArray BookmarkFile::exportData(const NotebookNode &root, const QString &tit
         ++counts.links;
         indent(level);
         out += QLatin1String("<DT><A HREF=\"") + escapeHtml(href.href) + u'"';
+        writeRecord(node, true);
         if (folderLink)
             out += u' ' + QString::fromLatin1(FolderLinkAttribute).toUpper() + QLatin1String("=\"1\"");
         if (href.kind)
@@ -768,7 +853,9 @@ QByteArray BookmarkFile::exportData(const NotebookNode &root, const QString &tit
         }
         ++counts.folders;
         indent(level);
-        out += QLatin1String("<DT><H3>") + escapeHtml(node->text()) + QLatin1String("</H3>\n");
+        out += QLatin1String("<DT><H3");
+        writeRecord(node, false);
+        out += u'>' + escapeHtml(node->text()) + QLatin1String("</H3>\n");
         indent(level);
         out += QLatin1String("<DL><p>\n");
         if (hasList(node))

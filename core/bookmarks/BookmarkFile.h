@@ -68,6 +68,11 @@ struct BookmarkImport
     QMap<QString, int> skipped;
     // Folders nested deeper than BookmarkFile::MaxDepth: left out, their entries kept one level up.
     int flattened = 0;
+    // Site icons the source held that no image reader could read: left out, the links kept.
+    int badIcons = 0;
+    // Set when the browser's icon database beside the bookmarks could not be read: the file and why
+    // (the links are imported without icons).
+    BookmarkError iconSource;
 
     int skippedLinks() const;
     // A few lines for the user: what was imported from fileName and what was left out.

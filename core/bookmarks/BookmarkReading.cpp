@@ -187,7 +187,7 @@ bool copyBookmarkSource(const QString &path, const QString &copy, BookmarkError 
 
 QByteArray limitAttributes(QByteArray data, std::initializer_list<QByteArrayView> read)
 {
-    constexpr int MaxRead = 8;
+    constexpr int MaxRead = 16;
     Q_ASSERT(read.size() <= MaxRead);
     const char *d = data.constData();
     const qsizetype n = data.size();

@@ -3,11 +3,14 @@
 #include "ChromiumBookmarks.h"
 
 #include "BookmarkReading.h"
+#include "BrowserDatabase.h"
 #include "BrowserProfiles.h"
 #include "ImportTree.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,6 +38,147 @@ struct Open
     ImportPlace place;
 };
 
+// The record of a bookmark or folder: its times (a folder's last change, a link's last use) and the
+// browser's id, its guid where it has one.
+NodeRecord recordOf(const QJsonObject &node, bool link)
+{
+    NodeRecord record;
+    record.added = BookmarkRecord::fromChromium(node.value(QLatin1String("date_added")).toString());
+    if (link)
+        record.opened = BookmarkRecord::fromChromium(node.value(QLatin1String("date_last_used")).toString());
+    else
+        record.modified = BookmarkRecord::fromChromium(node.value(QLatin1String("date_modified")).toString());
+    QString id = node.value(QLatin1String("guid")).toString();
+    if (id.isEmpty())
+        id = node.value(QLatin1String("id")).toString();
+    if (!id.isEmpty())
+        record.browserId = QStringLiteral("chromium:") + id;
+    return record;
+}
+
+using Statement = BrowserDatabase::Statement;
+
+// The smallest bitmap of 16 pixels or more, else the largest.
+bool betterIcon(int width, int than)
+{
+    const bool fits = width >= 16, otherFits = than >= 16;
+    if (fits != otherFits)
+        return fits;
+    return fits ? width < than : width > than;
+}
+
+// The icons of the links' addresses from the profile's Favicons database.
+DatabaseFailure readIcons(BrowserDatabase &db, const QHash<QString, QList<NotebookNode *>> &links,
+                          ImportRecords &records)
+{
+    if (DatabaseFailure failure = db.open(); failure.stops())
+        return failure;
+    QHash<QString, QSet<QString>> columns;
+    if (DatabaseFailure failure =
+            db.checkSchema({{"favicons", {"id", "url"}, true},
+                            {"favicon_bitmaps", {"id", "icon_id", "image_data", "width"}, true},
+                            {"icon_mapping", {"page_url", "icon_id"}, true}},
+                           columns);
+        failure.stops())
+        return failure;
+    struct Choice
+    {
+        qint64 bitmap = 0;
+        int width = 0;
+    };
+    QHash<QString, Choice> chosen;
+    Statement pages;
+    if (DatabaseFailure failure = db.prepare("SELECT m.page_url, b.id, b.width FROM icon_mapping m JOIN "
+                                             "favicon_bitmaps b ON b.icon_id = m.icon_id",
+                                             pages);
+        failure.stops())
+        return failure;
+    int rc;
+    while ((rc = db.step(pages.get())) == SQLITE_ROW) {
+        const QString page = BrowserDatabase::textOf(pages.get(), 0);
+        if (!links.contains(page))
+            continue;
+        const int width = sqlite3_column_int(pages.get(), 2);
+        Choice &best = chosen[page];
+        if (best.bitmap == 0 || betterIcon(width, best.width))
+            best = {sqlite3_column_int64(pages.get(), 1), width};
+    }
+    if (rc != SQLITE_DONE)
+        return db.failed(rc);
+    Statement data;
+    if (DatabaseFailure failure = db.prepare("SELECT image_data FROM favicon_bitmaps WHERE id = ?", data);
+        failure.stops())
+        return failure;
+    QHash<qint64, QByteArray> decoded;
+    for (auto it = chosen.cbegin(); it != chosen.cend(); ++it) {
+        auto found = decoded.constFind(it->bitmap);
+        if (found == decoded.cend()) {
+            sqlite3_reset(data.get());
+            sqlite3_bind_int64(data.get(), 1, it->bitmap);
+            QByteArray png;
+            rc = db.step(data.get());
+            if (rc == SQLITE_ROW) {
+                const QByteArray bytes = BrowserDatabase::blobOf(data.get(), 0);
+                if (bytes.size() > BookmarkRecord::MaxIconSourceBytes)
+                    records.countBadIcon();
+                else
+                    png = records.iconFromImage(bytes);
+            } else if (rc != SQLITE_DONE) {
+                return db.failed(rc);
+            }
+            found = decoded.insert(it->bitmap, png);
+        }
+        if (found->isEmpty())
+            continue;
+        NodeRecord icon;
+        icon.icon = *found;
+        for (NotebookNode *node : links.value(it.key()))
+            records.merge(*node, icon);
+    }
+    return {};
+}
+
+// The icons of the Favicons database beside the Bookmarks file at path, where there is one.
+void readFavicons(const QString &path, const QHash<QString, QList<NotebookNode *>> &links, ImportTree &tree,
+                  BookmarkImport &result, const BookmarkCancel *cancel)
+{
+    const QString favicons = QFileInfo(path).dir().filePath(QStringLiteral("Favicons"));
+    if (links.isEmpty() || (!QFileInfo::exists(favicons) && !QFileInfo(favicons).isSymLink()))
+        return;
+    BookmarkError error;
+    {
+        QFile file;
+        if (!openBookmarkSource(favicons, file, error)) {
+            result.iconSource = error;
+            return;
+        }
+        if (file.read(16) != QByteArrayLiteral("SQLite format 3\0")) {
+            result.iconSource = {
+                BookmarkErrorKind::NotBookmarkFile,
+                favicons,
+                QCoreApplication::translate("ChromiumBookmarks", "it is not an SQLite database"),
+                {}};
+            return;
+        }
+    }
+    BrowserDatabase db(BrowserDatabase::Browser::Chromium, cancel);
+    if (!db.copy(favicons, error)) {
+        if (error.isError())
+            result.iconSource = error;
+        return;
+    }
+    // Icons are given to the links as they are read: a failure halfway takes back none of them, but
+    // is said, and the links keep what they got.
+    DatabaseFailure failure;
+    try {
+        failure = readIcons(db, links, tree.records());
+    } catch (const std::bad_alloc &) {
+        failure = {BookmarkErrorKind::OutOfMemory, {}, {}, false};
+    }
+    if (failure.kind != BookmarkErrorKind::None)
+        result.iconSource = {failure.kind, favicons, failure.reason, failure.format};
+}
+
 } // namespace
 
 BookmarkImport ChromiumBookmarks::importFile(const QString &path, const QString &modelTitle,
@@ -46,11 +190,18 @@ BookmarkImport ChromiumBookmarks::importFile(const QString &path, const QString 
         result.cancelled = !result.error.isError();
         return result;
     }
-    return importData(data, path, modelTitle, cancel);
+    return importData(data, path, modelTitle, cancel, path);
 }
 
 BookmarkImport ChromiumBookmarks::importData(const QByteArray &data, const QString &fileName,
                                              const QString &modelTitle, const BookmarkCancel *cancel)
+{
+    return importData(data, fileName, modelTitle, cancel, QString());
+}
+
+BookmarkImport ChromiumBookmarks::importData(const QByteArray &data, const QString &fileName,
+                                             const QString &modelTitle, const BookmarkCancel *cancel,
+                                             const QString &profileFile)
 {
     BookmarkImport result;
     QJsonParseError error;
@@ -79,6 +230,7 @@ BookmarkImport ChromiumBookmarks::importData(const QByteArray &data, const QStri
                                 ? BrowserProfiles::titleForFile(fileName, QStringLiteral("Chromium"))
                                 : modelTitle);
     std::vector<Open> open;
+    QHash<QString, QList<NotebookNode *>> links; // address → its links, for their icons
     int nodes = 0;
     for (const Root &root : Roots) {
         const QJsonObject folder = roots.value(root.key).toObject();
@@ -86,8 +238,9 @@ BookmarkImport ChromiumBookmarks::importData(const QByteArray &data, const QStri
         if (children.isEmpty())
             continue;
         const QString name = folder.value(QLatin1String("name")).toString();
-        open.push_back(
-            {children, 0, tree.addFolder(tree.model(), name.isEmpty() ? QString(root.name) : name)});
+        open.push_back({children, 0,
+                        tree.addFolder(tree.model(), name.isEmpty() ? QString(root.name) : name,
+                                       recordOf(folder, false))});
         while (!open.empty()) {
             if ((++nodes & 0xFFF) == 0 && isCancelled(cancel)) {
                 result = BookmarkImport();
@@ -103,13 +256,25 @@ BookmarkImport ChromiumBookmarks::importData(const QByteArray &data, const QStri
             const QString type = node.value(QLatin1String("type")).toString();
             const QString title = node.value(QLatin1String("name")).toString();
             if (type == u"url") {
-                tree.addLink(top.place, title, node.value(QLatin1String("url")).toString());
+                const QString url = node.value(QLatin1String("url")).toString();
+                if (NotebookNode *link = tree.addLink(top.place, title, url, {}, {}, recordOf(node, true));
+                    link && !profileFile.isEmpty())
+                    links[url].append(link);
             } else if (type == u"folder") {
-                const ImportPlace place = tree.addFolder(top.place, title);
+                const ImportPlace place = tree.addFolder(top.place, title, recordOf(node, false));
                 open.push_back({node.value(QLatin1String("children")).toArray(), 0, place});
             }
         }
     }
+    if (!profileFile.isEmpty()) {
+        readFavicons(profileFile, links, tree, result, cancel);
+        if (isCancelled(cancel)) {
+            result = BookmarkImport();
+            result.cancelled = true;
+            return result;
+        }
+    }
+    tree.finish();
     result.ok = true;
     return result;
 }

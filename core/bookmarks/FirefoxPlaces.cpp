@@ -1,26 +1,22 @@
 // FirefoxPlaces: moz_bookmarks (folders, links, separators) joined with moz_places, read with SQLite
-// from a private read-only copy of the database, once its schema is known to be plain tables.
+// from a private read-only copy of the database, once its schema is known to be plain tables; the
+// icons from favicons.sqlite (moz_icons through moz_icons_to_pages) the same way.
 #include "FirefoxPlaces.h"
 
 #include "BookmarkReading.h"
+#include "BrowserDatabase.h"
 #include "BrowserProfiles.h"
 #include "ImportTree.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QLocale>
 #include <QSet>
-#include <QTemporaryDir>
-
-#include <sqlite3.h>
+#include <QUrl>
 
 #include <algorithm>
-#include <initializer_list>
-#include <memory>
-#include <mutex>
 #include <new>
 #include <vector>
 
@@ -39,6 +35,9 @@ struct Row
     QString guid;
     QString url;
     QString placeTitle;
+    qint64 added = 0; // the record's times
+    qint64 modified = 0;
+    qint64 visited = 0;
 };
 
 // The roots below the root folder, as the browser shows them.
@@ -63,7 +62,7 @@ public:
     std::vector<Row> rows;
     QHash<qint64, std::vector<int>> children; // parent id → row indexes
     QHash<qint64, QStringList> tags;          // place id → tag names
-    QHash<qint64, QStringList> keywords;      // place id → keywords
+    QHash<qint64, QString> keywords;          // place id → keyword
 
     void sort()
     {
@@ -99,286 +98,268 @@ public:
                     tags[rows[size_t(entry)].place] << tag.title;
         }
     }
-    QStringList comments(qint64 place) const
-    {
-        QStringList lines;
-        if (const auto it = tags.constFind(place); it != tags.cend() && !it->isEmpty())
-            lines << QStringLiteral("Tags: ") + it->join(QLatin1String(", "));
-        if (const auto it = keywords.constFind(place); it != keywords.cend())
-            for (const QString &keyword : *it)
-                lines << QStringLiteral("Keyword: ") + keyword;
-        return lines;
-    }
 };
 
-// How reading the database ended, when it failed.
-struct Failure
-{
-    BookmarkErrorKind kind = BookmarkErrorKind::None;
-    QString reason;
-    QString format;
-    bool cancelled = false;
-};
-
-// The work one import may make the database do: it stops at a cancel, after MaxSeconds, or past
-// MaxRows rows.
-struct Budget
-{
-    const BookmarkCancel *cancel = nullptr;
-    QElapsedTimer clock;
-    qint64 rows = 0;
-    bool cancelled = false;
-    bool late = false;
-};
-constexpr int MaxSeconds = 60;
-constexpr qint64 MaxRows = 10'000'000;
-// The longest text or blob a value may hold, and what the database library may allocate in all.
-constexpr int MaxValueSize = 16 << 20;
-constexpr sqlite3_int64 HeapLimit = sqlite3_int64(1) << 30;
-
-int progress(void *context)
-{
-    auto *budget = static_cast<Budget *>(context);
-    if (isCancelled(budget->cancel))
-        budget->cancelled = true;
-    else if (budget->clock.elapsed() > MaxSeconds * 1000)
-        budget->late = true;
-    return budget->cancelled || budget->late ? 1 : 0;
-}
-
-struct CloseDatabase
-{
-    void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
-};
-struct FinalizeStatement
-{
-    void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
-
+using Statement = BrowserDatabase::Statement;
 QString textOf(sqlite3_stmt *statement, int column)
 {
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-    if (!text)
-        return QString();
-    return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+    return BrowserDatabase::textOf(statement, column);
 }
 
-// A name the file chose, fit for a message.
-QString shownName(const QString &name)
+// The places.sqlite's bookmarks, read into places.
+DatabaseFailure readPlaces(BrowserDatabase &db, Places &places)
 {
-    return replaceControls(name.left(64));
-}
-
-class Reader
-{
-public:
-    explicit Reader(const BookmarkCancel *cancel) { m_budget.cancel = cancel; }
-
-    Failure read(const QString &database, Places &places)
-    {
-        static std::once_flag heap;
-        std::call_once(heap, [] {
-            const sqlite3_int64 now = sqlite3_hard_heap_limit64(-1);
-            if (now == 0 || now > HeapLimit)
-                sqlite3_hard_heap_limit64(HeapLimit);
-        });
-        m_budget.clock.start();
-        sqlite3 *opened = nullptr;
-        const int rc = sqlite3_open_v2(database.toUtf8().constData(), &opened,
-                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_PRIVATECACHE, nullptr);
-        m_db.reset(opened);
-        if (rc != SQLITE_OK)
-            return failed(rc);
-        // Nothing the file holds may run code: no view, no trigger, no function that is not harmless,
-        // no extension; and every value and the whole of the work bounded.
-        sqlite3_extended_result_codes(m_db.get(), 1);
-        sqlite3_db_config(m_db.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-        sqlite3_db_config(m_db.get(), SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-        sqlite3_db_config(m_db.get(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-        sqlite3_db_config(m_db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-        sqlite3_db_config(m_db.get(), SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-        sqlite3_limit(m_db.get(), SQLITE_LIMIT_LENGTH, MaxValueSize);
-        sqlite3_progress_handler(m_db.get(), 1000, progress, &m_budget);
-        for (const char *pragma : {"PRAGMA trusted_schema=OFF", "PRAGMA query_only=ON"})
-            if (const int code = sqlite3_exec(m_db.get(), pragma, nullptr, nullptr, nullptr);
-                code != SQLITE_OK)
-                return failed(code);
-
-        bool keywords = false;
-        if (Failure failure = checkSchema(keywords);
-            failure.kind != BookmarkErrorKind::None || failure.cancelled)
-            return failure;
-
-        Statement rows;
-        if (Failure failure =
-                prepare("SELECT b.id, b.type, b.parent, b.position, b.title, b.guid, b.fk, p.url, "
-                        "p.title FROM moz_bookmarks b LEFT JOIN moz_places p ON p.id = b.fk",
-                        rows);
-            failure.kind != BookmarkErrorKind::None || failure.cancelled)
-            return failure;
-        int rc2;
-        while ((rc2 = step(rows.get())) == SQLITE_ROW) {
-            Row row;
-            row.id = sqlite3_column_int64(rows.get(), 0);
-            row.type = sqlite3_column_int(rows.get(), 1);
-            row.parent = sqlite3_column_int64(rows.get(), 2);
-            row.position = sqlite3_column_int64(rows.get(), 3);
-            row.title = textOf(rows.get(), 4);
-            row.guid = textOf(rows.get(), 5);
-            row.place = sqlite3_column_int64(rows.get(), 6);
-            row.url = textOf(rows.get(), 7);
-            row.placeTitle = textOf(rows.get(), 8);
-            places.children[row.parent].push_back(int(places.rows.size()));
-            places.rows.push_back(std::move(row));
-        }
-        if (rc2 != SQLITE_DONE)
-            return failed(rc2);
-        if (!keywords)
-            return {};
-        Statement words;
-        if (Failure failure = prepare("SELECT place_id, keyword FROM moz_keywords ORDER BY keyword", words);
-            failure.kind != BookmarkErrorKind::None || failure.cancelled)
-            return failure;
-        while ((rc2 = step(words.get())) == SQLITE_ROW)
-            places.keywords[sqlite3_column_int64(words.get(), 0)] << textOf(words.get(), 1);
-        if (rc2 != SQLITE_DONE)
-            return failed(rc2);
-        return {};
-    }
-
-private:
-    // The tables read must be plain tables of the shape Firefox gives them; a database holding a view
-    // or a trigger is none of Firefox's (its triggers are temporary, made by the browser at start).
-    Failure checkSchema(bool &keywords)
-    {
-        Statement schema;
-        if (Failure failure = prepare("SELECT type, name, sql FROM sqlite_master", schema);
-            failure.kind != BookmarkErrorKind::None || failure.cancelled)
-            return failure;
-        QHash<QString, QString> tables; // name → its CREATE statement
-        int rc;
-        while ((rc = step(schema.get())) == SQLITE_ROW) {
-            const QString type = textOf(schema.get(), 0);
-            const QString name = textOf(schema.get(), 1);
-            if (type == u"view")
-                return refused(QCoreApplication::translate("FirefoxPlaces", "it holds a view (%1), which "
-                                                                            "Firefox's databases do not")
-                                   .arg(shownName(name)));
-            if (type == u"trigger")
-                return refused(QCoreApplication::translate("FirefoxPlaces", "it holds a trigger (%1), which "
-                                                                            "Firefox's databases do not")
-                                   .arg(shownName(name)));
-            if (type == u"table")
-                tables.insert(name, textOf(schema.get(), 2));
-        }
-        if (rc != SQLITE_DONE)
-            return failed(rc);
-        const struct
-        {
-            const char *table;
-            std::vector<const char *> columns;
-            bool required;
-        } expected[] = {
-            {"moz_bookmarks", {"id", "type", "fk", "parent", "position", "title", "guid"}, true},
-            {"moz_places", {"id", "url", "title"}, true},
-            {"moz_keywords", {"place_id", "keyword"}, false},
-        };
-        for (const auto &table : expected) {
-            const QString name = QString::fromLatin1(table.table);
-            const auto found = tables.constFind(name);
-            if (found == tables.cend()) {
-                if (!table.required)
-                    continue;
-                return refused(QCoreApplication::translate("FirefoxPlaces", "it has no table %1").arg(name));
-            }
-            if (found->trimmed().startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
-                return refused(QCoreApplication::translate("FirefoxPlaces", "its %1 is a virtual table, "
-                                                                            "not a table of rows")
-                                   .arg(name));
-            Statement columns;
-            if (Failure failure = prepare(QByteArray("PRAGMA table_xinfo(") + table.table + ')', columns);
-                failure.kind != BookmarkErrorKind::None || failure.cancelled)
-                return failure;
-            QSet<QString> names;
-            while ((rc = step(columns.get())) == SQLITE_ROW) {
-                const QString column = textOf(columns.get(), 1).toLower();
-                if (sqlite3_column_int(columns.get(), 6) != 0)
-                    return refused(QCoreApplication::translate("FirefoxPlaces",
-                                                               "its column %1.%2 is computed, not stored")
-                                       .arg(name, shownName(column)));
-                names.insert(column);
-            }
-            if (rc != SQLITE_DONE)
-                return failed(rc);
-            for (const char *column : table.columns)
-                if (!names.contains(QLatin1String(column)))
-                    return refused(
-                        QCoreApplication::translate("FirefoxPlaces", "its table %1 has no column %2")
-                            .arg(name, QLatin1String(column)));
-            if (name == u"moz_keywords")
-                keywords = true;
-        }
-        return {};
-    }
-
-    Failure prepare(const QByteArray &sql, Statement &statement)
-    {
-        sqlite3_stmt *made = nullptr;
-        const int rc = sqlite3_prepare_v2(m_db.get(), sql.constData(), int(sql.size()), &made, nullptr);
-        statement.reset(made);
-        return rc == SQLITE_OK ? Failure() : failed(rc);
-    }
-
-    int step(sqlite3_stmt *statement)
-    {
-        const int rc = sqlite3_step(statement);
-        if (rc == SQLITE_ROW && ++m_budget.rows > MaxRows) {
-            m_tooMany = true;
-            return SQLITE_INTERRUPT;
-        }
-        return rc;
-    }
-
-    Failure refused(const QString &reason) const
-    {
-        return {BookmarkErrorKind::NotBookmarkFile, reason,
-                QCoreApplication::translate("FirefoxPlaces", "a Firefox bookmark database"), false};
-    }
-
-    Failure failed(int rc) const
-    {
-        Failure failure;
-        if (m_budget.cancelled) {
-            failure.cancelled = true;
-        } else if (m_tooMany) {
-            failure.kind = BookmarkErrorKind::Incomplete;
-            failure.reason = QCoreApplication::translate("FirefoxPlaces", "it holds more than %1 rows")
-                                 .arg(QLocale::c().toString(MaxRows));
-        } else if (m_budget.late) {
-            failure.kind = BookmarkErrorKind::Incomplete;
-            failure.reason =
-                QCoreApplication::translate("FirefoxPlaces", "reading it took more than %1 seconds")
-                    .arg(MaxSeconds);
-        } else if ((rc & 0xFF) == SQLITE_NOMEM) {
-            failure.kind = BookmarkErrorKind::OutOfMemory;
-        } else {
-            failure.kind = BookmarkErrorKind::NotBookmarkFile;
-            failure.reason =
-                m_db ? QString::fromUtf8(sqlite3_errmsg(m_db.get())) : QString::fromUtf8(sqlite3_errstr(rc));
-            failure.format =
-                QCoreApplication::translate("FirefoxPlaces", "a readable Firefox bookmark database");
-        }
+    if (DatabaseFailure failure = db.open(); failure.stops())
         return failure;
+    // Firefox's tables; the dates are read where the columns are there.
+    QHash<QString, QSet<QString>> columns;
+    if (DatabaseFailure failure = db.checkSchema(
+            {{"moz_bookmarks", {"id", "type", "fk", "parent", "position", "title", "guid"}, true},
+             {"moz_places", {"id", "url", "title"}, true},
+             {"moz_keywords", {"place_id", "keyword"}, false}},
+            columns);
+        failure.stops())
+        return failure;
+    const QSet<QString> &bookmarkColumns = columns[QStringLiteral("moz_bookmarks")];
+    const QSet<QString> &placeColumns = columns[QStringLiteral("moz_places")];
+    const auto column = [](const QSet<QString> &in, const char *table, const char *name) {
+        return in.contains(QLatin1String(name).toString().toLower()) ? QByteArray(table) + '.' + name
+                                                                     : QByteArray("NULL");
+    };
+    Statement rows;
+    if (DatabaseFailure failure =
+            db.prepare("SELECT b.id, b.type, b.parent, b.position, b.title, b.guid, b.fk, "
+                       "p.url, p.title, " +
+                           column(bookmarkColumns, "b", "dateAdded") + ", " +
+                           column(bookmarkColumns, "b", "lastModified") + ", " +
+                           column(placeColumns, "p", "last_visit_date") +
+                           " FROM moz_bookmarks b LEFT JOIN moz_places p ON p.id = b.fk",
+                       rows);
+        failure.stops())
+        return failure;
+    int rc;
+    while ((rc = db.step(rows.get())) == SQLITE_ROW) {
+        Row row;
+        row.id = sqlite3_column_int64(rows.get(), 0);
+        row.type = sqlite3_column_int(rows.get(), 1);
+        row.parent = sqlite3_column_int64(rows.get(), 2);
+        row.position = sqlite3_column_int64(rows.get(), 3);
+        row.title = textOf(rows.get(), 4);
+        row.guid = textOf(rows.get(), 5);
+        row.place = sqlite3_column_int64(rows.get(), 6);
+        row.url = textOf(rows.get(), 7);
+        row.placeTitle = textOf(rows.get(), 8);
+        row.added = BookmarkRecord::fromMicroseconds(sqlite3_column_int64(rows.get(), 9));
+        row.modified = BookmarkRecord::fromMicroseconds(sqlite3_column_int64(rows.get(), 10));
+        row.visited = BookmarkRecord::fromMicroseconds(sqlite3_column_int64(rows.get(), 11));
+        places.children[row.parent].push_back(int(places.rows.size()));
+        places.rows.push_back(std::move(row));
     }
+    if (rc != SQLITE_DONE)
+        return db.failed(rc);
+    if (!columns.contains(QStringLiteral("moz_keywords")))
+        return {};
+    Statement words;
+    if (DatabaseFailure failure =
+            db.prepare("SELECT place_id, keyword FROM moz_keywords ORDER BY keyword", words);
+        failure.stops())
+        return failure;
+    while ((rc = db.step(words.get())) == SQLITE_ROW) {
+        const qint64 place = sqlite3_column_int64(words.get(), 0);
+        if (!places.keywords.contains(place)) // one keyword a link: the first by name
+            places.keywords.insert(place, textOf(words.get(), 1));
+    }
+    if (rc != SQLITE_DONE)
+        return db.failed(rc);
+    return {};
+}
 
-    std::unique_ptr<sqlite3, CloseDatabase> m_db;
-    Budget m_budget;
-    bool m_tooMany = false;
+// An icon the browser keeps for a page, and how wide it is.
+struct IconChoice
+{
+    qint64 id = 0;
+    int width = 0;
+
+    // The smallest of 16 pixels or more, else the largest.
+    bool betterThan(const IconChoice &other) const
+    {
+        if (other.id == 0)
+            return true;
+        const bool fits = width >= 16, otherFits = other.width >= 16;
+        if (fits != otherFits)
+            return fits;
+        return fits ? width < other.width : width > other.width;
+    }
 };
 
+// "https://example.org:8080" of an address, where the browser's site-wide icon belongs.
+QString originOf(const QString &url)
+{
+    const QUrl parsed(url);
+    return parsed.isValid() && !parsed.host().isEmpty()
+               ? parsed.scheme().toLower() + QStringLiteral("://") + parsed.authority().toLower()
+               : QString();
+}
+
+// The icons of the addresses in urls from a favicons.sqlite: the page's own, else the site's.
+DatabaseFailure readIcons(BrowserDatabase &db, const QSet<QString> &urls, ImportRecords &records,
+                          QHash<QString, QByteArray> &icons)
+{
+    if (DatabaseFailure failure = db.open(); failure.stops())
+        return failure;
+    QHash<QString, QSet<QString>> columns;
+    if (DatabaseFailure failure = db.checkSchema({{"moz_icons", {"id", "icon_url", "width", "data"}, true},
+                                                  {"moz_pages_w_icons", {"id", "page_url"}, true},
+                                                  {"moz_icons_to_pages", {"page_id", "icon_id"}, true}},
+                                                 columns);
+        failure.stops())
+        return failure;
+    QHash<QString, IconChoice> chosen; // page or origin → icon
+    const auto consider = [&chosen](const QString &key, IconChoice choice) {
+        IconChoice &best = chosen[key];
+        if (choice.betterThan(best))
+            best = choice;
+    };
+    Statement pages;
+    if (DatabaseFailure failure = db.prepare("SELECT p.page_url, i.id, i.width FROM moz_pages_w_icons p JOIN "
+                                             "moz_icons_to_pages ip ON ip.page_id = p.id JOIN moz_icons i ON "
+                                             "i.id = ip.icon_id",
+                                             pages);
+        failure.stops())
+        return failure;
+    int rc;
+    while ((rc = db.step(pages.get())) == SQLITE_ROW) {
+        const QString page = textOf(pages.get(), 0);
+        if (urls.contains(page))
+            consider(page, {sqlite3_column_int64(pages.get(), 1), sqlite3_column_int(pages.get(), 2)});
+    }
+    if (rc != SQLITE_DONE)
+        return db.failed(rc);
+    QSet<QString> origins;
+    for (const QString &url : urls)
+        if (!chosen.contains(url))
+            origins.insert(originOf(url));
+    if (columns[QStringLiteral("moz_icons")].contains(QStringLiteral("root")) && !origins.isEmpty()) {
+        Statement roots;
+        if (DatabaseFailure failure =
+                db.prepare("SELECT icon_url, id, width FROM moz_icons WHERE root = 1", roots);
+            failure.stops())
+            return failure;
+        while ((rc = db.step(roots.get())) == SQLITE_ROW) {
+            const QString origin = originOf(textOf(roots.get(), 0));
+            if (!origin.isEmpty() && origins.contains(origin))
+                consider(u'\n' + origin,
+                         {sqlite3_column_int64(roots.get(), 1), sqlite3_column_int(roots.get(), 2)});
+        }
+        if (rc != SQLITE_DONE)
+            return db.failed(rc);
+    }
+
+    Statement data;
+    if (DatabaseFailure failure = db.prepare("SELECT data FROM moz_icons WHERE id = ?", data);
+        failure.stops())
+        return failure;
+    QHash<qint64, QByteArray> decoded; // icon id → its PNG
+    const auto iconFor = [&](qint64 id, QByteArray &png) -> DatabaseFailure {
+        if (const auto it = decoded.constFind(id); it != decoded.cend()) {
+            png = *it;
+            return {};
+        }
+        sqlite3_reset(data.get());
+        sqlite3_bind_int64(data.get(), 1, id);
+        const int got = db.step(data.get());
+        if (got == SQLITE_ROW) {
+            const QByteArray bytes = BrowserDatabase::blobOf(data.get(), 0);
+            png = bytes.size() > BookmarkRecord::MaxIconSourceBytes ? QByteArray()
+                                                                    : records.iconFromImage(bytes);
+            if (bytes.size() > BookmarkRecord::MaxIconSourceBytes)
+                records.countBadIcon();
+        } else if (got != SQLITE_DONE) {
+            return db.failed(got);
+        }
+        decoded.insert(id, png);
+        return {};
+    };
+    for (const QString &url : urls) {
+        auto it = chosen.constFind(url);
+        if (it == chosen.cend())
+            it = chosen.constFind(u'\n' + originOf(url));
+        if (it == chosen.cend())
+            continue;
+        QByteArray png;
+        if (DatabaseFailure failure = iconFor(it->id, png); failure.stops())
+            return failure;
+        if (!png.isEmpty())
+            icons.insert(url, png);
+    }
+    return {};
+}
+
+// A favicons.sqlite beside the places.sqlite at path: its icons, or why they could not be read.
+void readFavicons(const QString &path, const Places &places, ImportRecords &records,
+                  QHash<QString, QByteArray> &icons, BookmarkImport &result, const BookmarkCancel *cancel)
+{
+    const QString favicons = QFileInfo(path).dir().filePath(QStringLiteral("favicons.sqlite"));
+    if (!QFileInfo::exists(favicons) && !QFileInfo(favicons).isSymLink())
+        return;
+    QSet<QString> urls;
+    for (const Row &row : places.rows)
+        if (row.type == TypeLink && !row.url.isEmpty())
+            urls.insert(row.url);
+    if (urls.isEmpty())
+        return;
+    BookmarkError error;
+    {
+        QFile file;
+        if (!openBookmarkSource(favicons, file, error)) {
+            result.iconSource = error;
+            return;
+        }
+        if (file.read(16) != FirefoxPlaces::sqliteMagic()) {
+            result.iconSource = {BookmarkErrorKind::NotBookmarkFile,
+                                 favicons,
+                                 QCoreApplication::translate("FirefoxPlaces", "it is not an SQLite database"),
+                                 {}};
+            return;
+        }
+    }
+    BrowserDatabase db(BrowserDatabase::Browser::Firefox, cancel);
+    if (!db.copy(favicons, error)) {
+        if (error.isError())
+            result.iconSource = error;
+        return;
+    }
+    DatabaseFailure failure;
+    try {
+        failure = readIcons(db, urls, records, icons);
+    } catch (const std::bad_alloc &) {
+        failure = {BookmarkErrorKind::OutOfMemory, {}, {}, false};
+    }
+    if (failure.kind != BookmarkErrorKind::None) {
+        icons.clear();
+        result.iconSource = {failure.kind, favicons, failure.reason, failure.format};
+    }
+}
+
 // Builds the model from the rows below the root, without recursion; each row is taken once.
-void buildTree(const Places &places, int root, ImportTree &tree)
+// A row's record: its times, the browser's id, and for a link the place's tags, keyword and icon.
+NodeRecord recordOf(const Places &places, const Row &row, const QHash<QString, QByteArray> &icons)
+{
+    NodeRecord record;
+    record.added = row.added;
+    record.modified = row.modified;
+    if (!row.guid.isEmpty())
+        record.browserId = QStringLiteral("firefox:") + row.guid;
+    if (row.type == TypeLink) {
+        record.opened = row.visited;
+        record.tags = places.tags.value(row.place);
+        record.keyword = places.keywords.value(row.place);
+        record.icon = icons.value(row.url);
+    }
+    return record;
+}
+
+void buildTree(const Places &places, int root, ImportTree &tree, const QHash<QString, QByteArray> &icons)
 {
     std::vector<bool> seen(places.rows.size(), false);
     seen[size_t(root)] = true;
@@ -401,7 +382,7 @@ void buildTree(const Places &places, int root, ImportTree &tree)
         for (const KnownRoot &known : KnownRoots)
             if (row.guid == known.guid)
                 name = known.name;
-        open.push_back({&entries, 0, tree.addFolder(tree.model(), name)});
+        open.push_back({&entries, 0, tree.addFolder(tree.model(), name, recordOf(places, row, icons))});
         while (!open.empty()) {
             Open &current = open.back();
             if (current.next >= current.entries->size()) {
@@ -417,9 +398,10 @@ void buildTree(const Places &places, int root, ImportTree &tree)
                 const QString title = !entry.title.isEmpty()        ? entry.title
                                       : !entry.placeTitle.isEmpty() ? entry.placeTitle
                                                                     : entry.url;
-                tree.addLink(current.place, title, entry.url, places.comments(entry.place));
+                tree.addLink(current.place, title, entry.url, {}, {}, recordOf(places, entry, icons));
             } else if (entry.type == TypeFolder) {
-                const ImportPlace place = tree.addFolder(current.place, entry.title);
+                const ImportPlace place =
+                    tree.addFolder(current.place, entry.title, recordOf(places, entry, icons));
                 open.push_back({&places.childrenOf(entry.id), 0, place});
             }
         }
@@ -447,30 +429,17 @@ BookmarkImport FirefoxPlaces::importFile(const QString &path, const QString &mod
                         database);
     }
 
-    // A private copy: the browser may hold the database locked, and nothing of the profile is written.
-    QTemporaryDir copyDir;
-    if (!copyDir.isValid())
-        return fail(BookmarkErrorKind::Unreadable,
-                    QCoreApplication::translate("FirefoxPlaces", "no temporary folder for a copy: %1")
-                        .arg(copyDir.errorString()));
-    const QString copy = copyDir.filePath(QStringLiteral("places.sqlite"));
-    for (const QString &suffix : {QString(), QStringLiteral("-wal")}) {
-        if (!suffix.isEmpty() && !QFileInfo::exists(path + suffix))
-            continue;
-        if (!copyBookmarkSource(path + suffix, copy + suffix, result.error, BookmarkFile::MaxFileSize,
-                                cancel)) {
-            result.cancelled = !result.error.isError();
-            return result;
-        }
-        QFile::setPermissions(copy + suffix, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    BrowserDatabase db(BrowserDatabase::Browser::Firefox, cancel);
+    if (!db.copy(path, result.error)) {
+        result.cancelled = !result.error.isError();
+        return result;
     }
-
     Places places;
-    Failure failure;
+    DatabaseFailure failure;
     try {
-        failure = Reader(cancel).read(copy, places);
+        failure = readPlaces(db, places);
     } catch (const std::bad_alloc &) {
-        failure = Failure{BookmarkErrorKind::OutOfMemory, {}, {}, false};
+        failure = DatabaseFailure{BookmarkErrorKind::OutOfMemory, {}, {}, false};
     }
     if (failure.cancelled) {
         result.cancelled = true;
@@ -490,7 +459,15 @@ BookmarkImport FirefoxPlaces::importFile(const QString &path, const QString &mod
     ImportTree tree(result, modelTitle.isEmpty()
                                 ? BrowserProfiles::titleForFile(path, QStringLiteral("Firefox"))
                                 : modelTitle);
-    buildTree(places, root, tree);
+    QHash<QString, QByteArray> icons; // address → icon
+    readFavicons(path, places, tree.records(), icons, result, cancel);
+    if (isCancelled(cancel)) {
+        result = BookmarkImport();
+        result.cancelled = true;
+        return result;
+    }
+    buildTree(places, root, tree, icons);
+    tree.finish();
     result.ok = true;
     return result;
 }

@@ -19,7 +19,7 @@ QString ImportTree::title(const QString &text)
     return replaceControls(text);
 }
 
-ImportPlace ImportTree::addFolder(ImportPlace parent, const QString &text)
+ImportPlace ImportTree::addFolder(ImportPlace parent, const QString &text, const NodeRecord &record)
 {
     if (parent.depth >= BookmarkFile::MaxDepth) {
         ++m_result.flattened;
@@ -28,6 +28,7 @@ ImportPlace ImportTree::addFolder(ImportPlace parent, const QString &text)
     ++m_result.folders;
     NotebookNode *folder = parent.node->appendChild(
         std::make_unique<NotebookNode>(title(text), std::nullopt, ImageClosedFolder, ImageOpenFolder));
+    m_records.give(*folder, record);
     return {folder, parent.depth + 1};
 }
 
@@ -50,23 +51,29 @@ std::optional<QStringList> ImportTree::item(const QString &text, const QString &
 }
 
 NotebookNode *ImportTree::addLink(ImportPlace parent, const QString &text, const QString &href,
-                                  const QStringList &comments, const RecordedLink &recorded)
+                                  const QStringList &comments, const RecordedLink &recorded,
+                                  const NodeRecord &record)
 {
     const QString shown = title(text);
     std::optional<QStringList> list = item(shown, href, comments, recorded);
     if (!list)
         return nullptr;
-    return parent.node->appendChild(
+    NotebookNode *link = parent.node->appendChild(
         std::make_unique<NotebookNode>(shown, std::move(list), ImageClosedFolder, ImageOpenFolder));
+    m_records.give(*link, record);
+    return link;
 }
 
 bool ImportTree::setFolderLink(ImportPlace folder, const QString &text, const QString &href,
-                               const QStringList &comments, const RecordedLink &recorded)
+                               const QStringList &comments, const RecordedLink &recorded,
+                               const NodeRecord &record)
 {
     if (folder.depth == 0 || folder.node->childCount() > 0 || folder.node->hasDetailList())
         return false;
     std::optional<QStringList> list = item(title(text), href, comments, recorded);
-    if (list)
+    if (list) {
         folder.node->setDetailList(std::move(list));
+        m_records.merge(*folder.node, record);
+    }
     return true;
 }

@@ -3,6 +3,7 @@
 #include "Xbel.h"
 
 #include "BookmarkReading.h"
+#include "BookmarkRecord.h"
 #include "BookmarkSchemes.h"
 #include "ImportTree.h"
 
@@ -25,11 +26,16 @@ constexpr char FolderLinkOwner[] = "linquary-folder-link";
 // they do not own): <kind>, <title> (the item's own title) and <guessed-scheme/>, as the bookmark
 // file's LINQUARY_KIND, LINQUARY_TITLE and LINQUARY_GUESSED_SCHEME.
 constexpr char ItemOwner[] = "linquary";
+// Where KDE and GLib keep a bookmark's icon: <bookmark:icon href="..."/> in a metadata element of this
+// owner (KDE writes it without "www.", others with it), the prefix bound to DesktopBookmarks.
+constexpr char IconOwner[] = "http://freedesktop.org";
+constexpr char IconOwnerWww[] = "http://www.freedesktop.org";
+constexpr char DesktopBookmarks[] = "http://www.freedesktop.org/standards/desktop-bookmarks";
 
 // One open element of the file.
 struct Frame
 {
-    enum class Kind { Xbel, Folder, Bookmark, Info, Metadata, Other };
+    enum class Kind { Xbel, Folder, Bookmark, Info, Metadata, IconMetadata, Other };
     Kind kind = Kind::Other;
     ImportPlace place;    // the folder the element's entries go into
     bool created = false; // a folder of its own was made (not flattened)
@@ -38,7 +44,15 @@ struct Frame
     QString href;
     bool folderLink = false;
     RecordedLink recorded;
+    NodeRecord record;
 };
+
+// The name after a prefix: "bookmark:icon" → "icon".
+QStringView localName(QStringView name)
+{
+    const qsizetype colon = name.lastIndexOf(u':');
+    return colon < 0 ? name : name.mid(colon + 1);
+}
 
 QStringList descLines(QString text)
 {
@@ -99,10 +113,10 @@ BookmarkImport Xbel::importData(const QByteArray &data, const QString &fileName,
     const std::optional<QStringConverter::Encoding> wide = QStringConverter::encodingForData(data, u'<');
     if (wide && *wide != QStringConverter::Utf8 && *wide != QStringConverter::Latin1) {
         QStringDecoder decoder(*wide);
-        xml.addData(
-            QString::fromUtf8(limitAttributes(QString(decoder.decode(data)).toUtf8(), {"href", "owner"})));
+        xml.addData(QString::fromUtf8(limitAttributes(QString(decoder.decode(data)).toUtf8(),
+                                                      {"href", "owner", "added", "modified", "visited"})));
     } else {
-        xml.addData(limitAttributes(data, {"href", "owner"}));
+        xml.addData(limitAttributes(data, {"href", "owner", "added", "modified", "visited"}));
     }
     xml.setNamespaceProcessing(false);
     int tokens = 0;
@@ -117,6 +131,9 @@ BookmarkImport Xbel::importData(const QByteArray &data, const QString &fileName,
             const QStringView name = xml.name();
             Frame frame;
             Frame *parent = open.empty() ? nullptr : &open.back();
+            const auto time = [&xml](const char *attribute) {
+                return BookmarkRecord::fromIso(xml.attributes().value(QLatin1String(attribute)));
+            };
             if (!parent) {
                 if (name != u"xbel") {
                     result = BookmarkImport();
@@ -131,12 +148,19 @@ BookmarkImport Xbel::importData(const QByteArray &data, const QString &fileName,
             } else if (parent->kind == Frame::Kind::Xbel || parent->kind == Frame::Kind::Folder) {
                 if (name == u"folder") {
                     frame.kind = Frame::Kind::Folder;
-                    frame.place = tree.addFolder(parent->place, QString());
+                    frame.record.added = time("added");
+                    frame.record.modified = time("modified");
+                    frame.place = tree.addFolder(parent->place, QString(), frame.record);
                     frame.created = frame.place.node != parent->place.node;
                 } else if (name == u"bookmark") {
                     frame.kind = Frame::Kind::Bookmark;
                     frame.place = parent->place;
                     frame.href = xml.attributes().value(QLatin1String("href")).toString();
+                    frame.record.added = time("added");
+                    frame.record.modified = time("modified");
+                    frame.record.opened = time("visited");
+                } else if (name == u"info" && parent->kind == Frame::Kind::Folder) {
+                    frame.kind = Frame::Kind::Info;
                 } else if (name == u"title" || name == u"desc") {
                     const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
                     if (name == u"title")
@@ -163,15 +187,32 @@ BookmarkImport Xbel::importData(const QByteArray &data, const QString &fileName,
                     open[open.size() - 2].folderLink = true;
                 else if (owner == QLatin1String(ItemOwner))
                     frame.kind = Frame::Kind::Metadata;
+                else if (owner == QLatin1String(IconOwner) || owner == QLatin1String(IconOwnerWww))
+                    frame.kind = Frame::Kind::IconMetadata;
+            } else if (parent->kind == Frame::Kind::IconMetadata) {
+                // open: ..., the bookmark or folder, its <info>, this <metadata>.
+                if (localName(xml.qualifiedName()) == u"icon") {
+                    const QStringView href = xml.attributes().value(QLatin1String("href"));
+                    // Only a picture the file holds: an icon named from a theme or found at an
+                    // address is not looked up.
+                    if (href.trimmed().startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
+                        open[open.size() - 3].record.icon = tree.records().iconFromDataUri(href);
+                }
             } else if (parent->kind == Frame::Kind::Metadata) {
                 // open: ..., the bookmark, its <info>, this <metadata>.
                 RecordedLink &recorded = open[open.size() - 3].recorded;
-                if (name == u"kind" || name == u"title" || name == u"guessed-scheme") {
+                NodeRecord &record = open[open.size() - 3].record;
+                if (name == u"kind" || name == u"title" || name == u"guessed-scheme" || name == u"tag" ||
+                    name == u"keyword") {
                     const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
                     if (name == u"kind")
                         recorded.kind = text;
                     else if (name == u"title")
                         recorded.title = text;
+                    else if (name == u"tag")
+                        record.tags << text;
+                    else if (name == u"keyword")
+                        record.keyword = text;
                     else
                         recorded.guessedScheme = true;
                     continue;
@@ -183,14 +224,17 @@ BookmarkImport Xbel::importData(const QByteArray &data, const QString &fileName,
                 break;
             Frame frame = std::move(open.back());
             open.pop_back();
+            if (frame.kind == Frame::Kind::Folder && frame.created && !frame.record.icon.isEmpty())
+                tree.records().merge(*frame.place.node, frame.record);
             if (frame.kind != Frame::Kind::Bookmark || open.empty())
                 continue;
             const Frame &folder = open.back();
             const QStringList comments = descLines(frame.desc);
             if (frame.folderLink && folder.created &&
-                tree.setFolderLink(folder.place, frame.title, frame.href, comments, frame.recorded))
+                tree.setFolderLink(folder.place, frame.title, frame.href, comments, frame.recorded,
+                                   frame.record))
                 continue;
-            tree.addLink(frame.place, frame.title, frame.href, comments, frame.recorded);
+            tree.addLink(frame.place, frame.title, frame.href, comments, frame.recorded, frame.record);
         }
     }
     if (xml.hasError()) {
@@ -210,6 +254,7 @@ BookmarkImport Xbel::importData(const QByteArray &data, const QString &fileName,
                               : QCoreApplication::translate("Xbel", "a readable XBEL file")};
         return result;
     }
+    tree.finish();
     if (!fileTitle.isEmpty())
         result.model->setText(fileTitle);
     if (result.model->text().isEmpty())
@@ -233,30 +278,57 @@ QByteArray Xbel::exportData(const NotebookNode &root, const QString &title, Book
                        "Language 1.0//EN//XML\" \"http://www.python.org/topics/xml/dtds/xbel-1.0.dtd\">"));
     xml.writeStartElement(QStringLiteral("xbel"));
     xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
+    xml.writeNamespace(QLatin1String(DesktopBookmarks), QStringLiteral("bookmark"));
     xml.writeTextElement(QStringLiteral("title"), xmlText(title));
 
     auto hasList = [](const NotebookNode *node) {
         return node->hasDetailList() && !node->detailList()->isEmpty();
     };
+    // The record's times as attributes of the element just started: a folder's two, a bookmark's three.
+    auto writeTimes = [&](const NodeRecord &record, bool bookmark) {
+        const auto time = [&](const QString &name, qint64 value) {
+            const QString text = BookmarkRecord::toIso(value);
+            if (!text.isEmpty())
+                xml.writeAttribute(name, text);
+        };
+        time(QStringLiteral("added"), record.added);
+        time(QStringLiteral("modified"), record.modified);
+        if (bookmark)
+            time(QStringLiteral("visited"), record.opened);
+    };
+    auto writeIcon = [&](const QByteArray &icon) {
+        xml.writeStartElement(QStringLiteral("metadata"));
+        xml.writeAttribute(QStringLiteral("owner"), QLatin1String(IconOwner));
+        xml.writeEmptyElement(QLatin1String(DesktopBookmarks), QStringLiteral("icon"));
+        xml.writeAttribute(QStringLiteral("href"), BookmarkRecord::iconDataUri(icon));
+        xml.writeAttribute(QStringLiteral("type"), QStringLiteral("image/png"));
+        xml.writeEndElement();
+    };
     auto writeLink = [&](const NotebookNode *node, const QString &text, bool folderLink) {
+        const NodeRecord &record = node->record();
         const BookmarkHref href = BookmarkSchemes::hrefFor(node->line(LineType), node->line(LineAddress));
         if (!href.knownKind)
             ++counts.otherKinds;
         ++counts.links;
         xml.writeStartElement(QStringLiteral("bookmark"));
         xml.writeAttribute(QStringLiteral("href"), xmlText(href.href));
+        writeTimes(record, true);
         xml.writeTextElement(QStringLiteral("title"), xmlText(text));
         const QStringList comments = node->detailList()->mid(LineFirstComment);
         if (!comments.isEmpty() && comments != QStringList{QStringLiteral(" ")})
             xml.writeTextElement(QStringLiteral("desc"), xmlText(comments.join(u'\n')));
         const bool ownTitle = node->line(LineTitle) != text;
-        if (folderLink || href.kind || href.guessedScheme || ownTitle) {
+        const bool ownFields = href.kind || href.guessedScheme || ownTitle || !record.tags.isEmpty() ||
+                               !record.keyword.isEmpty();
+        if (folderLink || ownFields || !record.icon.isEmpty()) {
             xml.writeStartElement(QStringLiteral("info"));
             if (folderLink) {
                 xml.writeEmptyElement(QStringLiteral("metadata"));
                 xml.writeAttribute(QStringLiteral("owner"), QLatin1String(FolderLinkOwner));
             }
-            if (href.kind || href.guessedScheme || ownTitle) {
+            if (!record.icon.isEmpty())
+                writeIcon(record.icon);
+            if (ownFields) {
                 xml.writeStartElement(QStringLiteral("metadata"));
                 xml.writeAttribute(QStringLiteral("owner"), QLatin1String(ItemOwner));
                 if (href.kind)
@@ -265,6 +337,10 @@ QByteArray Xbel::exportData(const NotebookNode &root, const QString &title, Book
                     xml.writeTextElement(QStringLiteral("title"), xmlText(node->line(LineTitle)));
                 if (href.guessedScheme)
                     xml.writeEmptyElement(QStringLiteral("guessed-scheme"));
+                for (const QString &tag : record.tags)
+                    xml.writeTextElement(QStringLiteral("tag"), xmlText(tag));
+                if (!record.keyword.isEmpty())
+                    xml.writeTextElement(QStringLiteral("keyword"), xmlText(record.keyword));
                 xml.writeEndElement();
             }
             xml.writeEndElement();
@@ -290,7 +366,13 @@ QByteArray Xbel::exportData(const NotebookNode &root, const QString &title, Book
         }
         ++counts.folders;
         xml.writeStartElement(QStringLiteral("folder"));
+        writeTimes(node->record(), false);
         xml.writeTextElement(QStringLiteral("title"), xmlText(node->text()));
+        if (!hasList(node) && !node->record().icon.isEmpty()) {
+            xml.writeStartElement(QStringLiteral("info"));
+            writeIcon(node->record().icon);
+            xml.writeEndElement();
+        }
         if (hasList(node))
             writeLink(node, node->line(LineTitle), true);
         pending.push_back(nullptr);

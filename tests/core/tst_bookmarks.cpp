@@ -5,8 +5,10 @@
 #include "BookmarkTree.h"
 #include "NotebookIO.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -61,6 +63,18 @@ QByteArray threeLinks(const QByteArray &charset, const QByteArray &title, const 
         out += "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=" + charset + "\">\n";
     return out + "<DL><p>\n<DT><A HREF=\"http://one.example/\">One</A>\n<DT><A HREF=\"" + href + "\">" +
            title + "</A>\n<DT><A HREF=\"http://three.example/\">Three</A>\n</DL><p>\n";
+}
+
+// A picture in format, size pixels wide and height high (square when 0).
+QByteArray pngIcon(int size, const char *format, int height = 0)
+{
+    QImage image(size, height ? height : size, QImage::Format_ARGB32);
+    image.fill(qRgb(200, 40, 40));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
 }
 
 QString fixture(const char *name)
@@ -482,6 +496,131 @@ private Q_SLOTS:
         for (const QString &line : tree)
             QVERIFY2(!line.contains(QLatin1String("evil")) && !line.contains(QLatin1String("root:")),
                      qPrintable(line));
+    }
+
+    // What the link's attributes give its record, when they hold what no browser writes: times out of
+    // range or no number, pictures that are none or too large, tags with blanks, controls and repeats.
+    void recordAttributes_data()
+    {
+        QTest::addColumn<QByteArray>("attributes");
+        QTest::addColumn<qint64>("added");
+        QTest::addColumn<qint64>("modified");
+        QTest::addColumn<qint64>("opened");
+        QTest::addColumn<QStringList>("tags");
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QSize>("icon"); // empty: none
+        QTest::addColumn<int>("badIcons");
+        const auto uri = [](const QByteArray &type, const QByteArray &bytes) {
+            return "data:" + type + ";base64," + bytes.toBase64();
+        };
+        QTest::newRow("times as browsers write them")
+            << QByteArray("ADD_DATE=\"1700000001\" LAST_MODIFIED=\" 1700000002 \" LAST_VISIT=\"1700000003\"")
+            << qint64(1700000001000) << qint64(1700000002000) << qint64(1700000003000) << QStringList()
+            << QString() << QSize() << 0;
+        QTest::newRow("negative, beyond 64 bits, no number")
+            << QByteArray("ADD_DATE=\"-5\" LAST_MODIFIED=\"99999999999999999999\" LAST_VISIT=\"soon\"")
+            << qint64(0) << qint64(0) << qint64(0) << QStringList() << QString() << QSize() << 0;
+        QTest::newRow("the last second of the year 9999 and the first of 10000")
+            << QByteArray("ADD_DATE=\"253402300799\" LAST_MODIFIED=\"253402300800\" LAST_VISIT=\"0\"")
+            << qint64(253402300799000) << qint64(0) << qint64(0) << QStringList() << QString() << QSize()
+            << 0;
+        QTest::newRow("an icon that is no picture")
+            << "ICON=\"" + uri("image/png", "not a picture") + '"' << qint64(0) << qint64(0) << qint64(0)
+            << QStringList() << QString() << QSize() << 1;
+        QTest::newRow("an icon of 700 kB")
+            << "ICON=\"" + uri("image/png", QByteArray(700 * 1024, 'x')) + '"' << qint64(0) << qint64(0)
+            << qint64(0) << QStringList() << QString() << QSize() << 1;
+        QByteArray huge = pngIcon(16, "PNG");
+        huge.replace(16, 8, QByteArray("\x00\x01\x00\x00\x00\x01\x00\x00", 8));
+        quint32 crc = 0xFFFFFFFF; // the header's checksum made right, so only its size is wrong
+        for (int i = 12; i < 29; ++i) {
+            crc ^= uchar(huge.at(i));
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+        }
+        crc = ~crc;
+        for (int i = 0; i < 4; ++i)
+            huge[29 + i] = char(crc >> (24 - 8 * i));
+        QTest::newRow("a PNG that says it is 65,536 pixels each way")
+            << "ICON=\"" + uri("image/png", huge) + '"' << qint64(0) << qint64(0) << qint64(0)
+            << QStringList() << QString() << QSize() << 1;
+        QTest::newRow("an icon at an address, not in the file")
+            << QByteArray("ICON=\"https://x.example/favicon.ico\"") << qint64(0) << qint64(0) << qint64(0)
+            << QStringList() << QString() << QSize() << 1;
+        QTest::newRow("a BMP, made a PNG of 32 pixels")
+            << "ICON=\"" + uri("image/bmp", pngIcon(48, "BMP")) + '"' << qint64(0) << qint64(0) << qint64(0)
+            << QStringList() << QString() << QSize(32, 32) << 0;
+        QTest::newRow("an ICO, made a PNG")
+            << "ICON=\"" + uri("image/x-icon", pngIcon(16, "ICO")) + '"' << qint64(0) << qint64(0)
+            << qint64(0) << QStringList() << QString() << QSize(16, 16) << 0;
+        QTest::newRow("a wide PNG keeps its shape")
+            << "ICON=\"" + uri("image/png", pngIcon(64, "PNG", 16)) + '"' << qint64(0) << qint64(0)
+            << qint64(0) << QStringList() << QString() << QSize(32, 8) << 0;
+        QTest::newRow("tags with blanks, repeats and a control, a keyword with blanks")
+            << QByteArray("TAGS=\" a , ,b,a,\x1b\" SHORTCUTURL=\" k \"") << qint64(0) << qint64(0)
+            << qint64(0) << QStringList{"a", "b", "\uFFFD"} << QStringLiteral("k") << QSize() << 0;
+        QStringList many;
+        for (int i = 0; i < 5000; ++i)
+            many << QString::number(i);
+        QTest::newRow("5,000 tags: the first 100 kept")
+            << "TAGS=\"" + many.join(u',').toLatin1() + '"' << qint64(0) << qint64(0) << qint64(0)
+            << many.mid(0, 100) << QString() << QSize() << 0;
+        QTest::newRow("a tag of 10,000 characters is cut")
+            << "TAGS=\"" + QByteArray(10000, 't') + '"' << qint64(0) << qint64(0) << qint64(0)
+            << QStringList{QString(256, u't')} << QString() << QSize() << 0;
+    }
+    void recordAttributes()
+    {
+        QFETCH(QByteArray, attributes);
+        QFETCH(qint64, added);
+        QFETCH(qint64, modified);
+        QFETCH(qint64, opened);
+        QFETCH(QStringList, tags);
+        QFETCH(QString, keyword);
+        QFETCH(QSize, icon);
+        QFETCH(int, badIcons);
+        const QByteArray html =
+            "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n<DT><A HREF=\"http://x.example/\" " + attributes +
+            ">x</A>\n<DT><A HREF=\"http://y.example/\">y</A>\n</DL>\n";
+        const BookmarkImport result = BookmarkFile::importData(html, QStringLiteral("record.html"));
+        QVERIFY2(result.ok, qPrintable(result.error.reason));
+        QCOMPARE(result.links, 2);
+        const NodeRecord &record = result.model->child(0)->record();
+        QCOMPARE(record.added, added);
+        QCOMPARE(record.modified, modified);
+        QCOMPARE(record.opened, opened);
+        QCOMPARE(record.tags, tags);
+        QCOMPARE(record.keyword, keyword);
+        if (icon.isEmpty()) {
+            QVERIFY(record.icon.isEmpty());
+        } else {
+            QImage image;
+            QVERIFY(image.loadFromData(record.icon, "PNG"));
+            QCOMPARE(image.size(), icon);
+        }
+        QCOMPARE(result.badIcons, badIcons);
+        const QString summary = result.summary(QStringLiteral("record.html"));
+        QCOMPARE(summary.contains(QLatin1String("site icon")), badIcons > 0);
+        QVERIFY(result.model->child(1)->record().isEmpty());
+    }
+
+    // One icon on every link: read once, and all the links hold the same bytes, which the file then
+    // stores once.
+    void sameIconSharedOnce()
+    {
+        const QByteArray icon = "data:image/png;base64," + pngIcon(16, "PNG").toBase64();
+        QByteArray html = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n";
+        for (int i = 0; i < 1000; ++i)
+            html += "<DT><A HREF=\"http://x.example/" + QByteArray::number(i) + "\" ICON=\"" + icon +
+                    "\">x</A>\n";
+        html += "</DL>\n";
+        const BookmarkImport result = BookmarkFile::importData(html, QStringLiteral("same.html"));
+        QVERIFY2(result.ok, qPrintable(result.error.reason));
+        QCOMPARE(result.links, 1000);
+        const char *bytes = result.model->child(0)->record().icon.constData();
+        QVERIFY(!result.model->child(0)->record().icon.isEmpty());
+        for (int i = 1; i < 1000; ++i)
+            QCOMPARE(result.model->child(i)->record().icon.constData(), bytes);
     }
 
     // About 10 MB of nesting: the tree stays within the depth limit and nothing is lost silently.

@@ -2,6 +2,7 @@
 // its newest rows in the write-ahead log, a Chromium Bookmarks file, XBEL in and out, profile
 // discovery in a made-up home, the command line's dispatch, and hostile input.
 #include "BookmarkConversion.h"
+#include "BookmarkRecord.h"
 #include "BookmarkSources.h"
 #include "BookmarkTree.h"
 #include "BrowserProfiles.h"
@@ -11,10 +12,13 @@
 #include "NotebookIO.h"
 #include "Xbel.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,6 +29,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <sys/stat.h>
 
@@ -240,6 +245,296 @@ const QStringList XbelTree{
     "BBS «BBS» [bbs.example.org] (Telnet) { }",
 };
 
+// A square picture of one colour as PNG.
+QByteArray pngIcon(int size, QRgb colour)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// A PNG whose header says it is 65,536 pixels each way, its checksum right.
+QByteArray hugePng()
+{
+    QByteArray png = pngIcon(16, qRgb(1, 2, 3));
+    png.replace(16, 8, QByteArray("\x00\x01\x00\x00\x00\x01\x00\x00", 8));
+    quint32 crc = 0xFFFFFFFF;
+    for (int i = 12; i < 29; ++i) { // the chunk's type and data
+        crc ^= uchar(png.at(i));
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    crc = ~crc;
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = char(crc >> (24 - 8 * i));
+    return png;
+}
+
+QString pngUri(const QByteArray &png)
+{
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+}
+
+// The first node below root whose text is text.
+const NotebookNode *findNode(const NotebookNode &root, const QString &text)
+{
+    std::vector<const NotebookNode *> pending{&root};
+    while (!pending.empty()) {
+        const NotebookNode *node = pending.back();
+        pending.pop_back();
+        if (node->text() == text && node != &root)
+            return node;
+        for (int i = node->childCount() - 1; i >= 0; --i)
+            pending.push_back(node->child(i));
+    }
+    return nullptr;
+}
+
+// The times the records' round trip gives its folder and links, in seconds since 1970.
+constexpr qint64 FolderAdded = 1600000001, FolderModified = 1600000002;
+constexpr qint64 OneAdded = 1700000001, OneModified = 1700000002, OneVisited = 1700000003;
+constexpr qint64 TwoAdded = 1700000004;
+
+// Microseconds in Firefox's unit and Chromium's (since 1601) for a time in seconds, with a fraction.
+qint64 firefoxTime(qint64 seconds)
+{
+    return seconds * 1'000'000 + 123'456;
+}
+QString chromiumTime(qint64 seconds)
+{
+    return QString::number((seconds * 1000 + 11644473600000) * 1000 + 789);
+}
+
+// The Favicons database of a Chromium profile, with the icons given per page (several sizes each).
+bool writeChromiumFavicons(const QString &path, const QList<std::pair<QString, QList<QByteArray>>> &pages,
+                           const QStringList &extra = {})
+{
+    PlacesWriter db(path, QStringLiteral("favicons-%1").arg(qHash(path)));
+    if (!db.ok() ||
+        !db.exec("CREATE TABLE favicons (id INTEGER PRIMARY KEY, url LONGVARCHAR NOT NULL, "
+                 "icon_type INTEGER DEFAULT 1)") ||
+        !db.exec("CREATE TABLE favicon_bitmaps (id INTEGER PRIMARY KEY, icon_id INTEGER NOT NULL, "
+                 "last_updated INTEGER DEFAULT 0, image_data BLOB, width INTEGER DEFAULT 0, height INTEGER "
+                 "DEFAULT 0, last_requested INTEGER NOT NULL DEFAULT 0)") ||
+        !db.exec("CREATE TABLE icon_mapping (id INTEGER PRIMARY KEY, page_url LONGVARCHAR NOT NULL, icon_id "
+                 "INTEGER)"))
+        return false;
+    int icon = 0, bitmap = 0;
+    for (const auto &[page, sizes] : pages) {
+        ++icon;
+        QSqlQuery query(db.db());
+        query.prepare("INSERT INTO favicons (id, url) VALUES (?, ?)");
+        query.addBindValue(icon);
+        query.addBindValue(page + "favicon.ico");
+        if (!query.exec())
+            return false;
+        query.prepare("INSERT INTO icon_mapping (page_url, icon_id) VALUES (?, ?)");
+        query.addBindValue(page);
+        query.addBindValue(icon);
+        if (!query.exec())
+            return false;
+        for (const QByteArray &png : sizes) {
+            query.prepare(
+                "INSERT INTO favicon_bitmaps (id, icon_id, image_data, width, height) VALUES (?, ?, ?, "
+                "?, ?)");
+            const int width = QImage::fromData(png).width();
+            query.addBindValue(++bitmap);
+            query.addBindValue(icon);
+            query.addBindValue(png);
+            query.addBindValue(width);
+            query.addBindValue(width);
+            if (!query.exec())
+                return false;
+        }
+    }
+    for (const QString &sql : extra)
+        if (!db.exec(sql))
+            return false;
+    return true;
+}
+
+// Firefox's favicons.sqlite with the icons given per page.
+bool writeFirefoxFavicons(const QString &path, const QList<std::pair<QString, QList<QByteArray>>> &pages,
+                          const QStringList &extra = {})
+{
+    PlacesWriter db(path, QStringLiteral("ffavicons-%1").arg(qHash(path)));
+    if (!db.ok() ||
+        !db.exec(
+            "CREATE TABLE moz_icons (id INTEGER PRIMARY KEY, icon_url TEXT NOT NULL, fixed_icon_url_hash "
+            "INTEGER NOT NULL DEFAULT 0, width INTEGER NOT NULL DEFAULT 0, root INTEGER NOT NULL DEFAULT 0, "
+            "color INTEGER, expire_ms INTEGER NOT NULL DEFAULT 0, data BLOB)") ||
+        !db.exec("CREATE TABLE moz_pages_w_icons (id INTEGER PRIMARY KEY, page_url TEXT NOT NULL, "
+                 "page_url_hash INTEGER NOT NULL DEFAULT 0)") ||
+        !db.exec("CREATE TABLE moz_icons_to_pages (page_id INTEGER NOT NULL, icon_id INTEGER NOT NULL, "
+                 "expire_ms INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (page_id, icon_id)) WITHOUT ROWID"))
+        return false;
+    int page = 0, icon = 0;
+    for (const auto &[url, sizes] : pages) {
+        QSqlQuery query(db.db());
+        query.prepare("INSERT INTO moz_pages_w_icons (id, page_url) VALUES (?, ?)");
+        query.addBindValue(++page);
+        query.addBindValue(url);
+        if (!query.exec())
+            return false;
+        for (const QByteArray &png : sizes) {
+            query.prepare("INSERT INTO moz_icons (id, icon_url, width, data) VALUES (?, ?, ?, ?)");
+            query.addBindValue(++icon);
+            query.addBindValue(url + "icon" + QString::number(icon));
+            query.addBindValue(QImage::fromData(png).width());
+            query.addBindValue(png);
+            if (!query.exec())
+                return false;
+            query.prepare("INSERT INTO moz_icons_to_pages (page_id, icon_id) VALUES (?, ?)");
+            query.addBindValue(page);
+            query.addBindValue(icon);
+            if (!query.exec())
+                return false;
+        }
+    }
+    for (const QString &sql : extra)
+        if (!db.exec(sql))
+            return false;
+    return true;
+}
+
+// The pictures of the records' round trip: one small enough to be kept as it is, given to two links;
+// one too large, kept scaled; and sizes beside them that the choice of the smallest of 16 pixels or
+// more passes over.
+const QByteArray &redIcon()
+{
+    static const QByteArray png = pngIcon(16, qRgb(255, 0, 0));
+    return png;
+}
+const QByteArray &blueIcon()
+{
+    static const QByteArray png = pngIcon(64, qRgb(0, 0, 255));
+    return png;
+}
+
+// A browser profile (or a file) holding one folder with three links and everything the sources keep
+// about them, in format; the path to import.
+QString writeRecordSource(const QString &format, const QString &folder)
+{
+    const QString red = pngUri(redIcon()), blue = pngUri(blueIcon());
+    if (format == u"html") {
+        const QString path = folder + "/bookmarks.html";
+        const QString html =
+            QStringLiteral("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n"
+                           "<DT><H3 ADD_DATE=\"%1\" LAST_MODIFIED=\"%2\">Folder</H3>\n<DL><p>\n"
+                           "<DT><A HREF=\"https://one.example/\" ADD_DATE=\"%3\" LAST_MODIFIED=\"%4\" "
+                           "LAST_VISIT=\"%5\" ICON=\"%7\" TAGS=\"news,daily\" SHORTCUTURL=\"one\">One</A>\n"
+                           "<DT><A HREF=\"https://two.example/\" ADD_DATE=\"%6\" ICON=\"%8\">Two</A>\n"
+                           "<DT><A HREF=\"https://three.example/\" ICON=\"%7\">Three</A>\n"
+                           "</DL><p>\n</DL><p>\n")
+                .arg(FolderAdded)
+                .arg(FolderModified)
+                .arg(OneAdded)
+                .arg(OneModified)
+                .arg(OneVisited)
+                .arg(TwoAdded)
+                .arg(red, blue);
+        return writeFile(path, html.toUtf8()) ? path : QString();
+    }
+    if (format == u"xbel") {
+        const auto iso = [](qint64 seconds) {
+            return QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc()).toString(Qt::ISODate);
+        };
+        const auto icon = [](const QString &uri) {
+            return "<metadata owner=\"http://freedesktop.org\"><bookmark:icon href=\"" + uri +
+                   "\"/></metadata>";
+        };
+        const QString path = folder + "/bookmarks.xbel";
+        const QString xbel =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\" "
+            "xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\">\n"
+            "<folder added=\"" +
+            iso(FolderAdded) + "\" modified=\"" + iso(FolderModified) +
+            "\"><title>Folder</title>\n"
+            "<bookmark href=\"https://one.example/\" added=\"" +
+            iso(OneAdded) + "\" modified=\"" + iso(OneModified) + "\" visited=\"" + iso(OneVisited) +
+            "\"><title>One</title><info>" + icon(red) +
+            "<metadata owner=\"linquary\"><tag>news</tag><tag>daily</tag><keyword>one</keyword></metadata>"
+            "</info></bookmark>\n"
+            "<bookmark href=\"https://two.example/\" added=\"" +
+            iso(TwoAdded) + "\"><title>Two</title><info>" + icon(blue) +
+            "</info></bookmark>\n"
+            "<bookmark href=\"https://three.example/\"><title>Three</title><info>" +
+            icon(red) + "</info></bookmark>\n</folder>\n</xbel>\n";
+        return writeFile(path, xbel.toUtf8()) ? path : QString();
+    }
+    const QByteArray green = pngIcon(32, qRgb(0, 255, 0)), tiny = pngIcon(8, qRgb(255, 255, 0));
+    const QList<std::pair<QString, QList<QByteArray>>> icons{
+        {"https://one.example/", {green, redIcon(), tiny}},
+        {"https://two.example/", {tiny, blueIcon()}},
+        {"https://three.example/", {redIcon()}},
+    };
+    if (format == u"firefox") {
+        const QString path = folder + "/places.sqlite";
+        PlacesWriter db(path, QStringLiteral("records"));
+        if (!db.schema() || !db.roots() ||
+            !db.exec("ALTER TABLE moz_bookmarks ADD COLUMN dateAdded INTEGER") ||
+            !db.exec("ALTER TABLE moz_bookmarks ADD COLUMN lastModified INTEGER") ||
+            !db.exec("ALTER TABLE moz_places ADD COLUMN last_visit_date INTEGER") ||
+            !db.place(10, "https://one.example/") || !db.place(11, "https://two.example/") ||
+            !db.place(12, "https://three.example/") ||
+            !db.bookmark(30, 2, {}, 2, 0, "Folder", "folderGUID00") ||
+            !db.bookmark(31, 1, 10, 30, 0, "One", "oneGUID00000") ||
+            !db.bookmark(32, 1, 11, 30, 1, "Two", "twoGUID00000") ||
+            !db.bookmark(33, 1, 12, 30, 2, "Three", "threeGUID000") ||
+            !db.bookmark(40, 2, {}, 4, 0, "news") || !db.bookmark(41, 1, 10, 40, 0, {}) ||
+            !db.bookmark(42, 2, {}, 4, 1, "daily") || !db.bookmark(43, 1, 10, 42, 0, {}) ||
+            !db.keyword("one", 10) ||
+            !db.exec(
+                QStringLiteral("UPDATE moz_bookmarks SET dateAdded = %1, lastModified = %2 WHERE id = 30")
+                    .arg(firefoxTime(FolderAdded))
+                    .arg(firefoxTime(FolderModified))) ||
+            !db.exec(
+                QStringLiteral("UPDATE moz_bookmarks SET dateAdded = %1, lastModified = %2 WHERE id = 31")
+                    .arg(firefoxTime(OneAdded))
+                    .arg(firefoxTime(OneModified))) ||
+            !db.exec(QStringLiteral("UPDATE moz_bookmarks SET dateAdded = %1 WHERE id = 32")
+                         .arg(firefoxTime(TwoAdded))) ||
+            !db.exec(QStringLiteral("UPDATE moz_places SET last_visit_date = %1 WHERE id = 10")
+                         .arg(firefoxTime(OneVisited))))
+            return QString();
+        return writeFirefoxFavicons(folder + "/favicons.sqlite", icons) ? path : QString();
+    }
+    const QString path = folder + "/Bookmarks";
+    const auto url = [](const QString &name, const QString &address, const QString &guid) {
+        return QJsonObject{{"type", "url"}, {"name", name}, {"url", address}, {"guid", guid}, {"id", "7"}};
+    };
+    QJsonObject one = url("One", "https://one.example/", "0f0e0d0c-0000-4000-8000-000000000001");
+    one.insert("date_added", chromiumTime(OneAdded));
+    one.insert("date_last_used", chromiumTime(OneVisited));
+    QJsonObject two = url("Two", "https://two.example/", "0f0e0d0c-0000-4000-8000-000000000002");
+    two.insert("date_added", chromiumTime(TwoAdded));
+    two.insert("date_last_used", "0");
+    QJsonObject folderNode{{"type", "folder"},
+                           {"name", "Folder"},
+                           {"guid", "0f0e0d0c-0000-4000-8000-000000000000"},
+                           {"date_added", chromiumTime(FolderAdded)},
+                           {"date_modified", chromiumTime(FolderModified)},
+                           {"children", QJsonArray{one, two, url("Three", "https://three.example/", "")}}};
+    const QJsonObject roots{
+        {"bookmark_bar",
+         QJsonObject{{"type", "folder"}, {"name", "Bar"}, {"children", QJsonArray{folderNode}}}}};
+    if (!writeFile(path, QJsonDocument(QJsonObject{{"roots", roots}, {"version", 1}}).toJson()))
+        return QString();
+    return writeChromiumFavicons(folder + "/Favicons", icons) ? path : QString();
+}
+
+BookmarkImport importRecordSource(const QString &format, const QString &path)
+{
+    return format == u"html"      ? BookmarkFile::importFile(path)
+           : format == u"xbel"    ? Xbel::importFile(path)
+           : format == u"firefox" ? FirefoxPlaces::importFile(path)
+                                  : ChromiumBookmarks::importFile(path);
+}
+
 } // namespace
 
 class TstBrowserImport : public QObject
@@ -309,17 +604,24 @@ private Q_SLOTS:
         QCOMPARE(result.model->text(), QStringLiteral("Firefox — default-release"));
         const QStringList expected{
             "Bookmarks Menu /",
-            "  Example site «Example site» [www.example.org/] (Https) {Tags: reference, daily|Keyword: ex}",
+            "  Example site «Example site» [www.example.org/] (Https) { }",
             "  Work /",
             "    Inner /",
             "      Files «Files» [ftp.example.org/] (Ftp) { }",
-            "    Today's news «Today's news» [news.example.org/today] (Https) {Tags: daily}",
+            "    Today's news «Today's news» [news.example.org/today] (Https) { }",
             "Bookmarks Toolbar /",
-            "  Example again «Example again» [www.example.org/] (Https) {Tags: reference, daily|Keyword: ex}",
+            "  Example again «Example again» [www.example.org/] (Https) { }",
             "  Newest «Newest» [newest.example.org/] (Https) { }",
             "Other Bookmarks /",
         };
         QCOMPARE(dump(*result.model), expected);
+        // Tags and keywords go into the record, not into comment lines.
+        const NotebookNode *menu = result.model->child(0);
+        QCOMPARE(menu->child(0)->record().tags, (QStringList{"reference", "daily"}));
+        QCOMPARE(menu->child(0)->record().keyword, QStringLiteral("ex"));
+        QCOMPARE(menu->child(0)->record().browserId, QStringLiteral("firefox:guid00000021"));
+        QCOMPARE(menu->child(1)->child(1)->record().tags, QStringList{"daily"});
+        QVERIFY(menu->child(1)->child(1)->record().keyword.isEmpty());
         QCOMPARE(result.links, 5);
         QCOMPARE(result.folders, 5);
         QCOMPARE(result.skipped.value(QStringLiteral("javascript")), 1);
@@ -488,6 +790,324 @@ private Q_SLOTS:
         QCOMPARE(result.error.kind, BookmarkErrorKind::WriteFailed);
         QCOMPARE(result.error.fileName, path);
         QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
+    }
+
+    // What a browser keeps about its bookmarks comes back from every source: imported, saved, opened
+    // and exported as a bookmark file (and as XBEL), each value as it went in (to the second where
+    // the format counts seconds).
+    void recordsRoundTrip_data()
+    {
+        QTest::addColumn<QString>("format");
+        for (const char *format : {"html", "xbel", "firefox", "chromium"})
+            QTest::newRow(format) << format;
+    }
+    void recordsRoundTrip()
+    {
+        QFETCH(QString, format);
+        QTemporaryDir dir;
+        const QString profile = dir.filePath(QStringLiteral("profile"));
+        QDir().mkpath(profile);
+        const QString source = writeRecordSource(format, profile);
+        QVERIFY(!source.isEmpty());
+        const QStringList before = snapshot(profile);
+        BookmarkImport imported = importRecordSource(format, source);
+        QVERIFY2(imported.ok, qPrintable(imported.error.reason));
+        QCOMPARE(imported.links, 3);
+        QCOMPARE(imported.badIcons, 0);
+        QVERIFY2(!imported.iconSource.isError(), qPrintable(imported.iconSource.reason));
+        QCOMPARE(snapshot(profile), before);
+
+        const QString notebook = dir.filePath(QStringLiteral("records.lqy"));
+        {
+            NotebookNode root;
+            root.appendChild(std::move(imported.model));
+            QVERIFY(NotebookIO().WriteNotebook(root, notebook));
+        }
+        const NotebookLoadResult loaded = NotebookIO().LoadNotebook(notebook);
+        QCOMPARE(loaded.status, NotebookLoadResult::Status::Complete);
+
+        // Chromium keeps no time of change for a link, and no tags or keyword.
+        const bool chromium = format == u"chromium";
+        const qint64 fraction = format == u"firefox" ? 123 : 0;
+        const auto ms = [fraction](qint64 seconds) {
+            return seconds * 1000 + fraction;
+        };
+        const NotebookNode *folder = findNode(*loaded.root, QStringLiteral("Folder"));
+        const NotebookNode *one = findNode(*loaded.root, QStringLiteral("One"));
+        const NotebookNode *two = findNode(*loaded.root, QStringLiteral("Two"));
+        const NotebookNode *three = findNode(*loaded.root, QStringLiteral("Three"));
+        QVERIFY(folder && one && two && three);
+        QCOMPARE(folder->record().added, ms(FolderAdded));
+        QCOMPARE(folder->record().modified, ms(FolderModified));
+        QCOMPARE(one->record().added, ms(OneAdded));
+        QCOMPARE(one->record().modified, chromium ? 0 : ms(OneModified));
+        QCOMPARE(one->record().opened, ms(OneVisited));
+        QCOMPARE(one->record().tags, chromium ? QStringList() : (QStringList{"news", "daily"}));
+        QCOMPARE(one->record().keyword, chromium ? QString() : QStringLiteral("one"));
+        QCOMPARE(one->record().icon, redIcon());
+        QCOMPARE(two->record().added, ms(TwoAdded));
+        QCOMPARE(two->record().opened, 0);
+        const QImage scaled = QImage::fromData(two->record().icon, "PNG");
+        QCOMPARE(scaled.size(), QSize(32, 32));
+        QCOMPARE(scaled.pixel(16, 16), qRgb(0, 0, 255));
+        // The same picture is kept once.
+        QCOMPARE(three->record().icon.constData(), one->record().icon.constData());
+        if (format == u"firefox") {
+            QCOMPARE(one->record().browserId, QStringLiteral("firefox:oneGUID00000"));
+            QCOMPARE(folder->record().browserId, QStringLiteral("firefox:folderGUID00"));
+        } else if (chromium) {
+            QCOMPARE(one->record().browserId,
+                     QStringLiteral("chromium:0f0e0d0c-0000-4000-8000-000000000001"));
+            QCOMPARE(three->record().browserId, QStringLiteral("chromium:7"));
+        }
+
+        // The bookmark file written from the notebook says it all again.
+        const QString html =
+            QString::fromUtf8(BookmarkFile::exportData(*loaded.root, QStringLiteral("Back")));
+        const auto lineOf = [&html](const QString &part) {
+            for (const QString &line : html.split(u'\n'))
+                if (line.contains(part))
+                    return line;
+            return QString();
+        };
+        const auto has = [](const QString &line, const QStringList &attributes) {
+            for (const QString &attribute : attributes)
+                if (!line.contains(attribute)) {
+                    qWarning("%s lacks %s", qPrintable(line.left(200)), qPrintable(attribute.left(80)));
+                    return false;
+                }
+            return true;
+        };
+        const auto seconds = [](const char *name, qint64 value) {
+            return QStringLiteral("%1=\"%2\"").arg(QLatin1String(name)).arg(value);
+        };
+        QStringList oneWants{seconds("ADD_DATE", OneAdded), seconds("LAST_VISIT", OneVisited),
+                             "ICON=\"" + pngUri(redIcon()) + '"'};
+        if (!chromium)
+            oneWants << seconds("LAST_MODIFIED", OneModified) << "TAGS=\"news,daily\""
+                     << "SHORTCUTURL=\"one\"";
+        QVERIFY(has(lineOf("HREF=\"https://one.example/\""), oneWants));
+        QVERIFY(has(lineOf("HREF=\"https://two.example/\""),
+                    {seconds("ADD_DATE", TwoAdded), "ICON=\"" + pngUri(two->record().icon) + '"'}));
+        QVERIFY(!lineOf("HREF=\"https://two.example/\"").contains(QLatin1String("LAST_VISIT")));
+        QVERIFY(has(lineOf("HREF=\"https://three.example/\""), {"ICON=\"" + pngUri(redIcon()) + '"'}));
+        QVERIFY(has(lineOf(">Folder</H3>"),
+                    {seconds("ADD_DATE", FolderAdded), seconds("LAST_MODIFIED", FolderModified)}));
+
+        // Read back, the records are the notebook's, to the second; XBEL keeps the milliseconds too.
+        const auto compareBack = [&](const BookmarkImport &back, bool toTheSecond) {
+            QVERIFY2(back.ok, qPrintable(back.error.reason));
+            for (const char *name : {"Folder", "One", "Two", "Three"}) {
+                NodeRecord want = findNode(*loaded.root, QLatin1String(name))->record();
+                want.browserId.clear();
+                if (toTheSecond)
+                    for (qint64 *time : {&want.added, &want.modified, &want.opened})
+                        *time -= *time % 1000;
+                const NotebookNode *node = findNode(*back.model, QLatin1String(name));
+                QVERIFY(node);
+                QCOMPARE(node->record(), want);
+            }
+        };
+        compareBack(BookmarkFile::importData(html.toUtf8(), QStringLiteral("back.html")), true);
+        const QByteArray xbel = Xbel::exportData(*loaded.root, QStringLiteral("Back"));
+        QVERIFY(xbel.contains("added=\"2023-11-14T22:13:21" + QByteArray(fraction ? ".123Z\"" : "Z\"")));
+        compareBack(Xbel::importData(xbel, QStringLiteral("back.xbel")), false);
+    }
+
+    // An icon database that is none, or would run code of its own: the bookmarks still come in with
+    // their dates, without icons; the summary says why, and nothing in the profile is written.
+    void iconDatabaseRefused_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("message");
+        for (const QString &format : {QStringLiteral("firefox"), QStringLiteral("chromium")}) {
+            const bool firefox = format == u"firefox";
+            const auto row = [&format](const char *name) -> QTestData & {
+                return QTest::newRow(qPrintable(format + QLatin1String(": ") + QLatin1String(name)));
+            };
+            row("not a database") << format << "text"
+                                  << "it is not an SQLite database";
+            row("a damaged database") << format << "damaged"
+                                      << "file is not a database";
+            row("a trigger") << format
+                             << QStringLiteral(
+                                    "CREATE TRIGGER grow AFTER INSERT ON %1 BEGIN INSERT INTO %1 (id) VALUES "
+                                    "(NULL); END")
+                                    .arg(firefox ? "moz_icons" : "favicons")
+                             << "it holds a trigger (grow)";
+            row("a view") << format << "CREATE VIEW endless AS SELECT 1"
+                          << "it holds a view (endless)";
+            row("the icons a view")
+                << format
+                << (firefox
+                        ? "DROP TABLE moz_icons\nCREATE VIEW moz_icons AS SELECT 1 AS id, 'x' AS icon_url, "
+                          "16 AS "
+                          "width, zeroblob(1000000) AS data"
+                        : "DROP TABLE favicon_bitmaps\nCREATE VIEW favicon_bitmaps AS SELECT 1 AS id, 1 AS "
+                          "icon_id, zeroblob(1000000) AS image_data, 16 AS width")
+                << (firefox ? "it holds a view (moz_icons)" : "it holds a view (favicon_bitmaps)");
+            row("a table missing") << format
+                                   << (firefox ? "DROP TABLE moz_icons_to_pages" : "DROP TABLE icon_mapping")
+                                   << (firefox ? "it has no table moz_icons_to_pages"
+                                               : "it has no table icon_mapping");
+            row("a computed column")
+                << format
+                << (firefox
+                        ? "DROP TABLE moz_pages_w_icons\nCREATE TABLE moz_pages_w_icons (id INTEGER PRIMARY "
+                          "KEY, page_url TEXT, big BLOB AS (zeroblob(900000000)))"
+                        : "DROP TABLE icon_mapping\nCREATE TABLE icon_mapping (id INTEGER PRIMARY KEY, "
+                          "page_url "
+                          "TEXT, icon_id INTEGER, big BLOB AS (zeroblob(900000000)))")
+                << "is computed, not stored";
+            row("a pipe") << format << "pipe"
+                          << "it is a pipe, not a file";
+        }
+    }
+    void iconDatabaseRefused()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, damage);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString profile = dir.filePath(QStringLiteral("profile"));
+        QDir().mkpath(profile);
+        const QString source = writeRecordSource(format, profile);
+        QVERIFY(!source.isEmpty());
+        const QString icons = profile + (format == u"firefox" ? "/favicons.sqlite" : "/Favicons");
+        if (damage == u"text" || damage == u"damaged" || damage == u"pipe") {
+            QVERIFY(QFile::remove(icons));
+            if (damage == u"pipe")
+                QVERIFY(makePipe(icons));
+            else
+                QVERIFY(writeFile(icons, damage == u"text" ? QByteArray("not a database")
+                                                           : QByteArray("SQLite format 3\0", 16) +
+                                                                 QByteArray(8192, '\xA5')));
+        } else {
+            PlacesWriter db(icons, QStringLiteral("damage"));
+            for (const QString &sql : damage.split(u'\n'))
+                QVERIFY(db.exec(sql.trimmed()));
+        }
+        const QStringList before = snapshot(profile);
+        const BookmarkImport result = importRecordSource(format, source);
+        QVERIFY2(result.ok, qPrintable(result.error.reason));
+        QCOMPARE(result.links, 3);
+        QCOMPARE(snapshot(profile), before);
+        QVERIFY(result.iconSource.isError());
+        QCOMPARE(result.iconSource.fileName, icons);
+        const QString summary = result.summary(source);
+        QVERIFY2(summary.contains("Site icons were not imported from \"" + icons + "\": ") &&
+                     summary.contains(message),
+                 qPrintable(summary));
+        const NotebookNode *one = findNode(*result.model, QStringLiteral("One"));
+        QVERIFY(one);
+        QVERIFY(one->record().icon.isEmpty());
+        QCOMPARE(one->record().added,
+                 BookmarkRecord::fromSeconds(QString::number(OneAdded)) + (format == u"firefox" ? 123 : 0));
+    }
+
+    // Times no browser writes and pictures that are none: the link comes in without them, and the
+    // summary counts the icons left out.
+    void recordsHostile_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QByteArray>("icon");
+        QTest::addColumn<int>("badIcons");
+        const QByteArray garbage = "this is no picture";
+        const QByteArray hugeHeader = hugePng();
+        for (const char *format : {"firefox", "chromium"}) {
+            QTest::addRow("%s: negative", format) << format << "-5" << garbage << 1;
+            QTest::addRow("%s: beyond 64 bits", format)
+                << format << "99999999999999999999" << QByteArray() << 0;
+            QTest::addRow("%s: the largest number", format)
+                << format << "9223372036854775807" << hugeHeader << 1;
+            QTest::addRow("%s: not a number", format) << format << "soon" << QByteArray(600 * 1024, 'x') << 1;
+        }
+        QTest::newRow("chromium: before 1970") << "chromium"
+                                               << "1" << QByteArray() << 0;
+        QTest::newRow("xbel: not a time") << "xbel"
+                                          << "yesterday" << garbage << 1;
+        QTest::newRow("xbel: the year 99999") << "xbel"
+                                              << "99999-01-01T00:00:00Z" << hugeHeader << 1;
+        QTest::newRow("xbel: before 1970") << "xbel"
+                                           << "1969-12-31T23:59:59Z" << QByteArray(600 * 1024, 'x') << 1;
+    }
+    void recordsHostile()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, time);
+        QFETCH(QByteArray, icon);
+        QFETCH(int, badIcons);
+        QTemporaryDir dir;
+        QString source;
+        if (format == u"xbel") {
+            source = dir.filePath(QStringLiteral("hostile.xbel"));
+            QVERIFY(
+                writeFile(source, "<xbel><bookmark href='https://one.example/' added='" + time.toUtf8() +
+                                      "' modified='" + time.toUtf8() + "' visited='" + time.toUtf8() +
+                                      "'><title>One</title><info><metadata owner='http://freedesktop.org'>"
+                                      "<bookmark:icon href='data:image/png;base64," +
+                                      icon.toBase64() + "'/></metadata></info></bookmark></xbel>"));
+        } else if (format == u"firefox") {
+            source = dir.filePath(QStringLiteral("places.sqlite"));
+            PlacesWriter db(source, QStringLiteral("hostile-times"));
+            QVERIFY(db.schema() && db.roots());
+            QVERIFY(db.exec("ALTER TABLE moz_bookmarks ADD COLUMN dateAdded INTEGER"));
+            QVERIFY(db.exec("ALTER TABLE moz_bookmarks ADD COLUMN lastModified INTEGER"));
+            QVERIFY(db.exec("ALTER TABLE moz_places ADD COLUMN last_visit_date INTEGER"));
+            QVERIFY(db.place(10, QStringLiteral("https://one.example/")));
+            QVERIFY(db.bookmark(20, 1, 10, 2, 0, QStringLiteral("One")));
+            // A text where a number belongs reads as 0; a number beyond 64 bits as a real.
+            QSqlQuery query(db.db());
+            query.prepare("UPDATE moz_bookmarks SET dateAdded = ?, lastModified = ? WHERE id = 20");
+            query.addBindValue(time);
+            query.addBindValue(time);
+            QVERIFY(query.exec());
+            query.prepare("UPDATE moz_places SET last_visit_date = ?");
+            query.addBindValue(time);
+            QVERIFY(query.exec());
+            QVERIFY(writeFirefoxFavicons(dir.filePath(QStringLiteral("favicons.sqlite")), {}));
+            PlacesWriter icons(dir.filePath(QStringLiteral("favicons.sqlite")),
+                               QStringLiteral("hostile-icons"));
+            QVERIFY(icons.exec(
+                "INSERT INTO moz_pages_w_icons (id, page_url) VALUES (1, 'https://one.example/')"));
+            QVERIFY(icons.exec("INSERT INTO moz_icons_to_pages (page_id, icon_id) VALUES (1, 1)"));
+            QSqlQuery blob(icons.db());
+            blob.prepare("INSERT INTO moz_icons (id, icon_url, width, data) VALUES (1, 'x', 16, ?)");
+            blob.addBindValue(icon.isEmpty() ? QVariant() : QVariant(icon));
+            QVERIFY(blob.exec());
+        } else {
+            source = dir.filePath(QStringLiteral("Bookmarks"));
+            const QJsonObject link{
+                {"type", "url"},      {"name", "One"},          {"url", "https://one.example/"},
+                {"date_added", time}, {"date_last_used", time}, {"guid", "g"}};
+            QVERIFY(writeFile(
+                source, QJsonDocument(QJsonObject{{"roots", QJsonObject{{"bookmark_bar",
+                                                                         chromiumFolder("Bar", {link})}}}})
+                            .toJson()));
+            QVERIFY(writeChromiumFavicons(dir.filePath(QStringLiteral("Favicons")), {}));
+            PlacesWriter icons(dir.filePath(QStringLiteral("Favicons")), QStringLiteral("hostile-icons"));
+            QVERIFY(icons.exec("INSERT INTO favicons (id, url) VALUES (1, 'x')"));
+            QVERIFY(icons.exec(
+                "INSERT INTO icon_mapping (page_url, icon_id) VALUES ('https://one.example/', 1)"));
+            QSqlQuery blob(icons.db());
+            blob.prepare("INSERT INTO favicon_bitmaps (id, icon_id, image_data, width) VALUES (1, 1, ?, 16)");
+            blob.addBindValue(icon.isEmpty() ? QVariant() : QVariant(icon));
+            QVERIFY(blob.exec());
+        }
+        const BookmarkImport result = importRecordSource(format, source);
+        QVERIFY2(result.ok, qPrintable(result.error.reason));
+        QCOMPARE(result.links, 1);
+        const NotebookNode *one = findNode(*result.model, QStringLiteral("One"));
+        QVERIFY(one);
+        QCOMPARE(one->record().added, 0);
+        QCOMPARE(one->record().modified, 0);
+        QCOMPARE(one->record().opened, 0);
+        QVERIFY(one->record().icon.isEmpty());
+        QVERIFY2(!result.iconSource.isError(), qPrintable(result.iconSource.reason));
+        QCOMPARE(result.badIcons, badIcons);
+        QCOMPARE(result.summary(source).contains(QLatin1String("site icon")), badIcons > 0);
     }
 
     // Folders nested past the limit are flattened, as the bookmark file's import does; no stack or
