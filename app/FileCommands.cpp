@@ -9,6 +9,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 Dialogs::FileRequest notebookFileRequest(bool save, const QString &fileName)
 {
@@ -112,6 +115,30 @@ bool FileCommands::load(const QString &path)
         Dialogs::message(m_window, request);
     }
     return true;
+}
+
+QString FileCommands::recordNote(const NodeRecordReadResult &record)
+{
+    if (record.status == NodeRecordReadResult::Status::Damaged)
+        return tr(
+            "The notebook's dates, tags and icons could not be read; the notebook itself opened as usual.");
+    if (record.status != NodeRecordReadResult::Status::Read || record.dropped <= 0)
+        return QString();
+    const int dropped = int(std::min<qint64>(record.dropped, std::numeric_limits<int>::max()));
+    return dropped == 1
+               ? tr("%n entry of the notebook's dates, tags and icons did not match its tree and was left "
+                    "out.",
+                    nullptr, dropped)
+               : tr("%n entries of the notebook's dates, tags and icons did not match its tree and were left "
+                    "out.",
+                    nullptr, dropped);
+}
+
+void FileCommands::noteRecord(const NodeRecordReadResult &record)
+{
+    const QString note = recordNote(record);
+    if (!note.isEmpty())
+        Q_EMIT recordNoted(note);
 }
 
 bool FileCommands::write(const QString &path)

@@ -9,6 +9,7 @@
 
 class MRUManager;
 class NotebookDocument;
+struct NodeRecordReadResult;
 class QWidget;
 
 class FileCommands : public QObject
@@ -33,6 +34,12 @@ public:
     // notebook was written, or there was nothing to write.
     bool save();
     bool saveAs();
+    // What the status bar says of a notebook whose record (dates, tags, icons) could not be read, or
+    // was left out in part; empty when it was read whole or there is none.
+    static QString recordNote(const NodeRecordReadResult &record);
+    // Hands recordNote(record) to the window (recordNoted) when there is something to say.
+    void noteRecord(const NodeRecordReadResult &record);
+
     // The name the open and save dialogs start with (a recovered notebook's old file, say).
     void setDialogFileName(const QString &path) { m_dialogFileName = path; }
 
@@ -50,6 +57,8 @@ Q_SIGNALS:
     void opened();
     // A save to path went through (an empty tree writes nothing).
     void saved(const QString &path);
+    // A notebook opened without (all of) its record: note says so, for the status bar.
+    void recordNoted(const QString &note);
 
 private:
     bool load(const QString &path);

@@ -49,6 +49,8 @@ constexpr int ClientWidth = 547;
 constexpr int ClientHeight = 415;
 constexpr int MemoHeight = 88;
 constexpr int StatusBarHeight = 19;
+// How long the bar says that a notebook opened without its dates, tags and icons, in milliseconds.
+constexpr int RecordNoteTime = 15'000;
 
 // The tooltips of the whole application: a plain rectangle with the text centred.
 const QString ToolTipStyle = QStringLiteral(
@@ -87,6 +89,9 @@ TMainForm::TMainForm(QWidget *parent)
     m_find = new FindController(this, m_selection, m_filter, notebook(), StatusBar);
     m_files = new FileCommands(m_document, RUManager, this);
     connect(m_files, &FileCommands::opened, this, &TMainForm::showOpened);
+    // After the opened tree's first selection, which writes the bar too.
+    connect(m_files, &FileCommands::recordNoted, this,
+            [this](const QString &note) { StatusBar->showMessage(note, RecordNoteTime); });
     m_clipboard = new ClipboardCommands(m_document, m_selection, Memo1, StatusBar, this);
     m_bookmarks = new BookmarkCommands(m_document, this);
     connect(m_bookmarks, &BookmarkCommands::imported, this, [this](const QModelIndex &model) {

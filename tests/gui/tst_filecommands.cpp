@@ -1,5 +1,6 @@
 // Tests of New, Open, Re-Open, Save, Save As and the close prompt, with the dialogs answered by the test.
 #include "CfbBuilder.h"
+#include "FileCommands.h"
 #include "MRUManager.h"
 #include "NotebookIO.h"
 #include "TMainForm.h"
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -110,6 +112,8 @@ private Q_SLOTS:
     void failedSaveAsGivesTheCaptionBack_data();
     void failedSaveAsGivesTheCaptionBack();
     void newLeavesOneModel();
+    void recordNotes_data();
+    void recordNotes();
     void recentListSavedOnlyWhenTheCloseIsAllowed_data();
     void recentListSavedOnlyWhenTheCloseIsAllowed();
     void realSaveDialogAddsSuffixAndAsksBeforeReplacing();
@@ -776,6 +780,44 @@ void TstFileCommands::failedSaveKeepsTheOldFile()
     form.show();
     QVERIFY(!form.close());
     form.document()->setModified(false);
+}
+
+void TstFileCommands::recordNotes_data()
+{
+    using Status = NodeRecordReadResult::Status;
+    QTest::addColumn<int>("status");
+    QTest::addColumn<qint64>("dropped");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("none") << int(Status::Absent) << qint64(0) << QString();
+    QTest::newRow("read whole") << int(Status::Read) << qint64(0) << QString();
+    QTest::newRow("damaged")
+        << int(Status::Damaged) << qint64(0)
+        << "The notebook's dates, tags and icons could not be read; the notebook itself opened as usual.";
+    QTest::newRow("one left out")
+        << int(Status::Read) << qint64(1)
+        << "1 entry of the notebook's dates, tags and icons did not match its tree and was left out.";
+    QTest::newRow("several left out")
+        << int(Status::Read) << qint64(12)
+        << "12 entries of the notebook's dates, tags and icons did not match its tree and were left out.";
+}
+
+// What the status bar says of a notebook that opened without (all of) its record.
+void TstFileCommands::recordNotes()
+{
+    QFETCH(int, status);
+    QFETCH(qint64, dropped);
+    QFETCH(QString, note);
+    NodeRecordReadResult record;
+    record.status = NodeRecordReadResult::Status(status);
+    record.dropped = dropped;
+    QCOMPARE(FileCommands::recordNote(record), note);
+    TMainForm form;
+    auto *files = form.findChild<FileCommands *>(QStringLiteral("FileCommands"));
+    QVERIFY(files);
+    auto *bar = form.findChild<QStatusBar *>(QStringLiteral("StatusBar"));
+    bar->showMessage(QStringLiteral("before"));
+    files->noteRecord(record);
+    QCOMPARE(bar->currentMessage(), note.isEmpty() ? QStringLiteral("before") : note);
 }
 
 void TstFileCommands::newLeavesOneModel()
