@@ -62,6 +62,7 @@ const EntryRow Entries[] = {
 
     {Menu::Tools,    K::Action,    "CheckLinks1",       QT_TRANSLATE_NOOP("TMainForm", "Check &Links..."),                     {},                               [](R r) { r.tools->checkAllLinks(); }},
     {Menu::Tools,    K::Action,    "CheckLinksBelow1",  QT_TRANSLATE_NOOP("TMainForm", "Check Links &Below the Selection..."), {},                               [](R r) { r.tools->checkLinksBelowSelection(); }},
+    {Menu::Tools,    K::Action,    "FetchSiteIcons1",   QT_TRANSLATE_NOOP("TMainForm", "Fetch Site &Icons..."),                {},                               [](R r) { r.tools->fetchSiteIcons(); }},
     {Menu::Tools,    K::Action,    "FindDuplicates1",   QT_TRANSLATE_NOOP("TMainForm", "Find &Duplicates..."),                 {},                               [](R r) { r.tools->findDuplicates(); }},
 
     {Menu::Help,     K::Action,    "About1",            QT_TRANSLATE_NOOP("TMainForm", "&About..."),                           {},                               [](R r) { r.window->About1Click(); }},

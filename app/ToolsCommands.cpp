@@ -1,13 +1,19 @@
 // ToolsCommands: every action of the tool windows is one undo step of the document.
 #include "ToolsCommands.h"
 
+#include "Dialogs.h"
 #include "DuplicateIndex.h"
 #include "DuplicatesWindow.h"
 #include "LinkCheckWindow.h"
+#include "MessageText.h"
 #include "NotebookDocument.h"
+#include "SiteIconFetcher.h"
 #include "TreeSelection.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QHash>
+#include <QProgressDialog>
 #include <QTreeView>
 #include <QUrl>
 
@@ -20,6 +26,24 @@ void bringToFront(QWidget *window)
     window->raise();
     window->activateWindow();
 }
+
+// The fetch's progress: Escape and closing the dialog cancel as its button does.
+class IconProgress : public QProgressDialog
+{
+public:
+    using QProgressDialog::QProgressDialog;
+    void reject() override { Q_EMIT canceled(); }
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        event->ignore();
+        Q_EMIT canceled();
+    }
+};
+
+// The most items a summary names.
+constexpr int MaxNamedFailures = 200;
 } // namespace
 
 ToolsCommands::ToolsCommands(NotebookDocument *document, DuplicateIndex *duplicates, TreeSelection *selection,
@@ -133,4 +157,124 @@ void ToolsCommands::showNode(const NotebookNode *node)
     selectNode(node);
     bringToFront(m_window);
     m_selection->tree()->setFocus();
+}
+
+SiteIconFetcher *ToolsCommands::siteIconFetcher() const
+{
+    return m_iconFetcher;
+}
+
+void ToolsCommands::fetchSiteIcons()
+{
+    if (m_iconFetcher && m_iconFetcher->isRunning()) {
+        if (m_iconProgress)
+            bringToFront(m_iconProgress);
+        return;
+    }
+    const NotebookModel *model = m_document->model();
+    const NotebookNode *root = model->nodeFromIndex(QModelIndex());
+    if (const NotebookNode *selected = model->nodeFromIndex(m_selection->current());
+        selected && selected->hasParent())
+        root = selected;
+    std::vector<SiteIconTarget> targets = SiteIconFetcher::snapshot(*root);
+    if (targets.empty()) {
+        Dialogs::MessageRequest request;
+        request.icon = QMessageBox::Information;
+        request.caption = NotebookDocument::baseCaption();
+        request.text =
+            root->isRoot()
+                ? tr("Every web item of the notebook has its site icon already.")
+                : tr("Every web item of \"%1\" has its site icon already.").arg(escapeControls(root->text()));
+        Dialogs::message(m_window, request);
+        return;
+    }
+    if (!m_iconFetcher) {
+        m_iconFetcher = new SiteIconFetcher(this);
+        connect(m_iconFetcher, &SiteIconFetcher::finished, this, &ToolsCommands::siteIconsFetched);
+    }
+    const int total = int(targets.size());
+    auto *progress = new IconProgress(tr("Fetching site icons..."), tr("Cancel"), 0, total, m_window);
+    m_iconProgress = progress;
+    progress->setObjectName(QStringLiteral("SiteIconProgress"));
+    progress->setWindowTitle(tr("Fetch Site Icons"));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setMinimumDuration(0);
+    progress->setAttribute(Qt::WA_DeleteOnClose);
+    // Cancel stops the requests; the icons found so far still go into the notebook.
+    disconnect(progress, &QProgressDialog::canceled, progress, &QProgressDialog::cancel);
+    connect(progress, &QProgressDialog::canceled, m_iconFetcher, &SiteIconFetcher::cancel);
+    connect(m_iconFetcher, &SiteIconFetcher::progressChanged, progress, [progress](int done, int all) {
+        progress->setMaximum(all);
+        progress->setValue(done);
+        progress->setLabelText(tr("Fetching site icons: %1 of %2 items...").arg(done).arg(all));
+    });
+    progress->show();
+    m_iconFetcher->start(std::move(targets));
+}
+
+void ToolsCommands::siteIconsFetched()
+{
+    if (m_iconProgress) {
+        m_iconProgress->hide();
+        m_iconProgress->deleteLater();
+    }
+    const std::vector<SiteIconResult> &results = m_iconFetcher->results();
+    // The tree may have changed meanwhile: each item is found again by its identity, and keeps an
+    // icon or an address it was given since.
+    QHash<quint64, const SiteIconResult *> fetched;
+    for (const SiteIconResult &r : results)
+        if (r.outcome == SiteIconResult::Outcome::Fetched)
+            fetched.insert(r.target.id, &r);
+    std::vector<NotebookDocument::RecordChange> changes;
+    NotebookModel *model = m_document->model();
+    std::vector<const NotebookNode *> pending{model->nodeFromIndex(QModelIndex())};
+    while (!pending.empty() && !fetched.isEmpty()) {
+        const NotebookNode *node = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < node->childCount(); ++i)
+            pending.push_back(node->child(i));
+        const SiteIconResult *r = fetched.take(node->id());
+        if (!r || !node->record().icon.isEmpty() ||
+            LinkChecker::checkedAddress(node->line(LineType), node->line(LineAddress)) != r->target.url)
+            continue;
+        auto record = std::make_shared<NodeRecord>(node->record());
+        record->icon = r->icon;
+        changes.push_back({model->indexFromNode(node), std::move(record)});
+    }
+    if (!changes.empty())
+        m_document->setRecords(changes, tr("Fetch Site Icons"));
+
+    int notFound = 0, cancelled = 0;
+    QStringList failures;
+    for (const SiteIconResult &r : results) {
+        if (r.outcome == SiteIconResult::Outcome::Cancelled)
+            ++cancelled;
+        if (r.outcome != SiteIconResult::Outcome::NotFound)
+            continue;
+        if (++notFound <= MaxNamedFailures)
+            failures << QStringLiteral("%1: %2").arg(escapeControls(r.target.path), escapeControls(r.detail));
+    }
+    if (notFound > MaxNamedFailures)
+        failures << tr("... and %n more", nullptr, notFound - MaxNamedFailures);
+    // Each text in the English form its number takes, as the German ones are made from them.
+    const int found = int(changes.size());
+    QStringList parts{found == 1 ? tr("%n site icon fetched", nullptr, found)
+                                 : tr("%n site icons fetched", nullptr, found),
+                      tr("%n not found", nullptr, notFound)};
+    if (cancelled)
+        parts << tr("%n not asked for (cancelled)", nullptr, cancelled);
+    Dialogs::MessageRequest request;
+    request.icon = notFound ? QMessageBox::Warning : QMessageBox::Information;
+    request.caption = NotebookDocument::baseCaption();
+    request.text = parts.join(QStringLiteral(", ")) + u'.';
+    if (notFound) {
+        const QStringList named = failures.mid(0, 5);
+        request.text += u'\n' + named.join(u'\n');
+        if (failures.size() > named.size())
+            request.text += QStringLiteral("\n...");
+        request.details = failures.join(u'\n');
+    }
+    Dialogs::message(m_window, request);
 }

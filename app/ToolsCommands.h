@@ -1,5 +1,6 @@
 // ToolsCommands: the Tools menu: the link check and duplicates windows, their actions carried out as
-// document commands, and the note when an accepted item's address is filed elsewhere too.
+// document commands, the fetch of missing site icons, and the note when an accepted item's address is
+// filed elsewhere too.
 #pragma once
 
 #include "DuplicatesWindow.h"
@@ -13,7 +14,9 @@ class DuplicateIndex;
 class LinkCheckWindow;
 class NotebookDocument;
 class NotebookNode;
+class QProgressDialog;
 class QWidget;
+class SiteIconFetcher;
 class TreeSelection;
 struct LinkAddressChange;
 
@@ -34,6 +37,12 @@ public:
     void checkLinksBelowSelection();
     // Shows the duplicates window.
     void findDuplicates();
+    // Fetch Site Icons: the web items without an icon below the selected item, or in the whole
+    // notebook when nothing or a model is selected, fetched in the background behind a progress
+    // dialog with Cancel; the icons found go into the notebook as one undo step, and a summary follows.
+    void fetchSiteIcons();
+    // The fetch under way, or nullptr.
+    SiteIconFetcher *siteIconFetcher() const;
     // "Also filed under ..." for node; empty when its address is filed nowhere else.
     QString alsoFiledMessage(const NotebookNode *node) const;
 
@@ -48,10 +57,13 @@ private:
     // Selects node in the window's tree; showNode also brings the window to the front.
     void selectNode(const NotebookNode *node);
     void showNode(const NotebookNode *node);
+    void siteIconsFetched();
 
     NotebookDocument *m_document;
     DuplicateIndex *m_duplicates;
     TreeSelection *m_selection;
     QWidget *m_window;
     QPointer<DuplicatesWindow> m_duplicatesWindow;
+    QPointer<SiteIconFetcher> m_iconFetcher;
+    QPointer<QProgressDialog> m_iconProgress;
 };

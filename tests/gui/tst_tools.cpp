@@ -7,9 +7,14 @@
 #include "LinkCheckWindow.h"
 #include "LoopbackHttpServer.h"
 #include "OtherUser.h"
+#include "SiteIconFetcher.h"
+#include "ToolsCommands.h"
 
+#include <QBuffer>
 #include <QComboBox>
+#include <QImage>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableView>
@@ -96,6 +101,13 @@ private Q_SLOTS:
         route.status = 308;
         route.location = "/ok";
         m_server.setRoute("/moved-too", route);
+        LoopbackHttpServer::Route icon;
+        QImage picture(8, 8, QImage::Format_ARGB32);
+        picture.fill(Qt::blue);
+        QBuffer buffer(&icon.body);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        m_server.setRoute("/favicon.ico", icon);
     }
     void init() { f.setUp(); }
     void cleanup()
@@ -121,9 +133,10 @@ private Q_SLOTS:
             QVERIFY(amp >= 0);
             mnemonics.insert(action->text().at(amp + 1).toLower());
         }
-        QCOMPARE(names, (QStringList{"CheckLinks1", "CheckLinksBelow1", "FindDuplicates1"}));
+        QCOMPARE(names,
+                 (QStringList{"CheckLinks1", "CheckLinksBelow1", "FetchSiteIcons1", "FindDuplicates1"}));
         QCOMPARE(texts, (QStringList{"Check &Links...", "Check Links &Below the Selection...",
-                                     "Find &Duplicates..."}));
+                                     "Fetch Site &Icons...", "Find &Duplicates..."}));
         QCOMPARE(mnemonics.size(), texts.size());
     }
 
@@ -200,6 +213,85 @@ private Q_SLOTS:
         f.form->document()->setModified(false);
         f.trigger("NewItem");
         QVERIFY(!window->isVisible());
+    }
+
+    // Fetch Site Icons: the selected item's subtree or the whole notebook, one undo step for the icons
+    // found, a summary naming the items without one; the progress dialog cancels the fetch.
+    void fetchSiteIcons()
+    {
+        const QModelIndex work = f.form->AddModel(QStringLiteral("Work"));
+        const QModelIndex page = add(work, QStringLiteral("Page"), address("/ok"));
+        add(page, QStringLiteral("Below"), address("/ok"));
+        add(work, QStringLiteral("Mail"), QStringLiteral("me@example.org"), QStringLiteral("Email"));
+        const QModelIndex home = f.form->AddModel(QStringLiteral("Home"));
+        add(home, QStringLiteral("Elsewhere"), address("/missing"));
+        const auto icon = [this](const QString &path) {
+            return f.notebook()->nodeFromIndex(f.find(path))->record().icon;
+        };
+        auto *tools = f.form->findChild<ToolsCommands *>();
+        QVERIFY(tools);
+        const int steps = history()->count();
+        f.form->document()->setModified(false);
+
+        // An item selected: it and the items below it.
+        f.form->selection()->select(page);
+        tools->fetchSiteIcons();
+        QVERIFY(tools->siteIconFetcher());
+        QVERIFY(f.form->findChild<QProgressDialog *>(QStringLiteral("SiteIconProgress")));
+        QTRY_COMPARE_WITH_TIMEOUT(f.dialogs->messages.size(), 1, 30000);
+        QCOMPARE(f.dialogs->messages.last().text, QStringLiteral("2 site icons fetched, 0 not found."));
+        QCOMPARE(history()->count(), steps + 1);
+        QVERIFY(f.form->isModified());
+        QVERIFY(!icon(QStringLiteral("Work/Page")).isEmpty());
+        QCOMPARE(icon(QStringLiteral("Work/Page/Below")).constData(),
+                 icon(QStringLiteral("Work/Page")).constData());
+        QVERIFY(icon(QStringLiteral("Home/Elsewhere")).isEmpty());
+        history()->undo();
+        QVERIFY(icon(QStringLiteral("Work/Page")).isEmpty());
+        QVERIFY(!f.form->isModified());
+        history()->redo();
+
+        // A model selected: the whole notebook, where only Elsewhere lacks its icon (its page is not
+        // found, the site's /favicon.ico is).
+        f.form->selection()->select(work);
+        tools->fetchSiteIcons();
+        QTRY_COMPARE_WITH_TIMEOUT(f.dialogs->messages.size(), 2, 30000);
+        QCOMPARE(f.dialogs->messages.last().text, QStringLiteral("1 site icon fetched, 0 not found."));
+        QVERIFY(!icon(QStringLiteral("Home/Elsewhere")).isEmpty());
+
+        // Nothing left to fetch: said so, nothing asked.
+        const int requests = m_server.requestCount();
+        tools->fetchSiteIcons();
+        QCOMPARE(f.dialogs->messages.size(), 3);
+        QVERIFY(f.dialogs->messages.last().text.contains(QStringLiteral("has its site icon already")));
+        QCOMPARE(m_server.requestCount(), requests);
+
+        // A failure names the item; Cancel stops what is under way, keeping what was found.
+        add(home, QStringLiteral("Gone"), QStringLiteral("127.0.0.1:1/x"));
+        LoopbackHttpServer slow;
+        const quint16 slowPort = slow.listen();
+        LoopbackHttpServer::Route silent;
+        silent.neverAnswer = true;
+        slow.setDefaultRoute(silent);
+        add(home, QStringLiteral("Slow"), QStringLiteral("127.0.0.1:%1/x").arg(slowPort));
+        f.form->selection()->select({});
+        tools->fetchSiteIcons();
+        QTRY_VERIFY_WITH_TIMEOUT(slow.requestCount() == 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            tools->siteIconFetcher()->results().front().outcome == SiteIconResult::Outcome::NotFound, 30000);
+        auto *progress = f.form->findChild<QProgressDialog *>(QStringLiteral("SiteIconProgress"));
+        QVERIFY(progress && progress->isVisible());
+        auto *cancel = progress->findChild<QPushButton *>();
+        QVERIFY(cancel);
+        cancel->click();
+        QCOMPARE(f.dialogs->messages.size(), 4);
+        const QString summary = f.dialogs->messages.last().text;
+        QVERIFY2(summary.startsWith(
+                     QStringLiteral("0 site icons fetched, 1 not found, 1 not asked for (cancelled).\n"
+                                    "Home / Gone: ")),
+                 qPrintable(summary));
+        QVERIFY(icon(QStringLiteral("Home/Gone")).isEmpty());
+        QVERIFY(!tools->siteIconFetcher()->isRunning());
     }
 
     // Keep This, Delete Others and Delete Items: one step each; the window follows the tree.
