@@ -1,5 +1,5 @@
 // fuzz_bookmarks: arbitrary bytes as a bookmark file for BookmarkFile::importData; what was imported
-// is exported and imported again, and must come back with the same folders, links and lines.
+// is exported and imported again, and must come back with the same folders, links, lines and records.
 #include "BookmarkFile.h"
 
 #include <QByteArray>
@@ -24,8 +24,17 @@ QStringList shape(const NotebookNode &node, int *deepestFolder = nullptr)
         pending.pop_back();
         if (deepestFolder && (!n->hasDetailList() || n->childCount() > 0))
             *deepestFolder = std::max(*deepestFolder, depth);
+        // The record as the bookmark file keeps it: times to the second, tags, keyword and icon.
+        const NodeRecord &r = n->record();
+        const QString record =
+            QStringLiteral("%1 %2 %3 %4 %5 %6")
+                .arg(r.added / 1000)
+                .arg(r.modified / 1000)
+                .arg(r.opened / 1000)
+                .arg(r.tags.join(u'\x1f'), r.keyword, QString::fromLatin1(r.icon.toBase64()));
         out << QString::number(depth) + u'|' + n->text() + u'|' +
-                   (n->hasDetailList() ? n->detailList()->join(u'\x1f') : QStringLiteral("-"));
+                   (n->hasDetailList() ? n->detailList()->join(u'\x1f') : QStringLiteral("-")) + u'|' +
+                   record;
         for (int i = n->childCount() - 1; i >= 0; --i)
             pending.emplace_back(n->child(i), depth + 1);
     }

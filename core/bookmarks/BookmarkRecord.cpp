@@ -45,6 +45,7 @@ QString bounded(const QString &text)
         if (out.at(cut - 1).isHighSurrogate())
             --cut;
         out.truncate(cut);
+        out = out.trimmed(); // as it reads back from a file that holds it cut
     }
     return out;
 }
