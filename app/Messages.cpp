@@ -1,7 +1,6 @@
 // Messages: every failure sentence of the window in one place, chosen by the failure's kind.
 #include "Messages.h"
 
-#include "FileIdentity.h"
 #include "MessageText.h"
 #include "Reasons.h"
 
@@ -272,24 +271,75 @@ QString bookmarkFailed(const BookmarkError &error)
     return QString();
 }
 
+QString unbrokenPath(const QString &path)
+{
+    return unbrokenText(quotedPath(path));
+}
+
 QString recoveryQuestion(const RecoveryInfo &info, RecoveredFile file)
 {
-    return ::recoveryQuestion(info, file, QDateTime::currentDateTime(), QLocale(), shownPathInBox);
+    return recoveryQuestion(info, file, QDateTime::currentDateTime(), QLocale(), shownPathInBox);
+}
+
+QString recoveryQuestion(const RecoveryInfo &info, RecoveredFile file, const QDateTime &now,
+                         const QLocale &locale, PathShown shown)
+{
+    const QString path = info.originalPath.isEmpty() ? QString() : shown(info.originalPath);
+    const QString what =
+        info.originalPath.isEmpty()
+            ? QCoreApplication::translate("Messages", "an unsaved notebook", "what the changes were made to")
+            : path;
+    const QDateTime local = info.savedAt.toLocalTime();
+    const QString when = local.date() == now.toLocalTime().date()
+                             ? locale.toString(local.time(), QLocale::ShortFormat)
+                             : locale.toString(local, QLocale::ShortFormat);
+    const QString text =
+        tr("Linquary was not closed properly. Recover the changes to %1 made before %2?").arg(what, when);
+    QString why;
+    switch (info.originalPath.isEmpty() ? RecoveredFile::None : file) {
+    case RecoveredFile::None:
+    case RecoveredFile::Same:
+        return text;
+    case RecoveredFile::Changed:
+        why = tr("%1 has changed since these edits were made.");
+        break;
+    case RecoveredFile::Gone:
+        why = tr("%1 has been removed or renamed since these edits were made.");
+        break;
+    case RecoveredFile::Unknown:
+        why = tr("It cannot be told whether %1 has changed since these edits were made.");
+        break;
+    }
+    return text + QStringLiteral("\n\n") + why.arg(path) + QLatin1Char(' ') +
+           tr("Recover opens them as a notebook without a file name: Save asks where to put them, so that "
+              "the file is not replaced unasked.");
 }
 
 QString changedOnDiskQuestion(const QString &path)
 {
-    return externalChangeQuestion(path);
+    return tr("%1 was changed by another program since it was opened.").arg(shownPath(path));
 }
 
 QString reloadQuestion(const QString &path)
 {
-    return externalReloadQuestion(path);
+    return tr("%1 was changed by another program. Reload it?").arg(shownPath(path));
 }
 
 QString removedOnDisk(const QString &path)
 {
-    return externalRemovedMessage(path);
+    return tr("%1 was removed or renamed by another program. Save puts it back.").arg(shownPath(path));
+}
+
+QString backupLabel(const BackupEntry &backup, const QLocale &locale)
+{
+    const QDateTime when = (backup.saved.isValid() ? backup.saved : backup.time).toLocalTime();
+    QString label =
+        shortTimeWithSeconds(when, locale) + QStringLiteral(" - ") + locale.formattedDataSize(backup.size, 1);
+    if (backup.models < 0)
+        return label + tr(", not readable as a notebook");
+    label += backup.models == 1 ? tr(", 1 model") : tr(", %1 models").arg(locale.toString(backup.models));
+    label += backup.items == 1 ? tr(", 1 item") : tr(", %1 items").arg(locale.toString(backup.items));
+    return label;
 }
 
 QString fileFailure(const FileFailure &failure)

@@ -38,6 +38,14 @@ QString bookmarkFailed(const BookmarkError &error);
 // "Linquary was not closed properly. Recover the changes to PATH made before TIME?", and when the file is
 // no longer the one the edits were made on, that it has changed and Recover opens them without a name.
 QString recoveryQuestion(const RecoveryInfo &info, RecoveredFile file);
+// How the question shows a path.
+using PathShown = QString (*)(const QString &path);
+// A path quoted and kept on one line.
+QString unbrokenPath(const QString &path);
+// The same question at now in locale: PATH as shown gives it, or "an unsaved notebook"; TIME the time of
+// day when it was written today, else date and time.
+QString recoveryQuestion(const RecoveryInfo &info, RecoveredFile file, const QDateTime &now,
+                         const QLocale &locale, PathShown shown = unbrokenPath);
 // "PATH was changed by another program since it was opened." (asked before Save overwrites it)
 QString changedOnDiskQuestion(const QString &path);
 // "PATH was changed by another program. Reload it?"
@@ -51,6 +59,8 @@ QString recoveryFailed(const RecoveryWriteFailure &failure);
 // A recovery file, backup or report that could not be made, written or removed, as a clause:
 // "PATH could not be removed: permission denied".
 QString fileFailure(const FileFailure &failure);
+// One line of the Restore Backup list: "22/12/2026 08:38:12 - 48.1 MB, 100 models, 100,000 items".
+QString backupLabel(const BackupEntry &backup, const QLocale &locale = QLocale());
 // Restore Backup with nothing to list.
 QString noBackups(const QString &path);
 QString noBackupsOfUnsaved();

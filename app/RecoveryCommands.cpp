@@ -61,7 +61,7 @@ std::optional<int> chooseBackup(QWidget *parent, const QString &path, const std:
     auto *list = new QListWidget(&dialog);
     list->setObjectName(QStringLiteral("BackupList"));
     for (const BackupEntry &backup : backups)
-        list->addItem(backupLabel(backup));
+        list->addItem(Messages::backupLabel(backup));
     list->setCurrentRow(0);
     list->setMinimumWidth(list->sizeHintForColumn(0) + 40);
     label->setBuddy(list);

@@ -3,6 +3,7 @@
 // The bytes are read as a whole sidecar, and also put into each field of a valid one, so the checks
 // behind the JSON parser are reached without a seed corpus.
 #include "BackupStore.h"
+#include "MessageText.h"
 #include "RecoveryStore.h"
 
 #include <QByteArray>
@@ -27,8 +28,8 @@ void readRecovery(const QByteArray &bytes)
         again.fileKnown != info.fileKnown || !again.file.sameStat(info.file) ||
         again.file.sha256 != info.file.sha256)
         __builtin_trap();
-    // Not fileNow(): the fuzzer does not look at the files a sidecar names.
-    (void)recoveryQuestion(info, info.fileKnown ? RecoveredFile::Changed : RecoveredFile::Unknown);
+    // The path as the recovery question shows it: quoted, controls escaped, on one line.
+    (void)unbrokenText(quotedPath(info.originalPath));
 }
 
 void readCounts(const QByteArray &bytes)

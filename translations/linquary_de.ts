@@ -2,29 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
-    <name>BackupStore</name>
-    <message>
-        <source>, not readable as a notebook</source>
-        <translation>, nicht als Notizbuch lesbar</translation>
-    </message>
-    <message>
-        <source>, 1 model</source>
-        <translation>, 1 Modell</translation>
-    </message>
-    <message>
-        <source>, %1 models</source>
-        <translation>, %1 Modelle</translation>
-    </message>
-    <message>
-        <source>, 1 item</source>
-        <translation>, 1 Eintrag</translation>
-    </message>
-    <message>
-        <source>, %1 items</source>
-        <translation>, %1 Einträge</translation>
-    </message>
-</context>
-<context>
     <name>BookmarkCommands</name>
     <message>
         <source>Import Bookmarks</source>
@@ -344,21 +321,6 @@ Nicht importiert: %1 (%2).</translation>
     <message>
         <source>Recent notebooks:</source>
         <translation>Zuletzt benutzte Notizbücher:</translation>
-    </message>
-</context>
-<context>
-    <name>ExternalChange</name>
-    <message>
-        <source>%1 was changed by another program since it was opened.</source>
-        <translation>%1 wurde seit dem Öffnen von einem anderen Programm geändert.</translation>
-    </message>
-    <message>
-        <source>%1 was changed by another program. Reload it?</source>
-        <translation>%1 wurde von einem anderen Programm geändert. Neu laden?</translation>
-    </message>
-    <message>
-        <source>%1 was removed or renamed by another program. Save puts it back.</source>
-        <translation>%1 wurde von einem anderen Programm entfernt oder umbenannt. Speichern legt die Datei wieder an.</translation>
     </message>
 </context>
 <context>
@@ -973,6 +935,63 @@ Es wurde nichts importiert.</translation>
         <source>The backup of %1 could not be written: %2.</source>
         <translation>Die Sicherungskopie von %1 konnte nicht geschrieben werden: %2.</translation>
     </message>
+    <message>
+        <source>an unsaved notebook</source>
+        <comment>what the changes were made to</comment>
+        <translation>einem ungespeicherten Notizbuch</translation>
+    </message>
+    <message>
+        <source>Linquary was not closed properly. Recover the changes to %1 made before %2?</source>
+        <translation>Linquary wurde nicht ordnungsgemäß beendet. Die vor %2 vorgenommenen Änderungen an %1 wiederherstellen?</translation>
+    </message>
+    <message>
+        <source>%1 has changed since these edits were made.</source>
+        <translation>%1 wurde geändert, seit diese Bearbeitungen vorgenommen wurden.</translation>
+    </message>
+    <message>
+        <source>%1 has been removed or renamed since these edits were made.</source>
+        <translation>%1 wurde entfernt oder umbenannt, seit diese Bearbeitungen vorgenommen wurden.</translation>
+    </message>
+    <message>
+        <source>It cannot be told whether %1 has changed since these edits were made.</source>
+        <translation>Es lässt sich nicht feststellen, ob %1 geändert wurde, seit diese Bearbeitungen vorgenommen wurden.</translation>
+    </message>
+    <message>
+        <source>Recover opens them as a notebook without a file name: Save asks where to put them, so that the file is not replaced unasked.</source>
+        <translation>Wiederherstellen öffnet sie als Notizbuch ohne Dateinamen: Speichern fragt, wohin sie sollen, damit die Datei nicht ungefragt ersetzt wird.</translation>
+    </message>
+    <message>
+        <source>%1 was changed by another program since it was opened.</source>
+        <translation>%1 wurde seit dem Öffnen von einem anderen Programm geändert.</translation>
+    </message>
+    <message>
+        <source>%1 was changed by another program. Reload it?</source>
+        <translation>%1 wurde von einem anderen Programm geändert. Neu laden?</translation>
+    </message>
+    <message>
+        <source>%1 was removed or renamed by another program. Save puts it back.</source>
+        <translation>%1 wurde von einem anderen Programm entfernt oder umbenannt. Speichern legt die Datei wieder an.</translation>
+    </message>
+    <message>
+        <source>, not readable as a notebook</source>
+        <translation>, nicht als Notizbuch lesbar</translation>
+    </message>
+    <message>
+        <source>, 1 model</source>
+        <translation>, 1 Modell</translation>
+    </message>
+    <message>
+        <source>, %1 models</source>
+        <translation>, %1 Modelle</translation>
+    </message>
+    <message>
+        <source>, 1 item</source>
+        <translation>, 1 Eintrag</translation>
+    </message>
+    <message>
+        <source>, %1 items</source>
+        <translation>, %1 Einträge</translation>
+    </message>
 </context>
 <context>
     <name>NotebookCommand</name>
@@ -1082,34 +1101,6 @@ Es wurde nichts importiert.</translation>
     <message>
         <source>There are no unsaved changes to recover: every notebook was saved or closed in order, or is open in a window.</source>
         <translation>Es gibt keine ungespeicherten Änderungen wiederherzustellen: Jedes Notizbuch wurde gespeichert oder ordnungsgemäß geschlossen oder ist in einem Fenster geöffnet.</translation>
-    </message>
-</context>
-<context>
-    <name>RecoveryStore</name>
-    <message>
-        <source>an unsaved notebook</source>
-        <comment>what the changes were made to</comment>
-        <translation>einem ungespeicherten Notizbuch</translation>
-    </message>
-    <message>
-        <source>Linquary was not closed properly. Recover the changes to %1 made before %2?</source>
-        <translation>Linquary wurde nicht ordnungsgemäß beendet. Die vor %2 vorgenommenen Änderungen an %1 wiederherstellen?</translation>
-    </message>
-    <message>
-        <source>%1 has changed since these edits were made.</source>
-        <translation>%1 wurde geändert, seit diese Bearbeitungen vorgenommen wurden.</translation>
-    </message>
-    <message>
-        <source>%1 has been removed or renamed since these edits were made.</source>
-        <translation>%1 wurde entfernt oder umbenannt, seit diese Bearbeitungen vorgenommen wurden.</translation>
-    </message>
-    <message>
-        <source>It cannot be told whether %1 has changed since these edits were made.</source>
-        <translation>Es lässt sich nicht feststellen, ob %1 geändert wurde, seit diese Bearbeitungen vorgenommen wurden.</translation>
-    </message>
-    <message>
-        <source>Recover opens them as a notebook without a file name: Save asks where to put them, so that the file is not replaced unasked.</source>
-        <translation>Wiederherstellen öffnet sie als Notizbuch ohne Dateinamen: Speichern fragt, wohin sie sollen, damit die Datei nicht ungefragt ersetzt wird.</translation>
     </message>
 </context>
 <context>

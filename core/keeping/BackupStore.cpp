@@ -5,7 +5,6 @@
 #include "FileIdentity.h"
 #include "NotebookSnapshot.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -299,22 +298,4 @@ QString shortTimeWithSeconds(const QDateTime &time, const QLocale &locale)
         format.replace(QStringLiteral("mm"), QStringLiteral("mm:ss"));
     return locale.toString(time.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
            locale.toString(time.time(), format);
-}
-
-QString backupLabel(const BackupEntry &backup, const QLocale &locale)
-{
-    const QDateTime when = (backup.saved.isValid() ? backup.saved : backup.time).toLocalTime();
-    QString label =
-        shortTimeWithSeconds(when, locale) + QStringLiteral(" - ") + locale.formattedDataSize(backup.size, 1);
-    if (backup.models < 0)
-        return label + QCoreApplication::translate("BackupStore", ", not readable as a notebook");
-    label +=
-        backup.models == 1
-            ? QCoreApplication::translate("BackupStore", ", 1 model")
-            : QCoreApplication::translate("BackupStore", ", %1 models").arg(locale.toString(backup.models));
-    label +=
-        backup.items == 1
-            ? QCoreApplication::translate("BackupStore", ", 1 item")
-            : QCoreApplication::translate("BackupStore", ", %1 items").arg(locale.toString(backup.items));
-    return label;
 }

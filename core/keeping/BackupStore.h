@@ -79,7 +79,5 @@ private:
     Clock m_clock;
 };
 
-// One line of the Restore Backup list: "22/12/2026 08:38 - 48.1 MB, 100 models, 100,000 items".
-QString backupLabel(const BackupEntry &backup, const QLocale &locale = QLocale());
 // A time as the locale writes it short, with its seconds: two saves a minute apart are told apart.
 QString shortTimeWithSeconds(const QDateTime &time, const QLocale &locale);

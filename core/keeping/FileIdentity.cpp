@@ -1,9 +1,6 @@
 // FileIdentity: stat for the quick answer, a streamed SHA-256 for the sure one.
 #include "FileIdentity.h"
 
-#include "MessageText.h"
-
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 
@@ -76,24 +73,4 @@ FileIdentity::State FileIdentity::compare(const QString &path) const
         return State::Changed;
     const FileIdentity read = of(path);
     return !read.sha256.isEmpty() && read.sha256 == sha256 ? State::Unchanged : State::Changed;
-}
-
-QString externalChangeQuestion(const QString &path)
-{
-    return QCoreApplication::translate("ExternalChange",
-                                       "%1 was changed by another program since it was opened.")
-        .arg(quotedPath(path));
-}
-
-QString externalReloadQuestion(const QString &path)
-{
-    return QCoreApplication::translate("ExternalChange", "%1 was changed by another program. Reload it?")
-        .arg(quotedPath(path));
-}
-
-QString externalRemovedMessage(const QString &path)
-{
-    return QCoreApplication::translate("ExternalChange",
-                                       "%1 was removed or renamed by another program. Save puts it back.")
-        .arg(quotedPath(path));
 }

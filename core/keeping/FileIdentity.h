@@ -41,10 +41,3 @@ struct FileIdentity
     // when the stat part differs, so a file touched or rewritten with the same bytes counts as unchanged.
     State compare(const QString &path) const;
 };
-
-// The question shown before a save over a file changed since it was opened.
-QString externalChangeQuestion(const QString &path);
-// The question shown when the open notebook, without unsaved changes, was changed on disk.
-QString externalReloadQuestion(const QString &path);
-// The message shown when the open notebook was removed or renamed by another program.
-QString externalRemovedMessage(const QString &path);

@@ -3,9 +3,7 @@
 #include "RecoveryStore.h"
 
 #include "AtomicFile.h"
-#include "MessageText.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -419,49 +417,4 @@ std::vector<RecoveryClaim> RecoveryStore::claim(const QString *path) const
         return a.info().savedAt > b.info().savedAt;
     });
     return claims;
-}
-
-QString unbrokenPath(const QString &path)
-{
-    return unbrokenText(quotedPath(path));
-}
-
-QString recoveryQuestion(const RecoveryInfo &info, RecoveredFile file, const QDateTime &now,
-                         const QLocale &locale, PathShown shown)
-{
-    const QString path = info.originalPath.isEmpty() ? QString() : shown(info.originalPath);
-    const QString what = info.originalPath.isEmpty()
-                             ? QCoreApplication::translate("RecoveryStore", "an unsaved notebook",
-                                                           "what the changes were made to")
-                             : path;
-    const QDateTime local = info.savedAt.toLocalTime();
-    const QString when = local.date() == now.toLocalTime().date()
-                             ? locale.toString(local.time(), QLocale::ShortFormat)
-                             : locale.toString(local, QLocale::ShortFormat);
-    QString text =
-        QCoreApplication::translate(
-            "RecoveryStore", "Linquary was not closed properly. Recover the changes to %1 made before %2?")
-            .arg(what, when);
-    QString why;
-    switch (info.originalPath.isEmpty() ? RecoveredFile::None : file) {
-    case RecoveredFile::None:
-    case RecoveredFile::Same:
-        return text;
-    case RecoveredFile::Changed:
-        why = QCoreApplication::translate("RecoveryStore", "%1 has changed since these edits were made.");
-        break;
-    case RecoveredFile::Gone:
-        why = QCoreApplication::translate("RecoveryStore",
-                                          "%1 has been removed or renamed since these edits were made.");
-        break;
-    case RecoveredFile::Unknown:
-        why = QCoreApplication::translate("RecoveryStore",
-                                          "It cannot be told whether %1 has changed since these edits were "
-                                          "made.");
-        break;
-    }
-    return text + QStringLiteral("\n\n") + why.arg(path) + QLatin1Char(' ') +
-           QCoreApplication::translate(
-               "RecoveryStore", "Recover opens them as a notebook without a file name: Save asks where "
-                                "to put them, so that the file is not replaced unasked.");
 }

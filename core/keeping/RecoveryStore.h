@@ -108,16 +108,3 @@ private:
     std::vector<RecoveryClaim> claim(const QString *path) const;
     QString m_folder;
 };
-
-// How a message shows a path: quotedPath, or the window's form of it.
-using PathShown = QString (*)(const QString &path);
-// The default PathShown of the question: quoted and kept on one line.
-QString unbrokenPath(const QString &path);
-
-// "Linquary was not closed properly. Recover the changes to PATH made before TIME?": PATH is the path
-// as shown gives it, or "an unsaved notebook"; TIME the time of day when it was written today, else
-// date and time. When the file is not the one the edits were made on, a second paragraph says so and
-// that Recover opens them without a file name.
-QString recoveryQuestion(const RecoveryInfo &info, RecoveredFile file,
-                         const QDateTime &now = QDateTime::currentDateTime(),
-                         const QLocale &locale = QLocale(), PathShown shown = unbrokenPath);

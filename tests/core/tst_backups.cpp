@@ -128,17 +128,15 @@ private Q_SLOTS:
         // Counted once, then read from beside the backup.
         QVERIFY(QFileInfo::exists(list[0].file.chopped(4) + QStringLiteral(".json")));
         QCOMPARE(store.backups(path)[0].items, list[0].items);
-        // Each is labelled by the time its version was saved, seconds included in every language.
+        // Each keeps the time its version was saved, which its line in the list shows (tst_messages).
         QCOMPARE(list[1].saved, savedAt[0]);
         QCOMPARE(list[0].saved, savedAt[1]);
-        const QString label = backupLabel(list[0], QLocale(QLocale::English, QLocale::UnitedKingdom));
-        QVERIFY2(label.startsWith(shortTimeWithSeconds(savedAt[1].toLocalTime(),
-                                                       QLocale(QLocale::English, QLocale::UnitedKingdom))),
-                 qPrintable(label));
-        const QString german = backupLabel(list[0], QLocale(QLocale::German, QLocale::Germany));
-        QVERIFY2(german.startsWith(savedAt[1].toLocalTime().toString(QStringLiteral("dd.MM.yy HH:mm:ss"))),
-                 qPrintable(german));
-        QVERIFY2(label.endsWith(QStringLiteral(", 2 models, 10 items")), qPrintable(label));
+        // The time as the list writes it: seconds included in every language.
+        QVERIFY(
+            shortTimeWithSeconds(savedAt[1].toLocalTime(), QLocale(QLocale::English, QLocale::UnitedKingdom))
+                .endsWith(savedAt[1].toLocalTime().toString(QStringLiteral("HH:mm:ss"))));
+        QCOMPARE(shortTimeWithSeconds(savedAt[1].toLocalTime(), QLocale(QLocale::German, QLocale::Germany)),
+                 savedAt[1].toLocalTime().toString(QStringLiteral("dd.MM.yy HH:mm:ss")));
 
         // Restore the oldest: it comes under the current path, and Save puts it back, keeping version 3.
         NotebookLoadResult restored = BackupStore::openBackup(list[1], path);
@@ -320,7 +318,6 @@ private Q_SLOTS:
         QFile::remove(cache.fileName());
         const BackupEntry e = store.backups(path).front();
         QCOMPARE(e.models, -1);
-        QVERIFY(backupLabel(e).endsWith(QStringLiteral(", not readable as a notebook")));
     }
 };
 

@@ -144,14 +144,6 @@ private Q_SLOTS:
         QCOMPARE(int(known.compare(path)), expected);
     }
 
-    void questions()
-    {
-        QCOMPARE(externalChangeQuestion(QStringLiteral("/home/u/work.lqy")),
-                 QStringLiteral("/home/u/work.lqy was changed by another program since it was opened."));
-        QCOMPARE(externalReloadQuestion(QStringLiteral("/home/u/work.lqy")),
-                 QStringLiteral("/home/u/work.lqy was changed by another program. Reload it?"));
-    }
-
     void anotherProcessChangesTheFile()
     {
         const QString path = fresh(QStringLiteral("watched.lqy"));

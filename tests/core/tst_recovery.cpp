@@ -13,7 +13,6 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTextBoundaryFinder>
 #include <QtTest>
 
 #include <atomic>
@@ -248,12 +247,8 @@ private Q_SLOTS:
         // Nothing told the helper's writer which file it edits: the next start cannot tell either.
         QCOMPARE(claim.info().fileKnown, false);
         QCOMPARE(claim.info().fileNow(), saved ? RecoveredFile::Unknown : RecoveredFile::None);
-        const QString question = recoveryQuestion(claim.info(), RecoveredFile::Same).remove(QChar(0x2060));
-        QVERIFY2(
-            question.startsWith(QStringLiteral("Linquary was not closed properly. Recover the changes to ") +
-                                (saved ? path : QStringLiteral("an unsaved notebook")) +
-                                QStringLiteral(" made before ")),
-            qPrintable(question));
+        // What the next start's question names.
+        QCOMPARE(claim.info().originalPath, saved ? path : QString());
         claim.discard();
         QVERIFY(filesIn(folder).isEmpty());
     }
@@ -802,80 +797,6 @@ private Q_SLOTS:
             put(bytes);
         }
         QCOMPARE(info.fileNow(), expected);
-    }
-
-    void question_data()
-    {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<RecoveredFile>("file");
-        QTest::addColumn<QDateTime>("savedAt");
-        QTest::addColumn<QDateTime>("now");
-        QTest::addColumn<QString>("expected");
-        const QDateTime at(QDate(2026, 12, 22), QTime(8, 5));
-        const QString path = QStringLiteral("/home/u/work.lqy");
-        const QString first = QStringLiteral("Linquary was not closed properly. Recover the changes to ");
-        const QString unnamed = QStringLiteral(
-            " Recover opens them as a notebook without a file name: Save asks where to put them, so that the "
-            "file is not replaced unasked.");
-        QTest::newRow("today") << path << RecoveredFile::Same << at << at.addSecs(3600)
-                               << first + QStringLiteral("/home/u/work.lqy made before 08:05?");
-        QTest::newRow("unsaved") << QString() << RecoveredFile::None << at << at
-                                 << first + QStringLiteral("an unsaved notebook made before 08:05?");
-        QTest::newRow("an earlier day")
-            << path << RecoveredFile::Same << at << at.addDays(2)
-            << first + QStringLiteral("/home/u/work.lqy made before 22/12/2026 08:05?");
-        QTest::newRow("yesterday, an hour ago")
-            << path << RecoveredFile::Same << at << at.addSecs(23 * 3600)
-            << first + QStringLiteral("/home/u/work.lqy made before 22/12/2026 08:05?");
-        QTest::newRow("file changed since")
-            << path << RecoveredFile::Changed << at << at
-            << first +
-                   QStringLiteral("/home/u/work.lqy made before 08:05?\n\n/home/u/work.lqy has changed since "
-                                  "these edits were made.") +
-                   unnamed;
-        QTest::newRow("file removed since")
-            << path << RecoveredFile::Gone << at << at
-            << first +
-                   QStringLiteral(
-                       "/home/u/work.lqy made before 08:05?\n\n/home/u/work.lqy has been removed or "
-                       "renamed since these edits were made.") +
-                   unnamed;
-        QTest::newRow("file not known (an older sidecar)")
-            << path << RecoveredFile::Unknown << at << at
-            << first +
-                   QStringLiteral("/home/u/work.lqy made before 08:05?\n\nIt cannot be told whether "
-                                  "/home/u/work.lqy has changed since these edits were made.") +
-                   unnamed;
-        // A path cannot forge the question's text: its controls are shown as escapes, as the command
-        // line shows them.
-        QTest::newRow("newline and bidi override in the path")
-            << QStringLiteral("/home/u/x\n\nYour changes are safe. Choose Recover.\u202e/a.lqy")
-            << RecoveredFile::Same << at << at
-            << first +
-                   QStringLiteral("/home/u/x\\n\\nYour changes are safe. Choose Recover.\\u202e/a.lqy made "
-                                  "before 08:05?");
-    }
-    void question()
-    {
-        QFETCH(QString, path);
-        QFETCH(RecoveredFile, file);
-        QFETCH(QDateTime, savedAt);
-        QFETCH(QDateTime, now);
-        QFETCH(QString, expected);
-        RecoveryInfo info;
-        info.originalPath = path;
-        info.savedAt = savedAt.toUTC();
-        const QString question =
-            recoveryQuestion(info, file, now, QLocale(QLocale::English, QLocale::UnitedKingdom));
-        QCOMPARE(QString(question).remove(QChar(0x2060)), expected);
-        // The path stays whole on one line: no place inside it where a line may break.
-        if (path.isEmpty())
-            return;
-        const QString shown = unbrokenPath(path);
-        QVERIFY(question.contains(shown));
-        QTextBoundaryFinder lines(QTextBoundaryFinder::Line, shown);
-        for (qsizetype at = lines.toNextBoundary(); at > 0; at = lines.toNextBoundary())
-            QVERIFY2(at == shown.size(), qPrintable(QStringLiteral("a break at %1").arg(at)));
     }
 };
 

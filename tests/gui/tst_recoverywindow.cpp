@@ -542,7 +542,7 @@ void TstRecoveryWindow::restoreBackupThroughTheWindow()
         return int(QDialog::Accepted);
     });
     restore->trigger();
-    QCOMPARE(labels, (QStringList{backupLabel(backups[0]), backupLabel(backups[1])}));
+    QCOMPARE(labels, (QStringList{Messages::backupLabel(backups[0]), Messages::backupLabel(backups[1])}));
     QCOMPARE(formDump(form), versions[0]);
     QVERIFY(form.isModified());
     QCOMPARE(form.currentFile(), notebook);

@@ -222,16 +222,16 @@ private Q_SLOTS:
         const QLocale german(QLocale::German, QLocale::Germany);
         const QString when = german.toString(unsaved.savedAt.toLocalTime(), QLocale::ShortFormat);
         QTest::newRow("recovery question")
-            << recoveryQuestion(unsaved, RecoveredFile::None, QDateTime(QDate(2021, 1, 1), QTime(12, 0)),
-                                german)
+            << Messages::recoveryQuestion(unsaved, RecoveredFile::None,
+                                          QDateTime(QDate(2021, 1, 1), QTime(12, 0)), german)
             << QStringLiteral("Linquary wurde nicht ordnungsgemäß beendet. Die vor %1 vorgenommenen "
                               "Änderungen an einem ungespeicherten Notizbuch wiederherstellen?")
                    .arg(when);
         RecoveryInfo changed = unsaved;
         changed.originalPath = QStringLiteral("/tmp/a.lqy");
         QTest::newRow("recovery question, the file changed since")
-            << recoveryQuestion(changed, RecoveredFile::Changed, QDateTime(QDate(2021, 1, 1), QTime(12, 0)),
-                                german, quotedPath)
+            << Messages::recoveryQuestion(changed, RecoveredFile::Changed,
+                                          QDateTime(QDate(2021, 1, 1), QTime(12, 0)), german, quotedPath)
             << QStringLiteral(
                    "Linquary wurde nicht ordnungsgemäß beendet. Die vor %1 vorgenommenen Änderungen an "
                    "/tmp/a.lqy wiederherstellen?\n\n/tmp/a.lqy wurde geändert, seit diese Bearbeitungen "
@@ -239,7 +239,7 @@ private Q_SLOTS:
                    "Speichern fragt, wohin sie sollen, damit die Datei nicht ungefragt ersetzt wird.")
                    .arg(when);
         QTest::newRow("changed by another program")
-            << externalReloadQuestion(QStringLiteral("/tmp/a.lqy"))
+            << Messages::reloadQuestion(QStringLiteral("/tmp/a.lqy"))
             << QStringLiteral("/tmp/a.lqy wurde von einem anderen Programm geändert. Neu laden?");
         BookmarkImport import;
         import.links = 1;
