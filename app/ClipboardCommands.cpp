@@ -26,6 +26,8 @@ ClipboardCommands::ClipboardCommands(NotebookDocument *document, TreeSelection *
     , m_token(newNodeId())
 {
     setObjectName(QStringLiteral("ClipboardCommands"));
+    // Another notebook in the window: a Cut from the one before is no move into this one.
+    connect(document->model(), &QAbstractItemModel::modelReset, this, [this] { m_token = newNodeId(); });
     if (auto *tree = qobject_cast<NotebookTreeView *>(selection->tree())) {
         tree->setDragDataProvider([this](const QModelIndex &index) { return dragData(index); });
         tree->setOutsideDropHandler([](const QMimeData *data) { return NotebookMime::mayHoldNodes(data); },

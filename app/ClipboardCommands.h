@@ -61,6 +61,7 @@ private:
     TreeSelection *m_selection;
     QPlainTextEdit *m_commentPane;
     QStatusBar *m_statusBar;
-    // Tells this window's Cut apart from another's on the clipboard.
+    // Tells a Cut of this window's notebook apart from any other on the clipboard; a new one with
+    // every notebook the window opens.
     quint64 m_token;
 };

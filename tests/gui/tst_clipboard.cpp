@@ -323,6 +323,16 @@ private Q_SLOTS:
         QCOMPARE(pasted.data().toString(), QStringLiteral("Tools"));
         QCOMPARE(records(other.notebook(), pasted), kept);
         QVERIFY(other.notebook()->nodeFromIndex(pasted)->id() != original.front());
+
+        // The same Cut pasted into the next notebook the window opens is a copy too.
+        f.form->document()->newNotebook();
+        f.focusTree();
+        f.form->selection()->select(f.notebook()->index(0, 0));
+        f.trigger("Paste1");
+        const QModelIndex inNew = f.notebook()->index(0, 0, f.notebook()->index(0, 0));
+        QCOMPARE(inNew.data().toString(), QStringLiteral("Tools"));
+        QVERIFY(f.notebook()->nodeFromIndex(inNew)->id() != original.front());
+        QCOMPARE(records(f.notebook(), inNew), kept);
     }
 
     void dropFromAnotherWindowKeepsRecordsWithNewIdentities()
