@@ -658,6 +658,11 @@ private Q_SLOTS:
         QTest::newRow("guessed scheme and folder link")
             << QByteArray("<DT><A HREF=\"http://h.test/\" LINQUARY_GUESSED_SCHEME LINQUARY_FOLDER_LINK>a</A>")
             << 1;
+        QTest::newRow("dates, icon, tags and keyword")
+            << QByteArray(
+                   "<DT><H3 ADD_DATE LAST_MODIFIED>f</H3><DL><p><DT><A HREF=\"http://h.test/\" ADD_DATE "
+                   "LAST_MODIFIED LAST_VISIT ICON TAGS SHORTCUTURL>a</A></DL><p>")
+            << 1;
     }
     void bookmarkAttributesWithoutValue()
     {
