@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -32,6 +34,23 @@ struct Rebuild final : JsonNodeSink
     }
 };
 
+// The same texts, lines and records in the same shape; ids are not compared, since a node without one
+// in the document gets a new one from each reading.
+bool sameTree(const NotebookNode &a, const NotebookNode &b)
+{
+    std::vector<std::pair<const NotebookNode *, const NotebookNode *>> pending{{&a, &b}};
+    while (!pending.empty()) {
+        const auto [x, y] = pending.back();
+        pending.pop_back();
+        if (x->text() != y->text() || x->detailList() != y->detailList() || !(x->record() == y->record()) ||
+            x->childCount() != y->childCount())
+            return false;
+        for (int i = 0; i < x->childCount(); ++i)
+            pending.emplace_back(x->child(i), y->child(i));
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -48,18 +67,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const JsonReadEnd end = readNotebookJson(json, streamError, rebuilt);
     if ((end == JsonReadEnd::Complete) != bool(root) || streamError != error)
         __builtin_trap();
-    if (root && (!rebuilt.open.empty() ||
-                 notebookToJson(*rebuilt.root, JsonIds::Always) != notebookToJson(*root, JsonIds::Always)))
+    if (root && (!rebuilt.open.empty() || !sameTree(*rebuilt.root, *root)))
         __builtin_trap();
     if (root) {
-        // With every id shown, a dump reads back to the same ids and records.
-        for (const JsonIds ids : {JsonIds::WithRecord, JsonIds::Always}) {
-            const QByteArray dumped = notebookToJson(*root, ids);
-            QString again;
-            const std::unique_ptr<NotebookNode> back = notebookFromJson(dumped, again);
-            if (!back || notebookToJson(*back, ids) != dumped)
-                __builtin_trap();
-        }
+        // A dump with every id reads back to the same ids and records; one without ids to the same
+        // records.
+        const QByteArray dumped = notebookToJson(*root, JsonIds::Always);
+        QString again;
+        const std::unique_ptr<NotebookNode> back = notebookFromJson(dumped, again);
+        if (!back || notebookToJson(*back, JsonIds::Always) != dumped || !sameTree(*back, *root))
+            __builtin_trap();
+        const std::unique_ptr<NotebookNode> plain = notebookFromJson(notebookToJson(*root), again);
+        if (!plain || !sameTree(*plain, *root))
+            __builtin_trap();
     }
     return 0;
 }
