@@ -121,6 +121,40 @@ Nicht importiert: %1 (%2).</translation>
         <source>folders were</source>
         <translation>Ordner waren</translation>
     </message>
+    <message>
+        <source>
+%1 could not be read and were left out; their links were kept.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>site icon</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>site icons</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is too large</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is a folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it does not fit in memory</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it could not be read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+Site icons were not imported from &quot;%1&quot;: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>BookmarkReading</name>
@@ -165,6 +199,10 @@ Nicht importiert: %1 (%2).</translation>
     <message>
         <source>a Chromium bookmark file</source>
         <translation>eine Chromium-Lesezeichendatei</translation>
+    </message>
+    <message>
+        <source>it is not an SQLite database</source>
+        <translation type="unfinished">sie ist keine SQLite-Datenbank</translation>
     </message>
 </context>
 <context>
@@ -230,23 +268,23 @@ Nicht importiert: %1 (%2).</translation>
     <name>DuplicateIndex</name>
     <message>
         <source>Also filed under %1</source>
-        <translation>Auch abgelegt unter %1</translation>
+        <translation type="vanished">Auch abgelegt unter %1</translation>
     </message>
     <message>
         <source>Also filed under %1 and %2</source>
-        <translation>Auch abgelegt unter %1 und %2</translation>
+        <translation type="vanished">Auch abgelegt unter %1 und %2</translation>
     </message>
     <message>
         <source>Also filed %1 times under %2</source>
-        <translation>Auch %1-mal abgelegt unter %2</translation>
+        <translation type="vanished">Auch %1-mal abgelegt unter %2</translation>
     </message>
     <message>
         <source>Also filed under %1, %2 and 1 more place</source>
-        <translation>Auch abgelegt unter %1, %2 und 1 weiteren Ort</translation>
+        <translation type="vanished">Auch abgelegt unter %1, %2 und 1 weiteren Ort</translation>
     </message>
     <message>
         <source>Also filed under %1, %2 and %3 more places</source>
-        <translation>Auch abgelegt unter %1, %2 und %3 weiteren Orten</translation>
+        <translation type="vanished">Auch abgelegt unter %1, %2 und %3 weiteren Orten</translation>
     </message>
 </context>
 <context>
@@ -357,6 +395,24 @@ Nicht importiert: %1 (%2).</translation>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
+    <message>
+        <source>The notebook&apos;s dates, tags and icons could not be read; the notebook itself opened as usual.</source>
+        <translation>Die Zeitangaben, Schlagwörter und Symbole des Notizbuchs konnten nicht gelesen werden; das Notizbuch selbst wurde wie gewohnt geöffnet.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n entry of the notebook&apos;s dates, tags and icons did not match its tree and was left out.</source>
+        <translation>
+            <numerusform>%n Eintrag der Zeitangaben, Schlagwörter und Symbole des Notizbuchs passte nicht zu seinem Baum und wurde weggelassen.</numerusform>
+            <numerusform>%n Einträge der Zeitangaben, Schlagwörter und Symbole des Notizbuchs passten nicht zu seinem Baum und wurden weggelassen.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n entries of the notebook&apos;s dates, tags and icons did not match its tree and were left out.</source>
+        <translation>
+            <numerusform>%n Eintrag der Zeitangaben, Schlagwörter und Symbole des Notizbuchs passte nicht zu seinem Baum und wurde weggelassen.</numerusform>
+            <numerusform>%n Einträge der Zeitangaben, Schlagwörter und Symbole des Notizbuchs passten nicht zu seinem Baum und wurden weggelassen.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>FindController</name>
@@ -389,11 +445,11 @@ Nicht importiert: %1 (%2).</translation>
     </message>
     <message>
         <source>no temporary folder for a copy: %1</source>
-        <translation>kein temporärer Ordner für eine Kopie: %1</translation>
+        <translation type="vanished">kein temporärer Ordner für eine Kopie: %1</translation>
     </message>
     <message>
         <source>a readable Firefox bookmark database</source>
-        <translation>eine lesbare Firefox-Lesezeichendatenbank</translation>
+        <translation type="vanished">eine lesbare Firefox-Lesezeichendatenbank</translation>
     </message>
     <message>
         <source>it has no bookmark root</source>
@@ -401,35 +457,35 @@ Nicht importiert: %1 (%2).</translation>
     </message>
     <message>
         <source>it holds a view (%1), which Firefox&apos;s databases do not</source>
-        <translation>sie enthält eine Sicht (%1), die Firefox-Datenbanken nicht enthalten</translation>
+        <translation type="vanished">sie enthält eine Sicht (%1), die Firefox-Datenbanken nicht enthalten</translation>
     </message>
     <message>
         <source>it holds a trigger (%1), which Firefox&apos;s databases do not</source>
-        <translation>sie enthält einen Trigger (%1), den Firefox-Datenbanken nicht enthalten</translation>
+        <translation type="vanished">sie enthält einen Trigger (%1), den Firefox-Datenbanken nicht enthalten</translation>
     </message>
     <message>
         <source>it has no table %1</source>
-        <translation>sie hat keine Tabelle %1</translation>
+        <translation type="vanished">sie hat keine Tabelle %1</translation>
     </message>
     <message>
         <source>its %1 is a virtual table, not a table of rows</source>
-        <translation>ihre %1 ist eine virtuelle Tabelle, keine Tabelle mit Zeilen</translation>
+        <translation type="vanished">ihre %1 ist eine virtuelle Tabelle, keine Tabelle mit Zeilen</translation>
     </message>
     <message>
         <source>its column %1.%2 is computed, not stored</source>
-        <translation>ihre Spalte %1.%2 wird berechnet, nicht gespeichert</translation>
+        <translation type="vanished">ihre Spalte %1.%2 wird berechnet, nicht gespeichert</translation>
     </message>
     <message>
         <source>its table %1 has no column %2</source>
-        <translation>ihrer Tabelle %1 fehlt die Spalte %2</translation>
+        <translation type="vanished">ihrer Tabelle %1 fehlt die Spalte %2</translation>
     </message>
     <message>
         <source>it holds more than %1 rows</source>
-        <translation>sie enthält mehr als %1 Zeilen</translation>
+        <translation type="vanished">sie enthält mehr als %1 Zeilen</translation>
     </message>
     <message>
         <source>reading it took more than %1 seconds</source>
-        <translation>das Lesen dauerte mehr als %1 Sekunden</translation>
+        <translation type="vanished">das Lesen dauerte mehr als %1 Sekunden</translation>
     </message>
 </context>
 <context>
@@ -992,6 +1048,26 @@ Es wurde nichts importiert.</translation>
         <source>, %1 items</source>
         <translation>, %1 Einträge</translation>
     </message>
+    <message>
+        <source>Also filed under %1</source>
+        <translation type="unfinished">Auch abgelegt unter %1</translation>
+    </message>
+    <message>
+        <source>Also filed %1 times under %2</source>
+        <translation type="unfinished">Auch %1-mal abgelegt unter %2</translation>
+    </message>
+    <message>
+        <source>Also filed under %1 and %2</source>
+        <translation type="unfinished">Auch abgelegt unter %1 und %2</translation>
+    </message>
+    <message>
+        <source>Also filed under %1, %2 and 1 more place</source>
+        <translation type="unfinished">Auch abgelegt unter %1, %2 und 1 weiteren Ort</translation>
+    </message>
+    <message>
+        <source>Also filed under %1, %2 and %3 more places</source>
+        <translation type="unfinished">Auch abgelegt unter %1, %2 und %3 weiteren Orten</translation>
+    </message>
 </context>
 <context>
     <name>NotebookCommand</name>
@@ -1178,6 +1254,26 @@ Es wurde nichts importiert.</translation>
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Tags</source>
+        <translation>Schlagwörter</translation>
+    </message>
+    <message>
+        <source>Tags, separated by commas</source>
+        <translation>Schlagwörter, durch Kommas getrennt</translation>
+    </message>
+    <message>
+        <source>Added</source>
+        <translation>Hinzugefügt</translation>
+    </message>
+    <message>
+        <source>Changed</source>
+        <translation>Geändert</translation>
+    </message>
+    <message>
+        <source>Last Opened</source>
+        <translation>Zuletzt geöffnet</translation>
     </message>
 </context>
 <context>
@@ -1430,6 +1526,18 @@ Item</source>
         <translation>Adresse: %1
 %2</translation>
     </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>Show &amp;Site Icons</source>
+        <translation>&amp;Website-Symbole anzeigen</translation>
+    </message>
+    <message>
+        <source>Fetch Site &amp;Icons...</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>TStructuredStorage</name>
@@ -1512,6 +1620,68 @@ Item</source>
     <message>
         <source>The file is damaged.</source>
         <translation>Die Datei ist beschädigt.</translation>
+    </message>
+</context>
+<context>
+    <name>ToolsCommands</name>
+    <message>
+        <source>Every web item of the notebook has its site icon already.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Every web item of &quot;%1&quot; has its site icon already.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fetching site icons...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished">Abbrechen</translation>
+    </message>
+    <message>
+        <source>Fetch Site Icons</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fetching site icons: %1 of %2 items...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>... and %n more</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n site icon fetched</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n site icons fetched</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n not found</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n not asked for (cancelled)</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
     </message>
 </context>
 <context>
