@@ -200,7 +200,11 @@ private Q_SLOTS:
         const auto root = notebookOf({base + QStringLiteral("/page")});
 
         SiteIconFetcher fetcher;
-        fetcher.setOptions({500, 16, 2});
+        // Short only where the timeout is what the row shows: a busy machine never waits that long
+        // for an answer that comes.
+        const bool waits = QTest::currentDataTag() == QByteArray("slow server") ||
+                           QTest::currentDataTag() == QByteArray("endless icon");
+        fetcher.setOptions({waits ? 500 : 60000, 16, 2});
         QVERIFY(run(fetcher, SiteIconFetcher::snapshot(*root)));
         QCOMPARE(fetcher.results().size(), size_t(1));
         const SiteIconResult &r = fetcher.results().front();
