@@ -55,7 +55,7 @@ QByteArray recordOf(NotebookNode &root)
     const std::vector<NotebookNode *> all = nodes(root);
     for (size_t i = 0; i < all.size(); ++i)
         writer.add(*all[i], qint64(i));
-    return writer.finish(qint64(all.size()));
+    return writer.finish();
 }
 
 void check(const QByteArray &content)

@@ -21,14 +21,11 @@ struct NodeRecord
     QString browserId;
     // A small PNG; nodes with the same picture share the bytes, and the file stores them once.
     QByteArray icon;
-    // Fields written by a newer Linquary, as CBOR key/value pairs, written back as they were read.
-    QByteArray laterFields;
-    int laterFieldCount = 0;
 
     bool isEmpty() const
     {
         return added == 0 && modified == 0 && opened == 0 && tags.isEmpty() && keyword.isEmpty() &&
-               browserId.isEmpty() && icon.isEmpty() && laterFieldCount == 0;
+               browserId.isEmpty() && icon.isEmpty();
     }
     bool operator==(const NodeRecord &) const = default;
 };

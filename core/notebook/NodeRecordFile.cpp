@@ -1,15 +1,15 @@
-// NodeRecordFile: a hostile record costs at most its own size: no count in it reserves memory, strings
-// and icons are bounded, and nesting is skipped to a small depth only.
+// NodeRecordFile: a hostile record costs at most its own size: no count in it reserves memory before
+// the bytes behind it are there, columns must hold exactly one value per entry, strings and icons are
+// bounded, and unknown keys are skipped to a small depth only.
 #include "NodeRecordFile.h"
 
 #include <QCborStreamReader>
+#include <QCborStreamWriter>
 #include <QDateTime>
 #include <QRandomGenerator>
-#include <QSet>
 
 #include <algorithm>
 #include <limits>
-#include <vector>
 
 qint64 recordNow()
 {
@@ -46,196 +46,333 @@ quint64 newNodeId()
 
 namespace {
 
-enum HeaderKey : quint64 {
-    HeaderVersion = 0,
-    HeaderNodes = 1,
-    HeaderTags = 2,
-    HeaderIcons = 3,
-    HeaderEntries = 4
-};
-enum EntryKey : quint64 {
-    KeyPlace = 0, // the place in tree order, as the step from the entry before (minus one)
-    KeyFingerprint = 1,
-    KeyId = 2,
-    KeyAdded = 3,
-    KeyModified = 4, // as the time after the added one
-    KeyOpened = 5,
-    KeyTags = 6, // indexes into the header's tags
-    KeyKeyword = 7,
-    KeyBrowserId = 8,
-    KeyIcon = 9, // an index into the header's icons
+enum Key : quint64 {
+    KeyVersion = 0,
+    KeyCount = 1,        // the number of entries
+    KeyTagTable = 2,     // array of the distinct tags
+    KeyIconTable = 3,    // array of the distinct icons
+    KeyFingerprints = 4, // bytes: 4 an entry, little-endian
+    KeyIds = 5,          // bytes: 8 an entry, little-endian
+    KeyAdded = 6,        // numbers: the added time, zigzag
+    KeyModified = 7,     // numbers: the changed time after the added one, zigzag
+    KeyOpened = 8,       // numbers: the opened time, zigzag
+    KeyTags = 9,         // numbers: for each entry its count of tags, then their indexes in the table
+    KeyIcons = 10,       // numbers: the icon's index in the table plus one, 0 for none
+    KeyKeywords = 11,    // array: entry index, text, entry index, text, ...
+    KeyBrowserIds = 12,  // the same
 };
 constexpr quint64 RecordVersion = 1;
 constexpr int SkipDepth = 32;
 
-// FNV-1a over the UTF-16 code units: stable across versions and machines, unlike qHash.
-quint32 fnv(quint32 h, QStringView text)
+constexpr quint64 Mix = 0x9E3779B97F4A7C15ull;
+
+// Four UTF-16 code units at a time, in an order that does not depend on the machine; fixed here, unlike
+// qHash, so that every version reads the fingerprints of every other.
+quint64 mixText(quint64 h, QStringView text)
 {
-    for (const QChar c : text) {
-        h = (h ^ c.unicode()) * 16777619u;
-    }
+    const char16_t *p = text.utf16();
+    qsizetype n = text.size();
+    const auto step = [&h](quint64 w) {
+        h = (h ^ w) * Mix;
+        h ^= h >> 29;
+    };
+    for (; n >= 4; n -= 4, p += 4)
+        step(quint64(p[0]) | quint64(p[1]) << 16 | quint64(p[2]) << 32 | quint64(p[3]) << 48);
+    quint64 last = quint64(n) << 62;
+    for (qsizetype i = 0; i < n; ++i)
+        last |= quint64(p[i]) << (16 * i);
+    step(last);
     return h;
+}
+
+void putVarint(QByteArray &out, quint64 v)
+{
+    while (v >= 0x80) {
+        out.append(char(v | 0x80));
+        v >>= 7;
+    }
+    out.append(char(v));
+}
+
+quint64 zigzag(qint64 v)
+{
+    return (quint64(v) << 1) ^ quint64(v >> 63);
+}
+
+qint64 unzigzag(quint64 v)
+{
+    return qint64(v >> 1) ^ -qint64(v & 1);
+}
+
+// Reads LEB128 numbers from a column.
+class Numbers
+{
+public:
+    explicit Numbers(const QByteArray &bytes)
+        : m_p(reinterpret_cast<const uchar *>(bytes.constData()))
+        , m_end(m_p + bytes.size())
+    {}
+    bool next(quint64 &v)
+    {
+        v = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (m_p == m_end)
+                return false;
+            const uchar b = *m_p++;
+            v |= quint64(b & 0x7f) << shift;
+            if (!(b & 0x80))
+                return shift < 63 || b <= 1;
+        }
+        return false;
+    }
+    bool atEnd() const { return m_p == m_end; }
+
+private:
+    const uchar *m_p;
+    const uchar *m_end;
+};
+
+template<typename T> void putFixed(QByteArray &out, T v)
+{
+    for (size_t i = 0; i < sizeof(T); ++i)
+        out.append(char((v >> (8 * i)) & 0xff));
+}
+
+template<typename T> T fixedAt(const QByteArray &bytes, qsizetype i)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData()) + i * qsizetype(sizeof(T));
+    T v = 0;
+    for (size_t k = 0; k < sizeof(T); ++k)
+        v |= T(p[k]) << (8 * k);
+    return v;
 }
 
 } // namespace
 
 quint32 nodeFingerprint(const NotebookNode &node)
 {
-    quint32 h = fnv(2166136261u, node.text());
-    h = (h ^ 0xffffu) * 16777619u;
+    quint64 h = mixText(0x243F6A8885A308D3ull, node.text());
     if (node.hasDetailList() && node.detailList()->size() > LineAddress)
-        h = fnv(h, node.detailList()->at(LineAddress));
-    return h;
-}
-
-NodeRecordWriter::NodeRecordWriter()
-    : m_device(&m_entries)
-    , m_writer(&m_device)
-{
-    m_device.open(QIODevice::WriteOnly);
-}
-
-int NodeRecordWriter::tagIndex(const QString &tag)
-{
-    if (const auto it = m_tagIndexes.constFind(tag); it != m_tagIndexes.cend())
-        return *it;
-    m_tagIndexes.insert(tag, int(m_tags.size()));
-    m_tags.append(tag);
-    return int(m_tags.size()) - 1;
-}
-
-int NodeRecordWriter::iconIndex(const QByteArray &icon)
-{
-    // Nodes that share one picture share its bytes: most look-ups end at the pointer.
-    if (const auto it = m_iconByData.constFind(icon.constData()); it != m_iconByData.cend())
-        return *it;
-    auto it = m_iconIndexes.constFind(icon);
-    if (it == m_iconIndexes.cend()) {
-        it = m_iconIndexes.insert(icon, int(m_icons.size()));
-        m_icons.append(icon);
-    }
-    m_iconByData.insert(icon.constData(), *it);
-    return *it;
+        h = mixText(h * Mix, node.detailList()->at(LineAddress));
+    return quint32(h ^ (h >> 32));
 }
 
 void NodeRecordWriter::add(const NotebookNode &node, qint64 position)
 {
-    const NodeRecord &r = node.record();
-    if (r.laterFieldCount > 0) {
-        m_writer.startMap(); // of unknown length: the later fields go in as they were read
-    } else {
-        const int fields = 3 + (r.added != 0) + (r.modified != 0) + (r.opened != 0) + !r.tags.isEmpty() +
-                           !r.keyword.isEmpty() + !r.browserId.isEmpty() + !r.icon.isEmpty();
-        m_writer.startMap(quint64(fields));
-    }
-    m_writer.append(quint64(KeyPlace));
-    m_writer.append(qint64(position - m_lastPosition - 1));
-    m_lastPosition = position;
-    m_writer.append(quint64(KeyFingerprint));
-    m_writer.append(quint64(nodeFingerprint(node)));
-    m_writer.append(quint64(KeyId));
-    m_writer.append(quint64(node.id()));
-    if (r.added != 0) {
-        m_writer.append(quint64(KeyAdded));
-        m_writer.append(qint64(r.added));
-    }
-    if (r.modified != 0) {
-        m_writer.append(quint64(KeyModified));
-        m_writer.append(qint64(r.modified - r.added));
-    }
-    if (r.opened != 0) {
-        m_writer.append(quint64(KeyOpened));
-        m_writer.append(qint64(r.opened));
-    }
-    if (!r.tags.isEmpty()) {
-        m_writer.append(quint64(KeyTags));
-        m_writer.startArray(quint64(r.tags.size()));
-        for (const QString &tag : r.tags)
-            m_writer.append(quint64(tagIndex(tag)));
-        m_writer.endArray();
-    }
-    if (!r.keyword.isEmpty()) {
-        m_writer.append(quint64(KeyKeyword));
-        m_writer.append(r.keyword);
-    }
-    if (!r.browserId.isEmpty()) {
-        m_writer.append(quint64(KeyBrowserId));
-        m_writer.append(r.browserId);
-    }
-    if (!r.icon.isEmpty()) {
-        m_writer.append(quint64(KeyIcon));
-        m_writer.append(quint64(iconIndex(r.icon)));
-    }
-    if (r.laterFieldCount > 0)
-        m_device.write(r.laterFields);
-    m_writer.endMap();
-    ++m_entryCount;
+    if (position < 0)
+        return;
+    if (size_t(position) >= m_entries.size())
+        m_entries.resize(std::max(size_t(position) + 1, m_entries.size() * 2));
+    m_entries[size_t(position)] = {nodeFingerprint(node), node.id(), node.recordRef()};
 }
 
-QByteArray NodeRecordWriter::finish(qint64 nodeCount)
+QByteArray NodeRecordWriter::finish()
 {
-    m_device.close();
+    // Slots past the last node added (the vector grows ahead) hold nothing.
+    while (!m_entries.empty() && m_entries.back().id == 0)
+        m_entries.pop_back();
+    const qsizetype n = qsizetype(m_entries.size());
+    QByteArray fingerprints, ids, added, modified, opened, tags, icons;
+    fingerprints.reserve(n * 4);
+    ids.reserve(n * 8);
+    bool anyAdded = false, anyModified = false, anyOpened = false, anyTags = false, anyIcon = false;
+    QHash<QString, int> tagIndexes;
+    QStringList tagTable;
+    QHash<const char *, int> iconByData; // icons met already, by their shared bytes
+    QHash<QByteArray, int> iconIndexes;
+    QList<QByteArray> iconTable;
+    std::vector<std::pair<qint64, QString>> keywords, browserIds;
+    static const NodeRecord none;
+    for (qsizetype i = 0; i < n; ++i) {
+        const Entry &e = m_entries[size_t(i)];
+        const NodeRecord &r = e.record ? *e.record : none;
+        putFixed(fingerprints, e.fingerprint);
+        putFixed(ids, e.id);
+        putVarint(added, zigzag(r.added));
+        // Wrapping: any two times, however far apart, come back exactly.
+        putVarint(modified, zigzag(qint64(quint64(r.modified) - quint64(r.added))));
+        putVarint(opened, zigzag(r.opened));
+        anyAdded = anyAdded || r.added != 0;
+        anyModified = anyModified || r.modified != r.added;
+        anyOpened = anyOpened || r.opened != 0;
+        const auto fits = [](const QString &t) {
+            return !t.isEmpty() && t.size() <= NodeRecordLimits::TextBytes;
+        };
+        const qsizetype tagCount = std::min<qsizetype>(std::count_if(r.tags.cbegin(), r.tags.cend(), fits),
+                                                       NodeRecordLimits::TagsPerNode);
+        putVarint(tags, quint64(tagCount));
+        qsizetype written = 0;
+        for (const QString &tag : r.tags) {
+            if (!fits(tag) || written == tagCount)
+                continue;
+            ++written;
+            auto it = tagIndexes.constFind(tag);
+            if (it == tagIndexes.cend()) {
+                it = tagIndexes.insert(tag, int(tagTable.size()));
+                tagTable.append(tag);
+            }
+            putVarint(tags, quint64(*it));
+            anyTags = true;
+        }
+        int icon = 0;
+        if (!r.icon.isEmpty() && r.icon.size() <= NodeRecordLimits::IconBytes) {
+            auto it = iconByData.constFind(r.icon.constData());
+            if (it == iconByData.cend()) {
+                auto known = iconIndexes.constFind(r.icon);
+                if (known == iconIndexes.cend()) {
+                    known = iconIndexes.insert(r.icon, int(iconTable.size()));
+                    iconTable.append(r.icon);
+                }
+                it = iconByData.insert(r.icon.constData(), *known);
+            }
+            icon = *it + 1;
+            anyIcon = true;
+        }
+        putVarint(icons, quint64(icon));
+        if (fits(r.keyword))
+            keywords.emplace_back(i, r.keyword);
+        if (fits(r.browserId))
+            browserIds.emplace_back(i, r.browserId);
+    }
+
     QByteArray content;
-    QBuffer device(&content);
-    device.open(QIODevice::WriteOnly);
-    QCborStreamWriter header(&device);
-    header.startArray(); // of unknown length: the entries, written already, follow the header
-    header.startMap(5);
-    header.append(quint64(HeaderVersion));
-    header.append(RecordVersion);
-    header.append(quint64(HeaderNodes));
-    header.append(quint64(nodeCount));
-    header.append(quint64(HeaderTags));
-    header.startArray(quint64(m_tags.size()));
-    for (const QString &tag : std::as_const(m_tags))
-        header.append(tag);
-    header.endArray();
-    header.append(quint64(HeaderIcons));
-    header.startArray(quint64(m_icons.size()));
-    for (const QByteArray &icon : std::as_const(m_icons))
-        header.append(icon);
-    header.endArray();
-    header.append(quint64(HeaderEntries));
-    header.append(quint64(m_entryCount));
-    header.endMap();
-    device.write(m_entries);
-    header.endArray();
+    QCborStreamWriter w(&content);
+    const int keys = 4 + anyAdded + anyModified + anyOpened + anyTags + anyIcon + !keywords.empty() +
+                     !browserIds.empty() + (anyTags ? 1 : 0) + (anyIcon ? 1 : 0);
+    w.startMap(quint64(keys));
+    w.append(quint64(KeyVersion));
+    w.append(RecordVersion);
+    w.append(quint64(KeyCount));
+    w.append(quint64(n));
+    if (anyTags) {
+        w.append(quint64(KeyTagTable));
+        w.startArray(quint64(tagTable.size()));
+        for (const QString &tag : std::as_const(tagTable))
+            w.append(tag);
+        w.endArray();
+    }
+    if (anyIcon) {
+        w.append(quint64(KeyIconTable));
+        w.startArray(quint64(iconTable.size()));
+        for (const QByteArray &icon : std::as_const(iconTable))
+            w.append(icon);
+        w.endArray();
+    }
+    w.append(quint64(KeyFingerprints));
+    w.append(fingerprints);
+    w.append(quint64(KeyIds));
+    w.append(ids);
+    const auto column = [&w](Key key, bool present, const QByteArray &bytes) {
+        if (!present)
+            return;
+        w.append(quint64(key));
+        w.append(bytes);
+    };
+    column(KeyAdded, anyAdded, added);
+    column(KeyModified, anyModified, modified);
+    column(KeyOpened, anyOpened, opened);
+    column(KeyTags, anyTags, tags);
+    column(KeyIcons, anyIcon, icons);
+    const auto pairs = [&w](Key key, const std::vector<std::pair<qint64, QString>> &list) {
+        if (list.empty())
+            return;
+        w.append(quint64(key));
+        w.startArray(quint64(list.size() * 2));
+        for (const auto &[index, text] : list) {
+            w.append(quint64(index));
+            w.append(text);
+        }
+        w.endArray();
+    };
+    pairs(KeyKeywords, keywords);
+    pairs(KeyBrowserIds, browserIds);
+    w.endMap();
     return content;
 }
 
 namespace {
 
-struct Entry
+// The record's columns as read, checked against each other.
+struct Columns
 {
-    qint64 position = 0;
-    quint32 fingerprint = 0;
-    quint64 id = 0;
-    NodeRecordRef record;
+    qint64 count = -1;
+    QStringList tagTable;
+    QList<QByteArray> iconTable;
+    QByteArray fingerprints, ids, added, modified, opened, tags, icons;
+    std::vector<std::pair<qint64, QString>> keywords, browserIds;
 };
 
-// Reads a record; any fault in it makes it unreadable as a whole (ok false).
 class RecordReader
 {
 public:
     explicit RecordReader(const QByteArray &content)
-        : m_content(content)
-        , m_reader(content)
+        : m_reader(content)
+        , m_limit(content.size())
     {}
 
-    bool read(std::vector<Entry> &entries)
+    bool read(Columns &c)
     {
-        // One array: the header, then the entries.
-        if (!m_reader.isArray() || !m_reader.enterContainer() || !m_reader.hasNext() || !readHeader())
+        if (!m_reader.isMap() || !m_reader.enterContainer())
             return false;
-        qint64 position = -1;
         while (m_reader.hasNext()) {
-            Entry entry;
-            if (!readEntry(position, entry))
+            if (!m_reader.isUnsignedInteger()) {
+                if (!skip() || !skip())
+                    return false;
+                continue;
+            }
+            const quint64 key = m_reader.toUnsignedInteger();
+            if (!m_reader.next())
                 return false;
-            entries.push_back(std::move(entry));
+            bool ok = false;
+            quint64 value = 0;
+            switch (key) {
+            case KeyVersion:
+                ok = readUnsigned(value);
+                break;
+            case KeyCount:
+                ok = readUnsigned(value) && value <= quint64(m_limit);
+                c.count = qint64(value);
+                break;
+            case KeyTagTable:
+                ok = readTexts(c.tagTable);
+                break;
+            case KeyIconTable:
+                ok = readIcons(c.iconTable);
+                break;
+            case KeyFingerprints:
+                ok = readBytes(c.fingerprints, m_limit);
+                break;
+            case KeyIds:
+                ok = readBytes(c.ids, m_limit);
+                break;
+            case KeyAdded:
+                ok = readBytes(c.added, m_limit);
+                break;
+            case KeyModified:
+                ok = readBytes(c.modified, m_limit);
+                break;
+            case KeyOpened:
+                ok = readBytes(c.opened, m_limit);
+                break;
+            case KeyTags:
+                ok = readBytes(c.tags, m_limit);
+                break;
+            case KeyIcons:
+                ok = readBytes(c.icons, m_limit);
+                break;
+            case KeyKeywords:
+                ok = readPairs(c.keywords);
+                break;
+            case KeyBrowserIds:
+                ok = readPairs(c.browserIds);
+                break;
+            default:
+                ok = skip(); // a later Linquary's column
+            }
+            if (!ok)
+                return false;
         }
-        return m_reader.lastError() == QCborError::NoError && m_reader.leaveContainer() &&
-               qint64(entries.size()) == m_entryCount;
+        return m_reader.leaveContainer() && m_reader.lastError() == QCborError::NoError;
     }
 
 private:
@@ -246,25 +383,7 @@ private:
         value = m_reader.toUnsignedInteger();
         return m_reader.next();
     }
-    bool readInteger(qint64 &value)
-    {
-        if (!m_reader.isInteger())
-            return false;
-        const QCborStreamReader::Type type = m_reader.type();
-        if (type == QCborStreamReader::UnsignedInteger) {
-            const quint64 v = m_reader.toUnsignedInteger();
-            if (v > quint64(std::numeric_limits<qint64>::max()))
-                return false;
-            value = qint64(v);
-        } else {
-            const QCborNegativeInteger v = m_reader.toNegativeInteger();
-            if (quint64(v) > quint64(std::numeric_limits<qint64>::max()))
-                return false;
-            value = -qint64(quint64(v));
-        }
-        return m_reader.next();
-    }
-    bool readString(QString &text)
+    bool readText(QString &text)
     {
         if (!m_reader.isString())
             return false;
@@ -274,13 +393,13 @@ private:
             if (chunk.status == QCborStreamReader::Error)
                 return false;
             if (chunk.status == QCborStreamReader::EndOfString)
-                return true;
+                return !text.isEmpty();
             text += chunk.data;
             if (text.size() > NodeRecordLimits::TextBytes)
                 return false;
         }
     }
-    bool readBytes(QByteArray &bytes)
+    bool readBytes(QByteArray &bytes, qsizetype limit)
     {
         if (!m_reader.isByteArray())
             return false;
@@ -292,9 +411,46 @@ private:
             if (chunk.status == QCborStreamReader::EndOfString)
                 return true;
             bytes += chunk.data;
-            if (bytes.size() > NodeRecordLimits::IconBytes)
+            if (bytes.size() > limit)
                 return false;
         }
+    }
+    bool readTexts(QStringList &texts)
+    {
+        if (!m_reader.isArray() || !m_reader.enterContainer())
+            return false;
+        while (m_reader.hasNext()) {
+            QString text;
+            if (!readText(text))
+                return false;
+            texts.append(text);
+        }
+        return m_reader.leaveContainer();
+    }
+    bool readIcons(QList<QByteArray> &icons)
+    {
+        if (!m_reader.isArray() || !m_reader.enterContainer())
+            return false;
+        while (m_reader.hasNext()) {
+            QByteArray icon;
+            if (!readBytes(icon, NodeRecordLimits::IconBytes) || icon.isEmpty())
+                return false;
+            icons.append(icon);
+        }
+        return m_reader.leaveContainer();
+    }
+    bool readPairs(std::vector<std::pair<qint64, QString>> &pairs)
+    {
+        if (!m_reader.isArray() || !m_reader.enterContainer())
+            return false;
+        while (m_reader.hasNext()) {
+            quint64 index = 0;
+            QString text;
+            if (!readUnsigned(index) || index > quint64(m_limit) || !m_reader.hasNext() || !readText(text))
+                return false;
+            pairs.emplace_back(qint64(index), std::move(text));
+        }
+        return m_reader.leaveContainer();
     }
     // Skips one data item, with the tags in front of it (the reader sees each tag as an item).
     bool skip()
@@ -305,173 +461,94 @@ private:
         return m_reader.next(SkipDepth);
     }
 
-    bool readHeader()
-    {
-        if (!m_reader.isMap() || !m_reader.enterContainer())
-            return false;
-        bool sawEntries = false;
-        while (m_reader.hasNext()) {
-            quint64 key = 0;
-            if (!m_reader.isUnsignedInteger()) {
-                if (!skip() || !skip())
-                    return false;
-                continue;
-            }
-            if (!readUnsigned(key))
-                return false;
-            bool ok = true;
-            quint64 value = 0;
-            switch (key) {
-            case HeaderVersion:
-            case HeaderNodes:
-                ok = readUnsigned(value);
-                break;
-            case HeaderTags:
-                ok = readTable(m_tags);
-                break;
-            case HeaderIcons:
-                ok = readIcons();
-                break;
-            case HeaderEntries:
-                ok = readUnsigned(value) && value <= quint64(std::numeric_limits<qint64>::max());
-                m_entryCount = qint64(value);
-                sawEntries = true;
-                break;
-            default:
-                ok = skip();
-            }
-            if (!ok)
-                return false;
-        }
-        return sawEntries && m_reader.leaveContainer();
-    }
-    bool readTable(QStringList &texts)
-    {
-        if (!m_reader.isArray() || !m_reader.enterContainer())
-            return false;
-        while (m_reader.hasNext()) {
-            QString text;
-            if (!readString(text))
-                return false;
-            texts.append(text);
-        }
-        return m_reader.leaveContainer();
-    }
-    bool readIcons()
-    {
-        if (!m_reader.isArray() || !m_reader.enterContainer())
-            return false;
-        while (m_reader.hasNext()) {
-            QByteArray icon;
-            if (!readBytes(icon))
-                return false;
-            m_icons.append(icon);
-        }
-        return m_reader.leaveContainer();
-    }
-
-    bool readEntry(qint64 &position, Entry &entry)
-    {
-        if (!m_reader.isMap() || !m_reader.enterContainer())
-            return false;
-        NodeRecord record;
-        bool sawPlace = false, sawFingerprint = false, sawId = false;
-        qint64 modifiedAfterAdded = 0;
-        bool sawModified = false;
-        while (m_reader.hasNext()) {
-            const qint64 start = m_reader.currentOffset();
-            quint64 key = 0;
-            if (!m_reader.isUnsignedInteger() || m_reader.toUnsignedInteger() > KeyIcon) {
-                // A later Linquary's field: kept as it is.
-                if (!skip() || !skip())
-                    return false;
-                record.laterFields += m_content.mid(start, m_reader.currentOffset() - start);
-                ++record.laterFieldCount;
-                continue;
-            }
-            if (!readUnsigned(key))
-                return false;
-            bool ok = true;
-            quint64 value = 0;
-            switch (EntryKey(key)) {
-            case KeyPlace: {
-                qint64 step = 0;
-                ok = readInteger(step) && step > std::numeric_limits<qint64>::min() / 2 &&
-                     step < std::numeric_limits<qint64>::max() / 2;
-                if (ok) {
-                    position += step + 1;
-                    ok = position >= 0;
-                }
-                sawPlace = true;
-                break;
-            }
-            case KeyFingerprint:
-                ok = readUnsigned(value) && value <= std::numeric_limits<quint32>::max();
-                entry.fingerprint = quint32(value);
-                sawFingerprint = true;
-                break;
-            case KeyId:
-                ok = readUnsigned(value) && value != 0;
-                entry.id = value;
-                sawId = true;
-                break;
-            case KeyAdded:
-                ok = readInteger(record.added);
-                break;
-            case KeyModified:
-                ok = readInteger(modifiedAfterAdded);
-                sawModified = true;
-                break;
-            case KeyOpened:
-                ok = readInteger(record.opened);
-                break;
-            case KeyTags:
-                ok = readTags(record.tags);
-                break;
-            case KeyKeyword:
-                ok = readString(record.keyword);
-                break;
-            case KeyBrowserId:
-                ok = readString(record.browserId);
-                break;
-            case KeyIcon:
-                ok = readUnsigned(value) && value < quint64(m_icons.size());
-                if (ok)
-                    record.icon = m_icons.at(qsizetype(value));
-                break;
-            }
-            if (!ok)
-                return false;
-        }
-        if (!sawPlace || !sawFingerprint || !sawId || !m_reader.leaveContainer())
-            return false;
-        if (sawModified && __builtin_add_overflow(record.added, modifiedAfterAdded, &record.modified))
-            return false;
-        entry.position = position;
-        if (!record.isEmpty())
-            entry.record = std::make_shared<const NodeRecord>(std::move(record));
-        return true;
-    }
-    bool readTags(QStringList &tags)
-    {
-        if (!m_reader.isArray() || !m_reader.enterContainer())
-            return false;
-        while (m_reader.hasNext()) {
-            quint64 index = 0;
-            if (!readUnsigned(index) || index >= quint64(m_tags.size()) ||
-                tags.size() >= NodeRecordLimits::TagsPerNode)
-                return false;
-            tags.append(m_tags.at(qsizetype(index)));
-        }
-        return m_reader.leaveContainer();
-    }
-
-    const QByteArray &m_content;
     QCborStreamReader m_reader;
-    QStringList m_tags;
-    QList<QByteArray> m_icons;
-    qint64 m_entryCount = 0;
+    qsizetype m_limit;
 };
+
+struct Entry
+{
+    quint32 fingerprint = 0;
+    quint64 id = 0;
+    NodeRecordRef record;
+};
+
+// The entries the columns describe; false when they disagree with each other.
+bool entriesOf(Columns &c, std::vector<Entry> &entries)
+{
+    if (c.count < 0 || c.fingerprints.size() != c.count * 4 || c.ids.size() != c.count * 8)
+        return false;
+    const qsizetype n = qsizetype(c.count);
+    // A column of numbers must hold one for each entry (the tags column its groups) and no more.
+    Numbers added(c.added), modified(c.modified), opened(c.opened), tags(c.tags), icons(c.icons);
+    const bool hasAdded = !c.added.isEmpty(), hasModified = !c.modified.isEmpty(),
+               hasOpened = !c.opened.isEmpty(), hasTags = !c.tags.isEmpty(), hasIcons = !c.icons.isEmpty();
+    std::sort(c.keywords.begin(), c.keywords.end());
+    std::sort(c.browserIds.begin(), c.browserIds.end());
+    auto keyword = c.keywords.cbegin(), browserId = c.browserIds.cbegin();
+    // Lists of one tag are shared between the nodes that have that tag.
+    std::vector<QStringList> single(size_t(c.tagTable.size()));
+    entries.reserve(size_t(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        Entry e;
+        e.fingerprint = fixedAt<quint32>(c.fingerprints, i);
+        e.id = fixedAt<quint64>(c.ids, i);
+        if (e.id == 0)
+            return false;
+        NodeRecord r;
+        quint64 v = 0;
+        if (hasAdded) {
+            if (!added.next(v))
+                return false;
+            r.added = unzigzag(v);
+        }
+        if (hasModified) {
+            if (!modified.next(v))
+                return false;
+            r.modified = qint64(quint64(r.added) + quint64(unzigzag(v)));
+        } else {
+            r.modified = r.added;
+        }
+        if (hasOpened) {
+            if (!opened.next(v))
+                return false;
+            r.opened = unzigzag(v);
+        }
+        if (hasTags) {
+            quint64 count = 0;
+            if (!tags.next(count) || count > quint64(NodeRecordLimits::TagsPerNode))
+                return false;
+            for (quint64 k = 0; k < count; ++k) {
+                if (!tags.next(v) || v >= quint64(c.tagTable.size()))
+                    return false;
+                if (count == 1) {
+                    QStringList &list = single[size_t(v)];
+                    if (list.isEmpty())
+                        list = QStringList{c.tagTable.at(qsizetype(v))};
+                    r.tags = list;
+                } else {
+                    r.tags.append(c.tagTable.at(qsizetype(v)));
+                }
+            }
+        }
+        if (hasIcons) {
+            if (!icons.next(v) || v > quint64(c.iconTable.size()))
+                return false;
+            if (v > 0)
+                r.icon = c.iconTable.at(qsizetype(v - 1));
+        }
+        for (; keyword != c.keywords.cend() && keyword->first <= i; ++keyword)
+            if (keyword->first == i)
+                r.keyword = keyword->second;
+        for (; browserId != c.browserIds.cend() && browserId->first <= i; ++browserId)
+            if (browserId->first == i)
+                r.browserId = browserId->second;
+        if (!r.isEmpty())
+            e.record = std::make_shared<const NodeRecord>(std::move(r));
+        entries.push_back(std::move(e));
+    }
+    return added.atEnd() && modified.atEnd() && opened.atEnd() && tags.atEnd() && icons.atEnd() &&
+           keyword == c.keywords.cend() && browserId == c.browserIds.cend();
+}
 
 // How far from its place an entry is looked for when its place holds another node.
 constexpr qint64 Neighbours = 16;
@@ -480,15 +557,6 @@ constexpr qint64 Neighbours = 16;
 
 NodeRecordReadResult applyNodeRecord(const QByteArray &content, NotebookNode &root)
 {
-    NodeRecordReadResult result;
-    std::vector<Entry> entries;
-    if (!RecordReader(content).read(entries)) {
-        result.status = NodeRecordReadResult::Status::Damaged;
-        return result;
-    }
-    result.status = NodeRecordReadResult::Status::Read;
-    result.entries = qint64(entries.size());
-
     std::vector<NotebookNode *> order;
     std::vector<NotebookNode *> pending;
     for (int i = root.childCount() - 1; i >= 0; --i)
@@ -500,29 +568,57 @@ NodeRecordReadResult applyNodeRecord(const QByteArray &content, NotebookNode &ro
         for (int i = node->childCount() - 1; i >= 0; --i)
             pending.push_back(node->child(i));
     }
-    const qint64 count = qint64(order.size());
-    std::vector<quint32> fingerprints(order.size());
-    std::vector<char> known(order.size(), 0), taken(order.size(), 0);
-    const auto fingerprintAt = [&](qint64 i) {
-        if (!known[size_t(i)]) {
-            fingerprints[size_t(i)] = nodeFingerprint(*order[size_t(i)]);
-            known[size_t(i)] = 1;
+    std::vector<quint32> fingerprints;
+    fingerprints.reserve(order.size());
+    for (const NotebookNode *node : order)
+        fingerprints.push_back(nodeFingerprint(*node));
+    return applyNodeRecord(content, order, fingerprints);
+}
+
+NodeRecordReadResult applyNodeRecord(const QByteArray &content, const std::vector<NotebookNode *> &order,
+                                     const std::vector<quint32> &fingerprints)
+{
+    NodeRecordReadResult result;
+    std::vector<Entry> entries;
+    {
+        Columns columns;
+        if (!RecordReader(content).read(columns) || !entriesOf(columns, entries)) {
+            result.status = NodeRecordReadResult::Status::Damaged;
+            return result;
         }
-        return fingerprints[size_t(i)];
-    };
+    }
+    result.status = NodeRecordReadResult::Status::Read;
+    result.entries = qint64(entries.size());
+
+    const qint64 count = qint64(std::min(order.size(), fingerprints.size()));
+    std::vector<char> taken(size_t(count), 0);
     const auto matches = [&](qint64 i, quint32 fingerprint) {
-        return i >= 0 && i < count && !taken[size_t(i)] && fingerprintAt(i) == fingerprint;
+        return i >= 0 && i < count && !taken[size_t(i)] && fingerprints[size_t(i)] == fingerprint;
     };
 
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry &a, const Entry &b) { return a.position < b.position; });
-    QSet<quint64> ids;
+    // The identities given so far, in a table open to linear probing (identities are random, so their
+    // low bits spread them): a repeated one (a hand edit, a copied entry) stays with the first node that
+    // got it, and the others keep a fresh one.
+    size_t tableSize = 16;
+    while (tableSize < entries.size() * 2)
+        tableSize *= 2;
+    std::vector<quint64> seen(tableSize, 0);
+    const auto firstTime = [&seen, mask = tableSize - 1](quint64 id) {
+        for (size_t i = size_t(id) & mask;; i = (i + 1) & mask) {
+            if (seen[i] == id)
+                return false;
+            if (seen[i] == 0) {
+                seen[i] = id;
+                return true;
+            }
+        }
+    };
     qint64 shift = 0; // how far the tree moved the nodes so far, from where the record put them
-    for (Entry &entry : entries) {
+    for (qint64 place = 0; place < qint64(entries.size()); ++place) {
+        Entry &entry = entries[size_t(place)];
         qint64 found = -1;
         for (qint64 d = 0; d <= Neighbours && found < 0; ++d) {
-            for (const qint64 at : {entry.position + shift + d, entry.position + shift - d,
-                                    entry.position + d, entry.position - d}) {
+            for (const qint64 at : {place + shift + d, place + shift - d, place + d, place - d}) {
                 if (matches(at, entry.fingerprint)) {
                     found = at;
                     break;
@@ -534,13 +630,10 @@ NodeRecordReadResult applyNodeRecord(const QByteArray &content, NotebookNode &ro
             continue;
         }
         taken[size_t(found)] = 1;
-        shift = found - entry.position;
+        shift = found - place;
         NotebookNode *node = order[size_t(found)];
-        // A duplicated identity (a hand edit, a copied entry) stays with the first node only.
-        if (!ids.contains(entry.id)) {
-            ids.insert(entry.id);
+        if (firstTime(entry.id))
             node->setId(entry.id);
-        }
         node->setRecord(std::move(entry.record));
     }
     return result;

@@ -2,24 +2,25 @@
 // the notebook's root ("LinquaryRecord/ENTRIES").
 //
 // The notebook's own readers open "MODELS" and "MODEL"k by name and never look at it. Its content is
-// one String (as TStructuredStorage writes them) holding a CBOR array: a header map (version, the
-// number of nodes written, the table of tags, the table of distinct icons, the number of entries),
-// then one map per node. An entry names its node by its place in tree order (models and items, from
-// 0) and carries a fingerprint of the node's text and address, so that a tree rewritten by a program
-// that does not know the record never has a date or a tag put on the wrong node: an entry whose
-// fingerprint its place does not match is looked for among the neighbours and otherwise dropped.
-// Keys a later Linquary adds are skipped on reading and written back as they were.
+// one String (as TStructuredStorage writes them) holding a CBOR map of columns: entry i belongs to the
+// node at place i in tree order (models and items, from 0), and each column holds one field of every
+// entry (fingerprints and identities at fixed width, times and indexes as LEB128 numbers, keywords and
+// browser ids as pairs for the few entries that have one), beside the tables of distinct tags and
+// icons. Columns let a load read a hundred thousand entries in a few milliseconds.
+//
+// Each entry carries a fingerprint of its node's text and address, so that a tree rewritten by a
+// program that does not know the record never has a date or a tag put on the wrong node: an entry
+// whose fingerprint its place does not match is looked for among the neighbours and otherwise dropped.
+// Keys a later Linquary adds are skipped.
 #pragma once
 
 #include "NotebookNode.h"
 
-#include <QBuffer>
 #include <QByteArray>
-#include <QCborStreamWriter>
 #include <QHash>
 #include <QString>
 
-#include <memory>
+#include <vector>
 
 inline const QString NodeRecordStorageName = QStringLiteral("LinquaryRecord");
 inline const QString NodeRecordStreamName = QStringLiteral("ENTRIES");
@@ -31,28 +32,22 @@ quint32 nodeFingerprint(const NotebookNode &node);
 class NodeRecordWriter
 {
 public:
-    NodeRecordWriter();
+    NodeRecordWriter() = default;
     Q_DISABLE_COPY_MOVE(NodeRecordWriter)
 
     // node stands at position in tree order (its texts and lines final).
     void add(const NotebookNode &node, qint64 position);
-    // The content, once every node was added; nodeCount is the number of nodes written.
-    QByteArray finish(qint64 nodeCount);
+    // The content, once every node from position 0 on was added.
+    QByteArray finish();
 
 private:
-    int tagIndex(const QString &tag);
-    int iconIndex(const QByteArray &icon);
-
-    QByteArray m_entries;
-    QBuffer m_device;
-    QCborStreamWriter m_writer;
-    qint64 m_lastPosition = -1;
-    qint64 m_entryCount = 0;
-    QHash<QString, int> m_tagIndexes;
-    QStringList m_tags;
-    QHash<QByteArray, int> m_iconIndexes;
-    QHash<const char *, int> m_iconByData; // icons already met, by their shared bytes
-    QList<QByteArray> m_icons;
+    struct Entry
+    {
+        quint32 fingerprint = 0;
+        quint64 id = 0;
+        NodeRecordRef record;
+    };
+    std::vector<Entry> m_entries;
 };
 
 struct NodeRecordReadResult
@@ -70,10 +65,14 @@ struct NodeRecordReadResult
 
 // Gives the entries of a record stream's content to the nodes of root they belong to.
 NodeRecordReadResult applyNodeRecord(const QByteArray &content, NotebookNode &root);
+// The same for nodes the caller has in tree order, with their fingerprints.
+NodeRecordReadResult applyNodeRecord(const QByteArray &content, const std::vector<NotebookNode *> &order,
+                                     const std::vector<quint32> &fingerprints);
 
-// Bounds on what a record may hold; beyond them it reads as damaged.
+// Bounds on what a record may hold: beyond them it reads as damaged, so the writer leaves out what
+// goes beyond them (no import or edit makes anything that large).
 namespace NodeRecordLimits {
-constexpr qsizetype TextBytes = 4096;    // a tag, a keyword, a browser's id
+constexpr qsizetype TextBytes = 65536;   // a tag, a keyword, a browser's id, in UTF-16 code units
 constexpr qsizetype IconBytes = 1 << 20; // one icon
-constexpr qsizetype TagsPerNode = 1000;
+constexpr qsizetype TagsPerNode = 10000;
 } // namespace NodeRecordLimits

@@ -163,7 +163,8 @@ bool NotebookIO::beginWrite(const QString &path)
     // Created first, so it keeps its place in the file; its count and texts follow once all are known.
     if (!stg.CreateStream(stg.RootStorage, ModelsName, ModeCreate, m_modelsStream))
         return writeFailed(ModelsName);
-    m_records = std::make_unique<NodeRecordWriter>();
+    if (m_writesRecord)
+        m_records = std::make_unique<NodeRecordWriter>();
     return true;
 }
 
@@ -210,10 +211,25 @@ bool NotebookIO::endNode(const NotebookNode &node)
         m_writeStack.pop_back();
         return nodeWriteFailed(node, row, item, true);
     }
-    m_records->add(node, top.position);
+    if (m_records)
+        m_records->add(node, top.position);
     m_writeStack.pop_back();
     if (!item)
         m_modelTexts.push_back(encodeText(node.text()));
+    return true;
+}
+
+bool NotebookIO::writeRecord()
+{
+    TStructuredStorage &stg = *FStorage;
+    StorageRef recordStorage;
+    StreamRef record;
+    if (!stg.CreateSubStorage(NodeRecordStorageName, ModeCreate, stg.RootStorage, recordStorage) ||
+        !stg.CreateStream(recordStorage, NodeRecordStreamName, ModeCreate, record) ||
+        !stg.WriteString(record, m_records->finish()))
+        return writeFailed(NodeRecordStorageName);
+    stg.ReleaseStream(record);
+    stg.ReleaseStorage(recordStorage);
     return true;
 }
 
@@ -231,14 +247,8 @@ bool NotebookIO::finishWrite()
         return writeFailed(ModelsName);
     // Last, in a storage of its own: the notebook's elements stay where they always were, and the
     // record's bytes come after theirs in the file, so a file cut short loses the record first.
-    StorageRef recordStorage;
-    StreamRef record;
-    if (!stg.CreateSubStorage(NodeRecordStorageName, ModeCreate, stg.RootStorage, recordStorage) ||
-        !stg.CreateStream(recordStorage, NodeRecordStreamName, ModeCreate, record) ||
-        !stg.WriteString(record, m_records->finish(m_nodesBegun)))
-        return writeFailed(NodeRecordStorageName);
-    stg.ReleaseStream(record);
-    stg.ReleaseStorage(recordStorage);
+    if (m_records && !writeRecord())
+        return false;
     if (!stg.closeStorageFile())
         return writeFailed(QString());
     m_warning = stg.LastWarningText;
@@ -391,6 +401,7 @@ NotebookLoadResult NotebookIO::LoadNotebook(const QString &path)
     const bool compound = stg.LastResult == S_OK;
     if (!stg.OpenStorageFile(path, ModeOpenFile))
         return openFailed(result, compound);
+    openRecord();
     loadModels(result);
     readRecord(result);
     return result;
@@ -406,37 +417,55 @@ NotebookLoadResult NotebookIO::loadNotebookBytes(const QByteArray &bytes, const 
     TStructuredStorage &stg = *FStorage;
     if (!stg.openStorageBytes(bytes))
         return openFailed(result, stg.LastResult != STG_E_FILEALREADYEXISTS);
+    openRecord();
     loadModels(result);
     readRecord(result);
     return result;
 }
 
-void NotebookIO::readRecord(NotebookLoadResult &result)
+void NotebookIO::openRecord()
 {
-    if (result.status == NotebookLoadResult::Status::NotANotebook)
-        return;
+    m_record = {};
     TStructuredStorage &stg = *FStorage;
     const HRESULT kept = stg.LastResult;
     StorageRef storage;
     StreamRef stream;
-    QByteArray content;
     if (!stg.OpenSubStorage(NodeRecordStorageName, ModeOpenElement, stg.RootStorage, storage)) {
         if (stg.LastResult != STG_E_FILENOTFOUND)
-            result.record.status = NodeRecordReadResult::Status::Damaged;
-    } else if (!stg.OpenStream(storage, NodeRecordStreamName, ModeOpenElement, stream)) {
-        result.record.status = NodeRecordReadResult::Status::Damaged;
+            m_record.status = NodeRecordReadResult::Status::Damaged;
+    } else if (!stg.OpenStream(storage, NodeRecordStreamName, ModeOpenElement, stream) ||
+               !stg.ReadString(stream, m_record.content)) {
+        m_record.status = NodeRecordReadResult::Status::Damaged;
     } else {
-        const bool read = stg.ReadString(stream, content);
-        stg.ReleaseStream(stream);
-        try {
-            result.record = read ? applyNodeRecord(content, *result.root)
-                                 : NodeRecordReadResult{NodeRecordReadResult::Status::Damaged, 0, 0};
-        } catch (const std::bad_alloc &) {
-            result.record = NodeRecordReadResult{NodeRecordReadResult::Status::Damaged, 0, 0};
-        }
+        // The nodes' fingerprints are taken as they are read, while their texts are at hand.
+        m_record.present = true;
     }
+    stg.ReleaseStream(stream);
     stg.ReleaseStorage(storage);
     stg.LastResult = kept;
+}
+
+void NotebookIO::noteRead(NotebookNode *node)
+{
+    if (!m_record.present)
+        return;
+    m_record.order.push_back(node);
+    m_record.fingerprints.push_back(nodeFingerprint(*node));
+}
+
+void NotebookIO::readRecord(NotebookLoadResult &result)
+{
+    PendingRecord record = std::exchange(m_record, {});
+    if (result.status == NotebookLoadResult::Status::NotANotebook)
+        return;
+    result.record.status = record.status;
+    if (!record.present)
+        return;
+    try {
+        result.record = applyNodeRecord(record.content, record.order, record.fingerprints);
+    } catch (const std::bad_alloc &) {
+        result.record = NodeRecordReadResult{NodeRecordReadResult::Status::Damaged, 0, 0};
+    }
 }
 
 NotebookLoadResult NotebookIO::openFailed(NotebookLoadResult &result, bool compound)
@@ -592,6 +621,7 @@ bool NotebookIO::LoadModel(NotebookNode &root, int k, NotebookDamage &failure)
 
     NotebookNode *model = root.appendChild(
         std::make_unique<NotebookNode>(decodeText(text), std::move(lines), ImageGlobe, ImageGlobe));
+    noteRead(model);
     if (damaged)
         failure = damage;
     std::vector<ReadFrame> stack;
@@ -714,6 +744,7 @@ bool NotebookIO::LoadItemNode(std::vector<ReadFrame> &stack, int k, NotebookDama
     // The item stays with the lines that could be read, even when the rest is lost.
     NotebookNode *node = parent->appendChild(
         std::make_unique<NotebookNode>(title, std::move(lines), ImageClosedFolder, ImageOpenFolder));
+    noteRead(node);
     linesPart.owner = node->text();
     if (badLineCount && !negativeLines) {
         failure = lineDamage;

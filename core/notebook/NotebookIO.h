@@ -143,6 +143,9 @@ public:
     // NotebookIO destroyed earlier, leaves the old file as it was. After a false, lastError() says why
     // and the write is over.
     bool beginWrite(const QString &path);
+    // Whether a write adds the nodes' record (on by default). Off, the file is the one every other
+    // writer of the notebook format makes: for comparisons.
+    void setWritesRecord(bool on) { m_writesRecord = on; }
     bool startNode(const NotebookNode &node);
     bool endNode(const NotebookNode &node);
     bool finishWrite();
@@ -173,7 +176,12 @@ private:
     // One model with its items; false, with failure saying what, when something could not be read.
     // The reading shared by both loads, once the file is open: the model count, then every model.
     void loadModels(NotebookLoadResult &result);
-    // Gives the file's record (when it has one) to the nodes read.
+    // Writes the nodes' record once the notebook's own elements are written.
+    bool writeRecord();
+    // Reads the file's record, when it has one, before the tree; the nodes read are noted as they come;
+    // then the record goes to them.
+    void openRecord();
+    void noteRead(NotebookNode *node);
     void readRecord(NotebookLoadResult &result);
     // The result of a file that could not be opened as a compound file.
     NotebookLoadResult openFailed(NotebookLoadResult &result, bool compound);
@@ -195,6 +203,17 @@ private:
     std::vector<QByteArray> m_modelTexts;
     int m_modelsWritten = 0;
     qint64 m_nodesBegun = 0;
+    bool m_writesRecord = true;
+    // The record of the load under way.
+    struct PendingRecord
+    {
+        NodeRecordReadResult::Status status = NodeRecordReadResult::Status::Absent;
+        bool present = false;
+        QByteArray content;
+        std::vector<NotebookNode *> order; // the nodes read, in tree order
+        std::vector<quint32> fingerprints;
+    };
+    PendingRecord m_record;
     std::unique_ptr<NodeRecordWriter> m_records;
     QString m_warning;
     HRESULT m_lastResult = S_OK;

@@ -134,37 +134,74 @@ QByteArray rewritten(const Items &items, const QByteArray &record)
     return b.build().bytes;
 }
 
-QByteArray cbor(const std::function<void(QCborStreamWriter &)> &write)
+using Field = std::function<void(QCborStreamWriter &)>;
+
+// A record's map of columns, each key with the CBOR its writer gives.
+QByteArray columns(const std::vector<std::pair<quint64, Field>> &fields)
 {
     QByteArray out;
     QCborStreamWriter w(&out);
-    w.startArray();
-    write(w);
-    w.endArray();
+    w.startMap(quint64(fields.size()));
+    for (const auto &[key, write] : fields) {
+        w.append(key);
+        write(w);
+    }
+    w.endMap();
     return out;
 }
 
-// A header for n entries with the given tags and icons.
-void header(QCborStreamWriter &w, quint64 entries, QStringList tags = {}, int icons = 0)
+Field number(qint64 v)
 {
-    w.startMap(5);
-    w.append(quint64(0));
-    w.append(quint64(1));
-    w.append(quint64(1));
-    w.append(quint64(6));
-    w.append(quint64(2));
-    w.startArray(quint64(tags.size()));
-    for (const QString &t : tags)
-        w.append(t);
-    w.endArray();
-    w.append(quint64(3));
-    w.startArray(quint64(icons));
-    for (int i = 0; i < icons; ++i)
-        w.append(QByteArray("icon"));
-    w.endArray();
-    w.append(quint64(4));
-    w.append(entries);
-    w.endMap();
+    return [v](QCborStreamWriter &w) {
+        w.append(v);
+    };
+}
+Field bytes(QByteArray b)
+{
+    return [b](QCborStreamWriter &w) {
+        w.append(b);
+    };
+}
+Field texts(QStringList list)
+{
+    return [list](QCborStreamWriter &w) {
+        w.startArray(quint64(list.size()));
+        for (const QString &t : list)
+            w.append(t);
+        w.endArray();
+    };
+}
+QByteArray fixed32(std::initializer_list<quint32> values)
+{
+    QByteArray out;
+    for (quint32 v : values)
+        for (int i = 0; i < 4; ++i)
+            out.append(char((v >> (8 * i)) & 0xff));
+    return out;
+}
+QByteArray fixed64(std::initializer_list<quint64> values)
+{
+    QByteArray out;
+    for (quint64 v : values)
+        for (int i = 0; i < 8; ++i)
+            out.append(char((v >> (8 * i)) & 0xff));
+    return out;
+}
+
+// The columns of a valid record of one entry, with fields added or replaced.
+QByteArray oneEntry(std::vector<std::pair<quint64, Field>> changes = {})
+{
+    std::vector<std::pair<quint64, Field>> fields{
+        {0, number(1)}, {1, number(1)}, {4, bytes(fixed32({5}))}, {5, bytes(fixed64({9}))}};
+    for (auto &[key, write] : changes) {
+        const auto it =
+            std::find_if(fields.begin(), fields.end(), [k = key](const auto &f) { return f.first == k; });
+        if (it != fields.end())
+            it->second = write;
+        else
+            fields.emplace_back(key, write);
+    }
+    return columns(fields);
 }
 
 } // namespace
@@ -201,7 +238,13 @@ private Q_SLOTS:
         NodeRecord extra = a->record();
         extra.keyword = QStringLiteral("kw");
         extra.browserId = QStringLiteral("firefox:abcdefghijkl");
+        extra.modified = 0; // unknown, though added is known
         a->setRecord(extra);
+        NodeRecord far = tree->child(0)->child(1)->record();
+        far.added = std::numeric_limits<qint64>::min();
+        far.modified = std::numeric_limits<qint64>::max();
+        far.opened = -1;
+        tree->child(0)->child(1)->setRecord(far);
         const QString file = write(*tree, QStringLiteral("round.lqy"));
 
         NotebookIO io;
@@ -307,80 +350,47 @@ private Q_SLOTS:
     void damagedRecordIsIgnored_data()
     {
         QTest::addColumn<QByteArray>("record");
-        const auto entry = [](QCborStreamWriter &w,
-                              std::initializer_list<std::pair<quint64, qint64>> fields) {
-            w.startMap(quint64(fields.size()));
-            for (const auto &[k, v] : fields) {
-                w.append(k);
-                w.append(v);
-            }
-            w.endMap();
-        };
         QTest::newRow("empty") << QByteArray("");
         QTest::newRow("not cbor") << QByteArray("\xff\xff\xff\xff garbage", 13);
-        QTest::newRow("a map, not an array") << QByteArray("\xa1\x00\x01", 3);
-        QTest::newRow("array never closed") << cbor([](QCborStreamWriter &w) { header(w, 0); }).chopped(1);
-        QTest::newRow("header only, entries promised") << cbor([](QCborStreamWriter &w) { header(w, 2); });
-        QTest::newRow("header not a map") << cbor([](QCborStreamWriter &w) { w.append(quint64(7)); });
-        QTest::newRow("entry without id") << cbor([&](QCborStreamWriter &w) {
-            header(w, 1);
-            entry(w, {{0, 0}, {1, 5}});
-        });
-        QTest::newRow("identity zero") << cbor([&](QCborStreamWriter &w) {
-            header(w, 1);
-            entry(w, {{0, 0}, {1, 5}, {2, 0}});
-        });
-        QTest::newRow("tag index beyond the table") << cbor([](QCborStreamWriter &w) {
-            header(w, 1, {QStringLiteral("t")});
-            w.startMap(4);
-            w.append(quint64(0));
-            w.append(qint64(0));
-            w.append(quint64(1));
-            w.append(quint64(5));
-            w.append(quint64(2));
-            w.append(quint64(9));
-            w.append(quint64(6));
-            w.startArray(1);
-            w.append(quint64(3));
-            w.endArray();
-            w.endMap();
-        });
-        QTest::newRow("icon index beyond the table") << cbor([&](QCborStreamWriter &w) {
-            header(w, 1, {}, 1);
-            entry(w, {{0, 0}, {1, 5}, {2, 9}, {9, 1}});
-        });
-        QTest::newRow("place before the first node") << cbor([&](QCborStreamWriter &w) {
-            header(w, 1);
-            entry(w, {{0, -5}, {1, 5}, {2, 9}});
-        });
-        QTest::newRow("changed time overflows") << cbor([&](QCborStreamWriter &w) {
-            header(w, 1);
-            entry(w, {{0, 0}, {1, 5}, {2, 9}, {3, std::numeric_limits<qint64>::max()}, {4, 10}});
-        });
-        QTest::newRow("fewer entries than promised") << cbor([&](QCborStreamWriter &w) {
-            header(w, 3);
-            entry(w, {{0, 0}, {1, 5}, {2, 9}});
-        });
-        QTest::newRow("tag longer than allowed") << cbor([](QCborStreamWriter &w) {
-            header(w, 0, {QString(int(NodeRecordLimits::TextBytes) + 1, u'x')});
-        });
-        QTest::newRow("deeply nested later field") << cbor([](QCborStreamWriter &w) {
-            header(w, 1);
-            w.startMap(4);
-            w.append(quint64(0));
-            w.append(qint64(0));
-            w.append(quint64(1));
-            w.append(quint64(5));
-            w.append(quint64(2));
-            w.append(quint64(9));
-            w.append(quint64(77));
-            for (int i = 0; i < 5000; ++i)
-                w.startArray(1);
-            w.append(quint64(1));
-            for (int i = 0; i < 5000; ++i)
-                w.endArray();
-            w.endMap();
-        });
+        QTest::newRow("an array, not a map") << QByteArray("\x81\x00", 2);
+        QTest::newRow("map never closed") << oneEntry().chopped(1);
+        QTest::newRow("no count") << columns({{4, bytes(fixed32({5}))}, {5, bytes(fixed64({9}))}});
+        QTest::newRow("count beyond the record") << oneEntry({{1, number(1'000'000)}});
+        QTest::newRow("fingerprints short") << oneEntry({{4, bytes(fixed32({5}).chopped(1))}});
+        QTest::newRow("no identities") << columns({{1, number(1)}, {4, bytes(fixed32({5}))}});
+        QTest::newRow("identity zero") << oneEntry({{5, bytes(fixed64({0}))}});
+        QTest::newRow("identities not bytes") << oneEntry({{5, number(9)}});
+        QTest::newRow("added column one short") << oneEntry(
+            {{1, number(2)}, {4, bytes(fixed32({5, 6}))}, {5, bytes(fixed64({9, 10}))}, {6, bytes("\x02")}});
+        QTest::newRow("added column one too many") << oneEntry({{6, bytes("\x02\x02")}});
+        QTest::newRow("number never ends") << oneEntry({{6, bytes("\x80\x80\x80")}});
+        QTest::newRow("number beyond 64 bits") << oneEntry({{6, bytes(QByteArray(10, '\xff'))}});
+        QTest::newRow("tag index beyond the table")
+            << oneEntry({{2, texts({QStringLiteral("t")})}, {9, bytes(QByteArray("\x01\x03", 2))}});
+        QTest::newRow("tag count beyond the column")
+            << oneEntry({{2, texts({QStringLiteral("t")})}, {9, bytes(QByteArray("\x05\x00", 2))}});
+        QTest::newRow("icon index beyond the table") << oneEntry({{10, bytes(QByteArray("\x01", 1))}});
+        QTest::newRow("keyword for an entry beyond the count")
+            << oneEntry({{11, [](QCborStreamWriter &w) {
+                              w.startArray(2);
+                              w.append(quint64(4));
+                              w.append(QStringLiteral("kw"));
+                              w.endArray();
+                          }}});
+        QTest::newRow("keyword without its text") << oneEntry({{11, [](QCborStreamWriter &w) {
+                                                                    w.startArray(1);
+                                                                    w.append(quint64(0));
+                                                                    w.endArray();
+                                                                }}});
+        QTest::newRow("tag longer than allowed")
+            << oneEntry({{2, texts({QString(int(NodeRecordLimits::TextBytes) + 1, u'x')})}});
+        QTest::newRow("deeply nested later column") << oneEntry({{77, [](QCborStreamWriter &w) {
+                                                                      for (int i = 0; i < 5000; ++i)
+                                                                          w.startArray(1);
+                                                                      w.append(quint64(1));
+                                                                      for (int i = 0; i < 5000; ++i)
+                                                                          w.endArray();
+                                                                  }}});
     }
     void damagedRecordIsIgnored()
     {
@@ -395,59 +405,41 @@ private Q_SLOTS:
         }
     }
 
-    // Fields a later version adds are kept through a load and a save; a duplicated identity stays with
-    // the first node only.
-    void laterFieldsKeptAndIdentitiesUnique()
+    // Columns a later version adds are skipped; a duplicated identity stays with the first node only.
+    void laterColumnsSkippedAndIdentitiesUnique()
     {
-        const QByteArray record = cbor([](QCborStreamWriter &w) {
-            header(w, 2);
-            for (int i = 0; i < 2; ++i) {
-                w.startMap(5);
-                w.append(quint64(0));
-                w.append(qint64(i == 0 ? 1 : 0)); // places 1 and 2: the items after the model
-                w.append(quint64(1));
-                w.append(quint64(0)); // fixed below
-                w.append(quint64(2));
-                w.append(quint64(42));
-                w.append(quint64(3));
-                w.append(qint64(1000 + i));
-                w.append(quint64(200));
-                w.append(QStringLiteral("later %1").arg(i));
-                w.endMap();
-            }
-        });
-        // Put the right fingerprints in: the plain tree read first, then its nodes' fingerprints.
         const QByteArray plain = rewritten({{"A", "a.org"}, {"B", "b.org"}}, QByteArray());
         const NotebookLoadResult bare = NotebookIO().loadNotebookBytes(plain, QStringLiteral("plain"));
         const auto nodes = inOrder(*bare.root);
-        QByteArray patched = record;
-        // Each fingerprint 0 is the byte 0x00 right after key 1 (0x01): replace it with a 32-bit one.
-        for (int i = 1; i <= 2; ++i) {
-            const qsizetype at =
-                patched.indexOf(QByteArray("\x01\x00", 2), i == 1 ? 0 : patched.indexOf("later 0"));
-            QVERIFY(at > 0);
-            QByteArray fp("\x01\x1a", 2);
-            const quint32 f = nodeFingerprint(*nodes[size_t(i)]);
-            for (int s = 24; s >= 0; s -= 8)
-                fp.append(char((f >> s) & 0xff));
-            patched.replace(at, 2, fp);
-        }
+        QCOMPARE(nodes.size(), size_t(3));
+        const QByteArray record =
+            columns({{0, number(1)},
+                     {200,
+                      [](QCborStreamWriter &w) {
+                          w.append(QStringLiteral("later"));
+                      }},
+                     {1, number(3)},
+                     {4, bytes(fixed32({nodeFingerprint(*nodes[0]), nodeFingerprint(*nodes[1]),
+                                        nodeFingerprint(*nodes[2])}))},
+                     {5, bytes(fixed64({7, 42, 42}))},
+                     {6, bytes(QByteArray("\x00\xd0\x0f\xd2\x0f", 5))}, // 0, 1000, 1001
+                     {201, [](QCborStreamWriter &w) {
+                          w.append(QCborTag(99));
+                          w.startMap(1);
+                          w.append(quint64(1));
+                          w.append(quint64(2));
+                          w.endMap();
+                      }}});
         const NotebookLoadResult r = NotebookIO().loadNotebookBytes(
-            rewritten({{"A", "a.org"}, {"B", "b.org"}}, patched), QStringLiteral("later"));
+            rewritten({{"A", "a.org"}, {"B", "b.org"}}, record), QStringLiteral("later"));
         QCOMPARE(r.record.status, NodeRecordReadResult::Status::Read);
         const NotebookNode *a = r.root->child(0)->child(0), *b = r.root->child(0)->child(1);
+        QCOMPARE(r.root->child(0)->id(), quint64(7));
         QCOMPARE(a->id(), quint64(42));
-        QVERIFY(b->id() != 42);
+        QVERIFY(b->id() != 42 && b->id() != 0);
         QCOMPARE(a->record().added, 1000);
         QCOMPARE(b->record().added, 1001);
-        QCOMPARE(a->record().laterFieldCount, 1);
-
-        const QString file = write(*r.root, QStringLiteral("later.lqy"));
-        const NotebookLoadResult again = NotebookIO().LoadNotebook(file);
-        QCOMPARE(again.record.status, NodeRecordReadResult::Status::Read);
-        QVERIFY(again.root->child(0)->child(0)->record() == a->record());
-        QVERIFY(again.root->child(0)->child(1)->record() == b->record());
-        QVERIFY(recordContent(file).contains("later 1"));
+        QCOMPARE(a->record().modified, 1000);
     }
 
     // libgsf sees the notebook's elements as in a file written through the Windows storage API, and
