@@ -1536,7 +1536,7 @@ Item</source>
     </message>
     <message>
         <source>Fetch Site &amp;Icons...</source>
-        <translation type="unfinished"></translation>
+        <translation>Website-&amp;Symbole holen...</translation>
     </message>
 </context>
 <context>
@@ -1626,61 +1626,61 @@ Item</source>
     <name>ToolsCommands</name>
     <message>
         <source>Every web item of the notebook has its site icon already.</source>
-        <translation type="unfinished"></translation>
+        <translation>Jeder Web-Eintrag des Notizbuchs hat sein Website-Symbol schon.</translation>
     </message>
     <message>
         <source>Every web item of &quot;%1&quot; has its site icon already.</source>
-        <translation type="unfinished"></translation>
+        <translation>Jeder Web-Eintrag von „%1“ hat sein Website-Symbol schon.</translation>
     </message>
     <message>
         <source>Fetching site icons...</source>
-        <translation type="unfinished"></translation>
+        <translation>Website-Symbole werden geholt...</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished">Abbrechen</translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Fetch Site Icons</source>
-        <translation type="unfinished"></translation>
+        <translation>Website-Symbole holen</translation>
     </message>
     <message>
         <source>Fetching site icons: %1 of %2 items...</source>
-        <translation type="unfinished"></translation>
+        <translation>Website-Symbole werden geholt: %1 von %2 Einträgen...</translation>
     </message>
     <message numerus="yes">
         <source>... and %n more</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>... und %n weiterer</numerusform>
+            <numerusform>... und %n weitere</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n site icon fetched</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n Website-Symbol geholt</numerusform>
+            <numerusform>%n Website-Symbole geholt</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n site icons fetched</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n Website-Symbol geholt</numerusform>
+            <numerusform>%n Website-Symbole geholt</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n not found</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n nicht gefunden</numerusform>
+            <numerusform>%n nicht gefunden</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n not asked for (cancelled)</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n nicht angefragt (abgebrochen)</numerusform>
+            <numerusform>%n nicht angefragt (abgebrochen)</numerusform>
         </translation>
     </message>
 </context>
