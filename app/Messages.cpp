@@ -381,6 +381,23 @@ QString backupFailed(const BackupResult &result)
     return tr("%1 The notebook was saved without it.").arg(withFullStop(failed));
 }
 
+QString alsoFiled(const AlsoFiled &filed)
+{
+    const QStringList &places = filed.places;
+    if (filed.copies == 0 || places.isEmpty())
+        return QString();
+    if (places.size() == 1)
+        return filed.copies == 1
+                   ? tr("Also filed under %1").arg(places.front())
+                   : tr("Also filed %1 times under %2").arg(QString::number(filed.copies), places.front());
+    if (places.size() == 2)
+        return tr("Also filed under %1 and %2").arg(places[0], places[1]);
+    if (places.size() == 3)
+        return tr("Also filed under %1, %2 and 1 more place").arg(places[0], places[1]);
+    return tr("Also filed under %1, %2 and %3 more places")
+        .arg(places[0], places[1], QString::number(places.size() - 2));
+}
+
 QString noBackups(const QString &path)
 {
     return tr("There are no backups of %1 yet: one is kept each time a save replaces it.")

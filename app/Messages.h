@@ -3,6 +3,7 @@
 
 #include "BackupStore.h"
 #include "BookmarkFile.h"
+#include "DuplicateIndex.h"
 #include "NotebookIO.h"
 #include "RecoveryStore.h"
 #include "RecoveryWriter.h"
@@ -61,6 +62,10 @@ QString recoveryFailed(const RecoveryWriteFailure &failure);
 QString fileFailure(const FileFailure &failure);
 // One line of the Restore Backup list: "22/12/2026 08:38:12 - 48.1 MB, 100 models, 100,000 items".
 QString backupLabel(const BackupEntry &backup, const QLocale &locale = QLocale());
+// For the status bar: "Also filed under Reading › Rust", with " and 1 more place" or " and N more
+// places" for further ones; empty when filed says nowhere else.
+QString alsoFiled(const AlsoFiled &filed);
+
 // Restore Backup with nothing to list.
 QString noBackups(const QString &path);
 QString noBackupsOfUnsaved();

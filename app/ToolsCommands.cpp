@@ -6,6 +6,7 @@
 #include "DuplicatesWindow.h"
 #include "LinkCheckWindow.h"
 #include "MessageText.h"
+#include "Messages.h"
 #include "NotebookDocument.h"
 #include "SiteIconFetcher.h"
 #include "TreeSelection.h"
@@ -115,7 +116,7 @@ void ToolsCommands::findDuplicates()
 
 QString ToolsCommands::alsoFiledMessage(const NotebookNode *node) const
 {
-    return node ? m_duplicates->alsoFiledMessage(node) : QString();
+    return node ? Messages::alsoFiled(m_duplicates->alsoFiled(node)) : QString();
 }
 
 void ToolsCommands::useNewAddresses(const QList<LinkAddressChange> &changes)

@@ -265,29 +265,6 @@ Site icons were not imported from &quot;%1&quot;: %2.</source>
     </message>
 </context>
 <context>
-    <name>DuplicateIndex</name>
-    <message>
-        <source>Also filed under %1</source>
-        <translation type="vanished">Auch abgelegt unter %1</translation>
-    </message>
-    <message>
-        <source>Also filed under %1 and %2</source>
-        <translation type="vanished">Auch abgelegt unter %1 und %2</translation>
-    </message>
-    <message>
-        <source>Also filed %1 times under %2</source>
-        <translation type="vanished">Auch %1-mal abgelegt unter %2</translation>
-    </message>
-    <message>
-        <source>Also filed under %1, %2 and 1 more place</source>
-        <translation type="vanished">Auch abgelegt unter %1, %2 und 1 weiteren Ort</translation>
-    </message>
-    <message>
-        <source>Also filed under %1, %2 and %3 more places</source>
-        <translation type="vanished">Auch abgelegt unter %1, %2 und %3 weiteren Orten</translation>
-    </message>
-</context>
-<context>
     <name>DuplicatesWindow</name>
     <message>
         <source>Linquary - Duplicates</source>
@@ -1050,23 +1027,23 @@ Es wurde nichts importiert.</translation>
     </message>
     <message>
         <source>Also filed under %1</source>
-        <translation type="unfinished">Auch abgelegt unter %1</translation>
+        <translation>Auch abgelegt unter %1</translation>
     </message>
     <message>
         <source>Also filed %1 times under %2</source>
-        <translation type="unfinished">Auch %1-mal abgelegt unter %2</translation>
+        <translation>Auch %1-mal abgelegt unter %2</translation>
     </message>
     <message>
         <source>Also filed under %1 and %2</source>
-        <translation type="unfinished">Auch abgelegt unter %1 und %2</translation>
+        <translation>Auch abgelegt unter %1 und %2</translation>
     </message>
     <message>
         <source>Also filed under %1, %2 and 1 more place</source>
-        <translation type="unfinished">Auch abgelegt unter %1, %2 und 1 weiteren Ort</translation>
+        <translation>Auch abgelegt unter %1, %2 und 1 weiteren Ort</translation>
     </message>
     <message>
         <source>Also filed under %1, %2 and %3 more places</source>
-        <translation type="unfinished">Auch abgelegt unter %1, %2 und %3 weiteren Orten</translation>
+        <translation>Auch abgelegt unter %1, %2 und %3 weiteren Orten</translation>
     </message>
 </context>
 <context>

@@ -4,7 +4,6 @@
 #include "AddressKey.h"
 #include "NotebookModel.h"
 
-#include <QCoreApplication>
 #include <QThread>
 
 #include <algorithm>
@@ -124,7 +123,7 @@ std::vector<DuplicateGroup> DuplicateIndex::groups() const
     return result;
 }
 
-QString DuplicateIndex::alsoFiledMessage(const NotebookNode *node) const
+AlsoFiled DuplicateIndex::alsoFiled(const NotebookNode *node) const
 {
     ensureBuilt();
     const auto entry = m_entries.constFind(node);
@@ -154,22 +153,11 @@ QString DuplicateIndex::alsoFiledMessage(const NotebookNode *node) const
         }
     }
     std::sort(places.begin(), places.end(), [](const Place &a, const Place &b) { return a.path < b.path; });
-    const auto text = [](const Place &place) {
-        return placeText(place.first);
-    };
-    if (places.size() == 1)
-        return others == 1 ? QCoreApplication::translate("DuplicateIndex", "Also filed under %1")
-                                 .arg(text(places.front()))
-                           : QCoreApplication::translate("DuplicateIndex", "Also filed %1 times under %2")
-                                 .arg(QString::number(others), text(places.front()));
-    if (places.size() == 2)
-        return QCoreApplication::translate("DuplicateIndex", "Also filed under %1 and %2")
-            .arg(text(places[0]), text(places[1]));
-    if (places.size() == 3)
-        return QCoreApplication::translate("DuplicateIndex", "Also filed under %1, %2 and 1 more place")
-            .arg(text(places[0]), text(places[1]));
-    return QCoreApplication::translate("DuplicateIndex", "Also filed under %1, %2 and %3 more places")
-        .arg(text(places[0]), text(places[1]), QString::number(places.size() - 2));
+    AlsoFiled filed;
+    filed.copies = others;
+    for (const Place &place : places)
+        filed.places.append(placeText(place.first));
+    return filed;
 }
 
 QStringList DuplicateIndex::placeOf(const NotebookNode *node)

@@ -22,6 +22,14 @@ struct DuplicateGroup
     std::vector<NotebookNode *> items; // in tree order, at least two
 };
 
+// Where else an item's address is filed: how many other copies, and their places in tree order, each
+// once ("Reading › Rust"), however many copies it holds. No copies: filed nowhere else.
+struct AlsoFiled
+{
+    int copies = 0;
+    QStringList places;
+};
+
 class DuplicateIndex : public QObject
 {
     Q_OBJECT
@@ -48,9 +56,8 @@ public:
     // Every address filed more than once, ordered by the address shown.
     std::vector<DuplicateGroup> groups() const;
 
-    // "Also filed under Reading › Rust" when node's address is filed elsewhere too, with " and 1 more
-    // place" or " and N more places" for further ones; empty when it is not.
-    QString alsoFiledMessage(const NotebookNode *node) const;
+    // The other copies of node's address and where they are filed.
+    AlsoFiled alsoFiled(const NotebookNode *node) const;
 
     // The headings above node, from its model down to its parent: {"Reading", "Rust"}.
     static QStringList placeOf(const NotebookNode *node);

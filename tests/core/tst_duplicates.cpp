@@ -290,26 +290,29 @@ private Q_SLOTS:
                  std::vector<NotebookNode *>{const_cast<NotebookNode *>(items[6])});
     }
 
-    void alsoFiledMessage_data()
+    void alsoFiled_data()
     {
-        QTest::addColumn<QStringList>("copies"); // where each copy is filed
-        QTest::addColumn<QString>("message");
-        QTest::newRow("alone") << QStringList{} << QString();
+        QTest::addColumn<QStringList>("copies");   // where each copy is filed
+        QTest::addColumn<QStringList>("reported"); // the places reported, in tree order
+        QTest::newRow("alone") << QStringList{} << QStringList{};
         QTest::newRow("one other") << QStringList{"rust"}
-                                   << QStringLiteral("Also filed under Reading \u203a Rust");
+                                   << QStringList{QStringLiteral("Reading \u203a Rust")};
         // Copies in one place are that place once, however many.
         QTest::newRow("twice in one place")
-            << QStringList{"rust", "rust"} << QStringLiteral("Also filed 2 times under Reading \u203a Rust");
+            << QStringList{"rust", "rust"} << QStringList{QStringLiteral("Reading \u203a Rust")};
         QTest::newRow("two places") << QStringList{"later", "rust", "later"}
-                                    << QStringLiteral("Also filed under Reading \u203a Rust and Later");
-        QTest::newRow("four places")
-            << QStringList{"later", "rust", "reading", "work"}
-            << QStringLiteral("Also filed under Reading \u203a Rust, Reading and 2 more places");
+                                    << QStringList{QStringLiteral("Reading \u203a Rust"),
+                                                   QStringLiteral("Later")};
+        QTest::newRow("four places") << QStringList{"later", "rust", "reading", "work"}
+                                     << QStringList{QStringLiteral("Reading \u203a Rust"),
+                                                    QStringLiteral("Reading"), QStringLiteral("Later"),
+                                                    QStringLiteral("Work")};
     }
-    void alsoFiledMessage()
+    // The other copies of an item's address and their places; the window words them (tst_messages).
+    void alsoFiled()
     {
         QFETCH(QStringList, copies);
-        QFETCH(QString, message);
+        QFETCH(QStringList, reported);
         NotebookModel model;
         const QModelIndex later = model.addModel(QStringLiteral("Later"));
         const QModelIndex work = model.addModel(QStringLiteral("Work"));
@@ -326,7 +329,9 @@ private Q_SLOTS:
                     QStringLiteral("http://EXAMPLE.org/x"));
         model.moveNodeTo(reading, {}, 0);
         DuplicateIndex index(&model);
-        QCOMPARE(index.alsoFiledMessage(node(model, edited)), message);
+        const AlsoFiled filed = index.alsoFiled(node(model, edited));
+        QCOMPARE(filed.copies, int(copies.size()));
+        QCOMPARE(filed.places, reported);
     }
 
     // A group's address is shown as the user types it, as its items are.

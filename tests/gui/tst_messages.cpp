@@ -1,5 +1,6 @@
-// The window's words for what keeps a user's work: the next start's recovery question, the questions
-// about a file another program changed, and the lines of the Restore Backup list.
+// The window's words made from the core's kinds: the next start's recovery question, the questions
+// about a file another program changed, the lines of the Restore Backup list, where else an address
+// is filed.
 #include "BackupStore.h"
 #include "Messages.h"
 #include "RecoveryStore.h"
@@ -19,6 +20,35 @@ private Q_SLOTS:
                  QStringLiteral("/home/u/work.lqy was changed by another program since it was opened."));
         QCOMPARE(Messages::reloadQuestion(QStringLiteral("/home/u/work.lqy")),
                  QStringLiteral("/home/u/work.lqy was changed by another program. Reload it?"));
+    }
+
+    void alsoFiled_data()
+    {
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<QStringList>("places");
+        QTest::addColumn<QString>("message");
+        const QString rust = QStringLiteral("Reading \u203a Rust");
+        QTest::newRow("alone") << 0 << QStringList{} << QString();
+        QTest::newRow("one other") << 1 << QStringList{rust}
+                                   << QStringLiteral("Also filed under Reading \u203a Rust");
+        QTest::newRow("twice in one place")
+            << 2 << QStringList{rust} << QStringLiteral("Also filed 2 times under Reading \u203a Rust");
+        QTest::newRow("two places") << 3 << QStringList{rust, QStringLiteral("Later")}
+                                    << QStringLiteral("Also filed under Reading \u203a Rust and Later");
+        QTest::newRow("three places")
+            << 3 << QStringList{rust, QStringLiteral("Reading"), QStringLiteral("Later")}
+            << QStringLiteral("Also filed under Reading \u203a Rust, Reading and 1 more place");
+        QTest::newRow("four places")
+            << 4
+            << QStringList{rust, QStringLiteral("Reading"), QStringLiteral("Later"), QStringLiteral("Work")}
+            << QStringLiteral("Also filed under Reading \u203a Rust, Reading and 2 more places");
+    }
+    void alsoFiled()
+    {
+        QFETCH(int, copies);
+        QFETCH(QStringList, places);
+        QFETCH(QString, message);
+        QCOMPARE(Messages::alsoFiled({copies, places}), message);
     }
 
     // Each backup is labelled by the time its version was saved, seconds included in every language,
