@@ -121,7 +121,7 @@ private Q_SLOTS:
         QStringList menus;
         for (QAction *action : f.form->menuBar()->actions())
             menus << action->text();
-        QCOMPARE(menus, (QStringList{"&File", "Edit", "&Tools", "&Help"}));
+        QCOMPARE(menus, (QStringList{"&File", "Edit", "&View", "&Tools", "&Help"}));
         auto *tools = f.form->findChild<QMenu *>(QStringLiteral("Tools1"));
         QVERIFY(tools);
         QStringList names, texts;
