@@ -124,36 +124,38 @@ Nicht importiert: %1 (%2).</translation>
     <message>
         <source>
 %1 could not be read and were left out; their links were kept.</source>
-        <translation type="unfinished"></translation>
+        <translation>
+%1 konnten nicht gelesen werden und wurden weggelassen; ihre Links wurden übernommen.</translation>
     </message>
     <message>
         <source>site icon</source>
-        <translation type="unfinished"></translation>
+        <translation>Website-Symbol</translation>
     </message>
     <message>
         <source>site icons</source>
-        <translation type="unfinished"></translation>
+        <translation>Website-Symbole</translation>
     </message>
     <message>
         <source>it is too large</source>
-        <translation type="unfinished"></translation>
+        <translation>sie ist zu groß</translation>
     </message>
     <message>
         <source>it is a folder</source>
-        <translation type="unfinished"></translation>
+        <translation>sie ist ein Ordner</translation>
     </message>
     <message>
         <source>it does not fit in memory</source>
-        <translation type="unfinished"></translation>
+        <translation>sie passt nicht in den Speicher</translation>
     </message>
     <message>
         <source>it could not be read</source>
-        <translation type="unfinished"></translation>
+        <translation>sie konnte nicht gelesen werden</translation>
     </message>
     <message>
         <source>
 Site icons were not imported from &quot;%1&quot;: %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>
+Website-Symbole wurden nicht aus „%1“ importiert: %2.</translation>
     </message>
 </context>
 <context>
@@ -202,7 +204,23 @@ Site icons were not imported from &quot;%1&quot;: %2.</source>
     </message>
     <message>
         <source>it is not an SQLite database</source>
-        <translation type="unfinished">sie ist keine SQLite-Datenbank</translation>
+        <translation>sie ist keine SQLite-Datenbank</translation>
+    </message>
+    <message>
+        <source>it holds a view (%1), which Chromium&apos;s databases do not</source>
+        <translation>sie enthält eine Sicht (%1), die Chromium-Datenbanken nicht enthalten</translation>
+    </message>
+    <message>
+        <source>it holds a trigger (%1), which Chromium&apos;s databases do not</source>
+        <translation>sie enthält einen Trigger (%1), den Chromium-Datenbanken nicht enthalten</translation>
+    </message>
+    <message>
+        <source>a readable Chromium icon database</source>
+        <translation>eine lesbare Chromium-Symboldatenbank</translation>
+    </message>
+    <message>
+        <source>a Chromium icon database</source>
+        <translation>eine Chromium-Symboldatenbank</translation>
     </message>
 </context>
 <context>
@@ -422,11 +440,11 @@ Site icons were not imported from &quot;%1&quot;: %2.</source>
     </message>
     <message>
         <source>no temporary folder for a copy: %1</source>
-        <translation type="vanished">kein temporärer Ordner für eine Kopie: %1</translation>
+        <translation>kein temporärer Ordner für eine Kopie: %1</translation>
     </message>
     <message>
         <source>a readable Firefox bookmark database</source>
-        <translation type="vanished">eine lesbare Firefox-Lesezeichendatenbank</translation>
+        <translation>eine lesbare Firefox-Lesezeichendatenbank</translation>
     </message>
     <message>
         <source>it has no bookmark root</source>
@@ -434,35 +452,35 @@ Site icons were not imported from &quot;%1&quot;: %2.</source>
     </message>
     <message>
         <source>it holds a view (%1), which Firefox&apos;s databases do not</source>
-        <translation type="vanished">sie enthält eine Sicht (%1), die Firefox-Datenbanken nicht enthalten</translation>
+        <translation>sie enthält eine Sicht (%1), die Firefox-Datenbanken nicht enthalten</translation>
     </message>
     <message>
         <source>it holds a trigger (%1), which Firefox&apos;s databases do not</source>
-        <translation type="vanished">sie enthält einen Trigger (%1), den Firefox-Datenbanken nicht enthalten</translation>
+        <translation>sie enthält einen Trigger (%1), den Firefox-Datenbanken nicht enthalten</translation>
     </message>
     <message>
         <source>it has no table %1</source>
-        <translation type="vanished">sie hat keine Tabelle %1</translation>
+        <translation>sie hat keine Tabelle %1</translation>
     </message>
     <message>
         <source>its %1 is a virtual table, not a table of rows</source>
-        <translation type="vanished">ihre %1 ist eine virtuelle Tabelle, keine Tabelle mit Zeilen</translation>
+        <translation>ihre %1 ist eine virtuelle Tabelle, keine Tabelle mit Zeilen</translation>
     </message>
     <message>
         <source>its column %1.%2 is computed, not stored</source>
-        <translation type="vanished">ihre Spalte %1.%2 wird berechnet, nicht gespeichert</translation>
+        <translation>ihre Spalte %1.%2 wird berechnet, nicht gespeichert</translation>
     </message>
     <message>
         <source>its table %1 has no column %2</source>
-        <translation type="vanished">ihrer Tabelle %1 fehlt die Spalte %2</translation>
+        <translation>ihrer Tabelle %1 fehlt die Spalte %2</translation>
     </message>
     <message>
         <source>it holds more than %1 rows</source>
-        <translation type="vanished">sie enthält mehr als %1 Zeilen</translation>
+        <translation>sie enthält mehr als %1 Zeilen</translation>
     </message>
     <message>
         <source>reading it took more than %1 seconds</source>
-        <translation type="vanished">das Lesen dauerte mehr als %1 Sekunden</translation>
+        <translation>das Lesen dauerte mehr als %1 Sekunden</translation>
     </message>
 </context>
 <context>
