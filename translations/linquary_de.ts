@@ -123,9 +123,9 @@ Nicht importiert: %1 (%2).</translation>
     </message>
     <message>
         <source>
-%1 could not be read and were left out; their links were kept.</source>
+Site icons that could not be read were left out: %1; their links were kept.</source>
         <translation>
-%1 konnten nicht gelesen werden und wurden weggelassen; ihre Links wurden übernommen.</translation>
+Nicht lesbare Website-Symbole wurden weggelassen: %1; ihre Links wurden übernommen.</translation>
     </message>
     <message>
         <source>site icon</source>

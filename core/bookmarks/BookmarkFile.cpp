@@ -618,8 +618,9 @@ QString BookmarkImport::summary(const QString &fileName) const
                     .arg(BookmarkFile::MaxDepth);
     if (badIcons)
         text +=
-            translated(QT_TRANSLATE_NOOP("BookmarkImport",
-                                         "\n%1 could not be read and were left out; their links were kept."))
+            translated(QT_TRANSLATE_NOOP(
+                           "BookmarkImport",
+                           "\nSite icons that could not be read were left out: %1; their links were kept."))
                 .arg(plural(badIcons, QT_TRANSLATE_NOOP("BookmarkImport", "site icon"),
                             QT_TRANSLATE_NOOP("BookmarkImport", "site icons")));
     if (iconSource.isError()) {
