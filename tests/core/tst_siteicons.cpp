@@ -1,5 +1,6 @@
 // Site icons against loopback servers: what each kind of page and answer gives, the limits on
 // requests at once and what is sent, cancelling, the page head's links, and `linquary-cli fetch-icons`.
+#include "CfbBuilder.h"
 #include "LoopbackHttpServer.h"
 #include "NotebookIO.h"
 #include "SiteIconFetcher.h"
@@ -8,6 +9,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -63,6 +66,39 @@ std::unique_ptr<NotebookNode> notebookOf(const QStringList &addresses)
     }
     return root;
 }
+
+// Answers each request with the bytes given for its path, as they stand, and closes the connection:
+// for answers that the other server is too well-behaved to give.
+class RawServer
+{
+public:
+    explicit RawServer(QHash<QByteArray, QByteArray> answers)
+        : m_answers(std::move(answers))
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    m_requests[socket] += socket->readAll();
+                    const QByteArray &request = m_requests[socket];
+                    if (!request.contains("\r\n\r\n"))
+                        return;
+                    const QByteArray path = request.split(' ').value(1);
+                    socket->write(
+                        m_answers.value(path, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"));
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+
+private:
+    QTcpServer m_server;
+    QHash<QByteArray, QByteArray> m_answers;
+    QHash<QTcpSocket *, QByteArray> m_requests;
+};
 
 } // namespace
 
@@ -223,6 +259,63 @@ private Q_SLOTS:
         for (const LoopbackHttpServer::Request &request : server.requests()) {
             QCOMPARE(request.method, QByteArray("GET"));
             QVERIFY2(!neverAsked.contains(request.path), request.path.constData());
+        }
+    }
+
+    // Answers read byte by byte as they come: bodies without a length, interim answers, chunks and
+    // answers cut short.
+    void rawAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("answer"); // to /favicon.ico
+        QTest::addColumn<QString>("failure");   // empty: the icon is fetched
+        const QByteArray png = picture(4, 4, "PNG");
+        QTest::newRow("body until the end of the connection") << "HTTP/1.0 200 OK\r\n\r\n" + png << QString();
+        QTest::newRow("interim answers first")
+            << "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\n\nHTTP/1.1 200 OK\nContent-Length: " +
+                   QByteArray::number(png.size()) + "\n\n" + png
+            << QString();
+        QTest::newRow("chunks with extensions and a trailer")
+            << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + QByteArray::number(10, 16) +
+                   ";x=y\r\n" + png.left(10) + "\r\n" + QByteArray::number(png.size() - 10, 16) + "\r\n" +
+                   png.mid(10) + "\r\n0\r\nX-Trailer: 1\r\n\r\n"
+            << QString();
+        QTest::newRow("bad chunk size")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nab\r\n")
+            << "Not an HTTP answer";
+        QTest::newRow("chunk size past any bound")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nffffffffff\r\nab\r\n")
+            << "Not an HTTP answer";
+        QTest::newRow("chunks cut short")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nab")
+            << "Closed before the answer ended";
+        QTest::newRow("shorter than its length")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nabc")
+            << "Closed before the answer ended";
+        QTest::newRow("length not a number")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: lots\r\n\r\nabc") << "Larger than 256 KiB";
+        QTest::newRow("closed within the headers")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-") << "Closed before the headers ended";
+        QTest::newRow("not HTTP") << QByteArray("SSH-2.0-OpenSSH\r\n\r\n") << "Not an HTTP answer";
+        QTest::newRow("empty body") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n")
+                                    << "Empty answer";
+    }
+    void rawAnswers()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, failure);
+        RawServer server({{"/page", "HTTP/1.1 200 OK\r\n\r\n<title>raw</title>"}, {"/favicon.ico", answer}});
+        QVERIFY(server.port());
+        const auto root = notebookOf({QStringLiteral("http://127.0.0.1:%1/page").arg(server.port())});
+        SiteIconFetcher fetcher;
+        fetcher.setOptions({60000, 16, 2});
+        QVERIFY(run(fetcher, SiteIconFetcher::snapshot(*root)));
+        const SiteIconResult &r = fetcher.results().front();
+        if (failure.isEmpty()) {
+            QVERIFY2(r.outcome == SiteIconResult::Outcome::Fetched, qPrintable(r.detail));
+            QCOMPARE(sizeOf(r.icon), QSize(4, 4));
+        } else {
+            QVERIFY(r.outcome == SiteIconResult::Outcome::NotFound);
+            QVERIFY2(r.detail.endsWith(QStringLiteral("/favicon.ico: ") + failure), qPrintable(r.detail));
         }
     }
 
@@ -406,6 +499,17 @@ private Q_SLOTS:
 
         QCOMPARE(std::get<0>(cli({QStringLiteral("fetch-icons"), dir.filePath(QStringLiteral("none.lqy"))})),
                  2);
+        // A damaged notebook is left as it is: writing what could be read would lose the rest.
+        const QString damaged = dir.filePath(QStringLiteral("damaged.lqy"));
+        QFile damagedFile(damaged);
+        QVERIFY(damagedFile.open(QIODevice::WriteOnly));
+        damagedFile.write(cfbtest::damagedTwoModelNotebook());
+        damagedFile.close();
+        std::tie(code, out, err) = cli({QStringLiteral("fetch-icons"), damaged});
+        QCOMPARE(code, 1);
+        QVERIFY2(err.contains("is damaged") && err.contains("the file is left as it is"), err.constData());
+        QCOMPARE(out, QByteArray());
+        QCOMPARE(NotebookIO().LoadNotebook(damaged).status, NotebookLoadResult::Status::Damaged);
         QCOMPARE(std::get<0>(cli({QStringLiteral("fetch-icons")})), 64);
         QCOMPARE(std::get<0>(cli(
                      {QStringLiteral("fetch-icons"), file, QStringLiteral("--jobs"), QStringLiteral("0")})),
