@@ -89,21 +89,21 @@ int main(int argc, char *argv[])
     row(QStringLiteral("dups-groups"), double(groups), "", QStringLiteral("duplicates 100k: groups found"));
 
     // The window's hook on Accept: the edit reaches the index through the model's signal, then one
-    // call makes the sentence. Warm: the index is built and every node has been looked up once.
+    // call finds the other copies. Warm: the index is built and every node has been looked up once.
     DuplicateIndex index(&model);
     std::vector<double> lookups, edits;
     size_t warned = 0;
     for (int i = 0; i < Lookups; ++i) {
         NotebookNode *node = copies[rng() % copies.size()];
         const double start = nowMs();
-        warned += index.alsoFiledMessage(node).isEmpty() ? 0 : 1;
+        warned += index.alsoFiled(node).copies == 0 ? 0 : 1;
         lookups.push_back(nowMs() - start);
 
         const QModelIndex at = model.indexFromNode(node);
         const std::optional<QStringList> lines = node->detailList();
         const double editStart = nowMs();
         model.setDetailList(at, lines);
-        warned += index.alsoFiledMessage(node).isEmpty() ? 0 : 1;
+        warned += index.alsoFiled(node).copies == 0 ? 0 : 1;
         edits.push_back(nowMs() - editStart);
     }
     const double lookupMs = median(lookups), editMs = median(edits);
