@@ -342,10 +342,13 @@ std::optional<QByteArray> siteIconPng(const QByteArray &bytes, QString *why)
 class SiteIconFetcher::Request : public QObject
 {
 public:
-    Request(const QUrl &url, qsizetype limit, int timeoutMs, QObject *parent)
+    // With cut, an answer longer than limit gives its first limit bytes (a page, whose head is
+    // wanted); without, it is refused.
+    Request(const QUrl &url, qsizetype limit, bool cut, int timeoutMs, QObject *parent)
         : QObject(parent)
         , m_url(url)
         , m_limit(limit)
+        , m_cut(cut)
         , m_timeoutMs(std::max(1, timeoutMs))
     {
         m_timer.setSingleShot(true);
@@ -433,12 +436,17 @@ private:
                 finish(); // only the head of a redirect or a failure is wanted
                 return;
             }
-            if (m_layout.contentLength > m_limit) {
+            if (m_layout.contentLength > m_limit && !m_cut) {
                 fail(QStringLiteral("Larger than %1").arg(kib(m_limit)));
                 return;
             }
         }
         const QByteArrayView rest = QByteArrayView(m_received).sliced(m_layout.bodyStart);
+        if (m_cut && !m_layout.chunked && rest.size() >= m_limit) {
+            body = rest.first(m_limit).toByteArray();
+            finish();
+            return;
+        }
         if (m_layout.chunked) {
             switch (dechunk(rest, m_limit, body)) {
             case Chunks::Incomplete:
@@ -450,7 +458,10 @@ private:
                 fail(QStringLiteral("Not an HTTP answer"));
                 return;
             case Chunks::TooLarge:
-                fail(QStringLiteral("Larger than %1").arg(kib(m_limit)));
+                if (m_cut)
+                    finish();
+                else
+                    fail(QStringLiteral("Larger than %1").arg(kib(m_limit)));
                 return;
             }
         } else if (m_layout.contentLength >= 0) {
@@ -523,6 +534,7 @@ private:
 
     QUrl m_url;
     qsizetype m_limit;
+    bool m_cut;
     int m_timeoutMs;
     QTcpSocket *m_socket = nullptr;
     QTimer m_timer;
@@ -683,7 +695,7 @@ void SiteIconFetcher::launch(int jobIndex)
 {
     const Job &job = m_jobs[size_t(jobIndex)];
     auto *request =
-        new Request(job.url, job.page ? MaxIconPageBytes : MaxIconBytes, m_options.timeoutMs, this);
+        new Request(job.url, job.page ? MaxIconPageBytes : MaxIconBytes, job.page, m_options.timeoutMs, this);
     request->setProperty("job", jobIndex);
     request->setProperty("host", linkHostKey(job.url));
     m_requests.push_back(request);

@@ -19,7 +19,8 @@
 
 class NotebookNode;
 
-// The most bytes read of a page (only its head is wanted) and of an icon.
+// The most bytes read of a page (only its head is wanted: a longer page is read that far) and of an
+// icon (a longer one is refused).
 constexpr qsizetype MaxIconPageBytes = 256 * 1024;
 constexpr qsizetype MaxIconBytes = 256 * 1024;
 // The longest side of a stored icon.

@@ -173,6 +173,19 @@ private Q_SLOTS:
                          {"/favicon.ico", page(png64)}}
             << true << "/favicon.ico" << QSize(32, 32) << QByteArrayList{"/c.png", "/s.png", "/b.png"};
 
+        // Only the head of a page is wanted: a long page is read as far as the bound.
+        const QByteArray longPage =
+            "<head><link rel=icon href=/l.png></head><body>" + QByteArray(400 * 1024, 'x');
+        QTest::newRow("long page") << RouteList{{"/page", page(longPage)}, {"/l.png", page(png64)}} << true
+                                   << "/l.png" << QSize(32, 32) << QByteArrayList();
+        QTest::newRow("long page in chunks") << RouteList{{"/page",
+                                                           [&longPage] {
+                                                               Route r = page(longPage);
+                                                               r.chunked = true;
+                                                               return r;
+                                                           }()},
+                                                          {"/l.png", page(png64)}}
+                                             << true << "/l.png" << QSize(32, 32) << QByteArrayList();
         QTest::newRow("nothing anywhere") << RouteList{{"/page", page("<head></head>")}} << false
                                           << "/favicon.ico: HTTP 404" << QSize() << QByteArrayList();
         QTest::newRow("huge icon refused by its length")
