@@ -139,7 +139,9 @@ private Q_SLOTS:
         QStringList titles;
         for (QAction *menu : form.menuBar()->actions())
             titles.append(menu->text());
-        QCOMPARE(titles.mid(0, 4), QStringList({"&Datei", "Bearbeiten", "E&xtras", "&Hilfe"}));
+        QCOMPARE(titles.mid(0, 5), QStringList({"&Datei", "Bearbeiten", "&Ansicht", "E&xtras", "&Hilfe"}));
+        QCOMPARE(form.findChild<QAction *>(QStringLiteral("ShowSiteIcons1"))->text(),
+                 QStringLiteral("&Website-Symbole anzeigen"));
         auto text = [&form](const char *name) {
             return form.findChild<QAction *>(QLatin1String(name))->text();
         };
