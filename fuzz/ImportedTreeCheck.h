@@ -2,12 +2,14 @@
 #pragma once
 
 #include "BookmarkFile.h"
+#include "BookmarkRecord.h"
+#include "NodeRecordFile.h"
 
 #include <utility>
 #include <vector>
 
 // A failed import names its file and gives no tree; a tree holds what the counts say, within the
-// depth limit. Anything else stops the fuzzer.
+// depth limit, and records the notebook's file takes back. Anything else stops the fuzzer.
 inline void checkImportedTree(const BookmarkImport &result, bool failureNamesFile)
 {
     if (!result.ok) {
@@ -22,6 +24,18 @@ inline void checkImportedTree(const BookmarkImport &result, bool failureNamesFil
         pending.pop_back();
         if (depth > BookmarkFile::MaxDepth + 1)
             __builtin_trap();
+        // A record holds what the notebook's file takes back: times in range, tags and icons bounded.
+        const NodeRecord &record = node->record();
+        for (qint64 time : {record.added, record.modified, record.opened})
+            if (time < 0 || time > BookmarkRecord::MaxTime)
+                __builtin_trap();
+        if (record.tags.size() > BookmarkRecord::MaxTags ||
+            record.keyword.size() > BookmarkRecord::MaxTextLength ||
+            record.icon.size() > NodeRecordLimits::IconBytes)
+            __builtin_trap();
+        for (const QString &tag : record.tags)
+            if (tag.isEmpty() || tag.size() > BookmarkRecord::MaxTextLength)
+                __builtin_trap();
         for (int i = 0; i < node->childCount(); ++i) {
             const NotebookNode *child = node->child(i);
             ++(child->hasDetailList() ? links : folders);
