@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QtEndian>
 
 #include <cstdio>
 #include <unistd.h>
@@ -75,6 +76,29 @@ QByteArray pngIcon(int size, const char *format, int height = 0)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return bytes;
+}
+
+// An ICO holding PNG pictures of 8, 48, 16 and 32 pixels, in that order.
+QByteArray multiSizeIco()
+{
+    const QList<int> sizes{8, 48, 16, 32};
+    QByteArray ico("\0\0\1\0", 4);
+    ico += char(sizes.size());
+    ico += '\0';
+    QByteArray data;
+    for (int size : sizes) {
+        const QByteArray png = pngIcon(size, "PNG");
+        QByteArray entry(16, '\0');
+        entry[0] = char(size);
+        entry[1] = char(size);
+        entry[4] = 1;
+        entry[6] = 32;
+        qToLittleEndian<quint32>(quint32(png.size()), entry.data() + 8);
+        qToLittleEndian<quint32>(quint32(6 + 16 * sizes.size() + data.size()), entry.data() + 12);
+        ico += entry;
+        data += png;
+    }
+    return ico + data;
 }
 
 QString fixture(const char *name)
@@ -552,6 +576,9 @@ private Q_SLOTS:
             << QStringList() << QString() << QSize(32, 32) << 0;
         QTest::newRow("an ICO, made a PNG")
             << "ICON=\"" + uri("image/x-icon", pngIcon(16, "ICO")) + '"' << qint64(0) << qint64(0)
+            << qint64(0) << QStringList() << QString() << QSize(16, 16) << 0;
+        QTest::newRow("an ICO of four sizes: the smallest of 16 pixels or more")
+            << "ICON=\"" + uri("image/vnd.microsoft.icon", multiSizeIco()) + '"' << qint64(0) << qint64(0)
             << qint64(0) << QStringList() << QString() << QSize(16, 16) << 0;
         QTest::newRow("a wide PNG keeps its shape")
             << "ICON=\"" + uri("image/png", pngIcon(64, "PNG", 16)) + '"' << qint64(0) << qint64(0)
