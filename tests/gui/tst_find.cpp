@@ -47,7 +47,8 @@ private:
     //     Tutorial      docs.python.org/3/tutorial Http  "First steps"
     // Tools
     //   Compilers       gcc.gnu.org      Http   "GNU"
-    //     Clang         clang.llvm.org   Http   "LLVM"
+    //     Clang         clang.llvm.org   Http   "LLVM"       tags "Toolchain", "Native"
+    // (Library has the keyword "pyref")
     void fill()
     {
         auto add = [this](const QModelIndex &parent, const char *title, const char *address, const char *kind,
@@ -61,11 +62,18 @@ private:
         add(web, "Café Central", "cafecentral.at", "Http", "Vienna coffee house");
         add(web, "Mail", "jo@example.org", "Email", "Ask about the ZEBRA project");
         const QModelIndex python = add(web, "Python docs", "docs.python.org", "Http", "Reference manual");
-        add(python, "Library", "docs.python.org/3/library", "Http", "Standard modules");
+        const QModelIndex library =
+            add(python, "Library", "docs.python.org/3/library", "Http", "Standard modules");
+        NodeRecord keyword;
+        keyword.keyword = QStringLiteral("pyref");
+        notebook()->setNodeRecord(library, std::make_shared<const NodeRecord>(keyword));
         add(python, "Tutorial", "docs.python.org/3/tutorial", "Http", "First steps");
         const QModelIndex tools = m_form->AddModel(QStringLiteral("Tools"));
         const QModelIndex compilers = add(tools, "Compilers", "gcc.gnu.org", "Http", "GNU");
-        add(compilers, "Clang", "clang.llvm.org", "Http", "LLVM");
+        const QModelIndex clang = add(compilers, "Clang", "clang.llvm.org", "Http", "LLVM");
+        NodeRecord tags;
+        tags.tags = QStringList{QStringLiteral("Toolchain"), QStringLiteral("Native")};
+        notebook()->setNodeRecord(clang, std::make_shared<const NodeRecord>(tags));
     }
 
     QModelIndex node(const QString &text, const QModelIndex &parent = {}) const
@@ -212,6 +220,12 @@ private Q_SLOTS:
             << QStringLiteral("llvm") << QStringList{"Tools", "Tools/Compilers", "Tools/Compilers/Clang"}
             << QStringLiteral("1 of 9");
         QTest::newRow("nothing") << QStringLiteral("nowhere") << QStringList{} << QStringLiteral("0 of 9");
+        QTest::newRow("tags") << QStringLiteral("native toolchain")
+                              << QStringList{"Tools", "Tools/Compilers", "Tools/Compilers/Clang"}
+                              << QStringLiteral("1 of 9");
+        QTest::newRow("keyword") << QStringLiteral("pyref")
+                                 << QStringList{"Web", "Web/Python docs", "Web/Python docs/Library"}
+                                 << QStringLiteral("1 of 9");
     }
     void filtersAsOneTypes()
     {
