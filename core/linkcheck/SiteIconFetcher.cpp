@@ -14,8 +14,10 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <limits>
 #include <unordered_map>
@@ -204,6 +206,43 @@ Tag parseTag(QByteArrayView text)
     return tag;
 }
 
+quint32 crc32(QByteArrayView bytes)
+{
+    static const auto table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    quint32 c = 0xffffffffu;
+    for (const char b : bytes)
+        c = table[(c ^ uchar(b)) & 0xff] ^ (c >> 8);
+    return c ^ 0xffffffffu;
+}
+
+// Whether a PNG's chunks are all there, each with its checksum, up to IEND. libpng tells a picture
+// cut short on standard error, where a command's output would show it; such a picture is refused first.
+bool wholePng(QByteArrayView bytes)
+{
+    qsizetype pos = 8;
+    while (pos + 12 <= bytes.size()) {
+        const quint32 length = qFromBigEndian<quint32>(bytes.data() + pos);
+        if (length > quint32(bytes.size() - pos - 12))
+            return false;
+        const QByteArrayView typeAndData = bytes.sliced(pos + 4, 4 + qsizetype(length));
+        if (qFromBigEndian<quint32>(bytes.data() + pos + 8 + length) != crc32(typeAndData))
+            return false;
+        if (typeAndData.startsWith("IEND"))
+            return true;
+        pos += 12 + qsizetype(length);
+    }
+    return false;
+}
+
 } // namespace
 
 QList<QUrl> siteIconLinks(const QByteArray &html, const QUrl &page)
@@ -293,6 +332,8 @@ std::optional<QByteArray> siteIconPng(const QByteArray &bytes, QString *why)
     if (!reader.canRead())
         return refuse(QStringLiteral("Not a picture"));
     const QByteArray format = reader.format();
+    if (format == "png" && !wholePng(bytes))
+        return refuse(QStringLiteral("Not a whole PNG picture (cut short or damaged)"));
     const auto tooLarge = [](const QSize &size) {
         return size.isValid() && (size.width() > MaxDecodedSide || size.height() > MaxDecodedSide);
     };

@@ -79,9 +79,11 @@ public:
         QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    m_requests[socket] += socket->readAll();
-                    const QByteArray &request = m_requests[socket];
+                // Each connection its own bytes: a new socket may stand where a freed one stood.
+                auto received = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
+                    *received += socket->readAll();
+                    const QByteArray &request = *received;
                     if (!request.contains("\r\n\r\n"))
                         return;
                     const QByteArray path = request.split(' ').value(1);
@@ -97,7 +99,6 @@ public:
 private:
     QTcpServer m_server;
     QHash<QByteArray, QByteArray> m_answers;
-    QHash<QTcpSocket *, QByteArray> m_requests;
 };
 
 } // namespace
@@ -212,6 +213,9 @@ private Q_SLOTS:
         QTest::newRow("not a picture")
             << RouteList{{"/page", page("<head>")}, {"/favicon.ico", page("<html>not found</html>")}} << false
             << "Not a picture" << QSize() << QByteArrayList();
+        QTest::newRow("broken PNG") << RouteList{{"/page", page("<head>")},
+                                                 {"/favicon.ico", page(png64.left(png64.size() / 2))}}
+                                    << false << "Not a whole PNG picture" << QSize() << QByteArrayList();
         QTest::newRow("picture too large to decode")
             << RouteList{{"/page", page("<head>")}, {"/favicon.ico", page(picture(4000, 4, "PNG"))}} << false
             << "larger than 2048" << QSize() << QByteArrayList();
@@ -458,6 +462,9 @@ private Q_SLOTS:
         server.setDefaultRoute(status(404));
         server.setRoute("/a", page("<link rel=icon href=/a.png>"));
         server.setRoute("/a.png", page(picture(8, 8, "PNG")));
+        // A broken picture is told in its line, not by the image reader on standard error.
+        const QByteArray png = picture(8, 8, "PNG");
+        server.setRoute("/favicon.ico", page(png.left(png.size() / 2)));
         const QString a = QStringLiteral("http://127.0.0.1:%1/a").arg(port);
         const QString b = QStringLiteral("http://127.0.0.1:%1/b").arg(port);
         QTemporaryDir dir;
@@ -488,7 +495,6 @@ private Q_SLOTS:
         QCOMPARE(lines[0], QStringLiteral("fetched\tWeb / I0\t%1\t%1.png").arg(a));
         QVERIFY2(lines[1].startsWith(QStringLiteral("not found\tWeb / I1\t%1\t").arg(b)),
                  qPrintable(lines[1]));
-        QVERIFY2(lines[1].contains(QStringLiteral("/favicon.ico: HTTP 404")), qPrintable(lines[1]));
 
         NotebookLoadResult loaded = NotebookIO().LoadNotebook(file);
         QVERIFY(loaded.root);
@@ -500,6 +506,8 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("web.lqy")});
 
+        QVERIFY2(lines[1].contains(QStringLiteral("/favicon.ico: Not a whole PNG picture")),
+                 qPrintable(lines[1]));
         // Now only the second is missing; once it is found, nothing is missing.
         server.setRoute("/favicon.ico", page(picture(8, 8, "ICO")));
         std::tie(code, out, err) = cli({QStringLiteral("fetch-icons"), file});
