@@ -42,6 +42,7 @@
 #include <QVBoxLayout>
 
 #include <map>
+#include <utility>
 
 namespace {
 // Design sizes: the area below the menu bar is 547 by 415 pixels; the comment pane is 88 high.
@@ -136,10 +137,14 @@ void TMainForm::FormCreate()
     URL1 = new TURL(this);
     URL1->setObjectName(QStringLiteral("URL1"));
     URL1->setURLType(utTelnet);
-    // The opener answers in the background: a refusal known only later is shown then.
+    // The opener answers in the background: a refusal known only later is shown then, and only an
+    // address that was opened notes the time in its item.
     connect(URL1, &TURL::launchFinished, this, [this](const QString &, bool accepted) {
+        const QPersistentModelIndex opened = std::exchange(m_connecting, QPersistentModelIndex());
         if (!accepted)
             showNoBrowser();
+        else if (opened.isValid())
+            m_document->noteOpened(opened);
     });
     AboutBox = new TAboutBox(this);
     ListForm = new TListForm(this);

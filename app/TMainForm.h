@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPersistentModelIndex>
 
 #include <optional>
 
@@ -152,6 +153,7 @@ private:
     QString FCurrentFile;
     bool FModified = false;
     QString FConnectURL;
+    QPersistentModelIndex m_connecting; // the item whose address the opener has not answered for yet
     QString m_currentHint;
     bool m_placementRestored = false;
     bool m_placementSaved = false;

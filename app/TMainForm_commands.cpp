@@ -305,13 +305,14 @@ void TMainForm::BrowseBtnClick()
     const bool whole =
         !knownSchemePrefix(FConnectURL).isEmpty() ||
         (!connectSchemeForKind(list.at(LineType)) && BookmarkSchemes::namesOwnScheme(FConnectURL));
+    // Noted in the item's record once the opener says it opened the address (only a note: opening
+    // links never asks to save).
+    m_connecting = index;
     const bool accepted = whole ? URL1->openTarget(FConnectURL) : URL1->Execute();
     if (!accepted) {
+        m_connecting = QPersistentModelIndex();
         showNoBrowser();
-        return;
     }
-    // Only a note in the item's record: opening links never asks to save.
-    m_document->noteOpened(index);
 }
 
 void TMainForm::showNoBrowser()

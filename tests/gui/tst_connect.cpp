@@ -300,7 +300,7 @@ private Q_SLOTS:
         const qint64 before = recordNow();
         connectTo(item);
         QCOMPARE(m_requests.size(), 1);
-        QVERIFY(node->record().opened >= before);
+        QTRY_VERIFY(node->record().opened >= before);
         QVERIFY(node->record().opened <= recordNow());
         QCOMPARE(node->record().modified, changed);
         m_answer = ShellOpenNoAssociation;
@@ -321,12 +321,25 @@ private Q_SLOTS:
             pending = std::move(done);
             return ShellOpenAccepted;
         });
-        connectTo(addItem(QStringLiteral("Item"), QStringLiteral("abc"), QStringLiteral("Http")));
+        const QModelIndex item =
+            addItem(QStringLiteral("Item"), QStringLiteral("abc"), QStringLiteral("Http"));
+        const NotebookNode *node = m_form->notebook()->nodeFromIndex(item);
+        connectTo(item);
         QVERIFY(m_dialogs->messages.isEmpty());
         QVERIFY(pending);
         pending(ShellOpenNoAssociation);
         QCOMPARE(m_dialogs->messages.size(), 1);
         QCOMPARE(m_dialogs->messages.constFirst().text, QStringLiteral("No Browser  ... !!"));
+        // Not opened: no time noted. Opened in the end: noted then, on the item that was connected.
+        QCOMPARE(node->record().opened, 0);
+        pending = {};
+        connectTo(item);
+        m_form->selection()->select(m_model);
+        QVERIFY(pending);
+        QCOMPARE(node->record().opened, 0);
+        pending(ShellOpenAccepted);
+        QVERIFY(node->record().opened > 0);
+        QVERIFY(m_form->notebook()->nodeFromIndex(m_model)->record().opened == 0);
     }
 
     // The whole road: Connect, the default opener, a stand-in xdg-open first on PATH.
