@@ -52,16 +52,6 @@ QString field(QString text)
     return text.isEmpty() ? QStringLiteral("-") : escapeControls(text);
 }
 
-// The image readers warn about each broken picture a server sends; the lines say why already.
-QtMessageHandler s_previousHandler = nullptr;
-void quietImageReaders(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtWarningMsg || type == QtDebugMsg || type == QtInfoMsg)
-        return;
-    if (s_previousHandler)
-        s_previousHandler(type, context, message);
-}
-
 bool positiveNumber(const QString &text, int *value)
 {
     bool ok = false;
@@ -123,7 +113,6 @@ int fetchIconsCommand(const QStringList &arguments)
         return ExitDamaged;
     }
 
-    s_previousHandler = qInstallMessageHandler(quietImageReaders);
     SiteIconFetcher fetcher;
     fetcher.setOptions(options);
     const bool showProgress = ::isatty(STDERR_FILENO) == 1;

@@ -27,6 +27,17 @@
 
 namespace {
 
+// For fetch-icons: the image readers warn about each broken picture a server sends, and a GUI
+// application about the session it runs outside of; the command's own lines say what matters.
+QtMessageHandler s_previousHandler = nullptr;
+void quietQt(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg || type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    if (s_previousHandler)
+        s_previousHandler(type, context, message);
+}
+
 const char Usage[] = "Usage: linquary-cli dump FILE [--ids]\n"
                      "       linquary-cli create IN.json OUT.lqy\n"
                      "       linquary-cli check FILE\n"
@@ -310,6 +321,8 @@ int main(int argc, char *argv[])
     const bool pictures = argc > 1 && std::strcmp(argv[1], "fetch-icons") == 0;
     if (pictures && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (pictures)
+        s_previousHandler = qInstallMessageHandler(quietQt);
     std::unique_ptr<QCoreApplication> app = pictures ? std::make_unique<QGuiApplication>(argc, argv)
                                                      : std::make_unique<QCoreApplication>(argc, argv);
     QString subject;
