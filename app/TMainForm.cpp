@@ -42,7 +42,6 @@
 #include <QVBoxLayout>
 
 #include <map>
-#include <utility>
 
 namespace {
 // Design sizes: the area below the menu bar is 547 by 415 pixels; the comment pane is 88 high.
@@ -139,8 +138,14 @@ void TMainForm::FormCreate()
     URL1->setURLType(utTelnet);
     // The opener answers in the background: a refusal known only later is shown then, and only an
     // address that was opened notes the time in its item.
-    connect(URL1, &TURL::launchFinished, this, [this](const QString &, bool accepted) {
-        const QPersistentModelIndex opened = std::exchange(m_connecting, QPersistentModelIndex());
+    connect(URL1, &TURL::launchFinished, this, [this](const QString &target, bool accepted) {
+        QPersistentModelIndex opened;
+        for (qsizetype i = 0; i < m_connecting.size(); ++i) {
+            if (m_connecting.at(i).first == target) {
+                opened = m_connecting.takeAt(i).second;
+                break;
+            }
+        }
         if (!accepted)
             showNoBrowser();
         else if (opened.isValid())

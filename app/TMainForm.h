@@ -5,10 +5,12 @@
 #include "TreeSelection.h"
 
 #include <QHash>
+#include <QList>
 #include <QMainWindow>
 #include <QPersistentModelIndex>
 
 #include <optional>
+#include <utility>
 
 class BookmarkCommands;
 class ClipboardCommands;
@@ -153,7 +155,8 @@ private:
     QString FCurrentFile;
     bool FModified = false;
     QString FConnectURL;
-    QPersistentModelIndex m_connecting; // the item whose address the opener has not answered for yet
+    // The items whose addresses the opener has not answered for yet, with the text it was handed.
+    QList<std::pair<QString, QPersistentModelIndex>> m_connecting;
     QString m_currentHint;
     bool m_placementRestored = false;
     bool m_placementSaved = false;

@@ -306,11 +306,12 @@ void TMainForm::BrowseBtnClick()
         !knownSchemePrefix(FConnectURL).isEmpty() ||
         (!connectSchemeForKind(list.at(LineType)) && BookmarkSchemes::namesOwnScheme(FConnectURL));
     // Noted in the item's record once the opener says it opened the address (only a note: opening
-    // links never asks to save).
-    m_connecting = index;
+    // links never asks to save). Its answer may come during the call.
+    const QString target = whole ? FConnectURL : urlTypePrefix(URL1->URLType()) + FConnectURL;
+    m_connecting.append({target, QPersistentModelIndex(index)});
     const bool accepted = whole ? URL1->openTarget(FConnectURL) : URL1->Execute();
     if (!accepted) {
-        m_connecting = QPersistentModelIndex();
+        m_connecting.removeIf([&target](const auto &pending) { return pending.first == target; });
         showNoBrowser();
     }
 }

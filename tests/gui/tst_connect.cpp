@@ -313,6 +313,30 @@ private Q_SLOTS:
         QVERIFY(m_dialogs->messages.isEmpty());
     }
 
+    // Two items connected before the opener answered for the first: each answer notes its own item.
+    void answersInAnyOrderNoteTheirOwnItems()
+    {
+        QList<ShellOpenDone> pending;
+        setAsyncShellOpener([&](const QString &, const QString &, const QString &, int, ShellOpenDone done) {
+            pending.append(std::move(done));
+            return ShellOpenAccepted;
+        });
+        const NotebookModel *notebook = m_form->notebook();
+        const QModelIndex first =
+            addItem(QStringLiteral("First"), QStringLiteral("one.example"), QStringLiteral("Http"));
+        const QModelIndex second =
+            addItem(QStringLiteral("Second"), QStringLiteral("two.example"), QStringLiteral("Ftp"));
+        connectTo(first);
+        connectTo(second);
+        QCOMPARE(pending.size(), 2);
+        pending.at(1)(ShellOpenAccepted);
+        QVERIFY(notebook->nodeFromIndex(second)->record().opened > 0);
+        QCOMPARE(notebook->nodeFromIndex(first)->record().opened, 0);
+        pending.at(0)(ShellOpenAccepted);
+        QVERIFY(notebook->nodeFromIndex(first)->record().opened > 0);
+        QVERIFY(m_dialogs->messages.isEmpty());
+    }
+
     // An opener that refuses only after Connect has returned: the box comes when the refusal does.
     void refusalKnownLaterShowsBox()
     {
