@@ -515,8 +515,23 @@ private:
             fail(QStringLiteral("Larger than %1").arg(kib(m_limit)));
             return;
         }
+        // A page is read no further than the end of its head.
+        if (m_cut && headEnded(m_layout.chunked ? QByteArrayView(body) : rest)) {
+            if (!m_layout.chunked)
+                body = rest.toByteArray();
+            finish();
+            return;
+        }
         if (m_received.size() > most)
             fail(QStringLiteral("Larger than %1").arg(kib(m_limit)));
+    }
+    // Whether text holds "</head" or "<body", in any case; looks only at what came since the last call.
+    bool headEnded(QByteArrayView text)
+    {
+        const qsizetype from = std::max<qsizetype>(0, std::min(m_scanned, text.size()) - 6);
+        m_scanned = text.size();
+        const QByteArray lower = text.sliced(from).toByteArray().toLower();
+        return lower.contains("</head") || lower.contains("<body");
     }
     void onError()
     {
@@ -576,6 +591,7 @@ private:
     QUrl m_url;
     qsizetype m_limit;
     bool m_cut;
+    qsizetype m_scanned = 0; // bytes of the page already looked at for the end of its head
     int m_timeoutMs;
     QTcpSocket *m_socket = nullptr;
     QTimer m_timer;

@@ -72,16 +72,17 @@ std::unique_ptr<NotebookNode> notebookOf(const QStringList &addresses)
 class RawServer
 {
 public:
-    explicit RawServer(QHash<QByteArray, QByteArray> answers)
+    // keepOpen: the connection stays open after the answer, as for a body that has not ended.
+    explicit RawServer(QHash<QByteArray, QByteArray> answers, bool keepOpen = false)
         : m_answers(std::move(answers))
     {
         m_server.listen(QHostAddress::LocalHost);
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this, keepOpen] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
                 // Each connection its own bytes: a new socket may stand where a freed one stood.
                 auto received = std::make_shared<QByteArray>();
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received, keepOpen] {
                     *received += socket->readAll();
                     const QByteArray &request = *received;
                     if (!request.contains("\r\n\r\n"))
@@ -89,7 +90,8 @@ public:
                     const QByteArray path = request.split(' ').value(1);
                     socket->write(
                         m_answers.value(path, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"));
-                    socket->disconnectFromHost();
+                    if (!keepOpen)
+                        socket->disconnectFromHost();
                 });
             }
         });
@@ -334,6 +336,22 @@ private Q_SLOTS:
             QVERIFY(r.outcome == SiteIconResult::Outcome::NotFound);
             QVERIFY2(r.detail.endsWith(QStringLiteral("/favicon.ico: ") + failure), qPrintable(r.detail));
         }
+    }
+
+    // A page is read up to the end of its head: one whose body never ends still gives its icon.
+    void pageReadToItsHead()
+    {
+        const QByteArray png = picture(4, 4, "PNG");
+        RawServer server({{"/page", "HTTP/1.1 200 OK\r\n\r\n<head><link rel=icon href=/i.png></HEAD><body>"},
+                          {"/i.png", "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(png.size()) +
+                                         "\r\n\r\n" + png}},
+                         true);
+        const auto root = notebookOf({QStringLiteral("http://127.0.0.1:%1/page").arg(server.port())});
+        SiteIconFetcher fetcher;
+        fetcher.setOptions({600000, 16, 2});
+        QVERIFY(run(fetcher, SiteIconFetcher::snapshot(*root)));
+        QVERIFY2(fetcher.results().front().outcome == SiteIconResult::Outcome::Fetched,
+                 qPrintable(fetcher.results().front().detail));
     }
 
     // Many items on two hosts: the limits hold, each icon address is asked once, identical pictures
