@@ -234,6 +234,7 @@ bool RecoveryCommands::showUnsaved(NotebookLoadResult loaded, const QString &pat
     const bool complete = loaded.status == NotebookLoadResult::Status::Complete;
     m_document->adoptTree(std::move(loaded.root), complete ? path : QString(), shown);
     Q_EMIT opened();
+    m_files->noteRecord(loaded.record);
     if (!complete) {
         Dialogs::MessageRequest request;
         request.icon = QMessageBox::Warning;

@@ -2,8 +2,10 @@
 // with SIGKILL and the next start's question, the questions before a save and on a reload, and
 // Restore Backup, with the dialogs answered by the test.
 #include "BackupStore.h"
+#include "CfbBuilder.h"
 #include "ExternalChangeWatcher.h"
 #include "Messages.h"
+#include "NodeRecordFile.h"
 #include "NotebookDump.h"
 #include "NotebookIO.h"
 #include "RecoveryCommands.h"
@@ -111,6 +113,7 @@ private Q_SLOTS:
     void modeChangedRightAfterASaveIsNoChange();
     void removedNotebookIsReportedAndSavePutsItBack();
     void restoreBackupThroughTheWindow();
+    void restoredBackupWithoutItsRecordSaysSo();
     void failingBackupFolderDoesNotStopTheSave();
 
 private:
@@ -500,6 +503,43 @@ void TstRecoveryWindow::removedNotebookIsReportedAndSavePutsItBack()
     form.SaveResource1();
     QVERIFY(m_dialogs->messages.isEmpty());
     QCOMPARE(fileDump(notebook), formDump(form));
+}
+
+// A backup whose dates, tags and icons cannot be read opens as it is, and the status bar says so.
+void TstRecoveryWindow::restoredBackupWithoutItsRecordSaysSo()
+{
+    const QString notebook = path(QStringLiteral("work.lqy"));
+    cfbtest::Builder builder;
+    cfbtest::addNotebook(builder, {{"Kept", {}, {{"Item", {"Item", "item.example", "Http"}, {}}}}});
+    QByteArray record;
+    cfbtest::putString(record, QByteArray("\xff\xff not the record's content"));
+    builder.addStream(builder.addStorage(0, NodeRecordStorageName), NodeRecordStreamName, record);
+    {
+        QFile file(notebook);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(builder.build().bytes);
+    }
+    TMainForm form;
+    form.openNotebookFromCommandLine(notebook);
+    QCOMPARE(form.notebook()->index(0, 0).data().toString(), QStringLiteral("Kept"));
+    // The damaged version is kept as a backup by the next save.
+    form.document()->renameNode(form.notebook()->index(0, 0), QStringLiteral("Renamed"));
+    form.SaveResource1();
+    QCOMPARE(int(BackupStore().backups(notebook).size()), 1);
+    m_dialogs->dialogs.enqueue([](QDialog *dialog) {
+        if (auto *list = dialog->findChild<QListWidget *>(QStringLiteral("BackupList")))
+            list->setCurrentRow(0);
+        return int(QDialog::Accepted);
+    });
+    auto *bar = form.findChild<QStatusBar *>(QStringLiteral("StatusBar"));
+    bar->clearMessage();
+    form.findChild<QAction *>(QStringLiteral("RestoreBackup1"))->trigger();
+    QCOMPARE(form.notebook()->index(0, 0).data().toString(), QStringLiteral("Kept"));
+    QCOMPARE(form.notebook()->rowCount(form.notebook()->index(0, 0)), 1);
+    QCOMPARE(
+        bar->currentMessage(),
+        QStringLiteral(
+            "The notebook's dates, tags and icons could not be read; the notebook itself opened as usual."));
 }
 
 void TstRecoveryWindow::restoreBackupThroughTheWindow()
