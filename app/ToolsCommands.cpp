@@ -212,6 +212,7 @@ void ToolsCommands::fetchSiteIcons()
         progress->setLabelText(tr("Fetching site icons: %1 of %2 items...").arg(done).arg(all));
     });
     progress->show();
+    m_iconFetcher->shareWith(*model->nodeFromIndex(QModelIndex()));
     m_iconFetcher->start(std::move(targets));
 }
 

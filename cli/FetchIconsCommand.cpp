@@ -123,6 +123,7 @@ int fetchIconsCommand(const QStringList &arguments)
         });
     QEventLoop loop;
     QObject::connect(&fetcher, &SiteIconFetcher::finished, &loop, &QEventLoop::quit);
+    fetcher.shareWith(*notebook.root);
     fetcher.start(SiteIconFetcher::snapshot(*notebook.root));
     if (fetcher.isRunning())
         loop.exec();

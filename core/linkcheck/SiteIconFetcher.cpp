@@ -630,6 +630,21 @@ std::vector<SiteIconTarget> SiteIconFetcher::snapshot(const NotebookNode &root)
     return targets;
 }
 
+void SiteIconFetcher::shareWith(const NotebookNode &root)
+{
+    m_known.clear();
+    std::vector<const NotebookNode *> pending{&root};
+    while (!pending.empty()) {
+        const NotebookNode *node = pending.back();
+        pending.pop_back();
+        const QByteArray &icon = node->record().icon;
+        if (!icon.isEmpty() && !m_known.contains(icon))
+            m_known.insert(icon, icon);
+        for (int i = 0; i < node->childCount(); ++i)
+            pending.push_back(node->child(i));
+    }
+}
+
 int SiteIconFetcher::fetchedCount() const
 {
     return int(std::count_if(m_results.begin(), m_results.end(), [](const SiteIconResult &r) {
@@ -651,7 +666,7 @@ void SiteIconFetcher::start(std::vector<SiteIconTarget> targets)
     m_jobs.clear();
     m_byAddress.clear();
     m_failureByAddress.clear();
-    m_pictures.clear();
+    m_pictures = m_known;
     m_waiting.clear();
     m_done = 0;
     m_maxInFlight = std::min(std::max(1, m_options.maxInFlight), socketBudget());

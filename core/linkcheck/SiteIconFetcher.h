@@ -73,6 +73,10 @@ public:
     // http or https one as Connect opens it and that have no icon yet. Only reads.
     static std::vector<SiteIconTarget> snapshot(const NotebookNode &root);
 
+    // The icons root's nodes hold already: a fetched icon equal to one of them takes its bytes, so
+    // that the notebook keeps one copy of each picture. For the next start().
+    void shareWith(const NotebookNode &root);
+
     void setOptions(const Options &options) { m_options = options; }
     const Options &options() const { return m_options; }
 
@@ -134,6 +138,7 @@ private:
     QHash<QString, QByteArray> m_byAddress;
     QHash<QString, QString> m_failureByAddress;
     QHash<QByteArray, QByteArray> m_pictures;
+    QHash<QByteArray, QByteArray> m_known; // from shareWith
     // Icons being asked for, with the jobs that wait for the same address meanwhile.
     QHash<QString, std::vector<int>> m_waiting;
     int m_inFlight = 0;

@@ -373,13 +373,14 @@ private Q_SLOTS:
             addresses << QStringLiteral("http://127.0.0.%1:%2/p%3").arg(1 + i % 2).arg(port).arg(i);
         addresses << QStringLiteral("mailto:me@example.org");
         auto root = notebookOf(addresses);
-        // An item that has an icon is not asked again.
+        // An item that has an icon is not asked again; the others' icons, the same picture, share its bytes.
         NodeRecord withIcon;
-        withIcon.icon = picture(1, 1, "PNG");
+        withIcon.icon = *siteIconPng(picture(16, 16, "PNG"), nullptr);
         root->child(0)->child(0)->setRecord(withIcon);
 
         SiteIconFetcher fetcher;
         fetcher.setOptions({10000, 3, 2});
+        fetcher.shareWith(*root);
         std::vector<SiteIconTarget> targets = SiteIconFetcher::snapshot(*root);
         QCOMPARE(targets.size(), size_t(29));
         QCOMPARE(targets.front().id, root->child(0)->child(1)->id());
@@ -397,9 +398,8 @@ private Q_SLOTS:
         }
         // Once per host: the items of one wait for the answer another one asked for.
         QCOMPARE(iconRequests, 2);
-        const QByteArray &first = fetcher.results().front().icon;
         for (const SiteIconResult &r : fetcher.results())
-            QCOMPARE(r.icon.constData(), first.constData());
+            QCOMPARE(r.icon.constData(), root->child(0)->child(0)->record().icon.constData());
     }
 
     void cancel()
