@@ -5,6 +5,7 @@
 #include "CliMessages.h"
 #include "CliOutput.h"
 #include "ExitCodes.h"
+#include "FileIdentity.h"
 #include "MessageText.h"
 #include "NotebookIO.h"
 #include "SiteIconFetcher.h"
@@ -35,7 +36,9 @@ const char Help[] = "\n"
                     "\n"
                     "Exit status: 0 every missing icon found; 1 some not found, or FILE is damaged\n"
                     "(then nothing is fetched and FILE stays as it is); 2 FILE is not a notebook;\n"
-                    "64 usage error; 73 FILE could not be written; 74 standard output not writable.\n";
+                    "64 usage error; 73 FILE could not be written, or another program changed it while\n"
+                    "the icons were fetched (then it is left as that program wrote it); 74 standard\n"
+                    "output not writable.\n";
 
 using CliOutput::err;
 
@@ -100,6 +103,8 @@ int fetchIconsCommand(const QStringList &arguments)
         options.timeoutMs = std::max(1, int(seconds * 1000));
     }
 
+    // A fetch takes a while: the file must still be the one read when the icons go into it.
+    const FileIdentity read = FileIdentity::of(file);
     NotebookIO io;
     const NotebookLoadResult notebook = io.LoadNotebook(file);
     if (readFailed(notebook)) {
@@ -143,6 +148,13 @@ int fetchIconsCommand(const QStringList &arguments)
             record.icon = r.icon;
             r.target.node->setRecord(record);
         }
+    }
+    if (fetcher.fetchedCount() > 0 && read.compare(file) != FileIdentity::State::Unchanged) {
+        err(QStringLiteral("%1 was changed by another program while the icons were fetched; it is left as "
+                           "it is now, without them")
+                .arg(CliMessages::shown(file)));
+        CliOutput::out(report.toLocal8Bit());
+        return ExitCantCreate;
     }
     if (fetcher.fetchedCount() > 0 && !io.WriteNotebook(*notebook.root, file)) {
         NotebookError failure = io.lastError();

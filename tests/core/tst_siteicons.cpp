@@ -536,6 +536,39 @@ private Q_SLOTS:
                           .toLocal8Bit());
         QCOMPARE(std::get<0>(cli({QStringLiteral("fetch-icons"), file})), 0);
 
+        // Changed by another program during the fetch: left as that program wrote it.
+        const QString other = dir.filePath(QStringLiteral("other.lqy"));
+        Route silent;
+        silent.neverAnswer = true;
+        server.setRoute("/slow", silent);
+        QVERIFY(NotebookIO().WriteNotebook(
+            *notebookOf({a, QStringLiteral("http://127.0.0.1:%1/slow").arg(port)}), other));
+        QProcess running;
+        running.setProcessEnvironment(environment);
+        running.start(
+            QStringLiteral(LINQUARY_BINARY_DIR "/cli/linquary-cli"),
+            {QStringLiteral("fetch-icons"), other, QStringLiteral("--timeout"), QStringLiteral("5")});
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&server] {
+                for (const LoopbackHttpServer::Request &request : server.requests())
+                    if (request.path == "/slow")
+                        return true;
+                return false;
+            }(),
+            30000);
+        const auto changed = notebookOf({QStringLiteral("Changed meanwhile")});
+        QVERIFY(NotebookIO().WriteNotebook(*changed, other));
+        const QByteArray written = [&other] {
+            QFile f(other);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        QVERIFY(running.waitForFinished(60000));
+        QCOMPARE(running.exitCode(), 73);
+        QVERIFY2(running.readAllStandardError().contains("was changed by another program"), "");
+        QFile after(other);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), written);
+
         QCOMPARE(std::get<0>(cli({QStringLiteral("fetch-icons"), dir.filePath(QStringLiteral("none.lqy"))})),
                  2);
         // A damaged notebook is left as it is: writing what could be read would lose the rest.
