@@ -526,6 +526,9 @@ bool TreeBuilder::metaValue(Frame &top, Found found, const QByteArrayView bytes)
         if (!ok || id == 0)
             return fail(QStringLiteral("%1: %2 is not an id (1 to 16 hexadecimal digits, not all 0)")
                             .arg(path, quoted(bytes)));
+        // An "id" given twice in one object: the last one counts, as for any other key.
+        if (top.seen)
+            m_ids.remove(top.id);
         if (m_ids.contains(id))
             return fail(
                 QStringLiteral("%1: the id %2 belongs to another node already").arg(path, quoted(bytes)));
