@@ -5,7 +5,7 @@ PACKAGES := build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-d
             qt6-svg-dev qt6-qpa-plugins libqt6sql6-sqlite fonts-dejavu-core qt6-l10n-tools qt6-tools-dev qt6-translations-l10n \
             libgsf-bin libgsf-1-dev python3 python3-olefile libxml2-dev libsqlite3-dev rapidjson-dev libxcb1-dev \
             clang-14 libclang-rt-14-dev libfuzzer-14-dev clang-format-14 \
-            xvfb xauth xclip xdotool desktop-file-utils appstream shared-mime-info dpkg-dev file
+            xvfb xauth xclip xdotool desktop-file-utils appstream shared-mime-info dpkg-dev file firefox-esr
 JOBS    ?= $(shell nproc)
 BUILD   ?= build
 ASAN    ?= build-asan
