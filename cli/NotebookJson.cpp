@@ -90,12 +90,15 @@ void appendMeta(QByteArray &out, const NotebookNode &node)
     out += QByteArray::number(node.id(), 16).rightJustified(16, '0');
     out += '"';
     const auto time = [&out](const char *key, qint64 ms) {
-        if (!ms)
+        // A time past year 9999 or before year 0 has no ISO 8601 form without an agreement to widen
+        // it: it is not shown.
+        const QString text = ms ? jsonTime(ms) : QString();
+        if (text.isEmpty())
             return;
         out += ",\"";
         out += key;
         out += "\":";
-        appendJsonString(out, jsonTime(ms));
+        appendJsonString(out, text);
     };
     time("added", r.added);
     time("modified", r.modified);
