@@ -311,7 +311,13 @@ void TMainForm::BrowseBtnClick()
     m_connecting.append({target, QPersistentModelIndex(index)});
     const bool accepted = whole ? URL1->openTarget(FConnectURL) : URL1->Execute();
     if (!accepted) {
-        m_connecting.removeIf([&target](const auto &pending) { return pending.first == target; });
+        // This request's entry, the last one for the address: an earlier one may still be answered.
+        for (qsizetype i = m_connecting.size() - 1; i >= 0; --i) {
+            if (m_connecting.at(i).first == target) {
+                m_connecting.removeAt(i);
+                break;
+            }
+        }
         showNoBrowser();
     }
 }
