@@ -107,6 +107,7 @@ bool FileCommands::load(const QString &path)
         return false;
     }
     Q_EMIT opened();
+    noteRecord(result.record);
     if (result.status == NotebookLoadResult::Status::Damaged) {
         Dialogs::MessageRequest request;
         request.icon = QMessageBox::Warning;

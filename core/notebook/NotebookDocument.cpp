@@ -333,6 +333,7 @@ NotebookOpenResult NotebookDocument::open(const QString &path)
     }
     outcome.status = loaded.status;
     outcome.error = loaded.error;
+    outcome.record = loaded.record;
     outcome.error.fileName = path;
     if (!outcome.ok())
         return outcome;

@@ -19,6 +19,8 @@ struct NotebookOpenResult
 {
     NotebookLoadResult::Status status = NotebookLoadResult::Status::NotANotebook;
     NotebookError error;
+    // How the nodes' record was read (a damaged one leaves the tree as it is).
+    NodeRecordReadResult record;
     bool ok() const { return status != NotebookLoadResult::Status::NotANotebook; }
 };
 

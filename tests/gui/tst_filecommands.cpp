@@ -114,6 +114,7 @@ private Q_SLOTS:
     void newLeavesOneModel();
     void recordNotes_data();
     void recordNotes();
+    void openNotesADamagedRecord();
     void recentListSavedOnlyWhenTheCloseIsAllowed_data();
     void recentListSavedOnlyWhenTheCloseIsAllowed();
     void realSaveDialogAddsSuffixAndAsksBeforeReplacing();
@@ -818,6 +819,36 @@ void TstFileCommands::recordNotes()
     bar->showMessage(QStringLiteral("before"));
     files->noteRecord(record);
     QCOMPARE(bar->currentMessage(), note.isEmpty() ? QStringLiteral("before") : note);
+}
+
+// Open of a notebook whose record cannot be read: the tree opens complete, the status bar says so.
+void TstFileCommands::openNotesADamagedRecord()
+{
+    cfbtest::Builder b;
+    QByteArray models;
+    cfbtest::putInt(models, 1);
+    cfbtest::putString(models, "Kept");
+    b.addStream(0, QStringLiteral("MODELS"), models);
+    QByteArray data;
+    cfbtest::putString(data, "Kept");
+    cfbtest::putInt(data, 0);
+    b.addStream(b.addStorage(0, QStringLiteral("MODEL0")), QStringLiteral("DATA"), data);
+    b.addStream(b.addStorage(0, QStringLiteral("LinquaryRecord")), QStringLiteral("ENTRIES"),
+                QByteArray("\x05\x00\x00\x00junk!", 9));
+    const QString file = path(QStringLiteral("damaged-record.lqy"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QVERIFY(out.write(b.build().bytes) > 0);
+    out.close();
+
+    TMainForm form;
+    queueAnswers(m_dialogs->fileNames, {file});
+    form.OpenItemClick();
+    QCOMPARE(topLevelTitles(form.notebook()), QStringList{QStringLiteral("Kept")});
+    QCOMPARE(form.currentFile(), file);
+    QVERIFY(m_dialogs->messages.isEmpty());
+    auto *bar = form.findChild<QStatusBar *>(QStringLiteral("StatusBar"));
+    QCOMPARE(bar->currentMessage(), FileCommands::recordNote({NodeRecordReadResult::Status::Damaged, 0, 0}));
 }
 
 void TstFileCommands::newLeavesOneModel()
