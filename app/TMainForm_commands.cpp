@@ -159,13 +159,7 @@ void TMainForm::Add1Click()
     ListForm->setTimes(0, 0, 0);
     if (Dialogs::exec(ListForm) != QDialog::Accepted)
         return;
-    const QModelIndex added = m_document->addItem(parent, detailListFromEditor());
-    if (ListForm->tagsChanged()) {
-        // The new node belongs to the Add step, which keeps it, tags and all, through undo and redo.
-        auto record = std::make_shared<NodeRecord>(notebook()->nodeFromIndex(added)->record());
-        record->tags = ListForm->tags();
-        notebook()->setNodeRecord(added, std::move(record));
-    }
+    const QModelIndex added = m_document->addItem(parent, detailListFromEditor(), ListForm->tags());
     showAlsoFiled(notebook()->nodeFromIndex(added));
 }
 

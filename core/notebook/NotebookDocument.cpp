@@ -153,11 +153,14 @@ QModelIndex NotebookDocument::addItemNode(const QString &title, const QModelInde
 
 // Commands ----------------------------------------------------------------------------------------
 
-QModelIndex NotebookDocument::addItem(const QModelIndex &parent, const QStringList &list)
+QModelIndex NotebookDocument::addItem(const QModelIndex &parent, const QStringList &list,
+                                      const QStringList &tags)
 {
     auto item =
         std::make_unique<NotebookNode>(list.value(LineTitle), list, ImageClosedFolder, ImageClosedFolder);
-    item->setRecord(addedNow());
+    NodeRecord record = addedNow();
+    record.tags = tags;
+    item->setRecord(record);
     auto *command = new AddCommand(m_model, node(parent), std::move(item));
     push(command);
     return m_model->indexFromNode(command->node());

@@ -83,8 +83,8 @@ public:
 
     // Commands: each one undo step that sets the changed mark ---------------------------------
     // Appends an item with this detail list (its title is line 0) as the parent's last child;
-    // closed folder in both states. Returns the new node.
-    QModelIndex addItem(const QModelIndex &parent, const QStringList &list);
+    // closed folder in both states, added now with these tags. Returns the new node.
+    QModelIndex addItem(const QModelIndex &parent, const QStringList &list, const QStringList &tags = {});
     // Sets the node's text to line 0 (which sorts its group) and its detail list to list.
     void editItem(const QModelIndex &index, const QStringList &list,
                   std::optional<QStringList> tags = std::nullopt);
