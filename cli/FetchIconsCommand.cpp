@@ -6,15 +6,11 @@
 #include "CliOutput.h"
 #include "ExitCodes.h"
 #include "FileIdentity.h"
-#include "MessageText.h"
+#include "NetworkCommand.h"
 #include "NotebookIO.h"
 #include "SiteIconFetcher.h"
 
-#include <QCommandLineParser>
-#include <QEventLoop>
-
-#include <cstdio>
-#include <unistd.h>
+#include <optional>
 
 namespace {
 
@@ -41,76 +37,24 @@ const char Help[] = "\n"
                     "output not writable.\n";
 
 using CliOutput::err;
-
-int usageError(const QString &message)
-{
-    return CliOutput::usageError(message, Usage, "linquary-cli fetch-icons --help");
-}
-
-QString field(QString text)
-{
-    for (QChar &c : text)
-        if (c == u'\t' || c == u'\n' || c == u'\r')
-            c = u' ';
-    return text.isEmpty() ? QStringLiteral("-") : escapeControls(text);
-}
-
-bool positiveNumber(const QString &text, int *value)
-{
-    bool ok = false;
-    const int n = text.toInt(&ok);
-    if (!ok || n < 1)
-        return false;
-    *value = n;
-    return true;
-}
+using NetworkCommand::field;
 
 } // namespace
 
 int fetchIconsCommand(const QStringList &arguments)
 {
-    QCommandLineParser parser;
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help."));
-    const QCommandLineOption jobs(QStringLiteral("jobs"), QStringLiteral("Requests at once."),
-                                  QStringLiteral("N"));
-    const QCommandLineOption perHost(QStringLiteral("per-host"),
-                                     QStringLiteral("Requests at once to one host."), QStringLiteral("N"));
-    const QCommandLineOption timeout(QStringLiteral("timeout"), QStringLiteral("Seconds for each answer."),
-                                     QStringLiteral("S"));
-    parser.addOptions({help, jobs, perHost, timeout});
-    if (!parser.parse(QStringList{QStringLiteral("fetch-icons")} + arguments))
-        return usageError(parser.errorText());
-    if (parser.isSet(help)) {
-        std::fputs(Usage, stdout);
-        std::fputs(Help, stdout);
-        return ExitOk;
-    }
-    if (parser.positionalArguments().size() != 1)
-        return usageError(QStringLiteral("'fetch-icons' needs one operand: FILE"));
-    const QString file = parser.positionalArguments().constFirst();
-
+    NetworkCommand::CommandLine commandLine("fetch-icons", Usage, Help);
     SiteIconFetcher::Options options;
-    if (parser.isSet(jobs) && !positiveNumber(parser.value(jobs), &options.maxInFlight))
-        return usageError(QStringLiteral("--jobs needs a whole number of at least 1"));
-    if (parser.isSet(perHost) && !positiveNumber(parser.value(perHost), &options.maxPerHost))
-        return usageError(QStringLiteral("--per-host needs a whole number of at least 1"));
-    if (parser.isSet(timeout)) {
-        bool ok = false;
-        const double seconds = parser.value(timeout).toDouble(&ok);
-        if (!ok || !(seconds > 0) || seconds > 3600)
-            return usageError(QStringLiteral("--timeout needs a number of seconds above 0, at most 3600"));
-        options.timeoutMs = std::max(1, int(seconds * 1000));
-    }
+    if (const std::optional<int> exitCode = commandLine.parse(arguments, &options))
+        return *exitCode;
+    const QString &file = commandLine.file();
 
     // A fetch takes a while: the file must still be the one read when the icons go into it.
     const FileIdentity read = FileIdentity::of(file);
     NotebookIO io;
     const NotebookLoadResult notebook = io.LoadNotebook(file);
-    if (readFailed(notebook)) {
-        err(CliMessages::cannotRead(notebook.error));
-        return exitForRead(notebook.error);
-    }
+    if (const std::optional<int> exitCode = NetworkCommand::readFailure(notebook))
+        return *exitCode;
     // Writing back what could be read would drop the rest for good.
     if (notebook.status == NotebookLoadResult::Status::Damaged) {
         err(QStringLiteral("%1 is damaged: %2; nothing was fetched and the file is left as it is")
@@ -120,20 +64,8 @@ int fetchIconsCommand(const QStringList &arguments)
 
     SiteIconFetcher fetcher;
     fetcher.setOptions(options);
-    const bool showProgress = ::isatty(STDERR_FILENO) == 1;
-    if (showProgress)
-        QObject::connect(&fetcher, &SiteIconFetcher::progressChanged, [](int done, int total) {
-            std::fprintf(stderr, "\rlinquary-cli: asked for %d of %d icons", done, total);
-            std::fflush(stderr);
-        });
-    QEventLoop loop;
-    QObject::connect(&fetcher, &SiteIconFetcher::finished, &loop, &QEventLoop::quit);
     fetcher.shareWith(*notebook.root);
-    fetcher.start(SiteIconFetcher::snapshot(*notebook.root));
-    if (fetcher.isRunning())
-        loop.exec();
-    if (showProgress)
-        std::fputs("\n", stderr);
+    NetworkCommand::run(fetcher, SiteIconFetcher::snapshot(*notebook.root), "asked for %d of %d icons");
 
     QString report;
     for (const SiteIconResult &r : fetcher.results()) {
@@ -163,9 +95,7 @@ int fetchIconsCommand(const QStringList &arguments)
         CliOutput::out(report.toLocal8Bit());
         return exitForWrite(failure);
     }
-    if (!CliOutput::out(report.toLocal8Bit())) {
-        err(QStringLiteral("cannot write to standard output"));
+    if (!NetworkCommand::print(report.toLocal8Bit()))
         return ExitIoError;
-    }
     return fetcher.notFoundCount() > 0 ? 1 : ExitOk;
 }
