@@ -94,12 +94,16 @@ void EditCommand::redo()
     const QModelIndex index = indexOf(m_node);
     m_model->setNodeText(index, m_text, &m_orders);
     m_model->setDetailList(indexOf(m_node), m_list);
-    m_record.apply(m_model, m_node, m_tags);
+    // An edit accepted as it was changes no date.
+    m_changesRecord = m_tags || m_text != m_oldText || m_list != m_oldList;
+    if (m_changesRecord)
+        m_record.apply(m_model, m_node, m_tags);
 }
 
 void EditCommand::undo()
 {
-    m_record.revert(m_model, m_node);
+    if (m_changesRecord)
+        m_record.revert(m_model, m_node);
     m_model->setDetailList(indexOf(m_node), m_oldList);
     m_model->restoreNodeText(indexOf(m_node), m_oldText);
     m_model->restoreChildOrder(reversed(m_orders));

@@ -74,6 +74,7 @@ private:
     std::optional<QStringList> m_oldList;
     NotebookModel::ChildOrders m_orders;
     RecordChange m_record;
+    bool m_changesRecord = false;
 };
 
 // A node taken out with its whole subtree, put back at its place on undo ("Delete 'X'").

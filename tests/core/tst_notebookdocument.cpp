@@ -208,6 +208,44 @@ private:
     }
 
 private Q_SLOTS:
+    // Add dates a node; an edit that changes something sets its changed time and its tags, undo puts
+    // the record back; an edit accepted as it was, a move and Connect's note leave the texts' date.
+    void recordsThroughCommands()
+    {
+        NotebookDocument doc;
+        const QModelIndex model = doc.addModel(QStringLiteral("m"));
+        const qint64 before = recordNow();
+        const QModelIndex added = doc.addItem(model, item(QStringLiteral("a")), {QStringLiteral("t")});
+        NotebookNode *node = doc.model()->nodeFromIndex(added);
+        const quint64 id = node->id();
+        const NodeRecord first = node->record();
+        QVERIFY(first.added >= before && first.modified == first.added);
+        QCOMPARE(first.tags, QStringList{QStringLiteral("t")});
+
+        doc.editItem(doc.model()->indexFromNode(node), item(QStringLiteral("a")));
+        QVERIFY(node->record() == first);
+        doc.editItem(doc.model()->indexFromNode(node), item(QStringLiteral("a"), QStringLiteral("other")),
+                     QStringList{QStringLiteral("u")});
+        QVERIFY(node->record().modified >= first.modified);
+        QCOMPARE(node->record().added, first.added);
+        QCOMPARE(node->record().tags, QStringList{QStringLiteral("u")});
+        const NodeRecord edited = node->record();
+        doc.history()->undo();
+        QVERIFY(node->record() == first);
+        doc.history()->redo();
+        QVERIFY(node->record() == edited);
+
+        const QModelIndex other = doc.addModel(QStringLiteral("k"));
+        QVERIFY(doc.moveNode(doc.model()->indexFromNode(node), other, NotebookModel::AttachMode::AddChild));
+        QVERIFY(node->record() == edited);
+        doc.setModified(false);
+        doc.noteOpened(doc.model()->indexFromNode(node));
+        QVERIFY(node->record().opened >= edited.modified);
+        QCOMPARE(node->record().modified, edited.modified);
+        QVERIFY(!doc.isModified());
+        QCOMPARE(node->id(), id);
+    }
+
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
