@@ -4,12 +4,12 @@
 
 #include "BookmarkReading.h"
 #include "BrowserDatabase.h"
+#include "BrowserIcons.h"
 #include "BrowserProfiles.h"
 #include "ImportTree.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -58,15 +58,6 @@ NodeRecord recordOf(const QJsonObject &node, bool link)
 
 using Statement = BrowserDatabase::Statement;
 
-// The smallest bitmap of 16 pixels or more, else the largest.
-bool betterIcon(int width, int than)
-{
-    const bool fits = width >= 16, otherFits = than >= 16;
-    if (fits != otherFits)
-        return fits;
-    return fits ? width < than : width > than;
-}
-
 // The icons of the links' addresses from the profile's Favicons database.
 DatabaseFailure readIcons(BrowserDatabase &db, const QHash<QString, QList<NotebookNode *>> &links,
                           ImportRecords &records)
@@ -81,12 +72,7 @@ DatabaseFailure readIcons(BrowserDatabase &db, const QHash<QString, QList<Notebo
                            columns);
         failure.stops())
         return failure;
-    struct Choice
-    {
-        qint64 bitmap = 0;
-        int width = 0;
-    };
-    QHash<QString, Choice> chosen;
+    QHash<QString, BrowserIconChoice> chosen;
     Statement pages;
     if (DatabaseFailure failure = db.prepare("SELECT m.page_url, b.id, b.width FROM icon_mapping m JOIN "
                                              "favicon_bitmaps b ON b.icon_id = m.icon_id",
@@ -98,40 +84,26 @@ DatabaseFailure readIcons(BrowserDatabase &db, const QHash<QString, QList<Notebo
         const QString page = BrowserDatabase::textOf(pages.get(), 0);
         if (!links.contains(page))
             continue;
-        const int width = sqlite3_column_int(pages.get(), 2);
-        Choice &best = chosen[page];
-        if (best.bitmap == 0 || betterIcon(width, best.width))
-            best = {sqlite3_column_int64(pages.get(), 1), width};
+        const BrowserIconChoice choice{sqlite3_column_int64(pages.get(), 1),
+                                       sqlite3_column_int(pages.get(), 2)};
+        BrowserIconChoice &best = chosen[page];
+        if (choice.betterThan(best))
+            best = choice;
     }
     if (rc != SQLITE_DONE)
         return db.failed(rc);
-    Statement data;
-    if (DatabaseFailure failure = db.prepare("SELECT image_data FROM favicon_bitmaps WHERE id = ?", data);
+    BrowserIconPictures pictures(db, records);
+    if (DatabaseFailure failure = pictures.prepare("SELECT image_data FROM favicon_bitmaps WHERE id = ?");
         failure.stops())
         return failure;
-    QHash<qint64, QByteArray> decoded;
     for (auto it = chosen.cbegin(); it != chosen.cend(); ++it) {
-        auto found = decoded.constFind(it->bitmap);
-        if (found == decoded.cend()) {
-            sqlite3_reset(data.get());
-            sqlite3_bind_int64(data.get(), 1, it->bitmap);
-            QByteArray png;
-            rc = db.step(data.get());
-            if (rc == SQLITE_ROW) {
-                const QByteArray bytes = BrowserDatabase::blobOf(data.get(), 0);
-                if (bytes.size() > BookmarkRecord::MaxIconSourceBytes)
-                    records.countBadIcon();
-                else
-                    png = records.iconFromImage(bytes);
-            } else if (rc != SQLITE_DONE) {
-                return db.failed(rc);
-            }
-            found = decoded.insert(it->bitmap, png);
-        }
-        if (found->isEmpty())
+        QByteArray png;
+        if (DatabaseFailure failure = pictures.png(it->id, png); failure.stops())
+            return failure;
+        if (png.isEmpty())
             continue;
         NodeRecord icon;
-        icon.icon = *found;
+        icon.icon = png;
         for (NotebookNode *node : links.value(it.key()))
             records.merge(*node, icon);
     }
@@ -145,38 +117,11 @@ void readFavicons(const QString &path, const QHash<QString, QList<NotebookNode *
     const QString favicons = QFileInfo(path).dir().filePath(QStringLiteral("Favicons"));
     if (links.isEmpty() || (!QFileInfo::exists(favicons) && !QFileInfo(favicons).isSymLink()))
         return;
-    BookmarkError error;
-    {
-        QFile file;
-        if (!openBookmarkSource(favicons, file, error)) {
-            result.iconSource = error;
-            return;
-        }
-        if (file.read(16) != QByteArrayLiteral("SQLite format 3\0")) {
-            result.iconSource = {
-                BookmarkErrorKind::NotBookmarkFile,
-                favicons,
-                QCoreApplication::translate("ChromiumBookmarks", "it is not an SQLite database"),
-                {}};
-            return;
-        }
-    }
-    BrowserDatabase db(BrowserDatabase::Browser::Chromium, cancel);
-    if (!db.copy(favicons, error)) {
-        if (error.isError())
-            result.iconSource = error;
-        return;
-    }
     // Icons are given to the links as they are read: a failure halfway takes back none of them, but
     // is said, and the links keep what they got.
-    DatabaseFailure failure;
-    try {
-        failure = readIcons(db, links, tree.records());
-    } catch (const std::bad_alloc &) {
-        failure = {BookmarkErrorKind::OutOfMemory, {}, {}, false};
-    }
-    if (failure.kind != BookmarkErrorKind::None)
-        result.iconSource = {failure.kind, favicons, failure.reason, failure.format};
+    readIconDatabase(favicons, BrowserDatabase::Browser::Chromium,
+                     QCoreApplication::translate("ChromiumBookmarks", "it is not an SQLite database"), result,
+                     cancel, [&](BrowserDatabase &db) { return readIcons(db, links, tree.records()); });
 }
 
 } // namespace

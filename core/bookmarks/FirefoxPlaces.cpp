@@ -5,6 +5,7 @@
 
 #include "BookmarkReading.h"
 #include "BrowserDatabase.h"
+#include "BrowserIcons.h"
 #include "BrowserProfiles.h"
 #include "ImportTree.h"
 
@@ -174,24 +175,6 @@ DatabaseFailure readPlaces(BrowserDatabase &db, Places &places)
     return {};
 }
 
-// An icon the browser keeps for a page, and how wide it is.
-struct IconChoice
-{
-    qint64 id = 0;
-    int width = 0;
-
-    // The smallest of 16 pixels or more, else the largest.
-    bool betterThan(const IconChoice &other) const
-    {
-        if (other.id == 0)
-            return true;
-        const bool fits = width >= 16, otherFits = other.width >= 16;
-        if (fits != otherFits)
-            return fits;
-        return fits ? width < other.width : width > other.width;
-    }
-};
-
 // "https://example.org:8080" of an address, where the browser's site-wide icon belongs.
 QString originOf(const QString &url)
 {
@@ -214,9 +197,9 @@ DatabaseFailure readIcons(BrowserDatabase &db, const QSet<QString> &urls, Import
                                                  columns);
         failure.stops())
         return failure;
-    QHash<QString, IconChoice> chosen; // page or origin → icon
-    const auto consider = [&chosen](const QString &key, IconChoice choice) {
-        IconChoice &best = chosen[key];
+    QHash<QString, BrowserIconChoice> chosen; // page or origin → icon
+    const auto consider = [&chosen](const QString &key, BrowserIconChoice choice) {
+        BrowserIconChoice &best = chosen[key];
         if (choice.betterThan(best))
             best = choice;
     };
@@ -255,31 +238,10 @@ DatabaseFailure readIcons(BrowserDatabase &db, const QSet<QString> &urls, Import
             return db.failed(rc);
     }
 
-    Statement data;
-    if (DatabaseFailure failure = db.prepare("SELECT data FROM moz_icons WHERE id = ?", data);
+    BrowserIconPictures pictures(db, records);
+    if (DatabaseFailure failure = pictures.prepare("SELECT data FROM moz_icons WHERE id = ?");
         failure.stops())
         return failure;
-    QHash<qint64, QByteArray> decoded; // icon id → its PNG
-    const auto iconFor = [&](qint64 id, QByteArray &png) -> DatabaseFailure {
-        if (const auto it = decoded.constFind(id); it != decoded.cend()) {
-            png = *it;
-            return {};
-        }
-        sqlite3_reset(data.get());
-        sqlite3_bind_int64(data.get(), 1, id);
-        const int got = db.step(data.get());
-        if (got == SQLITE_ROW) {
-            const QByteArray bytes = BrowserDatabase::blobOf(data.get(), 0);
-            png = bytes.size() > BookmarkRecord::MaxIconSourceBytes ? QByteArray()
-                                                                    : records.iconFromImage(bytes);
-            if (bytes.size() > BookmarkRecord::MaxIconSourceBytes)
-                records.countBadIcon();
-        } else if (got != SQLITE_DONE) {
-            return db.failed(got);
-        }
-        decoded.insert(id, png);
-        return {};
-    };
     for (const QString &url : urls) {
         auto it = chosen.constFind(url);
         if (it == chosen.cend())
@@ -287,7 +249,7 @@ DatabaseFailure readIcons(BrowserDatabase &db, const QSet<QString> &urls, Import
         if (it == chosen.cend())
             continue;
         QByteArray png;
-        if (DatabaseFailure failure = iconFor(it->id, png); failure.stops())
+        if (DatabaseFailure failure = pictures.png(it->id, png); failure.stops())
             return failure;
         if (!png.isEmpty())
             icons.insert(url, png);
@@ -308,37 +270,11 @@ void readFavicons(const QString &path, const Places &places, ImportRecords &reco
             urls.insert(row.url);
     if (urls.isEmpty())
         return;
-    BookmarkError error;
-    {
-        QFile file;
-        if (!openBookmarkSource(favicons, file, error)) {
-            result.iconSource = error;
-            return;
-        }
-        if (file.read(16) != FirefoxPlaces::sqliteMagic()) {
-            result.iconSource = {BookmarkErrorKind::NotBookmarkFile,
-                                 favicons,
-                                 QCoreApplication::translate("FirefoxPlaces", "it is not an SQLite database"),
-                                 {}};
-            return;
-        }
-    }
-    BrowserDatabase db(BrowserDatabase::Browser::Firefox, cancel);
-    if (!db.copy(favicons, error)) {
-        if (error.isError())
-            result.iconSource = error;
-        return;
-    }
-    DatabaseFailure failure;
-    try {
-        failure = readIcons(db, urls, records, icons);
-    } catch (const std::bad_alloc &) {
-        failure = {BookmarkErrorKind::OutOfMemory, {}, {}, false};
-    }
-    if (failure.kind != BookmarkErrorKind::None) {
+    if (!readIconDatabase(favicons, BrowserDatabase::Browser::Firefox,
+                          QCoreApplication::translate("FirefoxPlaces", "it is not an SQLite database"),
+                          result, cancel,
+                          [&](BrowserDatabase &db) { return readIcons(db, urls, records, icons); }))
         icons.clear();
-        result.iconSource = {failure.kind, favicons, failure.reason, failure.format};
-    }
 }
 
 // Builds the model from the rows below the root, without recursion; each row is taken once.
