@@ -4,6 +4,7 @@
 #include "BookmarkFile.h"
 #include "BookmarkSources.h"
 #include "BrowserProfiles.h"
+#include "CancelProgressDialog.h"
 #include "Dialogs.h"
 #include "ImportSourceDialog.h"
 #include "Messages.h"
@@ -11,7 +12,6 @@
 #include "TMainForm.h"
 #include "Xbel.h"
 
-#include <QCloseEvent>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -39,21 +39,6 @@ bool isXbelFilter(const QString &filter)
     return Dialogs::filterSuffix(filter).compare(QLatin1String("xbel"), Qt::CaseInsensitive) == 0;
 }
 
-// An import's progress: Escape and closing the dialog cancel as its button does, and none of them
-// hides it before the import has stopped.
-class ImportProgress : public QProgressDialog
-{
-public:
-    using QProgressDialog::QProgressDialog;
-    void reject() override { Q_EMIT canceled(); }
-
-protected:
-    void closeEvent(QCloseEvent *event) override
-    {
-        event->ignore();
-        Q_EMIT canceled();
-    }
-};
 } // namespace
 
 BookmarkCommands::BookmarkCommands(NotebookDocument *document, QWidget *window)
@@ -153,15 +138,11 @@ BookmarkImport BookmarkCommands::runImport(const BookmarkSource &source)
     if (!thread->isFinished()) {
         const QString name =
             source.browser.isEmpty() ? Messages::shownPath(source.path) : u'"' + source.shownName() + u'"';
-        ImportProgress progress(tr("Importing bookmarks from %1...").arg(name), tr("Cancel"), 0, 0, m_window);
+        CancelProgressDialog progress(tr("Importing bookmarks from %1...").arg(name), tr("Cancel"), 0, 0,
+                                      m_window);
         progress.setObjectName(QStringLiteral("ImportProgress"));
         progress.setWindowTitle(tr("Import Bookmarks"));
-        progress.setWindowModality(Qt::WindowModal);
-        progress.setAutoClose(false);
-        progress.setAutoReset(false);
-        progress.setMinimumDuration(0);
         // Cancel asks the import to stop; the dialog stays, blocking the window, until it has.
-        disconnect(&progress, &QProgressDialog::canceled, &progress, &QProgressDialog::cancel);
         connect(&progress, &QProgressDialog::canceled, &progress, [&progress, job] {
             job->cancel = true;
             progress.setLabelText(tr("Cancelling the import..."));

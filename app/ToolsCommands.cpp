@@ -1,6 +1,7 @@
 // ToolsCommands: every action of the tool windows is one undo step of the document.
 #include "ToolsCommands.h"
 
+#include "CancelProgressDialog.h"
 #include "Dialogs.h"
 #include "DuplicateIndex.h"
 #include "DuplicatesWindow.h"
@@ -12,7 +13,6 @@
 #include "TreeSelection.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QHash>
 #include <QProgressDialog>
 #include <QTreeView>
@@ -27,21 +27,6 @@ void bringToFront(QWidget *window)
     window->raise();
     window->activateWindow();
 }
-
-// The fetch's progress: Escape and closing the dialog cancel as its button does.
-class IconProgress : public QProgressDialog
-{
-public:
-    using QProgressDialog::QProgressDialog;
-    void reject() override { Q_EMIT canceled(); }
-
-protected:
-    void closeEvent(QCloseEvent *event) override
-    {
-        event->ignore();
-        Q_EMIT canceled();
-    }
-};
 
 // The most items a summary names.
 constexpr int MaxNamedFailures = 200;
@@ -194,17 +179,12 @@ void ToolsCommands::fetchSiteIcons()
         connect(m_iconFetcher, &SiteIconFetcher::finished, this, &ToolsCommands::siteIconsFetched);
     }
     const int total = int(targets.size());
-    auto *progress = new IconProgress(tr("Fetching site icons..."), tr("Cancel"), 0, total, m_window);
+    auto *progress = new CancelProgressDialog(tr("Fetching site icons..."), tr("Cancel"), 0, total, m_window);
     m_iconProgress = progress;
     progress->setObjectName(QStringLiteral("SiteIconProgress"));
     progress->setWindowTitle(tr("Fetch Site Icons"));
-    progress->setWindowModality(Qt::WindowModal);
-    progress->setAutoClose(false);
-    progress->setAutoReset(false);
-    progress->setMinimumDuration(0);
     progress->setAttribute(Qt::WA_DeleteOnClose);
     // Cancel stops the requests; the icons found so far still go into the notebook.
-    disconnect(progress, &QProgressDialog::canceled, progress, &QProgressDialog::cancel);
     connect(progress, &QProgressDialog::canceled, m_iconFetcher, &SiteIconFetcher::cancel);
     connect(m_iconFetcher, &SiteIconFetcher::progressChanged, progress, [progress](int done, int all) {
         progress->setMaximum(all);
