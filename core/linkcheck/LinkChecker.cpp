@@ -7,11 +7,6 @@
 
 #include <QTimer>
 
-#include <algorithm>
-#include <limits>
-
-#include <sys/resource.h>
-
 namespace {
 
 QString pathOf(const NotebookNode *node)
@@ -20,23 +15,6 @@ QString pathOf(const NotebookNode *node)
     for (const NotebookNode *n = node; n && !n->isRoot(); n = n->parentNode())
         titles.prepend(n->text());
     return titles.join(QStringLiteral(" / "));
-}
-
-// Requests are written by hand (LinkRequest): no proxy, no cookies, no credentials, no cache, and
-// nothing read past an answer's head.
-// Each request holds one descriptor: a quarter of the limit on open files at most, so saves, recovery
-// writes and message boxes always find one.
-int socketBudget()
-{
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return std::numeric_limits<int>::max();
-    return int(std::clamp<rlim_t>(limit.rlim_cur / 4, 4, std::numeric_limits<int>::max()));
-}
-
-QByteArray userAgent()
-{
-    return QByteArrayLiteral("Linquary/" LINQUARY_VERSION " (link check)");
 }
 
 } // namespace
@@ -114,11 +92,9 @@ void LinkChecker::start(std::vector<LinkTarget> targets)
     cancel();
     m_results.clear();
     m_jobs.clear();
-    m_hosts.clear();
-    m_readyHosts.clear();
+    m_queue.reset(m_options.maxInFlight, m_options.maxPerHost);
     m_done = 0;
     m_cancelled = 0;
-    m_maxInFlight = std::min(std::max(1, m_options.maxInFlight), socketBudget());
     m_results.reserve(targets.size());
     m_rowOfNode.clear();
     for (LinkTarget &target : targets) {
@@ -167,17 +143,14 @@ void LinkChecker::stopRequests()
         request->abandon();
         request->deleteLater();
     }
-    m_inFlight = 0;
-    m_hosts.clear();
-    m_readyHosts.clear();
+    m_queue.clear();
 }
 
 void LinkChecker::forgetJobs()
 {
     // A finished check keeps its results only.
     std::vector<Job>().swap(m_jobs);
-    m_hosts = {};
-    m_readyHosts = {};
+    m_queue.clear();
 }
 
 void LinkChecker::cancel()
@@ -203,48 +176,22 @@ void LinkChecker::cancel()
 
 void LinkChecker::enqueue(int job, bool front)
 {
-    const QString host = linkHostKey(m_jobs[size_t(job)].url);
-    HostState &state = m_hosts[host];
-    if (front)
-        state.jobs.push_front(job);
-    else
-        state.jobs.push_back(job);
-    if (!state.ready && state.inFlight < std::max(1, m_options.maxPerHost)) {
-        state.ready = true;
-        m_readyHosts.push_back(host);
-    }
+    m_queue.enqueue(job, m_jobs[size_t(job)].url, front);
 }
 
 void LinkChecker::schedule()
 {
-    const int perHost = std::max(1, m_options.maxPerHost);
-    while (m_inFlight < m_maxInFlight && !m_readyHosts.empty()) {
-        const QString host = std::move(m_readyHosts.front());
-        m_readyHosts.pop_front();
-        HostState &state = m_hosts[host];
-        state.ready = false;
-        if (state.jobs.empty() || state.inFlight >= perHost)
-            continue;
-        const int job = state.jobs.front();
-        state.jobs.pop_front();
-        ++state.inFlight;
-        // Round robin: the host goes to the back of the line while it has work and room.
-        if (!state.jobs.empty() && state.inFlight < perHost) {
-            state.ready = true;
-            m_readyHosts.push_back(host);
-        }
-        launch(job);
-    }
+    while (const std::optional<HostQueue::Slot> slot = m_queue.next())
+        launch(*slot);
 }
 
-void LinkChecker::launch(int jobIndex)
+// Requests are written by hand (LinkRequest): no proxy, no cookies, no credentials, no cache, and
+// nothing read past an answer's head.
+void LinkChecker::launch(const HostQueue::Slot &slot)
 {
-    Job &job = m_jobs[size_t(jobIndex)];
-    auto *request = new LinkRequest(job.url, job.head, userAgent(), m_options.timeoutMs, this);
-    ++m_inFlight;
-    Flight &flight = m_flights[request];
-    flight.job = jobIndex;
-    flight.host = linkHostKey(job.url);
+    const Job &job = m_jobs[size_t(slot.job)];
+    auto *request = new LinkRequest(job.url, job.head, linkUserAgent(), m_options.timeoutMs, this);
+    m_flights[request] = {slot.job, slot.host};
     connect(request, &LinkRequest::done, this, [this, request] { onDone(request); });
     request->start();
 }
@@ -311,15 +258,7 @@ void LinkChecker::release(LinkRequest *request)
     m_flights.erase(it);
     request->disconnect(this);
     request->deleteLater();
-    --m_inFlight;
-    auto state = m_hosts.find(host);
-    if (state != m_hosts.end()) {
-        --state->inFlight;
-        if (!state->jobs.empty() && !state->ready) {
-            state->ready = true;
-            m_readyHosts.push_back(host);
-        }
-    }
+    m_queue.done(host);
     schedule();
     checkFinished();
 }

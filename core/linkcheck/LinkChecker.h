@@ -2,6 +2,7 @@
 // and in the background, and keeps the results beside a snapshot of the items checked.
 #pragma once
 
+#include "HostQueue.h"
 #include "LinkReply.h"
 #include "LinkStatus.h"
 
@@ -10,7 +11,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <deque>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -124,18 +124,11 @@ private:
         int job = 0;
         QString host;
     };
-    struct HostState
-    {
-        std::deque<int> jobs;
-        int inFlight = 0;
-        bool ready = false;
-    };
-
     void stopRequests();
     void forgetJobs();
     void enqueue(int job, bool front);
     void schedule();
-    void launch(int job);
+    void launch(const HostQueue::Slot &slot);
     void onDone(LinkRequest *request);
     void conclude(const Flight &flight, int httpStatus, const QByteArray &location);
     void release(LinkRequest *request);
@@ -149,10 +142,7 @@ private:
     std::vector<LinkCheckResult> m_results;
     std::vector<Job> m_jobs;
     std::unordered_map<LinkRequest *, Flight> m_flights;
-    QHash<QString, HostState> m_hosts;
-    std::deque<QString> m_readyHosts;
-    int m_inFlight = 0;
-    int m_maxInFlight = 1;
+    HostQueue m_queue;
     int m_done = 0;
     int m_cancelled = 0;
     bool m_running = false;

@@ -1,17 +1,11 @@
-// LinkRequest: the socket of one request, its timeout and the reading of the answer's head.
+// LinkRequest: the reading of the head of an answer, and what its failures mean.
 #include "LinkRequest.h"
 
 #include "LinkReply.h"
 
-#include <QNetworkProxy>
-#include <QSslError>
-#include <QSslSocket>
 #include <QTcpSocket>
 
 namespace {
-
-// What is read from the socket at a time: a host that streams without end costs this much per read.
-constexpr qint64 ReadChunk = 16 * 1024;
 
 LinkStatus statusOfError(QAbstractSocket::SocketError error)
 {
@@ -38,71 +32,10 @@ LinkStatus statusOfError(QAbstractSocket::SocketError error)
 
 LinkRequest::LinkRequest(const QUrl &url, bool head, const QByteArray &userAgent, int timeoutMs,
                          QObject *parent)
-    : QObject(parent)
-    , m_url(url)
-    , m_request(linkRequestBytes(url, head, userAgent))
-    , m_timeoutMs(std::max(1, timeoutMs))
-{
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        fail(LinkStatus::Timeout, QStringLiteral("No answer within %1 s").arg(m_timeoutMs / 1000.0));
-    });
-}
+    : LinkConnection(url, linkRequestBytes(url, head, userAgent), timeoutMs, parent)
+{}
 
-LinkRequest::~LinkRequest()
-{
-    close();
-}
-
-void LinkRequest::start()
-{
-    m_timer.start(m_timeoutMs);
-    if (m_request.isEmpty()) {
-        // Reported from the event loop, as every other outcome.
-        QTimer::singleShot(0, this,
-                           [this] { fail(LinkStatus::BadAddress, QStringLiteral("Cannot be sent")); });
-        return;
-    }
-    const bool secure = m_url.scheme() == QLatin1String("https");
-    if (secure && !QSslSocket::supportsSsl()) {
-        QTimer::singleShot(0, this,
-                           [this] { fail(LinkStatus::TlsError, QStringLiteral("TLS is not available")); });
-        return;
-    }
-    const QString host = m_url.host(QUrl::FullyEncoded);
-    const quint16 port = quint16(m_url.port(secure ? 443 : 80));
-    if (secure) {
-        auto *socket = new QSslSocket(this);
-        m_socket = socket;
-        // Certificate errors are reported, never ignored: the handshake fails and nothing is sent.
-        connect(socket, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
-            QStringList texts;
-            for (const QSslError &error : errors)
-                texts << error.errorString();
-            m_tlsErrors = texts.join(QStringLiteral("; "));
-        });
-        connect(socket, &QSslSocket::encrypted, this, &LinkRequest::send);
-    } else {
-        m_socket = new QTcpSocket(this);
-        connect(m_socket, &QTcpSocket::connected, this, &LinkRequest::send);
-    }
-    m_socket->setProxy(QNetworkProxy::NoProxy);
-    m_socket->setReadBufferSize(ReadChunk);
-    connect(m_socket, &QTcpSocket::readyRead, this, &LinkRequest::onReadyRead);
-    connect(m_socket, &QTcpSocket::errorOccurred, this, &LinkRequest::onError);
-    if (secure)
-        static_cast<QSslSocket *>(m_socket)->connectToHostEncrypted(host, port);
-    else
-        m_socket->connectToHost(host, port);
-}
-
-void LinkRequest::send()
-{
-    if (!m_ended)
-        m_socket->write(m_request);
-}
-
-void LinkRequest::onReadyRead()
+void LinkRequest::readAnswer()
 {
     if (m_ended)
         return;
@@ -113,10 +46,10 @@ void LinkRequest::onReadyRead()
     case LinkReplyHead::State::Incomplete:
         return;
     case LinkReplyHead::State::Malformed:
-        fail(LinkStatus::BadReply, QStringLiteral("Not an HTTP answer"));
+        failed(LinkStatus::BadReply, QStringLiteral("Not an HTTP answer"));
         return;
     case LinkReplyHead::State::TooLarge:
-        fail(LinkStatus::BadReply, QStringLiteral("Headers too large"));
+        failed(LinkStatus::BadReply, QStringLiteral("Headers too large"));
         return;
     case LinkReplyHead::State::Complete:
         m_outcome.httpStatus = head.status;
@@ -126,14 +59,14 @@ void LinkRequest::onReadyRead()
     }
 }
 
-void LinkRequest::onError()
+void LinkRequest::socketFailed()
 {
     if (m_ended)
         return;
     const QAbstractSocket::SocketError error = m_socket->error();
     // The answer's last bytes may come with the close.
     if (error == QAbstractSocket::RemoteHostClosedError && m_socket->bytesAvailable() > 0) {
-        onReadyRead();
+        readAnswer();
         if (m_ended)
             return;
     }
@@ -145,10 +78,10 @@ void LinkRequest::onError()
     } else if (error == QAbstractSocket::RemoteHostClosedError && !m_received.isEmpty()) {
         detail = QStringLiteral("Closed before the headers ended");
     }
-    fail(status, detail);
+    failed(status, detail);
 }
 
-void LinkRequest::fail(LinkStatus status, const QString &detail)
+void LinkRequest::failed(LinkStatus status, const QString &detail)
 {
     if (m_ended)
         return;
@@ -158,27 +91,8 @@ void LinkRequest::fail(LinkStatus status, const QString &detail)
     end();
 }
 
-void LinkRequest::abandon()
-{
-    close();
-}
-
 void LinkRequest::end()
 {
     close();
     Q_EMIT done();
-}
-
-void LinkRequest::close()
-{
-    m_ended = true;
-    m_timer.stop();
-    // Closed at once: nothing more is read, and the descriptor is free for the next request.
-    if (m_socket) {
-        m_socket->disconnect(this);
-        m_socket->abort();
-        m_socket->deleteLater();
-        m_socket = nullptr;
-    }
-    m_received = QByteArray();
 }

@@ -3,17 +3,14 @@
 // so a check holds one socket per request under way and none for idle hosts; the body is never read.
 #pragma once
 
+#include "LinkConnection.h"
 #include "LinkStatus.h"
 
 #include <QByteArray>
-#include <QObject>
 #include <QString>
-#include <QTimer>
 #include <QUrl>
 
-class QTcpSocket;
-
-class LinkRequest : public QObject
+class LinkRequest : public LinkConnection
 {
     Q_OBJECT
 public:
@@ -27,33 +24,19 @@ public:
 
     LinkRequest(const QUrl &url, bool head, const QByteArray &userAgent, int timeoutMs,
                 QObject *parent = nullptr);
-    ~LinkRequest() override;
     Q_DISABLE_COPY_MOVE(LinkRequest)
 
-    // Connects and sends; done() follows from the event loop, exactly once.
-    void start();
-    // Closes the connection at once without a done(): for a check that is cancelled.
-    void abandon();
+    // After start(), done() follows from the event loop, exactly once (never after abandon()).
     const Outcome &outcome() const { return m_outcome; }
 
 Q_SIGNALS:
     void done();
 
 private:
-    void send();
-    void onReadyRead();
-    void onError();
-    void fail(LinkStatus status, const QString &detail);
+    void readAnswer() override;
+    void socketFailed() override;
+    void failed(LinkStatus status, const QString &detail) override;
     void end();
-    void close();
 
-    QUrl m_url;
-    QByteArray m_request;
-    int m_timeoutMs;
-    QTcpSocket *m_socket = nullptr;
-    QTimer m_timer;
-    QByteArray m_received;
-    QString m_tlsErrors;
     Outcome m_outcome;
-    bool m_ended = false;
 };
