@@ -19,6 +19,7 @@
 #include "RecoveryCommands.h"
 #include "Resources.h"
 #include "SpeedBar.h"
+#include "StepTexts.h"
 #include "TAboutBox.h"
 #include "TListForm.h"
 #include "TURL.h"
@@ -75,6 +76,8 @@ TMainForm::TMainForm(QWidget *parent)
 
     m_document = new NotebookDocument(this);
     m_document->setObjectName(QStringLiteral("Document"));
+    // The Undo and Redo entries name each step in the window's language.
+    m_document->setStepNamer(&StepTexts::text);
     m_filter = new NotebookFilterModel(this);
     m_filter->setObjectName(QStringLiteral("NotebookFilter"));
     m_filter->setRecursiveFilteringEnabled(true);

@@ -226,7 +226,7 @@ void ToolsCommands::siteIconsFetched()
         changes.push_back({model->indexFromNode(node), std::move(record)});
     }
     if (!changes.empty())
-        m_document->setRecords(changes, tr("Fetch Site Icons"));
+        m_document->setRecords(changes, StepKind::FetchIcons);
 
     int notFound = 0, cancelled = 0;
     QStringList failures;

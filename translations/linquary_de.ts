@@ -1065,65 +1065,6 @@ Es wurde nichts importiert.</translation>
     </message>
 </context>
 <context>
-    <name>NotebookCommand</name>
-    <message>
-        <source>Add %1</source>
-        <translation>%1 hinzufügen</translation>
-    </message>
-    <message>
-        <source>Edit %1</source>
-        <translation>%1 bearbeiten</translation>
-    </message>
-    <message>
-        <source>Delete %1</source>
-        <translation>%1 löschen</translation>
-    </message>
-    <message>
-        <source>Move %1</source>
-        <translation>%1 verschieben</translation>
-    </message>
-    <message>
-        <source>Rename %1</source>
-        <translation>%1 umbenennen</translation>
-    </message>
-    <message>
-        <source>Delete %1 nodes</source>
-        <translation>%1 Einträge löschen</translation>
-    </message>
-    <message>
-        <source>Change the address of %1</source>
-        <translation>Adresse von %1 ändern</translation>
-    </message>
-    <message>
-        <source>Change %1 addresses</source>
-        <translation>%1 Adressen ändern</translation>
-    </message>
-    <message>
-        <source>Cut %1</source>
-        <translation>%1 ausschneiden</translation>
-    </message>
-    <message>
-        <source>Paste %1</source>
-        <translation>%1 einfügen</translation>
-    </message>
-    <message>
-        <source>Paste %1 nodes</source>
-        <translation>%1 Einträge einfügen</translation>
-    </message>
-    <message>
-        <source>Drop %1</source>
-        <translation>%1 ablegen</translation>
-    </message>
-    <message>
-        <source>Drop %1 nodes</source>
-        <translation>%1 Einträge ablegen</translation>
-    </message>
-    <message>
-        <source>Import Bookmarks</source>
-        <translation>Lesezeichen importieren</translation>
-    </message>
-</context>
-<context>
     <name>RecoveryCommands</name>
     <message>
         <source>Restore Backup</source>
@@ -1191,6 +1132,69 @@ Es wurde nichts importiert.</translation>
     <message>
         <source>C&amp;ommands:</source>
         <translation>B&amp;efehle:</translation>
+    </message>
+</context>
+<context>
+    <name>StepTexts</name>
+    <message>
+        <source>Add %1</source>
+        <translation>%1 hinzufügen</translation>
+    </message>
+    <message>
+        <source>Edit %1</source>
+        <translation>%1 bearbeiten</translation>
+    </message>
+    <message>
+        <source>Delete %1</source>
+        <translation>%1 löschen</translation>
+    </message>
+    <message>
+        <source>Move %1</source>
+        <translation>%1 verschieben</translation>
+    </message>
+    <message>
+        <source>Rename %1</source>
+        <translation>%1 umbenennen</translation>
+    </message>
+    <message>
+        <source>Delete %1 nodes</source>
+        <translation>%1 Einträge löschen</translation>
+    </message>
+    <message>
+        <source>Change the address of %1</source>
+        <translation>Adresse von %1 ändern</translation>
+    </message>
+    <message>
+        <source>Change %1 addresses</source>
+        <translation>%1 Adressen ändern</translation>
+    </message>
+    <message>
+        <source>Cut %1</source>
+        <translation>%1 ausschneiden</translation>
+    </message>
+    <message>
+        <source>Paste %1</source>
+        <translation>%1 einfügen</translation>
+    </message>
+    <message>
+        <source>Paste %1 nodes</source>
+        <translation>%1 Einträge einfügen</translation>
+    </message>
+    <message>
+        <source>Drop %1</source>
+        <translation>%1 ablegen</translation>
+    </message>
+    <message>
+        <source>Drop %1 nodes</source>
+        <translation>%1 Einträge ablegen</translation>
+    </message>
+    <message>
+        <source>Import Bookmarks</source>
+        <translation>Lesezeichen importieren</translation>
+    </message>
+    <message>
+        <source>Fetch Site Icons</source>
+        <translation>Website-Symbole holen</translation>
     </message>
 </context>
 <context>

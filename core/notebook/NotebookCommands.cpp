@@ -1,18 +1,22 @@
 // NotebookCommands: each change applied through the notebook model and taken back exactly.
 #include "NotebookCommands.h"
 
-#include "StringRoutines.h"
-
-#include <QCoreApplication>
-
 #include <algorithm>
 #include <unordered_set>
 
 namespace {
-// A command's name as the Undo and Redo entries show it.
-QString commandText(const char *text)
+// The step of one node.
+StepName stepOf(StepKind kind, const NotebookNode *node)
 {
-    return QCoreApplication::translate("NotebookCommand", text);
+    return {kind, node->text(), 1};
+}
+
+// The step of several nodes: the one node's name when there is only one.
+template<typename Nodes, typename NodeOf> StepName stepOf(StepKind kind, const Nodes &nodes, NodeOf nodeOf)
+{
+    if (nodes.size() == 1)
+        return stepOf(kind, nodeOf(nodes.front()));
+    return {kind, QString(), qint64(nodes.size())};
 }
 
 // Sort records are undone last group first, so a group recorded twice ends in its oldest order.
@@ -22,25 +26,13 @@ NotebookModel::ChildOrders reversed(const NotebookModel::ChildOrders &orders)
 }
 } // namespace
 
-NotebookCommand::NotebookCommand(NotebookModel *model, const QString &text)
+NotebookCommand::NotebookCommand(NotebookModel *model, StepName step)
     : m_model(model)
-{
-    setText(text);
-}
-
-QString NotebookCommand::quoted(const QString &name)
-{
-    // Menu captions stay readable: a long label is shortened.
-    constexpr int Longest = 40;
-    QString shown = CharCount(name) > Longest ? LeftStr(name, Longest - 1) + QChar(0x2026) : name;
-    // A single "&" would become a mnemonic in the menu caption.
-    shown.replace(QLatin1Char('&'), QLatin1String("&&"));
-    return QLatin1Char('\'') + shown + QLatin1Char('\'');
-}
+    , m_step(std::move(step))
+{}
 
 AddCommand::AddCommand(NotebookModel *model, NotebookNode *parent, std::unique_ptr<NotebookNode> node)
-    : NotebookCommand(model,
-                      commandText(QT_TRANSLATE_NOOP("NotebookCommand", "Add %1")).arg(quoted(node->text())))
+    : NotebookCommand(model, stepOf(StepKind::Add, node.get()))
     , m_parent(parent)
     , m_node(node.get())
     , m_held(std::move(node))
@@ -78,8 +70,7 @@ void RecordChange::revert(NotebookModel *model, NotebookNode *node)
 
 EditCommand::EditCommand(NotebookModel *model, NotebookNode *node, QString text,
                          std::optional<QStringList> list, std::optional<QStringList> tags)
-    : NotebookCommand(model,
-                      commandText(QT_TRANSLATE_NOOP("NotebookCommand", "Edit %1")).arg(quoted(node->text())))
+    : NotebookCommand(model, stepOf(StepKind::Edit, node))
     , m_node(node)
     , m_text(std::move(text))
     , m_list(std::move(list))
@@ -110,8 +101,7 @@ void EditCommand::undo()
 }
 
 DeleteCommand::DeleteCommand(NotebookModel *model, NotebookNode *node)
-    : NotebookCommand(
-          model, commandText(QT_TRANSLATE_NOOP("NotebookCommand", "Delete %1")).arg(quoted(node->text())))
+    : NotebookCommand(model, stepOf(StepKind::Delete, node))
     , m_node(node)
     , m_parent(node->parentNode())
     , m_row(node->row())
@@ -131,8 +121,7 @@ void DeleteCommand::undo()
 
 MoveCommand::MoveCommand(NotebookModel *model, NotebookNode *node, NotebookNode *target,
                          NotebookModel::AttachMode mode)
-    : NotebookCommand(model,
-                      commandText(QT_TRANSLATE_NOOP("NotebookCommand", "Move %1")).arg(quoted(node->text())))
+    : NotebookCommand(model, stepOf(StepKind::Move, node))
     , m_node(node)
     , m_target(target)
     , m_mode(mode)
@@ -157,8 +146,7 @@ void MoveCommand::undo()
 }
 
 RenameCommand::RenameCommand(NotebookModel *model, NotebookNode *node, QString text)
-    : NotebookCommand(
-          model, commandText(QT_TRANSLATE_NOOP("NotebookCommand", "Rename %1")).arg(quoted(node->text())))
+    : NotebookCommand(model, stepOf(StepKind::Rename, node))
     , m_node(node)
     , m_text(std::move(text))
 {}
@@ -210,15 +198,12 @@ std::vector<NotebookNode *> outermostInTreeOrder(std::vector<NotebookNode *> nod
 } // namespace
 
 DeleteNodesCommand::DeleteNodesCommand(NotebookModel *model, std::vector<NotebookNode *> nodes)
-    : NotebookCommand(model, QString())
+    : NotebookCommand(model, {})
 {
     const std::vector<NotebookNode *> kept = outermostInTreeOrder(std::move(nodes));
     for (NotebookNode *node : kept)
         m_taken.push_back({node, node->parentNode(), node->row(), nullptr});
-    setText(
-        kept.size() == 1
-            ? commandText(QT_TRANSLATE_NOOP("NotebookCommand", "Delete %1")).arg(quoted(kept.front()->text()))
-            : commandText(QT_TRANSLATE_NOOP("NotebookCommand", "Delete %1 nodes")).arg(kept.size()));
+    setStep(stepOf(StepKind::Delete, kept, [](const NotebookNode *node) { return node; }));
 }
 
 void DeleteNodesCommand::redo()
@@ -238,14 +223,10 @@ void DeleteNodesCommand::undo()
 }
 
 SetAddressesCommand::SetAddressesCommand(NotebookModel *model, std::vector<Change> changes)
-    : NotebookCommand(model, QString())
+    : NotebookCommand(model, {})
     , m_changes(std::move(changes))
 {
-    setText(
-        m_changes.size() == 1
-            ? commandText(QT_TRANSLATE_NOOP("NotebookCommand", "Change the address of %1"))
-                  .arg(quoted(m_changes.front().node->text()))
-            : commandText(QT_TRANSLATE_NOOP("NotebookCommand", "Change %1 addresses")).arg(m_changes.size()));
+    setStep(stepOf(StepKind::SetAddresses, m_changes, [](const Change &change) { return change.node; }));
 }
 
 void SetAddressesCommand::redo()
@@ -274,8 +255,8 @@ void SetAddressesCommand::undo()
 }
 
 InsertNodesCommand::InsertNodesCommand(NotebookModel *model, NotebookNode *parent, int row,
-                                       std::vector<std::unique_ptr<NotebookNode>> nodes, const QString &text)
-    : NotebookCommand(model, text)
+                                       std::vector<std::unique_ptr<NotebookNode>> nodes, StepKind kind)
+    : NotebookCommand(model, stepOf(kind, nodes, [](const auto &node) { return node.get(); }))
     , m_parent(parent)
     , m_row(row < 0 || row > parent->childCount() ? parent->childCount() : row)
     , m_held(std::move(nodes))
@@ -296,8 +277,8 @@ void InsertNodesCommand::undo()
         m_held[i] = m_model->takeNode(indexOf(m_nodes[i]));
 }
 
-SetRecordsCommand::SetRecordsCommand(NotebookModel *model, std::vector<Change> changes, const QString &text)
-    : NotebookCommand(model, text)
+SetRecordsCommand::SetRecordsCommand(NotebookModel *model, std::vector<Change> changes, StepKind kind)
+    : NotebookCommand(model, stepOf(kind, changes, [](const Change &change) { return change.node; }))
     , m_changes(std::move(changes))
 {}
 

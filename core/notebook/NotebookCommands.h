@@ -3,6 +3,7 @@
 #pragma once
 
 #include "NotebookModel.h"
+#include "StepName.h"
 
 #include <QUndoCommand>
 
@@ -16,13 +17,17 @@
 class NotebookCommand : public QUndoCommand
 {
 public:
-    NotebookCommand(NotebookModel *model, const QString &text);
-    // The name of a node as a command's text shows it.
-    static QString quoted(const QString &name);
+    NotebookCommand(NotebookModel *model, StepName step);
+    // What the step did, for the window to name it (the command's own text is the window's).
+    const StepName &step() const { return m_step; }
+    void setStep(StepName step) { m_step = std::move(step); }
 
 protected:
     QModelIndex indexOf(const NotebookNode *node) const { return m_model->indexFromNode(node); }
     NotebookModel *m_model;
+
+private:
+    StepName m_step;
 };
 
 // A new node appended as the last child of a parent ("Add 'Archive'").
@@ -181,7 +186,7 @@ public:
         NotebookNode *node;
         NodeRecordRef record;
     };
-    SetRecordsCommand(NotebookModel *model, std::vector<Change> changes, const QString &text);
+    SetRecordsCommand(NotebookModel *model, std::vector<Change> changes, StepKind kind);
     void redo() override;
     void undo() override;
 
@@ -197,7 +202,7 @@ class InsertNodesCommand : public NotebookCommand
 public:
     // row -1 appends after the parent's last child.
     InsertNodesCommand(NotebookModel *model, NotebookNode *parent, int row,
-                       std::vector<std::unique_ptr<NotebookNode>> nodes, const QString &text);
+                       std::vector<std::unique_ptr<NotebookNode>> nodes, StepKind kind);
     void redo() override;
     void undo() override;
     const std::vector<NotebookNode *> &nodes() const { return m_nodes; }

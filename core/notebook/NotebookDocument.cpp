@@ -4,7 +4,6 @@
 #include "NotebookCommands.h"
 #include "NotebookWalk.h"
 
-#include <QCoreApplication>
 #include <QUndoStack>
 
 #include <exception>
@@ -104,9 +103,17 @@ void NotebookDocument::restartHistory()
     m_resettingHistory = false;
 }
 
-void NotebookDocument::push(QUndoCommand *command)
+void NotebookDocument::push(NotebookCommand *command)
 {
+    if (m_stepNamer)
+        command->setText(m_stepNamer(command->step()));
     m_history->push(command);
+}
+
+StepName NotebookDocument::undoStep() const
+{
+    const auto *command = dynamic_cast<const NotebookCommand *>(m_history->command(m_history->index() - 1));
+    return command ? command->step() : StepName();
 }
 
 // Building ----------------------------------------------------------------------------------------
@@ -183,7 +190,7 @@ void NotebookDocument::noteOpened(const QModelIndex &index)
     m_model->setNodeRecord(index, std::move(record));
 }
 
-void NotebookDocument::setRecords(const std::vector<RecordChange> &changes, const QString &text)
+void NotebookDocument::setRecords(const std::vector<RecordChange> &changes, StepKind kind)
 {
     std::vector<SetRecordsCommand::Change> applied;
     for (const RecordChange &change : changes)
@@ -191,7 +198,7 @@ void NotebookDocument::setRecords(const std::vector<RecordChange> &changes, cons
             applied.push_back({node(change.index), change.record});
     if (applied.empty())
         return;
-    push(new SetRecordsCommand(m_model, std::move(applied), text));
+    push(new SetRecordsCommand(m_model, std::move(applied), kind));
 }
 
 void NotebookDocument::deleteNode(const QModelIndex &index)
@@ -250,8 +257,7 @@ void NotebookDocument::setAddresses(const std::vector<AddressChange> &changes)
 }
 
 QModelIndexList NotebookDocument::insertNodes(const QModelIndex &target, NotebookModel::AttachMode mode,
-                                              std::vector<std::unique_ptr<NotebookNode>> nodes,
-                                              const QString &text)
+                                              std::vector<std::unique_ptr<NotebookNode>> nodes, StepKind kind)
 {
     if (nodes.empty())
         return {};
@@ -259,7 +265,7 @@ QModelIndexList NotebookDocument::insertNodes(const QModelIndex &target, Noteboo
     const bool below = mode == NotebookModel::AttachMode::AddChild || targetNode->isRoot();
     NotebookNode *parent = below ? targetNode : targetNode->parentNode();
     const int row = below ? -1 : targetNode->row();
-    auto *command = new InsertNodesCommand(m_model, parent, row, std::move(nodes), text);
+    auto *command = new InsertNodesCommand(m_model, parent, row, std::move(nodes), kind);
     push(command);
     QModelIndexList inserted;
     for (const NotebookNode *n : command->nodes())
@@ -272,30 +278,16 @@ void NotebookDocument::cutNode(const QModelIndex &index)
     if (!index.isValid())
         return;
     auto *command = new DeleteCommand(m_model, node(index));
-    command->setText(QCoreApplication::translate("NotebookCommand", "Cut %1")
-                         .arg(NotebookCommand::quoted(node(index)->text())));
+    command->setStep({StepKind::Cut, node(index)->text(), 1});
     push(command);
 }
-
-namespace {
-// "Paste 'Docs'", or "Paste 3 nodes".
-QString stepText(const char *one, const char *several,
-                 const std::vector<std::unique_ptr<NotebookNode>> &nodes)
-{
-    return nodes.size() == 1 ? QCoreApplication::translate("NotebookCommand", one)
-                                   .arg(NotebookCommand::quoted(nodes.front()->text()))
-                             : QCoreApplication::translate("NotebookCommand", several).arg(nodes.size());
-}
-} // namespace
 
 QModelIndexList NotebookDocument::pasteNodes(const QModelIndex &parent,
                                              std::vector<std::unique_ptr<NotebookNode>> nodes)
 {
     if (nodes.empty() || !parent.isValid())
         return {};
-    const QString text = stepText(QT_TRANSLATE_NOOP("NotebookCommand", "Paste %1"),
-                                  QT_TRANSLATE_NOOP("NotebookCommand", "Paste %1 nodes"), nodes);
-    return insertNodes(parent, NotebookModel::AttachMode::AddChild, std::move(nodes), text);
+    return insertNodes(parent, NotebookModel::AttachMode::AddChild, std::move(nodes), StepKind::Paste);
 }
 
 QModelIndexList NotebookDocument::dropNodes(const QModelIndex &target, NotebookModel::AttachMode mode,
@@ -303,9 +295,7 @@ QModelIndexList NotebookDocument::dropNodes(const QModelIndex &target, NotebookM
 {
     if (nodes.empty() || !target.isValid())
         return {};
-    const QString text = stepText(QT_TRANSLATE_NOOP("NotebookCommand", "Drop %1"),
-                                  QT_TRANSLATE_NOOP("NotebookCommand", "Drop %1 nodes"), nodes);
-    return insertNodes(target, mode, std::move(nodes), text);
+    return insertNodes(target, mode, std::move(nodes), StepKind::Drop);
 }
 
 QModelIndex NotebookDocument::importModel(std::unique_ptr<NotebookNode> model)
@@ -313,8 +303,7 @@ QModelIndex NotebookDocument::importModel(std::unique_ptr<NotebookNode> model)
     std::vector<std::unique_ptr<NotebookNode>> nodes;
     nodes.push_back(std::move(model));
     const QModelIndexList inserted =
-        insertNodes({}, NotebookModel::AttachMode::AddChild, std::move(nodes),
-                    QCoreApplication::translate("NotebookCommand", "Import Bookmarks"));
+        insertNodes({}, NotebookModel::AttachMode::AddChild, std::move(nodes), StepKind::ImportBookmarks);
     return inserted.value(0);
 }
 

@@ -4,6 +4,7 @@
 
 #include "NotebookIO.h"
 #include "NotebookModel.h"
+#include "StepName.h"
 
 #include <QObject>
 
@@ -48,6 +49,11 @@ public:
     // The tree, for views and readers. Change it only through this class.
     NotebookModel *model() const { return m_model; }
     QUndoStack *history() const { return m_history.get(); }
+    // Words each step for the history's Undo and Redo entries, as it is pushed; without one the
+    // steps have no text (the command-line tool shows none).
+    void setStepNamer(std::function<QString(const StepName &)> namer) { m_stepNamer = std::move(namer); }
+    // What the Undo entry would take back; kind None when there is nothing to undo.
+    StepName undoStep() const;
 
     // The file Save writes to; empty when there is none (a new notebook, or a damaged file read).
     const QString &currentFile() const { return m_currentFile; }
@@ -91,13 +97,13 @@ public:
     // Notes in the node's record that Connect opened it now: no step in the history and no changed
     // mark (the time goes with the next save and the next recovery copy).
     void noteOpened(const QModelIndex &index);
-    // Replaces the records of several nodes as one undoable step named text (no changed time is set).
+    // Replaces the records of several nodes as one undoable step of this kind (no changed time is set).
     struct RecordChange
     {
         QModelIndex index;
         NodeRecordRef record;
     };
-    void setRecords(const std::vector<RecordChange> &changes, const QString &text);
+    void setRecords(const std::vector<RecordChange> &changes, StepKind kind);
     // Deletes a node with its subtree.
     void deleteNode(const QModelIndex &index);
     // Deletes several nodes with their subtrees; a node inside another one's subtree goes with it.
@@ -118,10 +124,11 @@ public:
     };
     void setAddresses(const std::vector<AddressChange> &changes);
     // Inserts subtrees as the target's last children (AddChild) or before it (Insert), in the order
-    // given; the target invalid appends them at the top level. Returns the inserted nodes.
+    // given, as one step of this kind; the target invalid appends them at the top level. Returns the
+    // inserted nodes.
     QModelIndexList insertNodes(const QModelIndex &target, NotebookModel::AttachMode mode,
-                                std::vector<std::unique_ptr<NotebookNode>> nodes, const QString &text);
-    // Cut: a node deleted with its subtree as Delete does, the step named "Cut 'X'" (the copy is the
+                                std::vector<std::unique_ptr<NotebookNode>> nodes, StepKind kind);
+    // Cut: a node deleted with its subtree as Delete does, a step of kind Cut (the copy is the
     // caller's, taken before).
     void cutNode(const QModelIndex &index);
     // Paste: subtrees appended as the parent's last children, in the order given. Returns them.
@@ -152,7 +159,7 @@ Q_SIGNALS:
     void currentFileChanged(const QString &path);
 
 private:
-    void push(class QUndoCommand *command);
+    void push(class NotebookCommand *command);
     // The history no longer fits the tree: it goes, and the state is not known to be saved.
     void forgetHistory();
     // A new document: no history; it is the saved state unless the mark is set.
@@ -167,6 +174,7 @@ private:
         void operator()(QUndoStack *stack) const;
     };
     std::unique_ptr<QUndoStack, HistoryDeleter> m_history;
+    std::function<QString(const StepName &)> m_stepNamer;
     QString m_currentFile;
     QString m_shownFile;
     bool m_modified = false;

@@ -252,36 +252,56 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
     }
 
-    // Each command is one step that sets the mark; undoing all of them gives the tree back.
+    // Each command is one step that sets the mark and says what it did (the node it touched, or how
+    // many); undoing all of them gives the tree back.
     void commandsAreSteps_data()
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("after");
+        QTest::addColumn<StepName>("step");
+        const auto one = [](StepKind kind, const char *name) {
+            return StepName{kind, QLatin1String(name), 1};
+        };
+        const auto several = [](StepKind kind, qint64 count) {
+            return StepName{kind, QString(), count};
+        };
         QTest::newRow("add") << "add"
-                             << "Work(Tools(Compilers),Zeta,Library,New),Home(Soup)";
+                             << "Work(Tools(Compilers),Zeta,Library,New),Home(Soup)"
+                             << one(StepKind::Add, "New");
         QTest::newRow("edit") << "edit"
-                              << "Work(Library,Tools(Compilers),Zed),Home(Soup)";
+                              << "Work(Library,Tools(Compilers),Zed),Home(Soup)"
+                              << one(StepKind::Edit, "Zeta");
         QTest::newRow("delete") << "delete"
-                                << "Work(Zeta,Library),Home(Soup)";
+                                << "Work(Zeta,Library),Home(Soup)" << one(StepKind::Delete, "Tools");
         QTest::newRow("delete several") << "deleteNodes"
-                                        << "Work(Library),Home";
+                                        << "Work(Library),Home" << several(StepKind::Delete, 3);
         QTest::newRow("move") << "move"
-                              << "Work(Zeta,Library),Home(Soup,Tools(Compilers))";
+                              << "Work(Zeta,Library),Home(Soup,Tools(Compilers))"
+                              << one(StepKind::Move, "Tools");
         QTest::newRow("rename") << "rename"
-                                << "Work(Library,Tools(Compilers),Yak),Home(Soup)";
+                                << "Work(Library,Tools(Compilers),Yak),Home(Soup)"
+                                << one(StepKind::Rename, "Zeta");
         QTest::newRow("addresses") << "addresses"
-                                   << "Work(Tools(Compilers),Zeta,Library),Home(Soup)";
-        QTest::newRow("insert below") << "insertBelow"
-                                      << "Work(Tools(Compilers(P(Pa),Q)),Zeta,Library),Home(Soup)";
-        QTest::newRow("insert beside") << "insertBeside"
-                                       << "Work(Tools(Compilers),P(Pa),Q,Zeta,Library),Home(Soup)";
+                                   << "Work(Tools(Compilers),Zeta,Library),Home(Soup)"
+                                   << several(StepKind::SetAddresses, 2);
+        QTest::newRow("insert below")
+            << "insertBelow"
+            << "Work(Tools(Compilers(P(Pa),Q)),Zeta,Library),Home(Soup)" << several(StepKind::Paste, 2);
+        QTest::newRow("insert beside")
+            << "insertBeside"
+            << "Work(Tools(Compilers),P(Pa),Q,Zeta,Library),Home(Soup)" << several(StepKind::Paste, 2);
         QTest::newRow("import") << "import"
-                                << "Work(Tools(Compilers),Zeta,Library),Home(Soup),Bookmarks(Ba,Bb)";
+                                << "Work(Tools(Compilers),Zeta,Library),Home(Soup),Bookmarks(Ba,Bb)"
+                                << several(StepKind::Drop, 2);
+        QTest::newRow("records") << "records"
+                                 << "Work(Tools(Compilers),Zeta,Library),Home(Soup)"
+                                 << one(StepKind::FetchIcons, "Soup");
     }
     void commandsAreSteps()
     {
         QFETCH(QString, command);
         QFETCH(QString, after);
+        QFETCH(StepName, step);
         NotebookDocument doc;
         QAbstractItemModelTester tester(doc.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         build(doc);
@@ -303,7 +323,7 @@ private Q_SLOTS:
             doc.deleteNodes({find(doc, QStringLiteral("Work/Tools/Compilers")),
                              find(doc, QStringLiteral("Work/Tools")), find(doc, QStringLiteral("Home/Soup")),
                              find(doc, QStringLiteral("Work/Zeta"))});
-            QCOMPARE(doc.history()->undoText(), QStringLiteral("Delete 3 nodes"));
+            QCOMPARE(doc.undoStep(), (StepName{StepKind::Delete, QString(), 3}));
         } else if (command == u"move") {
             QVERIFY(doc.moveNode(find(doc, QStringLiteral("Work/Tools")), find(doc, QStringLiteral("Home")),
                                  NotebookModel::AttachMode::AddChild));
@@ -326,31 +346,53 @@ private Q_SLOTS:
             const QModelIndexList inserted = doc.insertNodes(
                 find(doc, below ? QStringLiteral("Work/Tools/Compilers") : QStringLiteral("Work/Zeta")),
                 below ? NotebookModel::AttachMode::AddChild : NotebookModel::AttachMode::Insert,
-                std::move(nodes), QStringLiteral("Paste"));
+                std::move(nodes), StepKind::Paste);
             QCOMPARE(inserted.size(), 2);
             QCOMPARE(inserted.first().data().toString(), QStringLiteral("P"));
         } else if (command == u"import") {
             const QModelIndex model = doc.importModel(subtree(QStringLiteral("Bookmarks"), 0));
-            doc.insertNodes(model, NotebookModel::AttachMode::AddChild, {}, QStringLiteral("nothing"));
+            doc.insertNodes(model, NotebookModel::AttachMode::AddChild, {}, StepKind::Paste);
             QCOMPARE(doc.history()->count(), 1); // an empty insert is no step
             std::vector<std::unique_ptr<NotebookNode>> links;
             links.push_back(subtree(QStringLiteral("Ba"), 0));
             links.push_back(subtree(QStringLiteral("Bb"), 0));
-            doc.insertNodes(model, NotebookModel::AttachMode::AddChild, std::move(links),
-                            QStringLiteral("Drop"));
+            doc.insertNodes(model, NotebookModel::AttachMode::AddChild, std::move(links), StepKind::Drop);
+        } else if (command == u"records") {
+            doc.setRecords({{find(doc, QStringLiteral("Home/Soup")), std::make_shared<const NodeRecord>()}},
+                           StepKind::FetchIcons);
         }
         QCOMPARE(shape(*doc.model()), after);
         QVERIFY(doc.isModified());
         QCOMPARE(marks.count(), 1);
         QVERIFY(doc.history()->count() >= 1);
+        QCOMPARE(doc.undoStep(), step);
+        // The words are the window's: without a namer a step has none.
+        QCOMPARE(doc.history()->undoText(), QString());
         while (doc.history()->canUndo())
             doc.history()->undo();
+        QCOMPARE(doc.undoStep(), StepName());
         QCOMPARE(dumpTree(*doc.model()->root()), before);
         QVERIFY(!doc.isModified());
         while (doc.history()->canRedo())
             doc.history()->redo();
         QCOMPARE(shape(*doc.model()), after);
         QVERIFY(doc.isModified());
+    }
+
+    // The namer words each step as it is pushed, from the step itself.
+    void stepNamer()
+    {
+        NotebookDocument doc;
+        build(doc);
+        doc.setStepNamer([](const StepName &step) {
+            return QStringLiteral("%1 %2 %3").arg(int(step.kind)).arg(step.name).arg(step.count);
+        });
+        doc.deleteNodes({find(doc, QStringLiteral("Work/Zeta")), find(doc, QStringLiteral("Home/Soup"))});
+        QCOMPARE(doc.history()->undoText(), QStringLiteral("%1  2").arg(int(StepKind::Delete)));
+        doc.cutNode(find(doc, QStringLiteral("Work/Library")));
+        QCOMPARE(doc.history()->undoText(), QStringLiteral("%1 Library 1").arg(int(StepKind::Cut)));
+        doc.history()->undo();
+        QCOMPARE(doc.history()->redoText(), QStringLiteral("%1 Library 1").arg(int(StepKind::Cut)));
     }
 
     // A move onto its own subtree is refused and leaves no step.
@@ -649,7 +691,7 @@ private Q_SLOTS:
                                 std::make_unique<NotebookNode>(QStringLiteral("z"), std::nullopt, 3, 3));
                             return v;
                         }(),
-                        QStringLiteral("Add"));
+                        StepKind::Paste);
                     next.children.push_back({QStringLiteral("z"), std::nullopt, 3, 3, {}});
                     did = QStringLiteral("add a model");
                 } else {
@@ -749,7 +791,7 @@ private Q_SLOTS:
                 doc.insertNodes(indexAt(*doc.model(), target),
                                 below ? NotebookModel::AttachMode::AddChild
                                       : NotebookModel::AttachMode::Insert,
-                                std::move(nodes), QStringLiteral("Paste"));
+                                std::move(nodes), StepKind::Paste);
                 if (below) {
                     at(next, target).children.push_back(refSubtree(text, 2));
                 } else {

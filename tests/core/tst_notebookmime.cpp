@@ -580,7 +580,7 @@ private Q_SLOTS:
         QCOMPARE(pasted.first().parent(), a);
         QCOMPARE(document.model()->nodeCount(), 3 + 6);
         QCOMPARE(history->count(), before + 1);
-        QCOMPARE(history->undoText(), QStringLiteral("Paste 'Work'"));
+        QCOMPARE(document.undoStep(), (StepName{StepKind::Paste, QStringLiteral("Work"), 1}));
         QVERIFY(document.isModified());
 
         // Drop before a node (the indent's zone): two links, one step, not sorted.
@@ -592,14 +592,14 @@ private Q_SLOTS:
         QCOMPARE(dropped.size(), 2);
         QCOMPARE(document.model()->index(0, 0, model).data().toString(), QStringLiteral("Z"));
         QCOMPARE(document.model()->index(1, 0, model).data().toString(), QStringLiteral("Y"));
-        QCOMPARE(history->undoText(), QStringLiteral("Drop 2 nodes"));
+        QCOMPARE(document.undoStep(), (StepName{StepKind::Drop, QString(), 2}));
 
         // Cut: the node with its subtree out, one step; undo puts it back at its place.
         const QModelIndex aNow = document.model()->index(2, 0, model);
         QCOMPARE(aNow.data().toString(), QStringLiteral("A"));
         document.cutNode(aNow);
         QCOMPARE(document.model()->rowCount(model), 3);
-        QCOMPARE(history->undoText(), QStringLiteral("Cut 'A'"));
+        QCOMPARE(document.undoStep(), (StepName{StepKind::Cut, QStringLiteral("A"), 1}));
         history->undo();
         QCOMPARE(document.model()->index(2, 0, model).data().toString(), QStringLiteral("A"));
         QCOMPARE(document.model()->rowCount(document.model()->index(2, 0, model)), 1);

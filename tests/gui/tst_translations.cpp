@@ -14,6 +14,7 @@
 #include "NotebookIO.h"
 #include "RecoveryStore.h"
 #include "SpeedBar.h"
+#include "StepTexts.h"
 #include "TMainForm.h"
 #include "TestDialogs.h"
 #include "Xbel.h"
@@ -289,6 +290,46 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         QCOMPARE(text, expected);
+    }
+
+    // The names of the undo steps in the Edit menu.
+    void stepTexts_data()
+    {
+        QTest::addColumn<StepName>("step");
+        QTest::addColumn<QString>("expected");
+        const auto one = [](StepKind kind, const char *name) {
+            return StepName{kind, QLatin1String(name), 1};
+        };
+        const auto several = [](StepKind kind, qint64 count) {
+            return StepName{kind, QString(), count};
+        };
+        QTest::newRow("add") << one(StepKind::Add, "Archiv") << QStringLiteral("'Archiv' hinzufügen");
+        QTest::newRow("edit") << one(StepKind::Edit, "Zeta") << QStringLiteral("'Zeta' bearbeiten");
+        QTest::newRow("delete") << one(StepKind::Delete, "Tools") << QStringLiteral("'Tools' löschen");
+        QTest::newRow("delete several")
+            << several(StepKind::Delete, 3) << QStringLiteral("3 Einträge löschen");
+        QTest::newRow("move") << one(StepKind::Move, "Bib") << QStringLiteral("'Bib' verschieben");
+        QTest::newRow("rename") << one(StepKind::Rename, "Soup") << QStringLiteral("'Soup' umbenennen");
+        QTest::newRow("cut") << one(StepKind::Cut, "A") << QStringLiteral("'A' ausschneiden");
+        QTest::newRow("address") << one(StepKind::SetAddresses, "Zeta")
+                                 << QStringLiteral("Adresse von 'Zeta' ändern");
+        QTest::newRow("addresses") << several(StepKind::SetAddresses, 2)
+                                   << QStringLiteral("2 Adressen ändern");
+        QTest::newRow("paste") << one(StepKind::Paste, "Work") << QStringLiteral("'Work' einfügen");
+        QTest::newRow("paste several")
+            << several(StepKind::Paste, 4) << QStringLiteral("4 Einträge einfügen");
+        QTest::newRow("drop") << one(StepKind::Drop, "Tools") << QStringLiteral("'Tools' ablegen");
+        QTest::newRow("drop several") << several(StepKind::Drop, 2) << QStringLiteral("2 Einträge ablegen");
+        QTest::newRow("import") << one(StepKind::ImportBookmarks, "Lesezeichen")
+                                << QStringLiteral("Lesezeichen importieren");
+        QTest::newRow("site icons") << several(StepKind::FetchIcons, 7)
+                                    << QStringLiteral("Website-Symbole holen");
+    }
+    void stepTexts()
+    {
+        QFETCH(StepName, step);
+        QFETCH(QString, expected);
+        QCOMPARE(StepTexts::text(step), expected);
     }
 
     // A report file does not change with the locale: its statuses stay English.

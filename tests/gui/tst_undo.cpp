@@ -1,6 +1,7 @@
 // Tests of undo and redo: every command taken back and done again leaves the whole notebook exactly
 // as it was, the Edit menu's entries, the changed mark across saves, and the history's clearing.
 #include "EditingFixture.h"
+#include "StepTexts.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -156,6 +157,46 @@ private Q_SLOTS:
         QCOMPARE(f.dump(), after);
         undo();
         QCOMPARE(f.dump(), before);
+    }
+
+    // How the history names each kind of step: the node's name for one node, the count for several.
+    void stepTexts_data()
+    {
+        QTest::addColumn<StepName>("step");
+        QTest::addColumn<QString>("text");
+        const auto one = [](StepKind kind, const QString &name) {
+            return StepName{kind, name, 1};
+        };
+        const auto several = [](StepKind kind, qint64 count) {
+            return StepName{kind, QString(), count};
+        };
+        QTest::newRow("add") << one(StepKind::Add, QStringLiteral("Archive")) << "Add 'Archive'";
+        QTest::newRow("edit") << one(StepKind::Edit, QStringLiteral("Zeta")) << "Edit 'Zeta'";
+        QTest::newRow("delete") << one(StepKind::Delete, QStringLiteral("Tools")) << "Delete 'Tools'";
+        QTest::newRow("delete several") << several(StepKind::Delete, 3) << "Delete 3 nodes";
+        QTest::newRow("move") << one(StepKind::Move, QStringLiteral("Library")) << "Move 'Library'";
+        QTest::newRow("rename") << one(StepKind::Rename, QStringLiteral("Soup")) << "Rename 'Soup'";
+        QTest::newRow("cut") << one(StepKind::Cut, QStringLiteral("A")) << "Cut 'A'";
+        QTest::newRow("address") << one(StepKind::SetAddresses, QStringLiteral("Zeta"))
+                                 << "Change the address of 'Zeta'";
+        QTest::newRow("addresses") << several(StepKind::SetAddresses, 2) << "Change 2 addresses";
+        QTest::newRow("paste") << one(StepKind::Paste, QStringLiteral("Work")) << "Paste 'Work'";
+        QTest::newRow("paste several") << several(StepKind::Paste, 4) << "Paste 4 nodes";
+        QTest::newRow("drop") << one(StepKind::Drop, QStringLiteral("Tools")) << "Drop 'Tools'";
+        QTest::newRow("drop several") << several(StepKind::Drop, 2) << "Drop 2 nodes";
+        QTest::newRow("import") << one(StepKind::ImportBookmarks, QStringLiteral("Bookmarks"))
+                                << "Import Bookmarks";
+        QTest::newRow("site icons") << several(StepKind::FetchIcons, 7) << "Fetch Site Icons";
+        // A menu caption: a long name shortened, an ampersand kept from becoming a mnemonic.
+        QTest::newRow("long name") << one(StepKind::Edit, QString(41, u'x'))
+                                   << "Edit '" + QString(39, u'x') + QChar(0x2026) + u'\'';
+        QTest::newRow("ampersand") << one(StepKind::Rename, QStringLiteral("R&D")) << "Rename 'R&&D'";
+    }
+    void stepTexts()
+    {
+        QFETCH(StepName, step);
+        QFETCH(QString, text);
+        QCOMPARE(StepTexts::text(step), text);
     }
 
     void aSequenceUndoneAndRedone()

@@ -1,0 +1,31 @@
+// StepName: what an undo step did and to what, for the window to word in its Undo and Redo entries.
+// The core names no step in words: the command-line tool shows none, and the window's texts are
+// translated where the window is.
+#pragma once
+
+#include <QString>
+
+enum class StepKind {
+    None,
+    Add,
+    Edit,
+    Delete,
+    Move,
+    Rename,
+    Cut,
+    SetAddresses,
+    Paste,
+    Drop,
+    ImportBookmarks,
+    FetchIcons,
+};
+
+struct StepName
+{
+    StepKind kind = StepKind::None;
+    // The text of the node the step touched; empty when it touched several.
+    QString name;
+    // How many nodes it touched.
+    qint64 count = 0;
+    bool operator==(const StepName &) const = default;
+};
