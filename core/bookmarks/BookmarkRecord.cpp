@@ -1,15 +1,11 @@
-// BookmarkRecord: times converted with overflow checked, icons decoded by Qt's image plugins from a
-// bounded number of bytes and pixels.
+// BookmarkRecord: times converted with overflow checked, icons made by SiteIcon and shared.
 #include "BookmarkRecord.h"
 
 #include "BookmarkReading.h"
 #include "NotebookNode.h"
+#include "SiteIcon.h"
 
-#include <QBuffer>
 #include <QDateTime>
-#include <QGuiApplication>
-#include <QImage>
-#include <QImageReader>
 #include <QSet>
 #include <QTimeZone>
 
@@ -19,11 +15,6 @@ namespace {
 
 // Days from 1601-01-01 to 1970-01-01, in milliseconds: Chromium's epoch and ours.
 constexpr qint64 ChromiumEpochOffset = 11644473600000;
-// A picture more pixels than this is not decoded for an icon.
-constexpr qint64 MaxIconPixels = qint64(1) << 22;
-constexpr int MaxIconSide = 8192;
-// An ICO holds one picture per size; more than this many is no browser's.
-constexpr int MaxIconImages = 64;
 // Decoded data: addresses kept per import, so a file with the same icon on every link reads it once.
 constexpr int MaxRememberedUris = 4096;
 
@@ -48,11 +39,6 @@ QString bounded(const QString &text)
         out = out.trimmed(); // as it reads back from a file that holds it cut
     }
     return out;
-}
-
-bool isSvg(const QByteArray &format)
-{
-    return format == "svg" || format == "svgz";
 }
 
 } // namespace
@@ -126,66 +112,14 @@ QString iconDataUri(const QByteArray &png)
 
 } // namespace BookmarkRecord
 
-QByteArray iconPng(const QByteArray &data)
+namespace {
+
+QByteArray iconOf(const QByteArray &data)
 {
-    if (data.isEmpty() || data.size() > BookmarkRecord::MaxIconSourceBytes)
-        return QByteArray();
-    QByteArray bytes = data;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QByteArray format = reader.format();
-    if (format.isEmpty())
-        return QByteArray();
-    if (isSvg(format)) {
-        // Drawing an SVG's text needs the fonts of a program that draws on a screen.
-        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-            return QByteArray();
-        reader.setScaledSize(QSize(BookmarkRecord::IconSize, BookmarkRecord::IconSize));
-    } else if (format == "ico") {
-        // The smallest picture of 16 pixels or more, else the largest.
-        const int count = reader.imageCount();
-        if (count > MaxIconImages)
-            return QByteArray();
-        int best = -1;
-        QSize bestSize;
-        for (int i = 0; i < count && reader.jumpToImage(i); ++i) {
-            const QSize size = reader.size();
-            if (!size.isValid())
-                continue;
-            const bool fits = size.width() >= 16, bestFits = bestSize.width() >= 16;
-            if (best < 0 || (fits && (!bestFits || size.width() < bestSize.width())) ||
-                (!fits && !bestFits && size.width() > bestSize.width())) {
-                best = i;
-                bestSize = size;
-            }
-        }
-        if (best >= 0)
-            reader.jumpToImage(best);
-    }
-    if (!isSvg(format)) {
-        const QSize size = reader.size();
-        if (!size.isValid() || size.width() > MaxIconSide || size.height() > MaxIconSide ||
-            qint64(size.width()) * size.height() > MaxIconPixels)
-            return QByteArray();
-    }
-    QImage image = reader.read();
-    if (image.isNull())
-        return QByteArray();
-    const bool small =
-        image.width() <= BookmarkRecord::IconSize && image.height() <= BookmarkRecord::IconSize;
-    if (format == "png" && small && data.size() <= BookmarkRecord::MaxStoredIconBytes)
-        return data;
-    if (!small)
-        image = image.scaled(BookmarkRecord::IconSize, BookmarkRecord::IconSize, Qt::KeepAspectRatio,
-                             Qt::SmoothTransformation);
-    QByteArray png;
-    QBuffer out(&png);
-    out.open(QIODevice::WriteOnly);
-    if (!image.save(&out, "PNG"))
-        return QByteArray();
-    return png;
+    return SiteIcon::fromBytes(data).png.value_or(QByteArray());
 }
+
+} // namespace
 
 void ImportRecords::give(NotebookNode &node, NodeRecord record)
 {
@@ -245,7 +179,7 @@ QByteArray ImportRecords::iconFromImage(const QByteArray &data)
 {
     if (data.isEmpty())
         return QByteArray();
-    const QByteArray png = iconPng(data);
+    const QByteArray png = iconOf(data);
     if (png.isEmpty())
         ++m_badIcons;
     return shared(png);
@@ -273,7 +207,7 @@ QByteArray ImportRecords::iconFromDataUri(QStringView uri)
         const QByteArray data = head.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive)
                                     ? QByteArray::fromBase64(body)
                                     : QByteArray::fromPercentEncoding(body);
-        png = shared(iconPng(data));
+        png = shared(iconOf(data));
     }
     if (png.isEmpty())
         ++m_badIcons;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "NodeRecord.h"
+#include "SiteIcon.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -18,11 +19,7 @@ namespace BookmarkRecord {
 // 1970-01-01 and after it are taken as unknown.
 constexpr qint64 MaxTime = 253402300799999;
 // The largest picture read for an icon, as the source holds it (a data: address, a database's blob).
-constexpr qsizetype MaxIconSourceBytes = 512 * 1024;
-// An icon is kept at most this many pixels wide and high.
-constexpr int IconSize = 32;
-// A PNG icon larger than this is encoded again, whatever its size in pixels.
-constexpr qsizetype MaxStoredIconBytes = 16 * 1024;
+constexpr qsizetype MaxIconSourceBytes = SiteIcon::MaxSourceBytes;
 // Tags of one node, and the characters of a tag or a keyword.
 constexpr int MaxTags = 100;
 constexpr int MaxTextLength = 256;
@@ -72,7 +69,3 @@ private:
     QHash<QString, QByteArray> m_fromUri; // decoded data: addresses, so a repeated one is read once
     int m_badIcons = 0;
 };
-
-// A picture's bytes as a small PNG (at most BookmarkRecord::IconSize pixels each way); empty when Qt
-// reads no picture from them or the picture is absurdly large.
-QByteArray iconPng(const QByteArray &data);

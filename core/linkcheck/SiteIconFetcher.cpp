@@ -1,23 +1,19 @@
-// SiteIconFetcher: the queue per host, the requests with their bounded bodies, the page's icon links
-// and the decoding of the pictures.
+// SiteIconFetcher: the queue per host, the requests with their bounded bodies and the page's icon
+// links; SiteIcon decodes the pictures.
 #include "SiteIconFetcher.h"
 
 #include "LinkChecker.h"
 #include "LinkReply.h"
 #include "NotebookNode.h"
+#include "SiteIcon.h"
 
-#include <QBuffer>
-#include <QImage>
-#include <QImageReader>
 #include <QNetworkProxy>
 #include <QSslError>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QtEndian>
 
 #include <algorithm>
-#include <array>
 #include <functional>
 #include <limits>
 #include <unordered_map>
@@ -26,9 +22,6 @@
 
 namespace {
 
-// A picture larger than this on a side is not decoded: an icon never needs it, and its pixels
-// would cost far more memory than its bytes.
-constexpr int MaxDecodedSide = 2048;
 // Candidates tried for one item: the page's links and /favicon.ico.
 constexpr int MaxCandidates = 6;
 constexpr qint64 ReadChunk = 16 * 1024;
@@ -206,41 +199,27 @@ Tag parseTag(QByteArrayView text)
     return tag;
 }
 
-quint32 crc32(QByteArrayView bytes)
+// The decoder's refusal in the words of the fetch's report.
+QString refusalText(const SiteIcon::Icon &icon)
 {
-    static const auto table = [] {
-        std::array<quint32, 256> t{};
-        for (quint32 n = 0; n < 256; ++n) {
-            quint32 c = n;
-            for (int k = 0; k < 8; ++k)
-                c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    quint32 c = 0xffffffffu;
-    for (const char b : bytes)
-        c = table[(c ^ uchar(b)) & 0xff] ^ (c >> 8);
-    return c ^ 0xffffffffu;
-}
-
-// Whether a PNG's chunks are all there, each with its checksum, up to IEND. libpng tells a picture
-// cut short on standard error, where a command's output would show it; such a picture is refused first.
-bool wholePng(QByteArrayView bytes)
-{
-    qsizetype pos = 8;
-    while (pos + 12 <= bytes.size()) {
-        const quint32 length = qFromBigEndian<quint32>(bytes.data() + pos);
-        if (length > quint32(bytes.size() - pos - 12))
-            return false;
-        const QByteArrayView typeAndData = bytes.sliced(pos + 4, 4 + qsizetype(length));
-        if (qFromBigEndian<quint32>(bytes.data() + pos + 8 + length) != crc32(typeAndData))
-            return false;
-        if (typeAndData.startsWith("IEND"))
-            return true;
-        pos += 12 + qsizetype(length);
+    switch (icon.refusal) {
+    case SiteIcon::Refusal::Empty:
+        return QStringLiteral("Empty answer");
+    case SiteIcon::Refusal::TooManyBytes:
+        return QStringLiteral("Larger than %1").arg(kib(SiteIcon::MaxSourceBytes));
+    case SiteIcon::Refusal::NotAPicture:
+        return QStringLiteral("Not a picture");
+    case SiteIcon::Refusal::NotWholePng:
+        return QStringLiteral("Not a whole PNG picture (cut short or damaged)");
+    case SiteIcon::Refusal::TooLarge:
+        return QStringLiteral("Picture larger than %1 x %1").arg(SiteIcon::MaxSourceSide);
+    case SiteIcon::Refusal::NotStored:
+        return QStringLiteral("The picture could not be stored");
+    case SiteIcon::Refusal::None:
+    case SiteIcon::Refusal::Unreadable:
+        break;
     }
-    return false;
+    return QStringLiteral("Not a picture that can be read (%1)").arg(QString::fromLatin1(icon.format));
 }
 
 } // namespace
@@ -313,70 +292,6 @@ QList<QUrl> siteIconLinks(const QByteArray &html, const QUrl &page)
         if (!unique.contains(u))
             unique.append(u);
     return unique;
-}
-
-std::optional<QByteArray> siteIconPng(const QByteArray &bytes, QString *why)
-{
-    const auto refuse = [why](const QString &text) {
-        if (why)
-            *why = text;
-        return std::nullopt;
-    };
-    if (bytes.isEmpty())
-        return refuse(QStringLiteral("Empty answer"));
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    if (!reader.canRead())
-        return refuse(QStringLiteral("Not a picture"));
-    const QByteArray format = reader.format();
-    if (format == "png" && !wholePng(bytes))
-        return refuse(QStringLiteral("Not a whole PNG picture (cut short or damaged)"));
-    const auto tooLarge = [](const QSize &size) {
-        return size.isValid() && (size.width() > MaxDecodedSide || size.height() > MaxDecodedSide);
-    };
-    QImage best;
-    if (format == "svg" || format == "svgz") {
-        QSize size = reader.size();
-        if (!size.isValid() || size.isEmpty())
-            size = QSize(SiteIconSide, SiteIconSide);
-        reader.setScaledSize(
-            size.scaled(SiteIconSide, SiteIconSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-        best = reader.read();
-    } else {
-        // An .ico file holds several sizes: the smallest at least 32 wide, else the largest.
-        const int count = format == "ico" || format == "cur" ? std::clamp(reader.imageCount(), 1, 64) : 1;
-        for (int i = 0; i < count; ++i) {
-            if (i > 0 && !reader.jumpToImage(i))
-                break;
-            if (tooLarge(reader.size()))
-                continue;
-            const QImage image = reader.read();
-            if (image.isNull() || tooLarge(image.size()))
-                continue;
-            const int side = std::max(image.width(), image.height());
-            const int bestSide = best.isNull() ? 0 : std::max(best.width(), best.height());
-            const bool better =
-                best.isNull() ||
-                (bestSide < SiteIconSide ? side > bestSide : side >= SiteIconSide && side < bestSide);
-            if (better)
-                best = image;
-        }
-        if (best.isNull() && tooLarge(reader.size()))
-            return refuse(QStringLiteral("Picture larger than %1 x %1").arg(MaxDecodedSide));
-    }
-    if (best.isNull())
-        return refuse(QStringLiteral("Not a picture that can be read (%1)").arg(QString::fromLatin1(format)));
-    if (best.width() > SiteIconSide || best.height() > SiteIconSide)
-        best = best.scaled(SiteIconSide, SiteIconSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QByteArray png;
-    QBuffer out(&png);
-    out.open(QIODevice::WriteOnly);
-    if (!best.save(&out, "PNG"))
-        return refuse(QStringLiteral("The picture could not be stored"));
-    return png;
 }
 
 // One GET on a connection of its own, reading the head and a body of at most limit bytes.
@@ -840,9 +755,12 @@ void SiteIconFetcher::onDone(Request *request)
         const QString key = job.requested.toString();
         std::optional<QByteArray> png;
         QString why;
-        if (request->status >= 200 && request->status < 300)
-            png = siteIconPng(request->body, &why);
-        else if (request->status)
+        if (request->status >= 200 && request->status < 300) {
+            const SiteIcon::Icon icon = SiteIcon::fromBytes(request->body);
+            png = icon.png;
+            if (!png)
+                why = refusalText(icon);
+        } else if (request->status)
             why = QStringLiteral("HTTP %1").arg(request->status);
         else
             why = request->failure;

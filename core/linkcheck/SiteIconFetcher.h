@@ -1,8 +1,7 @@
 // SiteIconFetcher: fetches the site icons of items that have none, with the link checker's manners:
 // few requests at once, few per host, a timeout, its user agent, no proxy, no cookies, and bounded
 // answers. For each item it reads the head of the page for <link rel="icon"> (and its kin), then
-// falls back to /favicon.ico; the picture is decoded by Qt's image plugins and kept as a PNG of at
-// most 32 x 32.
+// falls back to /favicon.ico; the picture becomes the record's icon through SiteIcon::fromBytes.
 #pragma once
 
 #include <QByteArray>
@@ -23,8 +22,6 @@ class NotebookNode;
 // icon (a longer one is refused).
 constexpr qsizetype MaxIconPageBytes = 256 * 1024;
 constexpr qsizetype MaxIconBytes = 256 * 1024;
-// The longest side of a stored icon.
-constexpr int SiteIconSide = 32;
 
 // One item as it stood when the fetch began. node is only dereferenced by the caller; id finds the
 // item again in a tree that may have changed meanwhile.
@@ -50,9 +47,6 @@ struct SiteIconResult
 // given, then "apple-touch-icon", resolved against the page (or its <base href>). Reads up to
 // </head> or <body>, and at most MaxIconPageBytes.
 QList<QUrl> siteIconLinks(const QByteArray &html, const QUrl &page);
-// An icon's bytes (PNG, ICO, SVG, GIF, JPEG, ...) as a PNG of at most SiteIconSide on each side;
-// nullopt with *why when they are no picture Qt can read, or one too large to decode.
-std::optional<QByteArray> siteIconPng(const QByteArray &bytes, QString *why);
 
 class SiteIconFetcher : public QObject
 {

@@ -4,8 +4,11 @@
 #include "NotebookIO.h"
 #include "NotebookWalk.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <csignal>
@@ -48,6 +51,43 @@ Run run(const QStringList &args, const QByteArray &input = {}, const std::functi
         return {};
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
             p.readAllStandardError()};
+}
+
+// A PNG of one colour, size pixels each way.
+QByteArray png(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(qRgb(20, 120, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A bookmark file whose icons are damaged PNGs: one cut short, one of the two inside an ICO with a
+// wrong checksum.
+QByteArray damagedIconsBookmarks()
+{
+    const QByteArray whole = png(16), cut = png(32);
+    QByteArray ico("\0\0\1\0\2\0", 6), data;
+    for (const QByteArray &picture : {whole, cut}) {
+        QByteArray entry(16, '\0');
+        entry[0] = entry[1] = char(data.isEmpty() ? 16 : 32);
+        qToLittleEndian<quint32>(quint32(picture.size()), entry.data() + 8);
+        qToLittleEndian<quint32>(quint32(6 + 2 * 16 + data.size()), entry.data() + 12);
+        ico += entry;
+        data += picture;
+    }
+    ico += data;
+    ico[ico.size() - 13] = char(ico.at(ico.size() - 13) ^ 1); // the checksum of its last data chunk
+    const auto link = [](const char *href, const QByteArray &type, const QByteArray &icon) {
+        return "<DT><A HREF=\"" + QByteArray(href) + "\" ICON=\"data:" + type + ";base64," + icon.toBase64() +
+               "\">x</A>\n";
+    };
+    return "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n" +
+           link("http://one.example/", "image/png", cut.left(cut.size() - 20)) +
+           link("http://two.example/", "image/x-icon", ico) + "</DL><p>\n";
 }
 
 QByteArray readAll(const QString &path)
@@ -113,6 +153,7 @@ private Q_SLOTS:
         writeFile(path("negative-lines.lqy"), cfbtest::negativeCountNotebook(true));
         writeFile(path("structure.lqy"),
                   QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8) + QByteArray(600, 'x'));
+        writeFile(path("damaged-icons.html"), damagedIconsBookmarks());
     }
 
     void dumpWorkedExample()
@@ -326,6 +367,10 @@ private Q_SLOTS:
         QTest::newRow("import: output not writable")
             << QStringList{"import", bookmarks, path("no/i3.lqy")} << 73 << QByteArray()
             << ("cannot write " + path("no/i3.lqy").toUtf8());
+        // libpng tells of a damaged PNG on standard error unless it never sees one.
+        QTest::newRow("import: damaged icons, nothing from the decoder")
+            << QStringList{"import", path("damaged-icons.html"), path("i4.lqy")} << 0
+            << QByteArray("Imported 2 links and 0 folders") << QByteArray();
         QTest::newRow("export: not a notebook") << QStringList{"export", bookmarks, path("e1.html")} << 2
                                                 << QByteArray() << ("cannot read " + bookmarks.toUtf8());
         QTest::newRow("export: output not writable")

@@ -4,6 +4,7 @@
 #include "BookmarkSchemes.h"
 #include "BookmarkTree.h"
 #include "NotebookIO.h"
+#include "SiteIcon.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -556,13 +557,8 @@ private Q_SLOTS:
             << qint64(0) << QStringList() << QString() << QSize() << 1;
         QByteArray huge = pngIcon(16, "PNG");
         huge.replace(16, 8, QByteArray("\x00\x01\x00\x00\x00\x01\x00\x00", 8));
-        quint32 crc = 0xFFFFFFFF; // the header's checksum made right, so only its size is wrong
-        for (int i = 12; i < 29; ++i) {
-            crc ^= uchar(huge.at(i));
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-        }
-        crc = ~crc;
+        // The header's checksum made right, so only its size is wrong.
+        const quint32 crc = SiteIcon::crc32(QByteArrayView(huge).sliced(12, 17));
         for (int i = 0; i < 4; ++i)
             huge[29 + i] = char(crc >> (24 - 8 * i));
         QTest::newRow("a PNG that says it is 65,536 pixels each way")
@@ -577,9 +573,9 @@ private Q_SLOTS:
         QTest::newRow("an ICO, made a PNG")
             << "ICON=\"" + uri("image/x-icon", pngIcon(16, "ICO")) + '"' << qint64(0) << qint64(0)
             << qint64(0) << QStringList() << QString() << QSize(16, 16) << 0;
-        QTest::newRow("an ICO of four sizes: the smallest of 16 pixels or more")
+        QTest::newRow("an ICO of four sizes: the smallest of 32 pixels or more")
             << "ICON=\"" + uri("image/vnd.microsoft.icon", multiSizeIco()) + '"' << qint64(0) << qint64(0)
-            << qint64(0) << QStringList() << QString() << QSize(16, 16) << 0;
+            << qint64(0) << QStringList() << QString() << QSize(32, 32) << 0;
         QTest::newRow("a wide PNG keeps its shape")
             << "ICON=\"" + uri("image/png", pngIcon(64, "PNG", 16)) + '"' << qint64(0) << qint64(0)
             << qint64(0) << QStringList() << QString() << QSize(32, 8) << 0;

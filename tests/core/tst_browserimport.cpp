@@ -10,6 +10,7 @@
 #include "CliMessages.h"
 #include "FirefoxPlaces.h"
 #include "NotebookIO.h"
+#include "SiteIcon.h"
 #include "Xbel.h"
 
 #include <QBuffer>
@@ -262,13 +263,7 @@ QByteArray hugePng()
 {
     QByteArray png = pngIcon(16, qRgb(1, 2, 3));
     png.replace(16, 8, QByteArray("\x00\x01\x00\x00\x00\x01\x00\x00", 8));
-    quint32 crc = 0xFFFFFFFF;
-    for (int i = 12; i < 29; ++i) { // the chunk's type and data
-        crc ^= uchar(png.at(i));
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-    }
-    crc = ~crc;
+    const quint32 crc = SiteIcon::crc32(QByteArrayView(png).sliced(12, 17)); // the chunk's type and data
     for (int i = 0; i < 4; ++i)
         png[29 + i] = char(crc >> (24 - 8 * i));
     return png;

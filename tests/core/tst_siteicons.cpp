@@ -3,6 +3,7 @@
 #include "CfbBuilder.h"
 #include "LoopbackHttpServer.h"
 #include "NotebookIO.h"
+#include "SiteIcon.h"
 #include "SiteIconFetcher.h"
 
 #include <QBuffer>
@@ -375,7 +376,7 @@ private Q_SLOTS:
         auto root = notebookOf(addresses);
         // An item that has an icon is not asked again; the others' icons, the same picture, share its bytes.
         NodeRecord withIcon;
-        withIcon.icon = *siteIconPng(picture(16, 16, "PNG"), nullptr);
+        withIcon.icon = *SiteIcon::fromBytes(picture(16, 16, "PNG")).png;
         root->child(0)->child(0)->setRecord(withIcon);
 
         SiteIconFetcher fetcher;
