@@ -197,12 +197,14 @@ private Q_SLOTS:
         const NotebookNode *node = f.notebook()->nodeFromIndex(f.find(QStringLiteral("Work/Zeta")));
         QCOMPARE(node->record().tags, record.tags);
         QCOMPARE(node->record().keyword, record.keyword);
-        QVERIFY(node->record().modified > 0);
+        // Accepted as it was: no date changes.
+        QCOMPARE(node->record().modified, record.modified);
         const int steps = f.form->document()->history()->count();
 
         answer(QStringLiteral("new, b"));
         f.trigger("Edit1");
-        QCOMPARE(changed, TListForm::timeText(node->record().modified));
+        QCOMPARE(changed, QStringLiteral("\u2014"));
+        QVERIFY(node->record().modified > 0);
         QCOMPARE(node->record().tags, (QStringList{"new", "b"}));
         QCOMPARE(node->record().added, record.added);
         QCOMPARE(f.form->document()->history()->count(), steps + 1);
