@@ -7,18 +7,6 @@
 
 #include <QTimer>
 
-namespace {
-
-QString pathOf(const NotebookNode *node)
-{
-    QStringList titles;
-    for (const NotebookNode *n = node; n && !n->isRoot(); n = n->parentNode())
-        titles.prepend(n->text());
-    return titles.join(QStringLiteral(" / "));
-}
-
-} // namespace
-
 LinkChecker::LinkChecker(QObject *parent)
     : QObject(parent)
 {}
@@ -58,6 +46,14 @@ std::optional<LinkAddressChange> LinkChecker::newAddressFor(const LinkCheckResul
     if (knownSchemePrefix(result.target.address).isEmpty())
         change.address = change.address.mid(urlTypePrefix(secure ? utHttps : utHttp).size());
     return change;
+}
+
+QString LinkChecker::pathOf(const NotebookNode *node)
+{
+    QStringList titles;
+    for (const NotebookNode *n = node; n && !n->isRoot(); n = n->parentNode())
+        titles.prepend(n->text());
+    return titles.join(QStringLiteral(" / "));
 }
 
 std::vector<LinkTarget> LinkChecker::snapshot(const NotebookNode &root)

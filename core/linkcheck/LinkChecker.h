@@ -74,6 +74,8 @@ public:
     ~LinkChecker() override;
     Q_DISABLE_COPY_MOVE(LinkChecker)
 
+    // The titles from the model down to node, joined by " / ": how a result names its item.
+    static QString pathOf(const NotebookNode *node);
     // Every item below root (root itself too when it is an item), in tree order. Only reads.
     static std::vector<LinkTarget> snapshot(const NotebookNode &root);
     // The same for a model's subtree; an invalid index stands for the whole notebook.

@@ -1,15 +1,13 @@
-// SiteIconFetcher: the queue per host, the requests with their bounded bodies and the page's icon
-// links; SiteIcon decodes the pictures.
+// SiteIconFetcher: the requests with their bounded bodies and the page's icon links; HostQueue orders
+// the requests, LinkConnection holds their sockets and SiteIcon decodes the pictures.
 #include "SiteIconFetcher.h"
 
 #include "LinkChecker.h"
+#include "LinkConnection.h"
 #include "LinkReply.h"
 #include "NotebookNode.h"
 #include "SiteIcon.h"
 
-#include <QNetworkProxy>
-#include <QSslError>
-#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -18,34 +16,10 @@
 #include <limits>
 #include <unordered_map>
 
-#include <sys/resource.h>
-
 namespace {
 
 // Candidates tried for one item: the page's links and /favicon.ico.
 constexpr int MaxCandidates = 6;
-constexpr qint64 ReadChunk = 16 * 1024;
-
-QByteArray userAgent()
-{
-    return QByteArrayLiteral("Linquary/" LINQUARY_VERSION " (link check)");
-}
-
-int socketBudget()
-{
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return std::numeric_limits<int>::max();
-    return int(std::clamp<rlim_t>(limit.rlim_cur / 4, 4, std::numeric_limits<int>::max()));
-}
-
-QString pathOf(const NotebookNode *node)
-{
-    QStringList titles;
-    for (const NotebookNode *n = node; n && !n->isRoot(); n = n->parentNode())
-        titles.prepend(n->text());
-    return titles.join(QStringLiteral(" / "));
-}
 
 QString kib(qsizetype bytes)
 {
@@ -295,23 +269,16 @@ QList<QUrl> siteIconLinks(const QByteArray &html, const QUrl &page)
 }
 
 // One GET on a connection of its own, reading the head and a body of at most limit bytes.
-class SiteIconFetcher::Request : public QObject
+class SiteIconFetcher::Request : public LinkConnection
 {
 public:
     // With cut, an answer longer than limit gives its first limit bytes (a page, whose head is
     // wanted); without, it is refused.
     Request(const QUrl &url, qsizetype limit, bool cut, int timeoutMs, QObject *parent)
-        : QObject(parent)
-        , m_url(url)
+        : LinkConnection(url, linkRequestBytes(url, false, linkUserAgent()), timeoutMs, parent)
         , m_limit(limit)
         , m_cut(cut)
-        , m_timeoutMs(std::max(1, timeoutMs))
-    {
-        m_timer.setSingleShot(true);
-        QObject::connect(&m_timer, &QTimer::timeout, this,
-                         [this] { fail(QStringLiteral("No answer within %1 s").arg(m_timeoutMs / 1000.0)); });
-    }
-    ~Request() override { close(); }
+    {}
     Q_DISABLE_COPY_MOVE(Request)
 
     std::function<void()> done;
@@ -320,50 +287,8 @@ public:
     QByteArray body;
     QString failure;
 
-    void start()
-    {
-        m_timer.start(m_timeoutMs);
-        const QByteArray request = linkRequestBytes(m_url, false, userAgent());
-        if (request.isEmpty()) {
-            QTimer::singleShot(0, this, [this] { fail(QStringLiteral("Cannot be sent")); });
-            return;
-        }
-        const bool secure = m_url.scheme() == QLatin1String("https");
-        if (secure && !QSslSocket::supportsSsl()) {
-            QTimer::singleShot(0, this, [this] { fail(QStringLiteral("TLS is not available")); });
-            return;
-        }
-        const QString host = m_url.host(QUrl::FullyEncoded);
-        const quint16 port = quint16(m_url.port(secure ? 443 : 80));
-        if (secure) {
-            auto *socket = new QSslSocket(this);
-            m_socket = socket;
-            QObject::connect(socket, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
-                QStringList texts;
-                for (const QSslError &error : errors)
-                    texts << error.errorString();
-                m_tlsErrors = texts.join(QStringLiteral("; "));
-            });
-            QObject::connect(socket, &QSslSocket::encrypted, this,
-                             [this, request] { m_socket->write(request); });
-        } else {
-            m_socket = new QTcpSocket(this);
-            QObject::connect(m_socket, &QTcpSocket::connected, this,
-                             [this, request] { m_socket->write(request); });
-        }
-        m_socket->setProxy(QNetworkProxy::NoProxy);
-        m_socket->setReadBufferSize(ReadChunk);
-        QObject::connect(m_socket, &QTcpSocket::readyRead, this, [this] { onReadyRead(); });
-        QObject::connect(m_socket, &QTcpSocket::errorOccurred, this, [this] { onError(); });
-        if (secure)
-            static_cast<QSslSocket *>(m_socket)->connectToHostEncrypted(host, port);
-        else
-            m_socket->connectToHost(host, port);
-    }
-    void abandon() { close(); }
-
 private:
-    void onReadyRead()
+    void readAnswer() override
     {
         if (m_ended)
             return;
@@ -448,14 +373,14 @@ private:
         const QByteArray lower = text.sliced(from).toByteArray().toLower();
         return lower.contains("</head") || lower.contains("<body");
     }
-    void onError()
+    void socketFailed() override
     {
         if (m_ended)
             return;
         const QAbstractSocket::SocketError error = m_socket->error();
         if (error == QAbstractSocket::RemoteHostClosedError) {
             if (m_socket->bytesAvailable() > 0)
-                onReadyRead();
+                readAnswer();
             if (m_ended)
                 return;
             // A body without a length ends with the connection.
@@ -470,6 +395,7 @@ private:
         }
         fail(m_tlsErrors.isEmpty() ? m_socket->errorString() : m_tlsErrors);
     }
+    void failed(LinkStatus, const QString &detail) override { fail(detail); }
     void fail(const QString &why)
     {
         if (m_ended)
@@ -490,32 +416,13 @@ private:
         if (done)
             done();
     }
-    void close()
-    {
-        m_ended = true;
-        m_timer.stop();
-        if (m_socket) {
-            m_socket->disconnect(this);
-            m_socket->abort();
-            m_socket->deleteLater();
-            m_socket = nullptr;
-        }
-        m_received = QByteArray();
-    }
 
-    QUrl m_url;
     qsizetype m_limit;
     bool m_cut;
     qsizetype m_scanned = 0; // bytes of the page already looked at for the end of its head
-    int m_timeoutMs;
-    QTcpSocket *m_socket = nullptr;
-    QTimer m_timer;
-    QByteArray m_received;
-    QString m_tlsErrors;
     HeadLayout m_layout;
     int m_status = 0;
     bool m_headRead = false;
-    bool m_ended = false;
 };
 
 SiteIconFetcher::SiteIconFetcher(QObject *parent)
@@ -537,7 +444,8 @@ std::vector<SiteIconTarget> SiteIconFetcher::snapshot(const NotebookNode &root)
         if (node->hasDetailList() && node->hasParent() && node->record().icon.isEmpty()) {
             const QString url = LinkChecker::checkedAddress(node->line(LineType), node->line(LineAddress));
             if (!url.isEmpty())
-                targets.push_back({const_cast<NotebookNode *>(node), node->id(), pathOf(node), url});
+                targets.push_back(
+                    {const_cast<NotebookNode *>(node), node->id(), LinkChecker::pathOf(node), url});
         }
         for (int i = node->childCount() - 1; i >= 0; --i)
             pending.push_back(node->child(i));
@@ -583,8 +491,8 @@ void SiteIconFetcher::start(std::vector<SiteIconTarget> targets)
     m_failureByAddress.clear();
     m_pictures = m_known;
     m_waiting.clear();
+    m_queue.reset(m_options.maxInFlight, m_options.maxPerHost);
     m_done = 0;
-    m_maxInFlight = std::min(std::max(1, m_options.maxInFlight), socketBudget());
     m_results.reserve(targets.size());
     m_running = true;
     for (SiteIconTarget &target : targets) {
@@ -620,9 +528,7 @@ void SiteIconFetcher::stopRequests()
         request->abandon();
         request->deleteLater();
     }
-    m_inFlight = 0;
-    m_hosts.clear();
-    m_readyHosts.clear();
+    m_queue.clear();
 }
 
 void SiteIconFetcher::cancel()
@@ -644,49 +550,24 @@ void SiteIconFetcher::cancel()
 
 void SiteIconFetcher::enqueue(int job, bool front)
 {
-    const QString host = linkHostKey(m_jobs[size_t(job)].url);
-    HostState &state = m_hosts[host];
     // An item's next step goes first, so that items end one by one rather than all at the end.
-    if (front)
-        state.jobs.push_front(job);
-    else
-        state.jobs.push_back(job);
-    if (!state.ready && state.inFlight < std::max(1, m_options.maxPerHost)) {
-        state.ready = true;
-        m_readyHosts.push_back(host);
-    }
+    m_queue.enqueue(job, m_jobs[size_t(job)].url, front);
 }
 
 void SiteIconFetcher::schedule()
 {
-    const int perHost = std::max(1, m_options.maxPerHost);
-    while (m_inFlight < m_maxInFlight && !m_readyHosts.empty()) {
-        const QString host = std::move(m_readyHosts.front());
-        m_readyHosts.pop_front();
-        HostState &state = m_hosts[host];
-        state.ready = false;
-        if (state.jobs.empty() || state.inFlight >= perHost)
-            continue;
-        const int job = state.jobs.front();
-        state.jobs.pop_front();
-        ++state.inFlight;
-        if (!state.jobs.empty() && state.inFlight < perHost) {
-            state.ready = true;
-            m_readyHosts.push_back(host);
-        }
-        launch(job);
-    }
+    while (const std::optional<HostQueue::Slot> slot = m_queue.next())
+        launch(*slot);
 }
 
-void SiteIconFetcher::launch(int jobIndex)
+void SiteIconFetcher::launch(const HostQueue::Slot &slot)
 {
-    const Job &job = m_jobs[size_t(jobIndex)];
+    const Job &job = m_jobs[size_t(slot.job)];
     auto *request =
         new Request(job.url, job.page ? MaxIconPageBytes : MaxIconBytes, job.page, m_options.timeoutMs, this);
-    request->setProperty("job", jobIndex);
-    request->setProperty("host", linkHostKey(job.url));
+    request->setProperty("job", slot.job);
+    request->setProperty("host", slot.host);
     m_requests.push_back(request);
-    ++m_inFlight;
     request->done = [this, request] {
         onDone(request);
     };
@@ -701,16 +582,7 @@ void SiteIconFetcher::onDone(Request *request)
     m_requests.erase(it);
     request->done = nullptr;
     request->deleteLater();
-    --m_inFlight;
-    const QString host = request->property("host").toString();
-    auto state = m_hosts.find(host);
-    if (state != m_hosts.end()) {
-        --state->inFlight;
-        if (!state->jobs.empty() && !state->ready) {
-            state->ready = true;
-            m_readyHosts.push_back(host);
-        }
-    }
+    m_queue.done(request->property("host").toString());
 
     const int jobIndex = request->property("job").toInt();
     Job &job = m_jobs[size_t(jobIndex)];

@@ -4,6 +4,8 @@
 // falls back to /favicon.ico; the picture becomes the record's icon through SiteIcon::fromBytes.
 #pragma once
 
+#include "HostQueue.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -11,7 +13,6 @@
 #include <QString>
 #include <QUrl>
 
-#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -103,16 +104,9 @@ private:
         bool pageAnswered = false;
         QStringList failures; // each candidate's, as "ADDRESS: REASON"
     };
-    struct HostState
-    {
-        std::deque<int> jobs;
-        int inFlight = 0;
-        bool ready = false;
-    };
-
     void enqueue(int job, bool front);
     void schedule();
-    void launch(int job);
+    void launch(const HostQueue::Slot &slot);
     void onDone(Request *request);
     void nextCandidate(int job);
     // The icon at key is known now: the jobs that waited for it go on.
@@ -125,8 +119,7 @@ private:
     std::vector<SiteIconResult> m_results;
     std::vector<Job> m_jobs;
     std::vector<Request *> m_requests;
-    QHash<QString, HostState> m_hosts;
-    std::deque<QString> m_readyHosts;
+    HostQueue m_queue;
     // Icons already fetched in this run, by address (an empty value: it was no picture), and the
     // pictures by content, so that results share their bytes.
     QHash<QString, QByteArray> m_byAddress;
@@ -135,8 +128,6 @@ private:
     QHash<QByteArray, QByteArray> m_known; // from shareWith
     // Icons being asked for, with the jobs that wait for the same address meanwhile.
     QHash<QString, std::vector<int>> m_waiting;
-    int m_inFlight = 0;
-    int m_maxInFlight = 1;
     int m_done = 0;
     bool m_running = false;
     bool m_finishPosted = false;
