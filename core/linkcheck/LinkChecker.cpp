@@ -123,7 +123,7 @@ void LinkChecker::start(std::vector<LinkTarget> targets)
         job.url = url;
         job.chain = LinkRedirectChain(url);
         m_jobs.push_back(std::move(job));
-        enqueue(int(m_jobs.size()) - 1, false);
+        m_queue.enqueue(int(m_jobs.size()) - 1, url, false);
     }
     Q_EMIT progressChanged(m_done, int(m_results.size()));
     schedule();
@@ -170,11 +170,6 @@ void LinkChecker::cancel()
     Q_EMIT finished();
 }
 
-void LinkChecker::enqueue(int job, bool front)
-{
-    m_queue.enqueue(job, m_jobs[size_t(job)].url, front);
-}
-
 void LinkChecker::schedule()
 {
     while (const std::optional<HostQueue::Slot> slot = m_queue.next())
@@ -218,7 +213,7 @@ void LinkChecker::conclude(const Flight &flight, int httpStatus, const QByteArra
     switch (verdict.action) {
     case LinkReplyVerdict::Action::RetryWithGet:
         job.head = false;
-        enqueue(flight.job, true);
+        m_queue.enqueue(flight.job, job.url, true);
         return;
     case LinkReplyVerdict::Action::Follow:
         if (!result.redirectCode)
@@ -233,7 +228,7 @@ void LinkChecker::conclude(const Flight &flight, int httpStatus, const QByteArra
         job.head = true;
         result.redirects = job.chain.hops();
         result.finalUrl = job.url.toString();
-        enqueue(flight.job, true);
+        m_queue.enqueue(flight.job, job.url, true);
         return;
     case LinkReplyVerdict::Action::Finish:
         break;

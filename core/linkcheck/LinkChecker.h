@@ -128,7 +128,6 @@ private:
     };
     void stopRequests();
     void forgetJobs();
-    void enqueue(int job, bool front);
     void schedule();
     void launch(const HostQueue::Slot &slot);
     void onDone(LinkRequest *request);

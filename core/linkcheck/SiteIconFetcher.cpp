@@ -512,7 +512,7 @@ void SiteIconFetcher::start(std::vector<SiteIconTarget> targets)
         job.row = row;
         job.url = url;
         m_jobs.push_back(std::move(job));
-        enqueue(int(m_jobs.size()) - 1, false);
+        m_queue.enqueue(int(m_jobs.size()) - 1, url, false);
     }
     Q_EMIT progressChanged(m_done, int(m_results.size()));
     schedule();
@@ -546,12 +546,6 @@ void SiteIconFetcher::cancel()
     m_waiting.clear();
     Q_EMIT progressChanged(m_done, int(m_results.size()));
     Q_EMIT finished();
-}
-
-void SiteIconFetcher::enqueue(int job, bool front)
-{
-    // An item's next step goes first, so that items end one by one rather than all at the end.
-    m_queue.enqueue(job, m_jobs[size_t(job)].url, front);
 }
 
 void SiteIconFetcher::schedule()
@@ -593,7 +587,7 @@ void SiteIconFetcher::onDone(Request *request)
         if (verdict.action == LinkReplyVerdict::Action::Follow && job.redirects < MaxLinkRedirects) {
             ++job.redirects;
             job.url = verdict.next;
-            enqueue(jobIndex, true);
+            m_queue.enqueue(jobIndex, job.url, true);
         } else {
             const QString failure = verdict.action == LinkReplyVerdict::Action::Follow
                                         ? QStringLiteral("Too many redirects from %1").arg(asked)
@@ -683,7 +677,7 @@ void SiteIconFetcher::nextCandidate(int jobIndex)
         job.requested = candidate;
         job.url = candidate;
         job.redirects = 0;
-        enqueue(jobIndex, true);
+        m_queue.enqueue(jobIndex, job.url, true);
         return;
     }
     m_results[size_t(job.row)].detail = job.failures.join(QStringLiteral("; "));

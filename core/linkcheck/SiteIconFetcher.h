@@ -104,7 +104,6 @@ private:
         bool pageAnswered = false;
         QStringList failures; // each candidate's, as "ADDRESS: REASON"
     };
-    void enqueue(int job, bool front);
     void schedule();
     void launch(const HostQueue::Slot &slot);
     void onDone(Request *request);
