@@ -14,6 +14,13 @@
 
 struct NotebookLoadResult;
 
+// The help's lines for the options every such command has, to be joined into its help text.
+#define NETWORK_OPTIONS_HELP                                                                                 \
+    "  --jobs N        requests at once (16; at most a quarter of the open files\n"                          \
+    "                  the system allows this process)\n"                                                    \
+    "  --per-host N    requests at once to one host (2)\n"                                                   \
+    "  --timeout S     seconds to wait for each answer (10)\n"
+
 namespace NetworkCommand {
 
 // The command line of such a command: --help, --jobs N, --per-host N, --timeout S and one FILE, with
