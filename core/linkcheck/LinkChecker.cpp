@@ -107,23 +107,18 @@ void LinkChecker::start(std::vector<LinkTarget> targets)
             ++m_done;
             continue;
         }
-        QUrl url(result.target.url, QUrl::TolerantMode);
-        // Validated before any setter: a setter clears QUrl's parse error, and an impossible port
-        // would then be requested on the default one.
-        const bool valid = isCheckableLinkUrl(url);
-        // Credentials written into an address are not sent.
-        url.setUserInfo(QString());
-        if (!valid || !isCheckableLinkUrl(url)) {
+        const std::optional<QUrl> url = linkRequestUrl(result.target.url);
+        if (!url) {
             result.status = LinkStatus::BadAddress;
             ++m_done;
             continue;
         }
         Job job;
         job.row = row;
-        job.url = url;
-        job.chain = LinkRedirectChain(url);
+        job.url = *url;
+        job.chain = LinkRedirectChain(*url);
         m_jobs.push_back(std::move(job));
-        m_queue.enqueue(int(m_jobs.size()) - 1, url, false);
+        m_queue.enqueue(int(m_jobs.size()) - 1, *url, false);
     }
     Q_EMIT progressChanged(m_done, int(m_results.size()));
     schedule();

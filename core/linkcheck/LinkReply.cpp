@@ -154,6 +154,18 @@ bool isCheckableLinkUrl(const QUrl &url)
            !url.host().isEmpty();
 }
 
+std::optional<QUrl> linkRequestUrl(const QString &address)
+{
+    QUrl url(address, QUrl::TolerantMode);
+    // Validated before any setter: a setter clears QUrl's parse error, and an impossible port would
+    // then be requested on the default one.
+    const bool valid = isCheckableLinkUrl(url);
+    url.setUserInfo(QString());
+    if (!valid || !isCheckableLinkUrl(url))
+        return std::nullopt;
+    return url;
+}
+
 QString linkHostKey(const QUrl &url)
 {
     return url.host().toLower();

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QUrl>
 
+#include <optional>
 #include <vector>
 
 // The most redirects followed for one address.
@@ -84,3 +85,6 @@ private:
 QString linkHostKey(const QUrl &url);
 // Whether url is one the checker requests: http or https with a host.
 bool isCheckableLinkUrl(const QUrl &url);
+// The address a request asks for: address read tolerantly, without the credentials written into it
+// (they are never sent); nullopt when it is not one the checker requests.
+std::optional<QUrl> linkRequestUrl(const QString &address);

@@ -499,20 +499,18 @@ void SiteIconFetcher::start(std::vector<SiteIconTarget> targets)
         const int row = int(m_results.size());
         SiteIconResult result;
         result.target = std::move(target);
-        QUrl url(result.target.url, QUrl::TolerantMode);
-        const bool valid = isCheckableLinkUrl(url);
-        url.setUserInfo(QString());
+        const std::optional<QUrl> url = linkRequestUrl(result.target.url);
         m_results.push_back(std::move(result));
-        if (!valid || !isCheckableLinkUrl(url)) {
+        if (!url) {
             m_results.back().detail = QStringLiteral("Not an address that can be asked");
             finishRow(row, SiteIconResult::Outcome::NotFound);
             continue;
         }
         Job job;
         job.row = row;
-        job.url = url;
+        job.url = *url;
         m_jobs.push_back(std::move(job));
-        m_queue.enqueue(int(m_jobs.size()) - 1, url, false);
+        m_queue.enqueue(int(m_jobs.size()) - 1, *url, false);
     }
     Q_EMIT progressChanged(m_done, int(m_results.size()));
     schedule();
