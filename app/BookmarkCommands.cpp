@@ -104,7 +104,7 @@ void BookmarkCommands::importBookmarks()
         TMainForm::showErrorBox(m_window, Messages::bookmarkFailed(result.error));
         return;
     }
-    const QString summary = result.summary(source->shownName());
+    const QString summary = Messages::importSummary(result, source->shownName());
     Q_EMIT imported(m_document->importModel(std::move(result.model)));
     inform(summary);
 }
@@ -123,7 +123,7 @@ BookmarkImport BookmarkCommands::runImport(const BookmarkSource &source)
             job->result = importer(source, &job->cancel);
         } catch (const std::bad_alloc &) {
             job->result = BookmarkImport();
-            job->result.error = {BookmarkErrorKind::OutOfMemory, source.path, {}};
+            job->result.error = {BookmarkErrorKind::OutOfMemory, source.path};
         }
     }));
     thread->setObjectName(QStringLiteral("BookmarkImport"));
@@ -199,7 +199,7 @@ void BookmarkCommands::exportBookmarks()
                                   : BookmarkFile::exportFile(root, path, name);
     } catch (const std::bad_alloc &) {
         result = BookmarkExport();
-        result.error = {BookmarkErrorKind::OutOfMemory, path, {}};
+        result.error = {BookmarkErrorKind::OutOfMemory, path};
     }
     if (!result.ok) {
         TMainForm::showErrorBox(m_window, Messages::bookmarkFailed(result.error));

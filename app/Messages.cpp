@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontMetrics>
+#include <QLocale>
 #include <QScreen>
 
 #include <algorithm>
@@ -243,32 +244,161 @@ QString damageReason(const NotebookError &error)
     return sentence(readClause(error));
 }
 
+namespace {
+
+// What a file that is not a bookmark file was read as, with its article.
+QString readAs(const BookmarkError &error)
+{
+    switch (error.format) {
+    case BookmarkReadAs::BookmarkFile:
+        break;
+    case BookmarkReadAs::Xbel:
+        return error.readable ? tr("a readable XBEL file") : tr("an XBEL file");
+    case BookmarkReadAs::ChromiumFile:
+        return error.readable ? tr("a readable Chromium bookmark file") : tr("a Chromium bookmark file");
+    case BookmarkReadAs::ChromiumIcons:
+        return error.readable ? tr("a readable Chromium icon database") : tr("a Chromium icon database");
+    case BookmarkReadAs::Firefox:
+        return error.readable ? tr("a readable Firefox bookmark database")
+                              : tr("a Firefox bookmark database");
+    }
+    return tr("a bookmark file");
+}
+
+// "8 links": the count and its word, one or many.
+QString counted(int count, const QString &one, const QString &many)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? one : many);
+}
+
+QString quotedInSummary(const QString &path)
+{
+    return escapeControls(QDir::toNativeSeparators(path));
+}
+
+} // namespace
+
+QString bookmarkReason(const BookmarkError &error)
+{
+    const bool firefox = error.format == BookmarkReadAs::Firefox;
+    switch (error.why) {
+    case BookmarkReason::None:
+        break;
+    case BookmarkReason::Pipe:
+        return tr("it is a pipe, not a file");
+    case BookmarkReason::Device:
+        return tr("it is a device, not a file");
+    case BookmarkReason::Socket:
+        return tr("it is a socket, not a file");
+    case BookmarkReason::NotRegularFile:
+        return tr("it is not a regular file");
+    case BookmarkReason::NoTemporaryFolder:
+        return tr("no temporary folder for a copy: %1").arg(error.reason);
+    case BookmarkReason::HoldsView:
+        return (firefox ? tr("it holds a view (%1), which Firefox's databases do not")
+                        : tr("it holds a view (%1), which Chromium's databases do not"))
+            .arg(error.element);
+    case BookmarkReason::HoldsTrigger:
+        return (firefox ? tr("it holds a trigger (%1), which Firefox's databases do not")
+                        : tr("it holds a trigger (%1), which Chromium's databases do not"))
+            .arg(error.element);
+    case BookmarkReason::NoTable:
+        return tr("it has no table %1").arg(error.element);
+    case BookmarkReason::VirtualTable:
+        return tr("its %1 is a virtual table, not a table of rows").arg(error.element);
+    case BookmarkReason::ComputedColumn:
+        return tr("its column %1.%2 is computed, not stored").arg(error.element, error.part);
+    case BookmarkReason::NoColumn:
+        return tr("its table %1 has no column %2").arg(error.element, error.part);
+    case BookmarkReason::TooManyRows:
+        return tr("it holds more than %1 rows").arg(QLocale::c().toString(error.count));
+    case BookmarkReason::TooSlow:
+        return tr("reading it took more than %1 seconds").arg(error.count);
+    case BookmarkReason::NotSqlite:
+        return tr("it is not an SQLite database");
+    case BookmarkReason::JsonError:
+        return tr("%1 at byte %2").arg(error.reason).arg(error.byte);
+    case BookmarkReason::NoBookmarkRoots:
+        return tr("it has no bookmark roots");
+    case BookmarkReason::NoBookmarkRoot:
+        return tr("it has no bookmark root");
+    case BookmarkReason::RootElement:
+        return tr("its root element is <%1>, not <xbel>").arg(error.element);
+    case BookmarkReason::Empty:
+        return tr("it is empty");
+    case BookmarkReason::XmlError:
+        return tr("line %1, column %2").arg(error.line).arg(error.column) + QLatin1String(": ") +
+               error.reason;
+    case BookmarkReason::HtmlError:
+        return tr("line %1: %2").arg(error.line).arg(error.reason);
+    case BookmarkReason::UnknownFormat:
+        return tr("it is neither a bookmark file (HTML), XBEL, a Chromium Bookmarks file nor a Firefox "
+                  "places.sqlite");
+    }
+    return error.reason;
+}
+
 QString bookmarkFailed(const BookmarkError &error)
 {
     const QString file = shownPath(error.fileName);
+    const QString reason = bookmarkReason(error);
     switch (error.kind) {
     case BookmarkErrorKind::None:
         break;
     case BookmarkErrorKind::IsFolder:
         return tr("Cannot read file %1:\nit is a folder.").arg(file);
     case BookmarkErrorKind::Unreadable:
-        return tr("Cannot read file %1:\n%2.").arg(file, error.reason);
+        return tr("Cannot read file %1:\n%2.").arg(file, reason);
     case BookmarkErrorKind::TooLarge:
         return tr("Cannot read file %1:\nit is larger than %2 MB.")
             .arg(file, QString::number(BookmarkFile::MaxFileSize >> 20));
     case BookmarkErrorKind::NotBookmarkFile:
         return tr("The file %1 is not %2:\n%3.")
-            .arg(file, error.format.isEmpty() ? tr("a bookmark file") : error.format,
-                 error.reason.isEmpty() ? tr("it holds no list of bookmarks") : reasonClause(error.reason));
+            .arg(file, readAs(error),
+                 reason.isEmpty() ? tr("it holds no list of bookmarks") : reasonClause(reason));
     case BookmarkErrorKind::WriteFailed:
-        return tr("Cannot write file %1:\n%2.").arg(file, error.reason);
+        return tr("Cannot write file %1:\n%2.").arg(file, reason);
     case BookmarkErrorKind::OutOfMemory:
         return tr("Cannot read file %1:\nthere is not enough memory.").arg(file);
     case BookmarkErrorKind::Incomplete:
-        return tr("The file %1 could not be read to its end (%2):\nnothing was imported.")
-            .arg(file, error.reason);
+        return tr("The file %1 could not be read to its end (%2):\nnothing was imported.").arg(file, reason);
     }
     return QString();
+}
+
+QString importSummary(const BookmarkImport &result, const QString &fileName)
+{
+    QString text = tr("Imported %1 and %2 from \"%3\".")
+                       .arg(counted(result.links, tr("link"), tr("links")),
+                            counted(result.folders, tr("folder"), tr("folders")), quotedInSummary(fileName));
+    if (const int total = result.skippedLinks()) {
+        QStringList parts;
+        for (auto it = result.skipped.cbegin(); it != result.skipped.cend(); ++it)
+            parts << (it.key().isEmpty() ? tr("without a scheme: %1").arg(it.value())
+                                         : QStringLiteral("%1: %2").arg(it.key()).arg(it.value()));
+        text += tr("\nNot imported: %1 (%2).")
+                    .arg(counted(total, tr("link to a script, a browser's own page or nowhere"),
+                                 tr("links to scripts, browsers' own pages or nowhere")),
+                         parts.join(QLatin1String(", ")));
+    }
+    if (result.flattened)
+        text += tr("\n%1 nested more than %2 levels deep: their entries were put one level up.")
+                    .arg(counted(result.flattened, tr("folder was"), tr("folders were")))
+                    .arg(BookmarkFile::MaxDepth);
+    if (result.badIcons)
+        text += tr("\nSite icons that could not be read were left out: %1; their links were kept.")
+                    .arg(counted(result.badIcons, tr("site icon"), tr("site icons")));
+    if (const BookmarkError &icons = result.iconSource; icons.isError()) {
+        QString why = bookmarkReason(icons);
+        if (why.isEmpty())
+            why = icons.kind == BookmarkErrorKind::TooLarge      ? tr("it is too large")
+                  : icons.kind == BookmarkErrorKind::IsFolder    ? tr("it is a folder")
+                  : icons.kind == BookmarkErrorKind::OutOfMemory ? tr("it does not fit in memory")
+                                                                 : tr("it could not be read");
+        text +=
+            tr("\nSite icons were not imported from \"%1\": %2.").arg(quotedInSummary(icons.fileName), why);
+    }
+    return text;
 }
 
 QString unbrokenPath(const QString &path)

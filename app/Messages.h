@@ -34,6 +34,10 @@ QString damaged(const NotebookError &error);
 QString damageReason(const NotebookError &error);
 // An import or export that failed: "Cannot read file FILE:\n...", "Cannot write file FILE:\n...".
 QString bookmarkFailed(const BookmarkError &error);
+// Why a bookmark source could not be read or written, as a clause: "it is a pipe, not a file".
+QString bookmarkReason(const BookmarkError &error);
+// What the import of fileName brought in and what it left out, in a few lines.
+QString importSummary(const BookmarkImport &result, const QString &fileName);
 
 // Recovery files, backups, files changed by another program.
 // "Linquary was not closed properly. Recover the changes to PATH made before TIME?", and when the file is

@@ -19,7 +19,7 @@ ConversionResult importToNotebook(const QString &htmlPath, const QString &notebo
             command.error = CliMessages::bookmarkFailure(imported.error);
             return command;
         }
-        const QString summary = imported.summary(htmlPath);
+        const QString summary = CliMessages::importSummary(imported, htmlPath);
         NotebookNode root;
         root.appendChild(std::move(imported.model));
         NotebookIO io;
@@ -32,7 +32,7 @@ ConversionResult importToNotebook(const QString &htmlPath, const QString &notebo
         }
         command.output = summary + u'\n';
     } catch (const std::bad_alloc &) {
-        const BookmarkError error{BookmarkErrorKind::OutOfMemory, htmlPath, {}};
+        const BookmarkError error{BookmarkErrorKind::OutOfMemory, htmlPath};
         command = ConversionResult{exitFor(error), {}, CliMessages::bookmarkFailure(error)};
     }
     return command;

@@ -4,6 +4,10 @@
 #include "MessageText.h"
 #include "Reasons.h"
 
+#include <QDir>
+#include <QLocale>
+#include <QStringList>
+
 namespace CliMessages {
 
 QString shown(const QString &path)
@@ -154,33 +158,160 @@ QString damaged(const NotebookError &error)
     return QStringLiteral("%1 is damaged: %2").arg(shown(error.fileName), notebookReason(error));
 }
 
+namespace {
+
+QString readAs(const BookmarkError &error)
+{
+    switch (error.format) {
+    case BookmarkReadAs::BookmarkFile:
+        break;
+    case BookmarkReadAs::Xbel:
+        return error.readable ? QStringLiteral("a readable XBEL file") : QStringLiteral("an XBEL file");
+    case BookmarkReadAs::ChromiumFile:
+        return error.readable ? QStringLiteral("a readable Chromium bookmark file")
+                              : QStringLiteral("a Chromium bookmark file");
+    case BookmarkReadAs::ChromiumIcons:
+        return error.readable ? QStringLiteral("a readable Chromium icon database")
+                              : QStringLiteral("a Chromium icon database");
+    case BookmarkReadAs::Firefox:
+        return error.readable ? QStringLiteral("a readable Firefox bookmark database")
+                              : QStringLiteral("a Firefox bookmark database");
+    }
+    return QStringLiteral("a bookmark file");
+}
+
+QString counted(int count, const char *one, const char *many)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+}
+
+QString quotedInSummary(const QString &path)
+{
+    return escapeControls(QDir::toNativeSeparators(path));
+}
+
+} // namespace
+
+QString bookmarkReason(const BookmarkError &error)
+{
+    const QString browser =
+        error.format == BookmarkReadAs::Firefox ? QStringLiteral("Firefox") : QStringLiteral("Chromium");
+    switch (error.why) {
+    case BookmarkReason::None:
+        break;
+    case BookmarkReason::Pipe:
+        return QStringLiteral("it is a pipe, not a file");
+    case BookmarkReason::Device:
+        return QStringLiteral("it is a device, not a file");
+    case BookmarkReason::Socket:
+        return QStringLiteral("it is a socket, not a file");
+    case BookmarkReason::NotRegularFile:
+        return QStringLiteral("it is not a regular file");
+    case BookmarkReason::NoTemporaryFolder:
+        return QStringLiteral("no temporary folder for a copy: %1").arg(error.reason);
+    case BookmarkReason::HoldsView:
+        return QStringLiteral("it holds a view (%1), which %2's databases do not")
+            .arg(error.element, browser);
+    case BookmarkReason::HoldsTrigger:
+        return QStringLiteral("it holds a trigger (%1), which %2's databases do not")
+            .arg(error.element, browser);
+    case BookmarkReason::NoTable:
+        return QStringLiteral("it has no table %1").arg(error.element);
+    case BookmarkReason::VirtualTable:
+        return QStringLiteral("its %1 is a virtual table, not a table of rows").arg(error.element);
+    case BookmarkReason::ComputedColumn:
+        return QStringLiteral("its column %1.%2 is computed, not stored").arg(error.element, error.part);
+    case BookmarkReason::NoColumn:
+        return QStringLiteral("its table %1 has no column %2").arg(error.element, error.part);
+    case BookmarkReason::TooManyRows:
+        return QStringLiteral("it holds more than %1 rows").arg(QLocale::c().toString(error.count));
+    case BookmarkReason::TooSlow:
+        return QStringLiteral("reading it took more than %1 seconds").arg(error.count);
+    case BookmarkReason::NotSqlite:
+        return QStringLiteral("it is not an SQLite database");
+    case BookmarkReason::JsonError:
+        return QStringLiteral("%1 at byte %2").arg(error.reason).arg(error.byte);
+    case BookmarkReason::NoBookmarkRoots:
+        return QStringLiteral("it has no bookmark roots");
+    case BookmarkReason::NoBookmarkRoot:
+        return QStringLiteral("it has no bookmark root");
+    case BookmarkReason::RootElement:
+        return QStringLiteral("its root element is <%1>, not <xbel>").arg(error.element);
+    case BookmarkReason::Empty:
+        return QStringLiteral("it is empty");
+    case BookmarkReason::XmlError:
+        return QStringLiteral("line %1, column %2: ").arg(error.line).arg(error.column) + error.reason;
+    case BookmarkReason::HtmlError:
+        return QStringLiteral("line %1: %2").arg(error.line).arg(error.reason);
+    case BookmarkReason::UnknownFormat:
+        return QStringLiteral("it is neither a bookmark file (HTML), XBEL, a Chromium Bookmarks file nor a "
+                              "Firefox places.sqlite");
+    }
+    return error.reason;
+}
+
 QString bookmarkFailure(const BookmarkError &error)
 {
     const QString file = shown(error.fileName);
+    const QString reason = reasonClause(bookmarkReason(error));
     switch (error.kind) {
     case BookmarkErrorKind::None:
         break;
     case BookmarkErrorKind::IsFolder:
         return QStringLiteral("cannot read %1: it is a folder").arg(file);
     case BookmarkErrorKind::Unreadable:
-        return QStringLiteral("cannot read %1: %2").arg(file, reasonClause(error.reason));
+        return QStringLiteral("cannot read %1: %2").arg(file, reason);
     case BookmarkErrorKind::TooLarge:
         return QStringLiteral("cannot read %1: it is larger than %2 MB")
             .arg(file, QString::number(BookmarkFile::MaxFileSize >> 20));
     case BookmarkErrorKind::NotBookmarkFile:
         return QStringLiteral("%1 is not %2: %3")
-            .arg(file, error.format.isEmpty() ? QStringLiteral("a bookmark file") : error.format,
-                 error.reason.isEmpty() ? QStringLiteral("it holds no list of bookmarks")
-                                        : reasonClause(error.reason));
+            .arg(file, readAs(error),
+                 reason.isEmpty() ? QStringLiteral("it holds no list of bookmarks") : reason);
     case BookmarkErrorKind::WriteFailed:
-        return QStringLiteral("cannot write %1: %2").arg(file, reasonClause(error.reason));
+        return QStringLiteral("cannot write %1: %2").arg(file, reason);
     case BookmarkErrorKind::OutOfMemory:
         return QStringLiteral("cannot read %1: there is not enough memory").arg(file);
     case BookmarkErrorKind::Incomplete:
-        return QStringLiteral("%1 could not be read to its end (%2): nothing was imported")
-            .arg(file, reasonClause(error.reason));
+        return QStringLiteral("%1 could not be read to its end (%2): nothing was imported").arg(file, reason);
     }
     return QString();
+}
+
+QString importSummary(const BookmarkImport &result, const QString &fileName)
+{
+    QString text = QStringLiteral("Imported %1 and %2 from \"%3\".")
+                       .arg(counted(result.links, "link", "links"),
+                            counted(result.folders, "folder", "folders"), quotedInSummary(fileName));
+    if (const int total = result.skippedLinks()) {
+        QStringList parts;
+        for (auto it = result.skipped.cbegin(); it != result.skipped.cend(); ++it)
+            parts << (it.key().isEmpty() ? QStringLiteral("without a scheme: %1").arg(it.value())
+                                         : QStringLiteral("%1: %2").arg(it.key()).arg(it.value()));
+        text += QStringLiteral("\nNot imported: %1 (%2).")
+                    .arg(counted(total, "link to a script, a browser's own page or nowhere",
+                                 "links to scripts, browsers' own pages or nowhere"),
+                         parts.join(QLatin1String(", ")));
+    }
+    if (result.flattened)
+        text += QStringLiteral("\n%1 nested more than %2 levels deep: their entries were put one level up.")
+                    .arg(counted(result.flattened, "folder was", "folders were"))
+                    .arg(BookmarkFile::MaxDepth);
+    if (result.badIcons)
+        text +=
+            QStringLiteral("\nSite icons that could not be read were left out: %1; their links were kept.")
+                .arg(counted(result.badIcons, "site icon", "site icons"));
+    if (const BookmarkError &icons = result.iconSource; icons.isError()) {
+        QString why = bookmarkReason(icons);
+        if (why.isEmpty())
+            why = icons.kind == BookmarkErrorKind::TooLarge      ? QStringLiteral("it is too large")
+                  : icons.kind == BookmarkErrorKind::IsFolder    ? QStringLiteral("it is a folder")
+                  : icons.kind == BookmarkErrorKind::OutOfMemory ? QStringLiteral("it does not fit in memory")
+                                                                 : QStringLiteral("it could not be read");
+        text += QStringLiteral("\nSite icons were not imported from \"%1\": %2.")
+                    .arg(quotedInSummary(icons.fileName), why);
+    }
+    return text;
 }
 
 } // namespace CliMessages

@@ -20,5 +20,9 @@ QString cannotWrite(const NotebookError &error);
 QString damaged(const NotebookError &error);
 // A bookmark file that could not be read or written: "cannot read FILE: it is a folder".
 QString bookmarkFailure(const BookmarkError &error);
+// Why a bookmark source could not be read or written, as a clause: "it is a pipe, not a file".
+QString bookmarkReason(const BookmarkError &error);
+// What the import of fileName brought in and what it left out, in a few lines.
+QString importSummary(const BookmarkImport &result, const QString &fileName);
 
 } // namespace CliMessages

@@ -61,169 +61,6 @@ Soll die Datei ersetzt werden?</translation>
     </message>
 </context>
 <context>
-    <name>BookmarkFile</name>
-    <message>
-        <source>line %1: %2</source>
-        <translation>Zeile %1: %2</translation>
-    </message>
-</context>
-<context>
-    <name>BookmarkImport</name>
-    <message>
-        <source>Imported %1 and %2 from &quot;%3&quot;.</source>
-        <translation>%1 und %2 aus „%3“ importiert.</translation>
-    </message>
-    <message>
-        <source>link</source>
-        <translation>Link</translation>
-    </message>
-    <message>
-        <source>links</source>
-        <translation>Links</translation>
-    </message>
-    <message>
-        <source>folder</source>
-        <translation>Ordner</translation>
-    </message>
-    <message>
-        <source>folders</source>
-        <translation>Ordner</translation>
-    </message>
-    <message>
-        <source>without a scheme: %1</source>
-        <translation>ohne Schema: %1</translation>
-    </message>
-    <message>
-        <source>
-Not imported: %1 (%2).</source>
-        <translation>
-Nicht importiert: %1 (%2).</translation>
-    </message>
-    <message>
-        <source>link to a script, a browser&apos;s own page or nowhere</source>
-        <translation>Link auf ein Skript, eine browsereigene Seite oder nirgendwohin</translation>
-    </message>
-    <message>
-        <source>links to scripts, browsers&apos; own pages or nowhere</source>
-        <translation>Links auf Skripte, browsereigene Seiten oder nirgendwohin</translation>
-    </message>
-    <message>
-        <source>
-%1 nested more than %2 levels deep: their entries were put one level up.</source>
-        <translation>
-%1 mehr als %2 Ebenen tief verschachtelt: Ihre Einträge wurden eine Ebene höher gesetzt.</translation>
-    </message>
-    <message>
-        <source>folder was</source>
-        <translation>Ordner war</translation>
-    </message>
-    <message>
-        <source>folders were</source>
-        <translation>Ordner waren</translation>
-    </message>
-    <message>
-        <source>
-Site icons that could not be read were left out: %1; their links were kept.</source>
-        <translation>
-Nicht lesbare Website-Symbole wurden weggelassen: %1; ihre Links wurden übernommen.</translation>
-    </message>
-    <message>
-        <source>site icon</source>
-        <translation>Website-Symbol</translation>
-    </message>
-    <message>
-        <source>site icons</source>
-        <translation>Website-Symbole</translation>
-    </message>
-    <message>
-        <source>it is too large</source>
-        <translation>sie ist zu groß</translation>
-    </message>
-    <message>
-        <source>it is a folder</source>
-        <translation>sie ist ein Ordner</translation>
-    </message>
-    <message>
-        <source>it does not fit in memory</source>
-        <translation>sie passt nicht in den Speicher</translation>
-    </message>
-    <message>
-        <source>it could not be read</source>
-        <translation>sie konnte nicht gelesen werden</translation>
-    </message>
-    <message>
-        <source>
-Site icons were not imported from &quot;%1&quot;: %2.</source>
-        <translation>
-Website-Symbole wurden nicht aus „%1“ importiert: %2.</translation>
-    </message>
-</context>
-<context>
-    <name>BookmarkReading</name>
-    <message>
-        <source>it is a pipe, not a file</source>
-        <translation>sie ist eine Pipe, keine reguläre Datei</translation>
-    </message>
-    <message>
-        <source>it is a device, not a file</source>
-        <translation>sie ist ein Gerät, keine reguläre Datei</translation>
-    </message>
-    <message>
-        <source>it is a socket, not a file</source>
-        <translation>sie ist ein Socket, keine reguläre Datei</translation>
-    </message>
-    <message>
-        <source>it is not a regular file</source>
-        <translation>sie ist keine reguläre Datei</translation>
-    </message>
-</context>
-<context>
-    <name>BookmarkSources</name>
-    <message>
-        <source>it is neither a bookmark file (HTML), XBEL, a Chromium Bookmarks file nor a Firefox places.sqlite</source>
-        <translation>sie ist weder eine Lesezeichendatei (HTML) noch XBEL, eine Chromium-Datei „Bookmarks“ oder eine Firefox-Datei places.sqlite</translation>
-    </message>
-</context>
-<context>
-    <name>ChromiumBookmarks</name>
-    <message>
-        <source>%1 at byte %2</source>
-        <translation>%1 bei Byte %2</translation>
-    </message>
-    <message>
-        <source>a readable Chromium bookmark file</source>
-        <translation>eine lesbare Chromium-Lesezeichendatei</translation>
-    </message>
-    <message>
-        <source>it has no bookmark roots</source>
-        <translation>sie hat keine Lesezeichen-Wurzelordner</translation>
-    </message>
-    <message>
-        <source>a Chromium bookmark file</source>
-        <translation>eine Chromium-Lesezeichendatei</translation>
-    </message>
-    <message>
-        <source>it is not an SQLite database</source>
-        <translation>sie ist keine SQLite-Datenbank</translation>
-    </message>
-    <message>
-        <source>it holds a view (%1), which Chromium&apos;s databases do not</source>
-        <translation>sie enthält eine Sicht (%1), die Chromium-Datenbanken nicht enthalten</translation>
-    </message>
-    <message>
-        <source>it holds a trigger (%1), which Chromium&apos;s databases do not</source>
-        <translation>sie enthält einen Trigger (%1), den Chromium-Datenbanken nicht enthalten</translation>
-    </message>
-    <message>
-        <source>a readable Chromium icon database</source>
-        <translation>eine lesbare Chromium-Symboldatenbank</translation>
-    </message>
-    <message>
-        <source>a Chromium icon database</source>
-        <translation>eine Chromium-Symboldatenbank</translation>
-    </message>
-</context>
-<context>
     <name>ClipboardCommands</name>
     <message>
         <source>1 link added</source>
@@ -426,61 +263,6 @@ Website-Symbole wurden nicht aus „%1“ importiert: %2.</translation>
     <message>
         <source>%1 of %2</source>
         <translation>%1 von %2</translation>
-    </message>
-</context>
-<context>
-    <name>FirefoxPlaces</name>
-    <message>
-        <source>a Firefox bookmark database</source>
-        <translation>eine Firefox-Lesezeichendatenbank</translation>
-    </message>
-    <message>
-        <source>it is not an SQLite database</source>
-        <translation>sie ist keine SQLite-Datenbank</translation>
-    </message>
-    <message>
-        <source>no temporary folder for a copy: %1</source>
-        <translation>kein temporärer Ordner für eine Kopie: %1</translation>
-    </message>
-    <message>
-        <source>a readable Firefox bookmark database</source>
-        <translation>eine lesbare Firefox-Lesezeichendatenbank</translation>
-    </message>
-    <message>
-        <source>it has no bookmark root</source>
-        <translation>sie hat keinen Lesezeichen-Wurzelordner</translation>
-    </message>
-    <message>
-        <source>it holds a view (%1), which Firefox&apos;s databases do not</source>
-        <translation>sie enthält eine Sicht (%1), die Firefox-Datenbanken nicht enthalten</translation>
-    </message>
-    <message>
-        <source>it holds a trigger (%1), which Firefox&apos;s databases do not</source>
-        <translation>sie enthält einen Trigger (%1), den Firefox-Datenbanken nicht enthalten</translation>
-    </message>
-    <message>
-        <source>it has no table %1</source>
-        <translation>sie hat keine Tabelle %1</translation>
-    </message>
-    <message>
-        <source>its %1 is a virtual table, not a table of rows</source>
-        <translation>ihre %1 ist eine virtuelle Tabelle, keine Tabelle mit Zeilen</translation>
-    </message>
-    <message>
-        <source>its column %1.%2 is computed, not stored</source>
-        <translation>ihre Spalte %1.%2 wird berechnet, nicht gespeichert</translation>
-    </message>
-    <message>
-        <source>its table %1 has no column %2</source>
-        <translation>ihrer Tabelle %1 fehlt die Spalte %2</translation>
-    </message>
-    <message>
-        <source>it holds more than %1 rows</source>
-        <translation>sie enthält mehr als %1 Zeilen</translation>
-    </message>
-    <message>
-        <source>reading it took more than %1 seconds</source>
-        <translation>das Lesen dauerte mehr als %1 Sekunden</translation>
     </message>
 </context>
 <context>
@@ -1062,6 +844,222 @@ Es wurde nichts importiert.</translation>
     <message>
         <source>Also filed under %1, %2 and %3 more places</source>
         <translation>Auch abgelegt unter %1, %2 und %3 weiteren Orten</translation>
+    </message>
+    <message>
+        <source>a readable XBEL file</source>
+        <translation>eine lesbare XBEL-Datei</translation>
+    </message>
+    <message>
+        <source>an XBEL file</source>
+        <translation>eine XBEL-Datei</translation>
+    </message>
+    <message>
+        <source>a readable Chromium bookmark file</source>
+        <translation>eine lesbare Chromium-Lesezeichendatei</translation>
+    </message>
+    <message>
+        <source>a Chromium bookmark file</source>
+        <translation>eine Chromium-Lesezeichendatei</translation>
+    </message>
+    <message>
+        <source>a readable Chromium icon database</source>
+        <translation>eine lesbare Chromium-Symboldatenbank</translation>
+    </message>
+    <message>
+        <source>a Chromium icon database</source>
+        <translation>eine Chromium-Symboldatenbank</translation>
+    </message>
+    <message>
+        <source>a readable Firefox bookmark database</source>
+        <translation>eine lesbare Firefox-Lesezeichendatenbank</translation>
+    </message>
+    <message>
+        <source>a Firefox bookmark database</source>
+        <translation>eine Firefox-Lesezeichendatenbank</translation>
+    </message>
+    <message>
+        <source>it is a pipe, not a file</source>
+        <translation>sie ist eine Pipe, keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>it is a device, not a file</source>
+        <translation>sie ist ein Gerät, keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>it is a socket, not a file</source>
+        <translation>sie ist ein Socket, keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>sie ist keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>no temporary folder for a copy: %1</source>
+        <translation>kein temporärer Ordner für eine Kopie: %1</translation>
+    </message>
+    <message>
+        <source>it holds a view (%1), which Firefox&apos;s databases do not</source>
+        <translation>sie enthält eine Sicht (%1), die Firefox-Datenbanken nicht enthalten</translation>
+    </message>
+    <message>
+        <source>it holds a view (%1), which Chromium&apos;s databases do not</source>
+        <translation>sie enthält eine Sicht (%1), die Chromium-Datenbanken nicht enthalten</translation>
+    </message>
+    <message>
+        <source>it holds a trigger (%1), which Firefox&apos;s databases do not</source>
+        <translation>sie enthält einen Trigger (%1), den Firefox-Datenbanken nicht enthalten</translation>
+    </message>
+    <message>
+        <source>it holds a trigger (%1), which Chromium&apos;s databases do not</source>
+        <translation>sie enthält einen Trigger (%1), den Chromium-Datenbanken nicht enthalten</translation>
+    </message>
+    <message>
+        <source>it has no table %1</source>
+        <translation>sie hat keine Tabelle %1</translation>
+    </message>
+    <message>
+        <source>its %1 is a virtual table, not a table of rows</source>
+        <translation>ihre %1 ist eine virtuelle Tabelle, keine Tabelle mit Zeilen</translation>
+    </message>
+    <message>
+        <source>its column %1.%2 is computed, not stored</source>
+        <translation>ihre Spalte %1.%2 wird berechnet, nicht gespeichert</translation>
+    </message>
+    <message>
+        <source>its table %1 has no column %2</source>
+        <translation>ihrer Tabelle %1 fehlt die Spalte %2</translation>
+    </message>
+    <message>
+        <source>it holds more than %1 rows</source>
+        <translation>sie enthält mehr als %1 Zeilen</translation>
+    </message>
+    <message>
+        <source>reading it took more than %1 seconds</source>
+        <translation>das Lesen dauerte mehr als %1 Sekunden</translation>
+    </message>
+    <message>
+        <source>it is not an SQLite database</source>
+        <translation>sie ist keine SQLite-Datenbank</translation>
+    </message>
+    <message>
+        <source>%1 at byte %2</source>
+        <translation>%1 bei Byte %2</translation>
+    </message>
+    <message>
+        <source>it has no bookmark roots</source>
+        <translation>sie hat keine Lesezeichen-Wurzelordner</translation>
+    </message>
+    <message>
+        <source>it has no bookmark root</source>
+        <translation>sie hat keinen Lesezeichen-Wurzelordner</translation>
+    </message>
+    <message>
+        <source>its root element is &lt;%1&gt;, not &lt;xbel&gt;</source>
+        <translation>ihr Wurzelelement ist &lt;%1&gt;, nicht &lt;xbel&gt;</translation>
+    </message>
+    <message>
+        <source>it is empty</source>
+        <translation>sie ist leer</translation>
+    </message>
+    <message>
+        <source>line %1, column %2</source>
+        <translation>Zeile %1, Spalte %2</translation>
+    </message>
+    <message>
+        <source>line %1: %2</source>
+        <translation>Zeile %1: %2</translation>
+    </message>
+    <message>
+        <source>it is neither a bookmark file (HTML), XBEL, a Chromium Bookmarks file nor a Firefox places.sqlite</source>
+        <translation>sie ist weder eine Lesezeichendatei (HTML) noch XBEL, eine Chromium-Datei „Bookmarks“ oder eine Firefox-Datei places.sqlite</translation>
+    </message>
+    <message>
+        <source>Imported %1 and %2 from &quot;%3&quot;.</source>
+        <translation>%1 und %2 aus „%3“ importiert.</translation>
+    </message>
+    <message>
+        <source>link</source>
+        <translation>Link</translation>
+    </message>
+    <message>
+        <source>links</source>
+        <translation>Links</translation>
+    </message>
+    <message>
+        <source>folder</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>folders</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>without a scheme: %1</source>
+        <translation>ohne Schema: %1</translation>
+    </message>
+    <message>
+        <source>
+Not imported: %1 (%2).</source>
+        <translation>
+Nicht importiert: %1 (%2).</translation>
+    </message>
+    <message>
+        <source>link to a script, a browser&apos;s own page or nowhere</source>
+        <translation>Link auf ein Skript, eine browsereigene Seite oder nirgendwohin</translation>
+    </message>
+    <message>
+        <source>links to scripts, browsers&apos; own pages or nowhere</source>
+        <translation>Links auf Skripte, browsereigene Seiten oder nirgendwohin</translation>
+    </message>
+    <message>
+        <source>
+%1 nested more than %2 levels deep: their entries were put one level up.</source>
+        <translation>
+%1 mehr als %2 Ebenen tief verschachtelt: Ihre Einträge wurden eine Ebene höher gesetzt.</translation>
+    </message>
+    <message>
+        <source>folder was</source>
+        <translation>Ordner war</translation>
+    </message>
+    <message>
+        <source>folders were</source>
+        <translation>Ordner waren</translation>
+    </message>
+    <message>
+        <source>
+Site icons that could not be read were left out: %1; their links were kept.</source>
+        <translation>
+Nicht lesbare Website-Symbole wurden weggelassen: %1; ihre Links wurden übernommen.</translation>
+    </message>
+    <message>
+        <source>site icon</source>
+        <translation>Website-Symbol</translation>
+    </message>
+    <message>
+        <source>site icons</source>
+        <translation>Website-Symbole</translation>
+    </message>
+    <message>
+        <source>it is too large</source>
+        <translation>sie ist zu groß</translation>
+    </message>
+    <message>
+        <source>it is a folder</source>
+        <translation>sie ist ein Ordner</translation>
+    </message>
+    <message>
+        <source>it does not fit in memory</source>
+        <translation>sie passt nicht in den Speicher</translation>
+    </message>
+    <message>
+        <source>it could not be read</source>
+        <translation>sie konnte nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>
+Site icons were not imported from &quot;%1&quot;: %2.</source>
+        <translation>
+Website-Symbole wurden nicht aus „%1“ importiert: %2.</translation>
     </message>
 </context>
 <context>
@@ -1688,29 +1686,6 @@ Item</source>
     <message>
         <source>Co&amp;nnect</source>
         <translation>&amp;Verbinden</translation>
-    </message>
-</context>
-<context>
-    <name>Xbel</name>
-    <message>
-        <source>its root element is &lt;%1&gt;, not &lt;xbel&gt;</source>
-        <translation>ihr Wurzelelement ist &lt;%1&gt;, nicht &lt;xbel&gt;</translation>
-    </message>
-    <message>
-        <source>an XBEL file</source>
-        <translation>eine XBEL-Datei</translation>
-    </message>
-    <message>
-        <source>line %1, column %2</source>
-        <translation>Zeile %1, Spalte %2</translation>
-    </message>
-    <message>
-        <source>it is empty</source>
-        <translation>sie ist leer</translation>
-    </message>
-    <message>
-        <source>a readable XBEL file</source>
-        <translation>eine lesbare XBEL-Datei</translation>
     </message>
 </context>
 <context>

@@ -6,12 +6,9 @@
 #include "BookmarkReading.h"
 #include "BookmarkRecord.h"
 #include "BookmarkSchemes.h"
-#include "MessageText.h"
 #include "NotebookIO.h"
 
 #include <QByteArrayView>
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -565,17 +562,6 @@ QByteArray parserInput(const QByteArray &data)
     return text.toUtf8();
 }
 
-QString plural(int count, const char *one, const char *many)
-{
-    return QStringLiteral("%1 %2").arg(count).arg(
-        QCoreApplication::translate("BookmarkImport", count == 1 ? one : many));
-}
-
-QString translated(const char *text)
-{
-    return QCoreApplication::translate("BookmarkImport", text);
-}
-
 } // namespace
 
 int BookmarkImport::skippedLinks() const
@@ -584,60 +570,6 @@ int BookmarkImport::skippedLinks() const
     for (int count : skipped)
         total += count;
     return total;
-}
-
-QString BookmarkImport::summary(const QString &fileName) const
-{
-    QString text = translated(QT_TRANSLATE_NOOP("BookmarkImport", "Imported %1 and %2 from \"%3\"."))
-                       .arg(plural(links, QT_TRANSLATE_NOOP("BookmarkImport", "link"),
-                                   QT_TRANSLATE_NOOP("BookmarkImport", "links")),
-                            plural(folders, QT_TRANSLATE_NOOP("BookmarkImport", "folder"),
-                                   QT_TRANSLATE_NOOP("BookmarkImport", "folders")),
-                            escapeControls(QDir::toNativeSeparators(fileName)));
-    if (const int total = skippedLinks()) {
-        QStringList parts;
-        for (auto it = skipped.cbegin(); it != skipped.cend(); ++it)
-            parts << (it.key().isEmpty()
-                          ? translated(QT_TRANSLATE_NOOP("BookmarkImport", "without a scheme: %1"))
-                                .arg(it.value())
-                          : QStringLiteral("%1: %2").arg(it.key()).arg(it.value()));
-        text += translated(QT_TRANSLATE_NOOP("BookmarkImport", "\nNot imported: %1 (%2)."))
-                    .arg(plural(total,
-                                QT_TRANSLATE_NOOP("BookmarkImport",
-                                                  "link to a script, a browser's own page or nowhere"),
-                                QT_TRANSLATE_NOOP("BookmarkImport",
-                                                  "links to scripts, browsers' own pages or nowhere")),
-                         parts.join(QLatin1String(", ")));
-    }
-    if (flattened)
-        text += translated(QT_TRANSLATE_NOOP(
-                               "BookmarkImport",
-                               "\n%1 nested more than %2 levels deep: their entries were put one level up."))
-                    .arg(plural(flattened, QT_TRANSLATE_NOOP("BookmarkImport", "folder was"),
-                                QT_TRANSLATE_NOOP("BookmarkImport", "folders were")))
-                    .arg(BookmarkFile::MaxDepth);
-    if (badIcons)
-        text +=
-            translated(QT_TRANSLATE_NOOP(
-                           "BookmarkImport",
-                           "\nSite icons that could not be read were left out: %1; their links were kept."))
-                .arg(plural(badIcons, QT_TRANSLATE_NOOP("BookmarkImport", "site icon"),
-                            QT_TRANSLATE_NOOP("BookmarkImport", "site icons")));
-    if (iconSource.isError()) {
-        QString why = iconSource.reason;
-        if (why.isEmpty())
-            why = iconSource.kind == BookmarkErrorKind::TooLarge
-                      ? translated(QT_TRANSLATE_NOOP("BookmarkImport", "it is too large"))
-                  : iconSource.kind == BookmarkErrorKind::IsFolder
-                      ? translated(QT_TRANSLATE_NOOP("BookmarkImport", "it is a folder"))
-                  : iconSource.kind == BookmarkErrorKind::OutOfMemory
-                      ? translated(QT_TRANSLATE_NOOP("BookmarkImport", "it does not fit in memory"))
-                      : translated(QT_TRANSLATE_NOOP("BookmarkImport", "it could not be read"));
-        text +=
-            translated(QT_TRANSLATE_NOOP("BookmarkImport", "\nSite icons were not imported from \"%1\": %2."))
-                .arg(escapeControls(QDir::toNativeSeparators(iconSource.fileName)), why);
-    }
-    return text;
 }
 
 BookmarkImport BookmarkFile::importFile(const QString &path, const BookmarkCancel *cancel)
@@ -656,7 +588,7 @@ BookmarkImport BookmarkFile::importData(const QByteArray &data, const QString &f
 {
     BookmarkImport result;
     if (data.size() > MaxFileSize) {
-        result.error = {BookmarkErrorKind::TooLarge, fileName, {}};
+        result.error = {BookmarkErrorKind::TooLarge, fileName};
         return result;
     }
     try {
@@ -719,15 +651,14 @@ BookmarkImport BookmarkFile::importData(const QByteArray &data, const QString &f
 
         if (!importer.looksLikeBookmarks()) {
             result = BookmarkImport();
-            result.error = {BookmarkErrorKind::NotBookmarkFile, fileName, {}};
+            result.error = {BookmarkErrorKind::NotBookmarkFile, fileName};
             return result;
         }
         if (stoppedEarly) {
             result = BookmarkImport();
-            result.error = {BookmarkErrorKind::Incomplete, fileName,
-                            QCoreApplication::translate("BookmarkFile", "line %1: %2")
-                                .arg(state.firstErrorLine)
-                                .arg(state.firstError)};
+            result.error = BookmarkError(BookmarkErrorKind::Incomplete, fileName, BookmarkReason::HtmlError);
+            result.error.line = state.firstErrorLine;
+            result.error.reason = state.firstError;
             return result;
         }
         const QString heading = importer.heading();
@@ -738,7 +669,7 @@ BookmarkImport BookmarkFile::importData(const QByteArray &data, const QString &f
     } catch (const std::bad_alloc &) {
         result = BookmarkImport();
     }
-    result.error = {BookmarkErrorKind::OutOfMemory, fileName, {}};
+    result.error = {BookmarkErrorKind::OutOfMemory, fileName};
     return result;
 }
 
@@ -894,7 +825,7 @@ BookmarkExport BookmarkFile::writeExport(const QString &path,
     } catch (const std::bad_alloc &) {
         file.discard();
         result = BookmarkExport();
-        result.error = {BookmarkErrorKind::OutOfMemory, path, {}};
+        result.error = {BookmarkErrorKind::OutOfMemory, path};
         return result;
     }
     result.error = {BookmarkErrorKind::WriteFailed, path, file.errorString()};

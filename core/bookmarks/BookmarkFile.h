@@ -25,24 +25,77 @@ enum class BookmarkErrorKind {
     Incomplete,      // the parser stopped before the end of the file: see reason; nothing imported
 };
 
-// A failure with the file it concerns and the system's reason.
+// Why, when the kind alone does not say it; each names the arguments of BookmarkError it fills.
+// Front ends word them. New reasons go at the end.
+enum class BookmarkReason {
+    None,              // the kind says it, or the system's words in reason
+    Pipe,              // a pipe, not a file
+    Device,            // a device, not a file
+    Socket,            // a socket, not a file
+    NotRegularFile,    // none of the others, and not a regular file either
+    NoTemporaryFolder, // no private folder for a database's copy: reason the system's words
+    HoldsView,         // the database holds a view: element its name
+    HoldsTrigger,      // the database holds a trigger: element its name
+    NoTable,           // element the table missing
+    VirtualTable,      // element the table that is a virtual one
+    ComputedColumn,    // column element.part is computed
+    NoColumn,          // table element has no column part
+    TooManyRows,       // more rows than count
+    TooSlow,           // reading took more than count seconds
+    NotSqlite,         // not an SQLite database
+    JsonError,         // reason the parser's words, at byte
+    NoBookmarkRoots,   // a Chromium file without the roots of its bookmarks
+    NoBookmarkRoot,    // a Firefox database without the root folder
+    RootElement,       // an XML file whose root is element, not <xbel>
+    Empty,             // nothing in it
+    XmlError,          // reason the parser's words, at line and column
+    HtmlError,         // reason the parser's words, at line
+    UnknownFormat,     // none of the formats the import reads
+};
+
+// What a file that is NotBookmarkFile was read as.
+enum class BookmarkReadAs {
+    BookmarkFile, // the browsers' bookmark file (HTML)
+    Xbel,
+    ChromiumFile,
+    ChromiumIcons,
+    Firefox,
+};
+
+// A failure with the file it concerns, why, and the system's reason.
 struct BookmarkError
 {
     BookmarkError() = default;
-    BookmarkError(BookmarkErrorKind errorKind, QString file, QString why = {}, QString readAs = {})
+    BookmarkError(BookmarkErrorKind errorKind, QString file, QString systemReason = {})
         : kind(errorKind)
         , fileName(std::move(file))
-        , reason(std::move(why))
-        , format(std::move(readAs))
+        , reason(std::move(systemReason))
+    {}
+    BookmarkError(BookmarkErrorKind errorKind, QString file, BookmarkReason reasonKind,
+                  BookmarkReadAs readAs = BookmarkReadAs::BookmarkFile, bool readableAs = false)
+        : kind(errorKind)
+        , fileName(std::move(file))
+        , why(reasonKind)
+        , format(readAs)
+        , readable(readableAs)
     {}
 
     BookmarkErrorKind kind = BookmarkErrorKind::None;
     QString fileName;
-    // The system's reason as a clause ("permission denied"); empty when the kind says it all.
+    BookmarkReason why = BookmarkReason::None;
+    // The system's or a parser's own words ("permission denied"); empty when kind and why say it all.
     QString reason;
-    // For NotBookmarkFile: what the file was read as, with its article ("an XBEL file", "a readable
-    // Firefox bookmark database"); empty for the browsers' bookmark file (HTML).
-    QString format;
+    // For NotBookmarkFile: what the file was read as, and whether it was found to be one that could
+    // not be read ("a readable Firefox bookmark database") rather than none ("a Firefox ...").
+    BookmarkReadAs format = BookmarkReadAs::BookmarkFile;
+    bool readable = false;
+    // The arguments why names.
+    QString element;
+    QString part;
+    qint64 line = 0;
+    qint64 column = 0;
+    qint64 byte = 0;
+    qint64 count = 0;
 
     bool isError() const { return kind != BookmarkErrorKind::None; }
 };
@@ -75,8 +128,6 @@ struct BookmarkImport
     BookmarkError iconSource;
 
     int skippedLinks() const;
-    // A few lines for the user: what was imported from fileName and what was left out.
-    QString summary(const QString &fileName) const;
 };
 
 // What an export wrote.

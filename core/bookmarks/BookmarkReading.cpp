@@ -2,7 +2,6 @@
 // attribute cap and the control characters every reader shares.
 #include "BookmarkReading.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <cctype>
@@ -24,24 +23,31 @@ QString systemReason(int code)
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-// Why a file of this mode is not read; empty for a regular file.
-QString notAFile(mode_t mode)
+// Why a file of this mode is not read; None for a regular file.
+BookmarkReason notAFile(mode_t mode)
 {
     if (S_ISREG(mode))
-        return QString();
+        return BookmarkReason::None;
     if (S_ISFIFO(mode))
-        return QCoreApplication::translate("BookmarkReading", "it is a pipe, not a file");
+        return BookmarkReason::Pipe;
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QCoreApplication::translate("BookmarkReading", "it is a device, not a file");
+        return BookmarkReason::Device;
     if (S_ISSOCK(mode))
-        return QCoreApplication::translate("BookmarkReading", "it is a socket, not a file");
-    return QCoreApplication::translate("BookmarkReading", "it is not a regular file");
+        return BookmarkReason::Socket;
+    return BookmarkReason::NotRegularFile;
 }
 
 bool refuse(BookmarkError &error, BookmarkErrorKind kind, const QString &reason = QString())
 {
     error.kind = kind;
     error.reason = reason;
+    return false;
+}
+
+bool refuse(BookmarkError &error, BookmarkReason why)
+{
+    error.kind = BookmarkErrorKind::Unreadable;
+    error.why = why;
     return false;
 }
 
@@ -70,7 +76,7 @@ bool startsTag(char c)
 
 bool openBookmarkSource(const QString &path, QFile &file, BookmarkError &error)
 {
-    error = {BookmarkErrorKind::None, path, {}, {}};
+    error = BookmarkError(BookmarkErrorKind::None, path);
     const QByteArray name = QFile::encodeName(path);
     struct stat before;
     if (::stat(name.constData(), &before) != 0)
@@ -78,17 +84,18 @@ bool openBookmarkSource(const QString &path, QFile &file, BookmarkError &error)
     if (S_ISDIR(before.st_mode))
         return refuse(error, BookmarkErrorKind::IsFolder);
     if (!S_ISREG(before.st_mode))
-        return refuse(error, BookmarkErrorKind::Unreadable, notAFile(before.st_mode));
+        return refuse(error, notAFile(before.st_mode));
     // O_NONBLOCK: should the path have become a pipe since, opening it does not wait for a writer.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return refuse(error, BookmarkErrorKind::Unreadable, systemReason(errno));
     struct stat opened;
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        const QString reason = S_ISDIR(opened.st_mode) ? QString() : notAFile(opened.st_mode);
+        const bool folder = S_ISDIR(opened.st_mode);
+        const BookmarkReason why = notAFile(opened.st_mode);
         ::close(fd);
-        return refuse(error, reason.isEmpty() ? BookmarkErrorKind::IsFolder : BookmarkErrorKind::Unreadable,
-                      reason);
+        return folder ? refuse(error, BookmarkErrorKind::IsFolder)
+                      : refuse(error, why == BookmarkReason::None ? BookmarkReason::NotRegularFile : why);
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)

@@ -7,7 +7,6 @@
 #include "FirefoxPlaces.h"
 #include "Xbel.h"
 
-#include <QCoreApplication>
 #include <QFile>
 
 namespace {
@@ -17,12 +16,7 @@ constexpr qint64 HeadSize = 64 * 1024;
 BookmarkImport notRecognised(const QString &path)
 {
     BookmarkImport result;
-    result.error = {BookmarkErrorKind::NotBookmarkFile,
-                    path,
-                    QCoreApplication::translate("BookmarkSources",
-                                                "it is neither a bookmark file (HTML), XBEL, a "
-                                                "Chromium Bookmarks file nor a Firefox places.sqlite"),
-                    {}};
+    result.error = BookmarkError(BookmarkErrorKind::NotBookmarkFile, path, BookmarkReason::UnknownFormat);
     return result;
 }
 

@@ -5,10 +5,8 @@
 
 #include "BookmarkReading.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 
 #include <mutex>
 
@@ -47,11 +45,8 @@ int BrowserDatabase::progress(void *context)
 bool BrowserDatabase::copy(const QString &path, BookmarkError &error)
 {
     if (!m_folder.isValid()) {
-        error = {BookmarkErrorKind::Unreadable,
-                 path,
-                 QCoreApplication::translate("FirefoxPlaces", "no temporary folder for a copy: %1")
-                     .arg(m_folder.errorString()),
-                 {}};
+        error = BookmarkError(BookmarkErrorKind::Unreadable, path, m_folder.errorString());
+        error.why = BookmarkReason::NoTemporaryFolder;
         return false;
     }
     m_copy = m_folder.filePath(QFileInfo(path).fileName());
@@ -100,7 +95,6 @@ DatabaseFailure BrowserDatabase::open()
 DatabaseFailure BrowserDatabase::checkSchema(const std::vector<TableShape> &expected,
                                              QHash<QString, QSet<QString>> &columns)
 {
-    const bool firefox = m_browser == Browser::Firefox;
     Statement schema;
     if (DatabaseFailure failure = prepare("SELECT type, name, sql FROM sqlite_master", schema);
         failure.stops())
@@ -111,20 +105,9 @@ DatabaseFailure BrowserDatabase::checkSchema(const std::vector<TableShape> &expe
         const QString type = textOf(schema.get(), 0);
         const QString name = textOf(schema.get(), 1);
         if (type == u"view")
-            return refused(
-                (firefox ? QCoreApplication::translate("FirefoxPlaces", "it holds a view (%1), which "
-                                                                        "Firefox's databases do not")
-                         : QCoreApplication::translate("ChromiumBookmarks", "it holds a view (%1), which "
-                                                                            "Chromium's databases do not"))
-                    .arg(shownName(name)));
+            return refused(BookmarkReason::HoldsView, shownName(name));
         if (type == u"trigger")
-            return refused(
-                (firefox ? QCoreApplication::translate("FirefoxPlaces", "it holds a trigger (%1), "
-                                                                        "which "
-                                                                        "Firefox's databases do not")
-                         : QCoreApplication::translate("ChromiumBookmarks", "it holds a trigger (%1), which "
-                                                                            "Chromium's databases do not"))
-                    .arg(shownName(name)));
+            return refused(BookmarkReason::HoldsTrigger, shownName(name));
         if (type == u"table")
             tables.insert(name, textOf(schema.get(), 2));
     }
@@ -136,12 +119,10 @@ DatabaseFailure BrowserDatabase::checkSchema(const std::vector<TableShape> &expe
         if (found == tables.cend()) {
             if (!table.required)
                 continue;
-            return refused(QCoreApplication::translate("FirefoxPlaces", "it has no table %1").arg(name));
+            return refused(BookmarkReason::NoTable, name);
         }
         if (found->trimmed().startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
-            return refused(QCoreApplication::translate("FirefoxPlaces", "its %1 is a virtual table, "
-                                                                        "not a table of rows")
-                               .arg(name));
+            return refused(BookmarkReason::VirtualTable, name);
         Statement info;
         if (DatabaseFailure failure = prepare(QByteArray("PRAGMA table_xinfo(") + table.table + ')', info);
             failure.stops())
@@ -150,17 +131,14 @@ DatabaseFailure BrowserDatabase::checkSchema(const std::vector<TableShape> &expe
         while ((rc = step(info.get())) == SQLITE_ROW) {
             const QString column = textOf(info.get(), 1).toLower();
             if (sqlite3_column_int(info.get(), 6) != 0)
-                return refused(
-                    QCoreApplication::translate("FirefoxPlaces", "its column %1.%2 is computed, not stored")
-                        .arg(name, shownName(column)));
+                return refused(BookmarkReason::ComputedColumn, name, shownName(column));
             names.insert(column);
         }
         if (rc != SQLITE_DONE)
             return failed(rc);
         for (const char *column : table.columns)
             if (!names.contains(QLatin1String(column)))
-                return refused(QCoreApplication::translate("FirefoxPlaces", "its table %1 has no column %2")
-                                   .arg(name, QLatin1String(column)));
+                return refused(BookmarkReason::NoColumn, name, QLatin1String(column));
     }
     return {};
 }
@@ -183,41 +161,42 @@ int BrowserDatabase::step(sqlite3_stmt *statement)
     return rc;
 }
 
-QString BrowserDatabase::format(bool readable) const
+BookmarkReadAs BrowserDatabase::format() const
 {
-    if (m_browser == Browser::Chromium)
-        return readable
-                   ? QCoreApplication::translate("ChromiumBookmarks", "a readable Chromium icon database")
-                   : QCoreApplication::translate("ChromiumBookmarks", "a Chromium icon database");
-    return readable ? QCoreApplication::translate("FirefoxPlaces", "a readable Firefox bookmark database")
-                    : QCoreApplication::translate("FirefoxPlaces", "a Firefox bookmark database");
+    return m_browser == Browser::Chromium ? BookmarkReadAs::ChromiumIcons : BookmarkReadAs::Firefox;
 }
 
-DatabaseFailure BrowserDatabase::refused(const QString &reason) const
+DatabaseFailure BrowserDatabase::refused(BookmarkReason why, const QString &element,
+                                         const QString &part) const
 {
-    return {BookmarkErrorKind::NotBookmarkFile, reason, format(false), false};
+    DatabaseFailure failure{BookmarkError(BookmarkErrorKind::NotBookmarkFile, {}, why, format()), false};
+    failure.error.element = element;
+    failure.error.part = part;
+    return failure;
 }
 
 DatabaseFailure BrowserDatabase::failed(int rc) const
 {
     DatabaseFailure failure;
+    BookmarkError &error = failure.error;
     if (m_budget.cancelled) {
         failure.cancelled = true;
     } else if (m_tooMany) {
-        failure.kind = BookmarkErrorKind::Incomplete;
-        failure.reason = QCoreApplication::translate("FirefoxPlaces", "it holds more than %1 rows")
-                             .arg(QLocale::c().toString(MaxRows));
+        error.kind = BookmarkErrorKind::Incomplete;
+        error.why = BookmarkReason::TooManyRows;
+        error.count = MaxRows;
     } else if (m_budget.late) {
-        failure.kind = BookmarkErrorKind::Incomplete;
-        failure.reason = QCoreApplication::translate("FirefoxPlaces", "reading it took more than %1 seconds")
-                             .arg(MaxSeconds);
+        error.kind = BookmarkErrorKind::Incomplete;
+        error.why = BookmarkReason::TooSlow;
+        error.count = MaxSeconds;
     } else if ((rc & 0xFF) == SQLITE_NOMEM) {
-        failure.kind = BookmarkErrorKind::OutOfMemory;
+        error.kind = BookmarkErrorKind::OutOfMemory;
     } else {
-        failure.kind = BookmarkErrorKind::NotBookmarkFile;
-        failure.reason =
+        error.kind = BookmarkErrorKind::NotBookmarkFile;
+        error.reason =
             m_db ? QString::fromUtf8(sqlite3_errmsg(m_db.get())) : QString::fromUtf8(sqlite3_errstr(rc));
-        failure.format = format(true);
+        error.format = format();
+        error.readable = true;
     }
     return failure;
 }

@@ -17,14 +17,14 @@
 #include <vector>
 
 // How reading a database ended, when it failed.
+// The error's file is left for the caller to name.
 struct DatabaseFailure
 {
-    BookmarkErrorKind kind = BookmarkErrorKind::None;
-    QString reason;
-    QString format;
+    BookmarkError error;
     bool cancelled = false;
 
-    bool stops() const { return kind != BookmarkErrorKind::None || cancelled; }
+    bool failed() const { return error.isError(); }
+    bool stops() const { return failed() || cancelled; }
 };
 
 // A table the reader reads and the columns it needs of it.
@@ -65,7 +65,7 @@ public:
     // sqlite3_step, counting rows against the bound.
     int step(sqlite3_stmt *statement);
     DatabaseFailure failed(int rc) const;
-    DatabaseFailure refused(const QString &reason) const;
+    DatabaseFailure refused(BookmarkReason why, const QString &element = {}, const QString &part = {}) const;
 
     static QString textOf(sqlite3_stmt *statement, int column);
     static QByteArray blobOf(sqlite3_stmt *statement, int column);
@@ -87,7 +87,7 @@ private:
         bool late = false;
     };
     static int progress(void *context);
-    QString format(bool readable) const;
+    BookmarkReadAs format() const;
 
     Browser m_browser;
     QTemporaryDir m_folder;

@@ -47,8 +47,8 @@ DatabaseFailure BrowserIconPictures::png(qint64 id, QByteArray &png)
     return {};
 }
 
-bool readIconDatabase(const QString &path, BrowserDatabase::Browser browser, const QString &notSqlite,
-                      BookmarkImport &result, const BookmarkCancel *cancel,
+bool readIconDatabase(const QString &path, BrowserDatabase::Browser browser, BookmarkImport &result,
+                      const BookmarkCancel *cancel,
                       const std::function<DatabaseFailure(BrowserDatabase &)> &read)
 {
     BookmarkError error;
@@ -59,7 +59,8 @@ bool readIconDatabase(const QString &path, BrowserDatabase::Browser browser, con
             return false;
         }
         if (file.read(16) != FirefoxPlaces::sqliteMagic()) {
-            result.iconSource = {BookmarkErrorKind::NotBookmarkFile, path, notSqlite, {}};
+            result.iconSource =
+                BookmarkError(BookmarkErrorKind::NotBookmarkFile, path, BookmarkReason::NotSqlite);
             return false;
         }
     }
@@ -73,10 +74,11 @@ bool readIconDatabase(const QString &path, BrowserDatabase::Browser browser, con
     try {
         failure = read(db);
     } catch (const std::bad_alloc &) {
-        failure = {BookmarkErrorKind::OutOfMemory, {}, {}, false};
+        failure = {BookmarkError(BookmarkErrorKind::OutOfMemory, {}), false};
     }
-    if (failure.kind == BookmarkErrorKind::None)
+    if (!failure.failed())
         return true;
-    result.iconSource = {failure.kind, path, failure.reason, failure.format};
+    result.iconSource = std::move(failure.error);
+    result.iconSource.fileName = path;
     return false;
 }

@@ -46,8 +46,8 @@ private:
 };
 
 // Reads the icon database at path through read, from a private copy, once it is known to be an
-// SQLite file (notSqlite: the reason given when it is not). What fails goes into result.iconSource,
+// SQLite file (NotSqlite when it is not). What fails goes into result.iconSource,
 // naming path; true when read ran and did not fail.
-bool readIconDatabase(const QString &path, BrowserDatabase::Browser browser, const QString &notSqlite,
-                      BookmarkImport &result, const BookmarkCancel *cancel,
+bool readIconDatabase(const QString &path, BrowserDatabase::Browser browser, BookmarkImport &result,
+                      const BookmarkCancel *cancel,
                       const std::function<DatabaseFailure(BrowserDatabase &)> &read);

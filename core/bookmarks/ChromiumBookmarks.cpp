@@ -8,7 +8,6 @@
 #include "BrowserProfiles.h"
 #include "ImportTree.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -119,9 +118,8 @@ void readFavicons(const QString &path, const QHash<QString, QList<NotebookNode *
         return;
     // Icons are given to the links as they are read: a failure halfway takes back none of them, but
     // is said, and the links keep what they got.
-    readIconDatabase(favicons, BrowserDatabase::Browser::Chromium,
-                     QCoreApplication::translate("ChromiumBookmarks", "it is not an SQLite database"), result,
-                     cancel, [&](BrowserDatabase &db) { return readIcons(db, links, tree.records()); });
+    readIconDatabase(favicons, BrowserDatabase::Browser::Chromium, result, cancel,
+                     [&](BrowserDatabase &db) { return readIcons(db, links, tree.records()); });
 }
 
 } // namespace
@@ -152,12 +150,10 @@ BookmarkImport ChromiumBookmarks::importData(const QByteArray &data, const QStri
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError) {
-        result.error = {
-            BookmarkErrorKind::NotBookmarkFile, fileName,
-            QCoreApplication::translate("ChromiumBookmarks", "%1 at byte %2")
-                .arg(error.errorString())
-                .arg(error.offset),
-            QCoreApplication::translate("ChromiumBookmarks", "a readable Chromium bookmark file")};
+        result.error = BookmarkError(BookmarkErrorKind::NotBookmarkFile, fileName, BookmarkReason::JsonError,
+                                     BookmarkReadAs::ChromiumFile, true);
+        result.error.reason = error.errorString();
+        result.error.byte = error.offset;
         return result;
     }
     const QJsonObject roots = document.object().value(QLatin1String("roots")).toObject();
@@ -165,9 +161,8 @@ BookmarkImport ChromiumBookmarks::importData(const QByteArray &data, const QStri
     for (const Root &root : Roots)
         anyRoot = anyRoot || roots.value(root.key).isObject();
     if (!anyRoot) {
-        result.error = {BookmarkErrorKind::NotBookmarkFile, fileName,
-                        QCoreApplication::translate("ChromiumBookmarks", "it has no bookmark roots"),
-                        QCoreApplication::translate("ChromiumBookmarks", "a Chromium bookmark file")};
+        result.error = BookmarkError(BookmarkErrorKind::NotBookmarkFile, fileName,
+                                     BookmarkReason::NoBookmarkRoots, BookmarkReadAs::ChromiumFile);
         return result;
     }
 

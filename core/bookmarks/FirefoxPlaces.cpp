@@ -9,7 +9,6 @@
 #include "BrowserProfiles.h"
 #include "ImportTree.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -270,9 +269,7 @@ void readFavicons(const QString &path, const Places &places, ImportRecords &reco
             urls.insert(row.url);
     if (urls.isEmpty())
         return;
-    if (!readIconDatabase(favicons, BrowserDatabase::Browser::Firefox,
-                          QCoreApplication::translate("FirefoxPlaces", "it is not an SQLite database"),
-                          result, cancel,
+    if (!readIconDatabase(favicons, BrowserDatabase::Browser::Firefox, result, cancel,
                           [&](BrowserDatabase &db) { return readIcons(db, urls, records, icons); }))
         icons.clear();
 }
@@ -350,19 +347,20 @@ BookmarkImport FirefoxPlaces::importFile(const QString &path, const QString &mod
                                          const BookmarkCancel *cancel)
 {
     BookmarkImport result;
-    const auto fail = [&](BookmarkErrorKind kind, const QString &reason, const QString &format = QString()) {
-        result.error = {kind, path, reason, format};
+    const auto fail = [&](BookmarkError error) {
+        result.error = std::move(error);
+        result.error.fileName = path;
         return std::move(result);
     };
-    const QString database = QCoreApplication::translate("FirefoxPlaces", "a Firefox bookmark database");
+    const auto notPlaces = [](BookmarkReason why) {
+        return BookmarkError(BookmarkErrorKind::NotBookmarkFile, {}, why, BookmarkReadAs::Firefox);
+    };
     {
         QFile file;
         if (!openBookmarkSource(path, file, result.error))
             return result;
         if (file.read(16) != sqliteMagic())
-            return fail(BookmarkErrorKind::NotBookmarkFile,
-                        QCoreApplication::translate("FirefoxPlaces", "it is not an SQLite database"),
-                        database);
+            return fail(notPlaces(BookmarkReason::NotSqlite));
     }
 
     BrowserDatabase db(BrowserDatabase::Browser::Firefox, cancel);
@@ -375,18 +373,17 @@ BookmarkImport FirefoxPlaces::importFile(const QString &path, const QString &mod
     try {
         failure = readPlaces(db, places);
     } catch (const std::bad_alloc &) {
-        failure = DatabaseFailure{BookmarkErrorKind::OutOfMemory, {}, {}, false};
+        failure = DatabaseFailure{BookmarkError(BookmarkErrorKind::OutOfMemory, {}), false};
     }
     if (failure.cancelled) {
         result.cancelled = true;
         return result;
     }
-    if (failure.kind != BookmarkErrorKind::None)
-        return fail(failure.kind, failure.reason, failure.format);
+    if (failure.failed())
+        return fail(std::move(failure.error));
     const int root = places.root();
     if (root < 0)
-        return fail(BookmarkErrorKind::NotBookmarkFile,
-                    QCoreApplication::translate("FirefoxPlaces", "it has no bookmark root"), database);
+        return fail(notPlaces(BookmarkReason::NoBookmarkRoot));
     places.sort();
     for (int top : places.childrenOf(places.rows[size_t(root)].id))
         if (places.rows[size_t(top)].guid == TagsGuid)

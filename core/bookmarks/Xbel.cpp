@@ -8,7 +8,6 @@
 #include "ImportTree.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -100,7 +99,7 @@ BookmarkImport Xbel::importData(const QByteArray &data, const QString &fileName,
 {
     BookmarkImport result;
     if (data.size() > BookmarkFile::MaxFileSize) {
-        result.error = {BookmarkErrorKind::TooLarge, fileName, {}, {}};
+        result.error = {BookmarkErrorKind::TooLarge, fileName};
         return result;
     }
     ImportTree tree(result, QFileInfo(fileName).completeBaseName());
@@ -137,10 +136,9 @@ BookmarkImport Xbel::importData(const QByteArray &data, const QString &fileName,
             if (!parent) {
                 if (name != u"xbel") {
                     result = BookmarkImport();
-                    result.error = {
-                        BookmarkErrorKind::NotBookmarkFile, fileName,
-                        QCoreApplication::translate("Xbel", "its root element is <%1>, not <xbel>").arg(name),
-                        QCoreApplication::translate("Xbel", "an XBEL file")};
+                    result.error = BookmarkError(BookmarkErrorKind::NotBookmarkFile, fileName,
+                                                 BookmarkReason::RootElement, BookmarkReadAs::Xbel);
+                    result.error.element = name.toString();
                     return result;
                 }
                 frame.kind = Frame::Kind::Xbel;
@@ -238,20 +236,20 @@ BookmarkImport Xbel::importData(const QByteArray &data, const QString &fileName,
         }
     }
     if (xml.hasError()) {
-        const QString where = QCoreApplication::translate("Xbel", "line %1, column %2")
-                                  .arg(xml.lineNumber())
-                                  .arg(xml.columnNumber());
         QString reason = xml.errorString();
         if (reason.endsWith(u'.'))
             reason.chop(1);
         result = BookmarkImport();
         const bool empty =
             xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && data.trimmed().isEmpty();
-        result.error = {BookmarkErrorKind::NotBookmarkFile, fileName,
-                        empty ? QCoreApplication::translate("Xbel", "it is empty")
-                              : where + QLatin1String(": ") + reason,
-                        empty ? QCoreApplication::translate("Xbel", "an XBEL file")
-                              : QCoreApplication::translate("Xbel", "a readable XBEL file")};
+        result.error = BookmarkError(BookmarkErrorKind::NotBookmarkFile, fileName,
+                                     empty ? BookmarkReason::Empty : BookmarkReason::XmlError,
+                                     BookmarkReadAs::Xbel, !empty);
+        if (!empty) {
+            result.error.reason = reason;
+            result.error.line = xml.lineNumber();
+            result.error.column = xml.columnNumber();
+        }
         return result;
     }
     tree.finish();

@@ -3,6 +3,7 @@
 #include "BookmarkFile.h"
 #include "BookmarkSchemes.h"
 #include "BookmarkTree.h"
+#include "CliMessages.h"
 #include "NotebookIO.h"
 #include "SiteIcon.h"
 
@@ -141,7 +142,7 @@ private Q_SLOTS:
         QCOMPARE(result.folders, 3);
         const QMap<QString, int> skipped{{"javascript", 1}, {"place", 1}};
         QCOMPARE(result.skipped, skipped);
-        const QString summary = result.summary(QStringLiteral("/tmp/browser.html"));
+        const QString summary = CliMessages::importSummary(result, QStringLiteral("/tmp/browser.html"));
         QVERIFY2(summary.contains(QStringLiteral("8 links and 3 folders")), qPrintable(summary));
         QVERIFY2(summary.contains(QStringLiteral("javascript: 1")), qPrintable(summary));
         QVERIFY2(summary.contains(QStringLiteral("/tmp/browser.html")), qPrintable(summary));
@@ -622,7 +623,7 @@ private Q_SLOTS:
             QCOMPARE(image.size(), icon);
         }
         QCOMPARE(result.badIcons, badIcons);
-        const QString summary = result.summary(QStringLiteral("record.html"));
+        const QString summary = CliMessages::importSummary(result, QStringLiteral("record.html"));
         QCOMPARE(summary.contains(QLatin1String("site icon")), badIcons > 0);
         QVERIFY(result.model->child(1)->record().isEmpty());
     }
@@ -669,7 +670,8 @@ private Q_SLOTS:
             QCOMPARE(result.folders, BookmarkFile::MaxDepth);
             QCOMPARE(result.flattened, count - BookmarkFile::MaxDepth);
             QCOMPARE(result.links, count);
-            QVERIFY(result.summary(QStringLiteral("deep.html")).contains(QLatin1String("levels deep")));
+            QVERIFY(CliMessages::importSummary(result, QStringLiteral("deep.html"))
+                        .contains(QLatin1String("levels deep")));
         } else {
             QCOMPARE(treeDepth(*result.model), unit.contains("HREF") ? 1 : 0);
         }

@@ -622,8 +622,8 @@ private Q_SLOTS:
         QCOMPARE(result.skipped.value(QStringLiteral("javascript")), 1);
         QCOMPARE(result.skipped.value(QStringLiteral("place")), 1);
         QCOMPARE(result.skipped.value(QString()), 1); // the bookmark without a place
-        QVERIFY(
-            result.summary(QStringLiteral("Firefox — default-release")).contains(QLatin1String("5 links")));
+        QVERIFY(CliMessages::importSummary(result, QStringLiteral("Firefox — default-release"))
+                    .contains(QLatin1String("5 links")));
 
         // Nothing in the profile was written or added, and the import's connection is gone.
         QCOMPARE(snapshot(home.path()), before);
@@ -990,7 +990,7 @@ private Q_SLOTS:
         QCOMPARE(snapshot(profile), before);
         QVERIFY(result.iconSource.isError());
         QCOMPARE(result.iconSource.fileName, icons);
-        const QString summary = result.summary(source);
+        const QString summary = CliMessages::importSummary(result, source);
         QVERIFY2(summary.contains("Site icons were not imported from \"" + icons + "\": ") &&
                      summary.contains(message),
                  qPrintable(summary));
@@ -1102,7 +1102,8 @@ private Q_SLOTS:
         QVERIFY(one->record().icon.isEmpty());
         QVERIFY2(!result.iconSource.isError(), qPrintable(result.iconSource.reason));
         QCOMPARE(result.badIcons, badIcons);
-        QCOMPARE(result.summary(source).contains(QLatin1String("site icon")), badIcons > 0);
+        QCOMPARE(CliMessages::importSummary(result, source).contains(QLatin1String("site icon")),
+                 badIcons > 0);
     }
 
     // Folders nested past the limit are flattened, as the bookmark file's import does; no stack or
@@ -1136,7 +1137,8 @@ private Q_SLOTS:
         QCOMPARE(result.folders, BookmarkFile::MaxDepth);
         QVERIFY(result.flattened > 0);
         QVERIFY(treeDepth(*result.model) <= BookmarkFile::MaxDepth + 1);
-        QVERIFY(result.summary(QStringLiteral("deep")).contains(QLatin1String("levels deep")));
+        QVERIFY(CliMessages::importSummary(result, QStringLiteral("deep"))
+                    .contains(QLatin1String("levels deep")));
     }
 
     // Each ends in a message naming the file, in bounded time and memory.

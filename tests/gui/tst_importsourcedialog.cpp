@@ -2,6 +2,7 @@
 // double click, and the chosen profile imported under a model named after it.
 #include "BookmarkSources.h"
 #include "ImportSourceDialog.h"
+#include "Messages.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -152,9 +153,9 @@ private Q_SLOTS:
         QVERIFY2(imported.ok, qPrintable(imported.error.reason));
         QCOMPARE(imported.model->text(), QStringLiteral("Chromium — Person 1"));
         QCOMPARE(imported.links, 1);
-        QVERIFY2(
-            imported.summary(chosen->shownName()).contains(QStringLiteral("from \"Chromium — Person 1\"")),
-            qPrintable(imported.summary(chosen->shownName())));
+        QVERIFY2(Messages::importSummary(imported, chosen->shownName())
+                     .contains(QStringLiteral("from \"Chromium — Person 1\"")),
+                 qPrintable(Messages::importSummary(imported, chosen->shownName())));
         QVERIFY(
             ImportSourceDialog::fileFilter(BookmarkSource::Kind::XbelFile).contains(QLatin1String("*.xbel")));
     }

@@ -282,7 +282,7 @@ private Q_SLOTS:
                    "\u201eMail\u201c (MODEL0/NODE1) konnte nicht geschrieben werden: auf dem Datenträger "
                    "ist nicht genug Platz.");
         QTest::newRow("import summary")
-            << import.summary(QStringLiteral("/tmp/b.html"))
+            << Messages::importSummary(import, QStringLiteral("/tmp/b.html"))
             << QStringLiteral("1 Link und 2 Ordner aus „/tmp/b.html“ importiert.");
     }
     void coreTexts()
