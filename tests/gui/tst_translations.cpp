@@ -250,6 +250,27 @@ private Q_SLOTS:
         QTest::newRow("bookmark file error")
             << Messages::bookmarkFailed(Xbel::importData(QByteArray(), QStringLiteral("/tmp/c.xbel")).error)
             << QStringLiteral("Die Datei /tmp/c.xbel ist nicht eine XBEL-Datei:\nsie ist leer.");
+        // A reason with arguments and what the file was read as, both in the window's words.
+        BookmarkError column(BookmarkErrorKind::NotBookmarkFile, QStringLiteral("/tmp/places.sqlite"),
+                             BookmarkReason::ComputedColumn, BookmarkReadAs::Firefox);
+        column.element = QStringLiteral("moz_keywords");
+        column.part = QStringLiteral("big");
+        QTest::newRow("bookmark reason with arguments")
+            << Messages::bookmarkFailed(column)
+            << QStringLiteral(
+                   "Die Datei /tmp/places.sqlite ist nicht eine Firefox-Lesezeichendatenbank:\nihre "
+                   "Spalte moz_keywords.big wird berechnet, nicht gespeichert.");
+        BookmarkImport withoutIcons;
+        withoutIcons.links = 1;
+        withoutIcons.folders = 2;
+        withoutIcons.iconSource = BookmarkError(BookmarkErrorKind::Unreadable,
+                                                QStringLiteral("/tmp/Favicons"), BookmarkReason::Pipe);
+        QTest::newRow("import summary without icons")
+            << Messages::importSummary(withoutIcons, QStringLiteral("/tmp/b.html"))
+            << QStringLiteral(
+                   "1 Link und 2 Ordner aus \u201e/tmp/b.html\u201c importiert.\nWebsite-Symbole "
+                   "wurden nicht aus \u201e/tmp/Favicons\u201c importiert: sie ist eine Pipe, keine "
+                   "reguläre Datei.");
         // A damaged notebook's reason, made while it is read.
         QTest::newRow("negative count")
             << Messages::damageReason(
