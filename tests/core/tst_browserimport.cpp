@@ -1284,6 +1284,7 @@ private Q_SLOTS:
         QVERIFY(!result.ok);
         QVERIFY(!result.model);
         QCOMPARE(result.error.kind, BookmarkErrorKind::Unreadable);
+        QCOMPARE(result.error.why, reason.contains(u"pipe") ? BookmarkReason::Pipe : BookmarkReason::Device);
         QCOMPARE(result.error.fileName, named);
         const QString text = CliMessages::bookmarkFailure(result.error);
         QVERIFY2(text.contains(QDir::toNativeSeparators(named)), qPrintable(text));
