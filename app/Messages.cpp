@@ -528,6 +528,23 @@ QString alsoFiled(const AlsoFiled &filed)
         .arg(places[0], places[1], QString::number(places.size() - 2));
 }
 
+QString linkDetail(const LinkDetail &detail)
+{
+    const char *source = linkDetailSource(detail.kind);
+    return fillLinkDetail(*source ? QCoreApplication::translate("LinkDetail", source) : QString(),
+                          detail.args);
+}
+
+QString siteIconFailures(const QList<SiteIconFailure> &failures)
+{
+    QStringList parts;
+    for (const SiteIconFailure &failure : failures) {
+        const QString why = linkDetail(failure.detail);
+        parts << (failure.address.isEmpty() ? why : QStringLiteral("%1: %2").arg(failure.address, why));
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
 QString noBackups(const QString &path)
 {
     return tr("There are no backups of %1 yet: one is kept each time a save replaces it.")

@@ -4,6 +4,7 @@
 #include "BackupStore.h"
 #include "BookmarkFile.h"
 #include "DuplicateIndex.h"
+#include "LinkDetail.h"
 #include "NotebookIO.h"
 #include "RecoveryStore.h"
 #include "RecoveryWriter.h"
@@ -69,6 +70,11 @@ QString backupLabel(const BackupEntry &backup, const QLocale &locale = QLocale()
 // For the status bar: "Also filed under Reading › Rust", with " and 1 more place" or " and N more
 // places" for further ones; empty when filed says nowhere else.
 QString alsoFiled(const AlsoFiled &filed);
+
+// Why a link check or an icon fetch failed for an address: "Redirect to ADDRESS".
+QString linkDetail(const LinkDetail &detail);
+// The addresses an icon fetch tried for an item and why each failed: "ADDRESS: REASON; ADDRESS: REASON".
+QString siteIconFailures(const QList<SiteIconFailure> &failures);
 
 // Restore Backup with nothing to list.
 QString noBackups(const QString &path);

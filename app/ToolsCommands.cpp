@@ -236,7 +236,8 @@ void ToolsCommands::siteIconsFetched()
         if (r.outcome != SiteIconResult::Outcome::NotFound)
             continue;
         if (++notFound <= MaxNamedFailures)
-            failures << QStringLiteral("%1: %2").arg(escapeControls(r.target.path), escapeControls(r.detail));
+            failures << QStringLiteral("%1: %2").arg(escapeControls(r.target.path),
+                                                     escapeControls(Messages::siteIconFailures(r.failures)));
     }
     if (notFound > MaxNamedFailures)
         failures << tr("... and %n more", nullptr, notFound - MaxNamedFailures);

@@ -67,7 +67,7 @@ int fetchIconsCommand(const QStringList &arguments)
         const bool fetched = r.outcome == SiteIconResult::Outcome::Fetched;
         report += QStringList{fetched ? QStringLiteral("fetched") : QStringLiteral("not found"),
                               field(r.target.path), field(r.target.node->line(LineAddress)),
-                              field(fetched ? r.iconUrl : r.detail)}
+                              field(fetched ? r.iconUrl : siteIconFailuresEnglishText(r.failures))}
                       .join(QLatin1Char('\t')) +
                   QLatin1Char('\n');
         if (fetched) {

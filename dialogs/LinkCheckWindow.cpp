@@ -7,6 +7,7 @@
 #include "WindowPlacement.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -39,6 +40,14 @@ QString staleSuffix(LinkStaleness staleness)
         return LinkCheckWindow::tr(" (item deleted since)");
     }
     return {};
+}
+
+// The network's reason below the status, in the words of the reports' labels as translated.
+QString detailText(const LinkDetail &detail)
+{
+    const char *source = linkDetailSource(detail.kind);
+    return fillLinkDetail(*source ? QCoreApplication::translate("LinkDetail", source) : QString(),
+                          detail.args);
 }
 
 // The code column: the first redirect's code beside the final one when the address was redirected.
@@ -91,10 +100,12 @@ QVariant LinkCheckTableModel::data(const QModelIndex &index, int role) const
         }
     case Qt::ToolTipRole:
         // The whole status, also where the column cuts it, and the network's reason below it.
-        if (index.column() == StatusColumn)
-            return r.detail.isEmpty()
+        if (index.column() == StatusColumn) {
+            const QString detail = detailText(r.detail);
+            return detail.isEmpty()
                        ? linkStatusText(r.status) + staleSuffix(r.staleness)
-                       : linkStatusText(r.status) + staleSuffix(r.staleness) + QLatin1Char('\n') + r.detail;
+                       : linkStatusText(r.status) + staleSuffix(r.staleness) + QLatin1Char('\n') + detail;
+        }
         if (index.column() == AddressColumn && !r.target.url.isEmpty())
             return r.target.url;
         return {};

@@ -153,7 +153,7 @@ void LinkChecker::cancel()
         LinkCheckResult &result = m_results[size_t(row)];
         if (result.status == LinkStatus::Waiting) {
             result.status = LinkStatus::NotChecked;
-            result.detail = QStringLiteral("Cancelled");
+            result.detail = {LinkDetailKind::Cancelled, {}};
             ++m_done;
             ++m_cancelled;
             Q_EMIT resultChanged(row);
@@ -230,8 +230,8 @@ void LinkChecker::conclude(const Flight &flight, int httpStatus, const QByteArra
     }
     if (verdict.status == LinkStatus::BadRedirect)
         result.detail = location.isEmpty()
-                            ? QStringLiteral("Redirect without a Location")
-                            : QStringLiteral("Redirect to %1").arg(QString::fromUtf8(location.left(200)));
+                            ? LinkDetail{LinkDetailKind::RedirectWithoutLocation, {}}
+                            : LinkDetail{LinkDetailKind::RedirectTo, {QString::fromUtf8(location.left(200))}};
     finishRow(job.row, verdict.status == LinkStatus::Ok ? job.chain.okStatus() : verdict.status);
 }
 

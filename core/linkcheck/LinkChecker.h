@@ -3,6 +3,7 @@
 #pragma once
 
 #include "HostQueue.h"
+#include "LinkDetail.h"
 #include "LinkReply.h"
 #include "LinkStatus.h"
 
@@ -44,7 +45,7 @@ struct LinkCheckResult
     LinkStatus status = LinkStatus::Waiting;
     int httpCode = 0;     // the last HTTP status code received, 0 when none
     QString finalUrl;     // where the redirects led (empty without redirects)
-    QString detail;       // the network's reason for a failure, in its own words
+    LinkDetail detail;    // the reason for a failure
     int redirects = 0;    // redirects followed
     int redirectCode = 0; // the status code of the first redirect (301, 302, ...), 0 without one
     LinkStaleness staleness = LinkStaleness::Fresh;

@@ -28,7 +28,8 @@ LinkConnection::LinkConnection(const QUrl &url, QByteArray request, int timeoutM
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] {
-        failed(LinkStatus::Timeout, QStringLiteral("No answer within %1 s").arg(m_timeoutMs / 1000.0));
+        failed(LinkStatus::Timeout,
+               {LinkDetailKind::NoAnswerWithin, {QStringLiteral("%1").arg(m_timeoutMs / 1000.0)}});
     });
 }
 
@@ -42,14 +43,16 @@ void LinkConnection::start()
     m_timer.start(m_timeoutMs);
     if (m_request.isEmpty()) {
         // Reported from the event loop, as every other outcome.
-        QTimer::singleShot(0, this,
-                           [this] { failed(LinkStatus::BadAddress, QStringLiteral("Cannot be sent")); });
+        QTimer::singleShot(0, this, [this] {
+            failed(LinkStatus::BadAddress, {LinkDetailKind::CannotBeSent, {}});
+        });
         return;
     }
     const bool secure = m_url.scheme() == QLatin1String("https");
     if (secure && !QSslSocket::supportsSsl()) {
-        QTimer::singleShot(0, this,
-                           [this] { failed(LinkStatus::TlsError, QStringLiteral("TLS is not available")); });
+        QTimer::singleShot(0, this, [this] {
+            failed(LinkStatus::TlsError, {LinkDetailKind::TlsNotAvailable, {}});
+        });
         return;
     }
     const QString host = m_url.host(QUrl::FullyEncoded);

@@ -4,6 +4,7 @@
 // byte read. Closing frees the descriptor at once, so a run holds one socket per request under way.
 #pragma once
 
+#include "LinkDetail.h"
 #include "LinkStatus.h"
 
 #include <QByteArray>
@@ -38,7 +39,7 @@ protected:
     // The socket failed: m_socket->error() says how, m_tlsErrors what the certificate lacked.
     virtual void socketFailed() = 0;
     // There is no answer: none within the timeout, an address that cannot be sent, no TLS.
-    virtual void failed(LinkStatus status, const QString &detail) = 0;
+    virtual void failed(LinkStatus status, const LinkDetail &detail) = 0;
 
     // Ends the connection and the timeout; m_ended from now on.
     void close();

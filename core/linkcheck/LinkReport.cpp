@@ -54,7 +54,7 @@ QByteArray linkReportCsv(const std::vector<LinkCheckResult> &results)
                                 r.finalUrl,
                                 QString::number(r.redirects),
                                 staleText(r.staleness),
-                                r.detail};
+                                linkDetailEnglishText(r.detail)};
         QStringList quoted;
         for (const QString &cell : cells)
             quoted << csvCell(cell);
@@ -79,7 +79,7 @@ QByteArray linkReportJson(const std::vector<LinkCheckResult> &results)
         row.insert(QStringLiteral("final"), orNull(r.finalUrl));
         row.insert(QStringLiteral("redirects"), r.redirects);
         row.insert(QStringLiteral("stale"), orNull(staleText(r.staleness)));
-        row.insert(QStringLiteral("detail"), orNull(r.detail));
+        row.insert(QStringLiteral("detail"), orNull(linkDetailEnglishText(r.detail)));
         rows.append(row);
     }
     QJsonObject top;

@@ -46,10 +46,10 @@ void LinkRequest::readAnswer()
     case LinkReplyHead::State::Incomplete:
         return;
     case LinkReplyHead::State::Malformed:
-        failed(LinkStatus::BadReply, QStringLiteral("Not an HTTP answer"));
+        failed(LinkStatus::BadReply, {LinkDetailKind::NotHttpAnswer, {}});
         return;
     case LinkReplyHead::State::TooLarge:
-        failed(LinkStatus::BadReply, QStringLiteral("Headers too large"));
+        failed(LinkStatus::BadReply, {LinkDetailKind::HeadersTooLarge, {}});
         return;
     case LinkReplyHead::State::Complete:
         m_outcome.httpStatus = head.status;
@@ -71,17 +71,17 @@ void LinkRequest::socketFailed()
             return;
     }
     LinkStatus status = statusOfError(error);
-    QString detail = m_socket->errorString();
+    LinkDetail detail{LinkDetailKind::Said, {m_socket->errorString()}};
     if (!m_tlsErrors.isEmpty()) {
         status = LinkStatus::TlsError;
-        detail = m_tlsErrors;
+        detail = {LinkDetailKind::Said, {m_tlsErrors}};
     } else if (error == QAbstractSocket::RemoteHostClosedError && !m_received.isEmpty()) {
-        detail = QStringLiteral("Closed before the headers ended");
+        detail = {LinkDetailKind::ClosedBeforeHeaders, {}};
     }
     failed(status, detail);
 }
 
-void LinkRequest::failed(LinkStatus status, const QString &detail)
+void LinkRequest::failed(LinkStatus status, const LinkDetail &detail)
 {
     if (m_ended)
         return;

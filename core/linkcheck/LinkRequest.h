@@ -19,7 +19,7 @@ public:
         int httpStatus = 0;  // the final answer's status code; 0 when there was none
         QByteArray location; // its Location header
         LinkStatus failure = LinkStatus::NetworkError; // when httpStatus is 0
-        QString detail;                                // the reason of a failure
+        LinkDetail detail;                             // the reason of a failure
     };
 
     LinkRequest(const QUrl &url, bool head, const QByteArray &userAgent, int timeoutMs,
@@ -35,7 +35,7 @@ Q_SIGNALS:
 private:
     void readAnswer() override;
     void socketFailed() override;
-    void failed(LinkStatus status, const QString &detail) override;
+    void failed(LinkStatus status, const LinkDetail &detail) override;
     void end();
 
     Outcome m_outcome;

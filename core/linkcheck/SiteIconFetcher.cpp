@@ -21,9 +21,9 @@ namespace {
 // Candidates tried for one item: the page's links and /favicon.ico.
 constexpr int MaxCandidates = 6;
 
-QString kib(qsizetype bytes)
+LinkDetail largerThan(qsizetype bytes)
 {
-    return QStringLiteral("%1 KiB").arg(bytes / 1024);
+    return {LinkDetailKind::LargerThan, {QString::number(bytes / 1024)}};
 }
 
 // Where the body of an answer begins (past interim 1xx heads), and the final head's lines.
@@ -173,27 +173,27 @@ Tag parseTag(QByteArrayView text)
     return tag;
 }
 
-// The decoder's refusal in the words of the fetch's report.
-QString refusalText(const SiteIcon::Icon &icon)
+// The decoder's refusal as the fetch reports it.
+LinkDetail refusalDetail(const SiteIcon::Icon &icon)
 {
     switch (icon.refusal) {
     case SiteIcon::Refusal::Empty:
-        return QStringLiteral("Empty answer");
+        return {LinkDetailKind::EmptyAnswer, {}};
     case SiteIcon::Refusal::TooManyBytes:
-        return QStringLiteral("Larger than %1").arg(kib(SiteIcon::MaxSourceBytes));
+        return largerThan(SiteIcon::MaxSourceBytes);
     case SiteIcon::Refusal::NotAPicture:
-        return QStringLiteral("Not a picture");
+        return {LinkDetailKind::NotAPicture, {}};
     case SiteIcon::Refusal::NotWholePng:
-        return QStringLiteral("Not a whole PNG picture (cut short or damaged)");
+        return {LinkDetailKind::NotWholePng, {}};
     case SiteIcon::Refusal::TooLarge:
-        return QStringLiteral("Picture larger than %1 x %1").arg(SiteIcon::MaxSourceSide);
+        return {LinkDetailKind::PictureLargerThan, {QString::number(SiteIcon::MaxSourceSide)}};
     case SiteIcon::Refusal::NotStored:
-        return QStringLiteral("The picture could not be stored");
+        return {LinkDetailKind::PictureNotStored, {}};
     case SiteIcon::Refusal::None:
     case SiteIcon::Refusal::Unreadable:
         break;
     }
-    return QStringLiteral("Not a picture that can be read (%1)").arg(QString::fromLatin1(icon.format));
+    return {LinkDetailKind::UnreadablePicture, {QString::fromLatin1(icon.format)}};
 }
 
 } // namespace
@@ -285,7 +285,7 @@ public:
     int status = 0; // 0: no answer, failure says why
     QByteArray location;
     QByteArray body;
-    QString failure;
+    LinkDetail failure;
 
 private:
     void readAnswer() override
@@ -301,10 +301,10 @@ private:
             case LinkReplyHead::State::Incomplete:
                 return;
             case LinkReplyHead::State::Malformed:
-                fail(QStringLiteral("Not an HTTP answer"));
+                fail({LinkDetailKind::NotHttpAnswer, {}});
                 return;
             case LinkReplyHead::State::TooLarge:
-                fail(QStringLiteral("Headers too large"));
+                fail({LinkDetailKind::HeadersTooLarge, {}});
                 return;
             case LinkReplyHead::State::Complete:
                 break;
@@ -318,7 +318,7 @@ private:
                 return;
             }
             if (m_layout.contentLength > m_limit && !m_cut) {
-                fail(QStringLiteral("Larger than %1").arg(kib(m_limit)));
+                fail(largerThan(m_limit));
                 return;
             }
         }
@@ -336,13 +336,13 @@ private:
                 finish();
                 return;
             case Chunks::Bad:
-                fail(QStringLiteral("Not an HTTP answer"));
+                fail({LinkDetailKind::NotHttpAnswer, {}});
                 return;
             case Chunks::TooLarge:
                 if (m_cut)
                     finish();
                 else
-                    fail(QStringLiteral("Larger than %1").arg(kib(m_limit)));
+                    fail(largerThan(m_limit));
                 return;
             }
         } else if (m_layout.contentLength >= 0) {
@@ -352,7 +352,7 @@ private:
                 return;
             }
         } else if (rest.size() > m_limit) {
-            fail(QStringLiteral("Larger than %1").arg(kib(m_limit)));
+            fail(largerThan(m_limit));
             return;
         }
         // A page is read no further than the end of its head.
@@ -363,7 +363,7 @@ private:
             return;
         }
         if (m_received.size() > most)
-            fail(QStringLiteral("Larger than %1").arg(kib(m_limit)));
+            fail(largerThan(m_limit));
     }
     // Whether text holds "</head" or "<body", in any case; looks only at what came since the last call.
     bool headEnded(QByteArrayView text)
@@ -389,14 +389,13 @@ private:
                 finish();
                 return;
             }
-            fail(m_headRead ? QStringLiteral("Closed before the answer ended")
-                            : QStringLiteral("Closed before the headers ended"));
+            fail({m_headRead ? LinkDetailKind::ClosedBeforeAnswer : LinkDetailKind::ClosedBeforeHeaders, {}});
             return;
         }
-        fail(m_tlsErrors.isEmpty() ? m_socket->errorString() : m_tlsErrors);
+        fail({LinkDetailKind::Said, {m_tlsErrors.isEmpty() ? m_socket->errorString() : m_tlsErrors}});
     }
-    void failed(LinkStatus, const QString &detail) override { fail(detail); }
-    void fail(const QString &why)
+    void failed(LinkStatus, const LinkDetail &detail) override { fail(detail); }
+    void fail(const LinkDetail &why)
     {
         if (m_ended)
             return;
@@ -502,7 +501,7 @@ void SiteIconFetcher::start(std::vector<SiteIconTarget> targets)
         const std::optional<QUrl> url = linkRequestUrl(result.target.url);
         m_results.push_back(std::move(result));
         if (!url) {
-            m_results.back().detail = QStringLiteral("Not an address that can be asked");
+            m_results.back().failures = {{QString(), {LinkDetailKind::NotAskable, {}}}};
             finishRow(row, SiteIconResult::Outcome::NotFound);
             continue;
         }
@@ -587,10 +586,12 @@ void SiteIconFetcher::onDone(Request *request)
             job.url = verdict.next;
             m_queue.enqueue(jobIndex, job.url, true);
         } else {
-            const QString failure = verdict.action == LinkReplyVerdict::Action::Follow
-                                        ? QStringLiteral("Too many redirects from %1").arg(asked)
-                                        : QStringLiteral("Redirect from %1 to %2 not followed")
-                                              .arg(asked, QString::fromUtf8(request->location.left(200)));
+            // The detail names the address itself.
+            const SiteIconFailure failure{
+                QString(), verdict.action == LinkReplyVerdict::Action::Follow
+                               ? LinkDetail{LinkDetailKind::TooManyRedirectsFrom, {asked}}
+                               : LinkDetail{LinkDetailKind::RedirectNotFollowed,
+                                            {asked, QString::fromUtf8(request->location.left(200))}}};
             job.failures << failure;
             if (job.page) {
                 job.page = false;
@@ -606,7 +607,7 @@ void SiteIconFetcher::onDone(Request *request)
         job.page = false;
         if (request->status == 0) {
             // The site did not answer: its /favicon.ico would not either.
-            job.failures << QStringLiteral("%1: %2").arg(asked, request->failure);
+            job.failures << SiteIconFailure{asked, request->failure};
         } else {
             if (request->status >= 200 && request->status < 300)
                 job.candidates = siteIconLinks(request->body, job.url).mid(0, MaxCandidates - 1);
@@ -618,14 +619,14 @@ void SiteIconFetcher::onDone(Request *request)
     } else {
         const QString key = job.requested.toString();
         std::optional<QByteArray> png;
-        QString why;
+        LinkDetail why;
         if (request->status >= 200 && request->status < 300) {
             const SiteIcon::Icon icon = SiteIcon::fromBytes(request->body);
             png = icon.png;
             if (!png)
-                why = refusalText(icon);
+                why = refusalDetail(icon);
         } else if (request->status)
-            why = QStringLiteral("HTTP %1").arg(request->status);
+            why = {LinkDetailKind::HttpCode, {QString::number(request->status)}};
         else
             why = request->failure;
         if (png) {
@@ -638,7 +639,7 @@ void SiteIconFetcher::onDone(Request *request)
             result.iconUrl = key;
             finishRow(job.row, SiteIconResult::Outcome::Fetched);
         } else {
-            const QString failure = QStringLiteral("%1: %2").arg(key, why);
+            const SiteIconFailure failure{key, why};
             job.failures << failure;
             m_failureByAddress.insert(key, failure);
             nextCandidate(jobIndex);
@@ -678,7 +679,7 @@ void SiteIconFetcher::nextCandidate(int jobIndex)
         m_queue.enqueue(jobIndex, job.url, true);
         return;
     }
-    m_results[size_t(job.row)].detail = job.failures.join(QStringLiteral("; "));
+    m_results[size_t(job.row)].failures = job.failures;
     finishRow(job.row, SiteIconResult::Outcome::NotFound);
 }
 

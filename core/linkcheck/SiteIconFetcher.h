@@ -5,6 +5,7 @@
 #pragma once
 
 #include "HostQueue.h"
+#include "LinkDetail.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -39,9 +40,9 @@ struct SiteIconResult
     enum class Outcome { Waiting, Fetched, NotFound, Cancelled };
     SiteIconTarget target;
     Outcome outcome = Outcome::Waiting;
-    QByteArray icon; // Fetched: the PNG; results with the same picture share the bytes
-    QString iconUrl; // Fetched: where it came from
-    QString detail;  // NotFound: why, in the network's or the decoder's words
+    QByteArray icon;                 // Fetched: the PNG; results with the same picture share the bytes
+    QString iconUrl;                 // Fetched: where it came from
+    QList<SiteIconFailure> failures; // NotFound: each address tried and why it gave no icon
 };
 
 // The icon addresses a page's head names, best first: rel="icon" and "shortcut icon" in the order
@@ -102,7 +103,7 @@ private:
         bool page = true;       // asking for the page, not an icon
         QList<QUrl> candidates; // icons still to try
         bool pageAnswered = false;
-        QStringList failures; // each candidate's, as "ADDRESS: REASON"
+        QList<SiteIconFailure> failures; // each candidate's
     };
     void schedule();
     void launch(const HostQueue::Slot &slot);
@@ -122,7 +123,7 @@ private:
     // Icons already fetched in this run, by address (an empty value: it was no picture), and the
     // pictures by content, so that results share their bytes.
     QHash<QString, QByteArray> m_byAddress;
-    QHash<QString, QString> m_failureByAddress;
+    QHash<QString, SiteIconFailure> m_failureByAddress;
     QHash<QByteArray, QByteArray> m_pictures;
     QHash<QByteArray, QByteArray> m_known; // from shareWith
     // Icons being asked for, with the jobs that wait for the same address meanwhile.

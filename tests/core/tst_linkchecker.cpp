@@ -28,6 +28,7 @@
 using Route = LoopbackHttpServer::Route;
 
 Q_DECLARE_METATYPE(LinkStatus)
+Q_DECLARE_METATYPE(LinkDetail)
 
 namespace {
 
@@ -258,7 +259,8 @@ private Q_SLOTS:
         const std::vector<LinkCheckResult> results = check({targetFor(address)}, options);
         QCOMPARE(results.size(), size_t(1));
         const LinkCheckResult &r = results.front();
-        QVERIFY2(r.status == status, qPrintable(linkStatusText(r.status) + QLatin1String(": ") + r.detail));
+        QVERIFY2(r.status == status, qPrintable(linkStatusText(r.status) + QLatin1String(": ") +
+                                                linkDetailEnglishText(r.detail)));
         QCOMPARE(r.httpCode, code);
         QCOMPARE(r.finalUrl, final);
         // The first redirect's own code is kept apart from the last answer's.
@@ -302,7 +304,7 @@ private Q_SLOTS:
             check({targetFor(QStringLiteral("https://127.0.0.1:%1/ok").arg(plain.serverPort()))}, options);
         QVERIFY2(results.front().status == LinkStatus::TlsError,
                  qPrintable(linkStatusText(results.front().status) + QLatin1String(": ") +
-                            results.front().detail));
+                            linkDetailEnglishText(results.front().detail)));
     }
 
     // HEAD first; GET only after a refused HEAD; the body is not waited for.
@@ -400,7 +402,7 @@ private Q_SLOTS:
         for (const LinkCheckResult &r : checker.results()) {
             if (r.status != LinkStatus::Ok && ok >= 0) {
                 qWarning("%s: %s %s", qPrintable(r.target.url), qPrintable(linkStatusText(r.status)),
-                         qPrintable(r.detail));
+                         qPrintable(linkDetailEnglishText(r.detail)));
                 ok = -1000000;
             }
             ++ok;
@@ -434,9 +436,9 @@ private Q_SLOTS:
             const bool cut = r.target.url.endsWith(QLatin1String("/endless"));
             QVERIFY2(r.status == (cut ? LinkStatus::BadReply : LinkStatus::Ok),
                      qPrintable(r.target.url + QLatin1String(": ") + linkStatusText(r.status) +
-                                QLatin1String(" ") + r.detail));
+                                QLatin1String(" ") + linkDetailEnglishText(r.detail)));
             if (cut)
-                QCOMPARE(r.detail, QStringLiteral("Headers too large"));
+                QVERIFY((r.detail == LinkDetail{LinkDetailKind::HeadersTooLarge, {}}));
         }
         QTRY_VERIFY(checker.findChildren<QObject *>().isEmpty());
     }
@@ -606,8 +608,8 @@ private Q_SLOTS:
         limit.restore();
         m_server.setDelay(0);
         for (const LinkCheckResult &r : results)
-            QVERIFY2(r.status == LinkStatus::Ok,
-                     qPrintable(linkStatusText(r.status) + QLatin1Char(' ') + r.detail));
+            QVERIFY2(r.status == LinkStatus::Ok, qPrintable(linkStatusText(r.status) + QLatin1Char(' ') +
+                                                            linkDetailEnglishText(r.detail)));
         // 16 of 64 descriptors, not the 40 asked for.
         QVERIFY2(m_server.maxConcurrent() <= 16 && m_server.maxConcurrent() > 1,
                  qPrintable(QString::number(m_server.maxConcurrent())));
@@ -871,6 +873,62 @@ private Q_SLOTS:
         QCOMPARE(failure.kind, FileFailureKind::NotWritten);
         QVERIFY2(failure.file.endsWith(QStringLiteral("r.csv")), qPrintable(failure.file));
         QVERIFY(!failure.reason.isEmpty());
+    }
+
+    // The reports' details are English, with their arguments filled in once each (an address that
+    // holds "%1" stays as it is).
+    void reportDetails_data()
+    {
+        QTest::addColumn<LinkDetail>("detail");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("none") << LinkDetail() << QString();
+        QTest::newRow("the network's words")
+            << LinkDetail{LinkDetailKind::Said, {"Connection refused"}} << "Connection refused";
+        QTest::newRow("cancelled") << LinkDetail{LinkDetailKind::Cancelled, {}} << "Cancelled";
+        QTest::newRow("redirect") << LinkDetail{LinkDetailKind::RedirectTo, {"ftp://a.test/%1%2"}}
+                                  << "Redirect to ftp://a.test/%1%2";
+        QTest::newRow("redirect without a location")
+            << LinkDetail{LinkDetailKind::RedirectWithoutLocation, {}} << "Redirect without a Location";
+        QTest::newRow("timeout") << LinkDetail{LinkDetailKind::NoAnswerWithin, {"0.5"}}
+                                 << "No answer within 0.5 s";
+        QTest::newRow("picture side")
+            << LinkDetail{LinkDetailKind::PictureLargerThan, {"512"}} << "Picture larger than 512 x 512";
+        QTest::newRow("redirect not followed")
+            << LinkDetail{LinkDetailKind::RedirectNotFollowed, {"http://a.test/%2", "file:///etc/passwd"}}
+            << "Redirect from http://a.test/%2 to file:///etc/passwd not followed";
+    }
+    void reportDetails()
+    {
+        QFETCH(LinkDetail, detail);
+        QFETCH(QString, english);
+        QCOMPARE(linkDetailEnglishText(detail), english);
+        LinkCheckResult result;
+        result.target.path = QStringLiteral("I0");
+        result.status = LinkStatus::BadRedirect;
+        result.detail = detail;
+        QVERIFY2(linkReportCsv({result}).endsWith(",0,," + english.toUtf8() + "\r\n"),
+                 linkReportCsv({result}).constData());
+        const QJsonObject row = QJsonDocument::fromJson(linkReportJson({result}))
+                                    .object()
+                                    .value(QStringLiteral("results"))
+                                    .toArray()
+                                    .at(0)
+                                    .toObject();
+        QCOMPARE(row.value(QStringLiteral("detail")), english.isEmpty() ? QJsonValue() : QJsonValue(english));
+    }
+
+    // An icon fetch's failures: each address with its reason, a redirect's naming its addresses itself.
+    void iconFailureWords()
+    {
+        const QList<SiteIconFailure> failures{
+            {QString(), {LinkDetailKind::TooManyRedirectsFrom, {"http://a.test/"}}},
+            {"http://a.test/i.png", {LinkDetailKind::LargerThan, {"256"}}},
+            {"http://a.test/favicon.ico", {LinkDetailKind::HttpCode, {"404"}}}};
+        QCOMPARE(siteIconFailuresEnglishText(failures),
+                 QStringLiteral(
+                     "Too many redirects from http://a.test/; http://a.test/i.png: Larger than 256 KiB; "
+                     "http://a.test/favicon.ico: HTTP 404"));
+        QCOMPARE(siteIconFailuresEnglishText({}), QString());
     }
 
     // linquary-cli check-links: the lines, the JSON document and the exit codes.

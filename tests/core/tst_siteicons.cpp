@@ -266,13 +266,15 @@ private Q_SLOTS:
         const SiteIconResult &r = fetcher.results().front();
         QCOMPARE(r.target.path, QStringLiteral("Web / I0"));
         if (fetched) {
-            QVERIFY2(r.outcome == SiteIconResult::Outcome::Fetched, qPrintable(r.detail));
+            QVERIFY2(r.outcome == SiteIconResult::Outcome::Fetched,
+                     qPrintable(siteIconFailuresEnglishText(r.failures)));
             QCOMPARE(r.iconUrl, base + where);
             QCOMPARE(sizeOf(r.icon), size);
             QCOMPARE(fetcher.fetchedCount(), 1);
         } else {
             QVERIFY(r.outcome == SiteIconResult::Outcome::NotFound);
-            QVERIFY2(r.detail.contains(where), qPrintable(r.detail));
+            QVERIFY2(siteIconFailuresEnglishText(r.failures).contains(where),
+                     qPrintable(siteIconFailuresEnglishText(r.failures)));
             QVERIFY(r.icon.isEmpty());
             QCOMPARE(fetcher.notFoundCount(), 1);
         }
@@ -331,11 +333,14 @@ private Q_SLOTS:
         QVERIFY(run(fetcher, SiteIconFetcher::snapshot(*root)));
         const SiteIconResult &r = fetcher.results().front();
         if (failure.isEmpty()) {
-            QVERIFY2(r.outcome == SiteIconResult::Outcome::Fetched, qPrintable(r.detail));
+            QVERIFY2(r.outcome == SiteIconResult::Outcome::Fetched,
+                     qPrintable(siteIconFailuresEnglishText(r.failures)));
             QCOMPARE(sizeOf(r.icon), QSize(4, 4));
         } else {
             QVERIFY(r.outcome == SiteIconResult::Outcome::NotFound);
-            QVERIFY2(r.detail.endsWith(QStringLiteral("/favicon.ico: ") + failure), qPrintable(r.detail));
+            QVERIFY2(
+                siteIconFailuresEnglishText(r.failures).endsWith(QStringLiteral("/favicon.ico: ") + failure),
+                qPrintable(siteIconFailuresEnglishText(r.failures)));
         }
     }
 
@@ -352,7 +357,7 @@ private Q_SLOTS:
         fetcher.setOptions({600000, 16, 2});
         QVERIFY(run(fetcher, SiteIconFetcher::snapshot(*root)));
         QVERIFY2(fetcher.results().front().outcome == SiteIconResult::Outcome::Fetched,
-                 qPrintable(fetcher.results().front().detail));
+                 qPrintable(siteIconFailuresEnglishText(fetcher.results().front().failures)));
     }
 
     // Many items on two hosts: the limits hold, each icon address is asked once, identical pictures
