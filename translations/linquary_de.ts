@@ -451,6 +451,93 @@ Soll die Datei ersetzt werden?</translation>
     </message>
 </context>
 <context>
+    <name>LinkDetail</name>
+    <message>
+        <source>Cancelled</source>
+        <translation>Abgebrochen</translation>
+    </message>
+    <message>
+        <source>Redirect to %1</source>
+        <translation>Weiterleitung nach %1</translation>
+    </message>
+    <message>
+        <source>Redirect without a Location</source>
+        <translation>Weiterleitung ohne Location</translation>
+    </message>
+    <message>
+        <source>No answer within %1 s</source>
+        <translation>Keine Antwort innerhalb von %1 s</translation>
+    </message>
+    <message>
+        <source>Cannot be sent</source>
+        <translation>Kann nicht gesendet werden</translation>
+    </message>
+    <message>
+        <source>TLS is not available</source>
+        <translation>TLS ist nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>Not an HTTP answer</source>
+        <translation>Keine HTTP-Antwort</translation>
+    </message>
+    <message>
+        <source>Headers too large</source>
+        <translation>Kopfzeilen zu groß</translation>
+    </message>
+    <message>
+        <source>Closed before the headers ended</source>
+        <translation>Vor dem Ende der Kopfzeilen geschlossen</translation>
+    </message>
+    <message>
+        <source>Closed before the answer ended</source>
+        <translation>Vor dem Ende der Antwort geschlossen</translation>
+    </message>
+    <message>
+        <source>Larger than %1 KiB</source>
+        <translation>Größer als %1 KiB</translation>
+    </message>
+    <message>
+        <source>Empty answer</source>
+        <translation>Leere Antwort</translation>
+    </message>
+    <message>
+        <source>Not a picture</source>
+        <translation>Kein Bild</translation>
+    </message>
+    <message>
+        <source>Not a whole PNG picture (cut short or damaged)</source>
+        <translation>Kein vollständiges PNG-Bild (abgeschnitten oder beschädigt)</translation>
+    </message>
+    <message>
+        <source>Picture larger than %1 x %1</source>
+        <translation>Bild größer als %1 x %1</translation>
+    </message>
+    <message>
+        <source>The picture could not be stored</source>
+        <translation>Das Bild konnte nicht gespeichert werden</translation>
+    </message>
+    <message>
+        <source>Not a picture that can be read (%1)</source>
+        <translation>Kein lesbares Bild (%1)</translation>
+    </message>
+    <message>
+        <source>Not an address that can be asked</source>
+        <translation>Keine Adresse, die abgefragt werden kann</translation>
+    </message>
+    <message>
+        <source>Too many redirects from %1</source>
+        <translation>Zu viele Weiterleitungen von %1</translation>
+    </message>
+    <message>
+        <source>Redirect from %1 to %2 not followed</source>
+        <translation>Weiterleitung von %1 nach %2 nicht befolgt</translation>
+    </message>
+    <message>
+        <source>HTTP %1</source>
+        <translation>HTTP %1</translation>
+    </message>
+</context>
+<context>
     <name>LinkStatus</name>
     <message>
         <source>Waiting</source>
