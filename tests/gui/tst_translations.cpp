@@ -220,6 +220,14 @@ private Q_SLOTS:
         QTest::newRow("link status") << linkStatusText(LinkStatus::NotFound)
                                      << QStringLiteral("Nicht gefunden");
         QTest::newRow("moved") << linkStatusText(LinkStatus::Moved) << QStringLiteral("Umgezogen");
+        QTest::newRow("link detail") << Messages::linkDetail({LinkDetailKind::NoAnswerWithin, {"0.5"}})
+                                     << QStringLiteral("Keine Antwort innerhalb von 0.5 s");
+        QTest::newRow("icon fetch failures")
+            << Messages::siteIconFailures(
+                   {{QString(), {LinkDetailKind::RedirectNotFollowed, {"http://a.test/", "file:///x"}}},
+                    {"http://a.test/favicon.ico", {LinkDetailKind::LargerThan, {"256"}}}})
+            << QStringLiteral("Weiterleitung von http://a.test/ nach file:///x nicht befolgt; "
+                              "http://a.test/favicon.ico: Größer als 256 KiB");
         RecoveryInfo unsaved;
         unsaved.savedAt = QDateTime(QDate(2020, 1, 2), QTime(9, 30), QTimeZone::utc());
         const QLocale german(QLocale::German, QLocale::Germany);
@@ -353,17 +361,21 @@ private Q_SLOTS:
         QCOMPARE(StepTexts::text(step), expected);
     }
 
-    // A report file does not change with the locale: its statuses stay English.
+    // A report file does not change with the locale: its statuses and details stay English.
     void reportStaysEnglish()
     {
         LinkCheckResult result;
         result.target.address = QStringLiteral("http://127.0.0.1/x");
         result.status = LinkStatus::NotFound;
+        result.detail = {LinkDetailKind::RedirectTo, {QStringLiteral("ftp://127.0.0.1/y")}};
         const QString csv = QString::fromUtf8(linkReportCsv({result}));
         QVERIFY2(csv.contains(QLatin1String(",Not found,")), qPrintable(csv));
+        QVERIFY2(csv.endsWith(QLatin1String(",Redirect to ftp://127.0.0.1/y\r\n")), qPrintable(csv));
         const QString json = QString::fromUtf8(linkReportJson({result}));
         QVERIFY2(json.contains(QLatin1String("\"status\":\"Not found\"")), qPrintable(json));
         QVERIFY2(json.contains(QLatin1String("\"key\":\"not-found\"")), qPrintable(json));
+        QVERIFY2(json.contains(QLatin1String("\"detail\":\"Redirect to ftp://127.0.0.1/y\"")),
+                 qPrintable(json));
     }
 
     // Every entry finished, and shaped as its English text.
