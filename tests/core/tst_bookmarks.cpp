@@ -3,7 +3,6 @@
 #include "BookmarkFile.h"
 #include "BookmarkSchemes.h"
 #include "BookmarkTree.h"
-#include "CliMessages.h"
 #include "NotebookIO.h"
 #include "SiteIcon.h"
 
@@ -142,10 +141,7 @@ private Q_SLOTS:
         QCOMPARE(result.folders, 3);
         const QMap<QString, int> skipped{{"javascript", 1}, {"place", 1}};
         QCOMPARE(result.skipped, skipped);
-        const QString summary = CliMessages::importSummary(result, QStringLiteral("/tmp/browser.html"));
-        QVERIFY2(summary.contains(QStringLiteral("8 links and 3 folders")), qPrintable(summary));
-        QVERIFY2(summary.contains(QStringLiteral("javascript: 1")), qPrintable(summary));
-        QVERIFY2(summary.contains(QStringLiteral("/tmp/browser.html")), qPrintable(summary));
+        QCOMPARE(result.skippedLinks(), 2);
     }
 
     void encodings_data()
@@ -623,8 +619,6 @@ private Q_SLOTS:
             QCOMPARE(image.size(), icon);
         }
         QCOMPARE(result.badIcons, badIcons);
-        const QString summary = CliMessages::importSummary(result, QStringLiteral("record.html"));
-        QCOMPARE(summary.contains(QLatin1String("site icon")), badIcons > 0);
         QVERIFY(result.model->child(1)->record().isEmpty());
     }
 
@@ -670,8 +664,6 @@ private Q_SLOTS:
             QCOMPARE(result.folders, BookmarkFile::MaxDepth);
             QCOMPARE(result.flattened, count - BookmarkFile::MaxDepth);
             QCOMPARE(result.links, count);
-            QVERIFY(CliMessages::importSummary(result, QStringLiteral("deep.html"))
-                        .contains(QLatin1String("levels deep")));
         } else {
             QCOMPARE(treeDepth(*result.model), unit.contains("HREF") ? 1 : 0);
         }

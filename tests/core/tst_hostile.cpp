@@ -3,7 +3,7 @@
 #include "BookmarkFile.h"
 #include "CfbBuilder.h"
 #include "NotebookIO.h"
-#include "ReadReason.h"
+#include "ReadOutcome.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -447,7 +447,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("notebookExpected"); // false: must be NotANotebook
-        QTest::addColumn<QString>("reason");        // what the reason must say, when given
+        QTest::addColumn<QString>("reason");        // its kinds and arguments, when given
         QTest::newRow("0-byte file") << int(EmptyFile) << false << QString();
         QTest::newRow("only the signature") << int(SignatureOnly) << false << QString();
         QTest::newRow("only the header") << int(HeaderOnly) << false << QString();
@@ -472,22 +472,24 @@ private Q_SLOTS:
         QTest::newRow("model count 2,147,483,647") << int(ModelCountMaximum) << true << QString();
         QTest::newRow("model count 2,147,483,647 in a 300 MB sparse file")
             << int(ModelCountMaximumSparse) << true
-            << QStringLiteral("The \"MODELS\" stream counts 2147483647 models, more than the file can hold.");
+            << QStringLiteral("Damaged: 2147483647 models beyond the file");
         QTest::newRow("model count -1")
             << int(ModelCountNegative) << true
-            << QStringLiteral("The \"MODELS\" stream is damaged: it counts -1 models.");
+            << QStringLiteral("Damaged: NegativeCount ModelsStream MODELS -1 models");
         QTest::newRow("model child count -1")
             << int(ModelChildCountNegative) << true
-            << QStringLiteral("Model 1 (MODEL0/DATA) is damaged: it counts -1 children.");
+            << QStringLiteral("Damaged: NegativeCount Model 1 MODEL0/DATA -1 children");
         QTest::newRow("item child count -5")
             << int(ItemChildCountNegative) << true
-            << QStringLiteral("Item 2 of \"Work\" (MODEL0/NODE1/DATA) is damaged: it counts -5 children.");
+            << QStringLiteral("Damaged: NegativeCount Item 2 of \"Work\" MODEL0/NODE1/DATA -5 children");
         QTest::newRow("line count -1")
             << int(LineCountNegative) << true
-            << QStringLiteral("(MODEL0/NODE1/DATA) could not be read: it counts -1 lines.");
+            << QStringLiteral("Damaged: NegativeCount ItemLines of \"Library\" MODEL0/NODE1/DATA -1 lines");
         QTest::newRow("line count 2,147,483,647 before 4 MB of zeros")
             << int(LineCountBeyondZeros) << true
-            << QStringLiteral("it counts 2147483647 lines, more than its remaining 4194304 bytes can hold");
+            << QStringLiteral(
+                   "Damaged: CountBeyondBytes ItemLines of \"Library\" MODEL0/NODE1/DATA 2147483647 lines > "
+                   "4194304 bytes");
         QTest::newRow("child count 2,147,483,647") << int(ChildCountMaximum) << true << QString();
         QTest::newRow("line count 2,147,483,647") << int(LineCountMaximum) << true << QString();
         QTest::newRow("string length 0x7FFFFFFF") << int(StringLengthMaximum) << true << QString();
@@ -524,17 +526,17 @@ private Q_SLOTS:
         NotebookIO io;
         const NotebookLoadResult r = io.LoadNotebook(path);
         qInfo("%s: outcome %d after %lld ms (%s)", QTest::currentDataTag(), int(r.status), timer.elapsed(),
-              qPrintable(readReason(r).left(160)));
+              qPrintable(readOutcome(r).left(160)));
         QVERIFY2(r.status != NotebookLoadResult::Status::Complete, "a damaged file read as complete");
         QVERIFY(r.root);
         if (!notebookExpected)
             QCOMPARE(int(r.status), int(NotebookLoadResult::Status::NotANotebook));
         if (r.status == NotebookLoadResult::Status::NotANotebook)
             QCOMPARE(r.root->childCount(), 0);
-        const QString said = readReason(r);
-        QVERIFY2(!said.isEmpty(), "the outcome should say what is wrong");
+        const QString said = readOutcome(r);
+        QVERIFY2(r.error.isError(), "the outcome should say what is wrong");
         if (!reason.isEmpty())
-            QVERIFY2(said.contains(reason), qPrintable(said));
+            QCOMPARE(said, reason);
         QCOMPARE(r.fileName, path);
 
         // The same bytes from memory (as the fuzzers read them) go the same way.
@@ -544,7 +546,7 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const NotebookLoadResult m = NotebookIO().loadNotebookBytes(f.readAll(), path);
         QCOMPARE(int(m.status), int(r.status));
-        QCOMPARE(readReason(m), said);
+        QCOMPARE(readOutcome(m), said);
         QCOMPARE(m.root->childCount(), r.root->childCount());
     }
 
@@ -579,7 +581,7 @@ private Q_SLOTS:
         const QStringList read = flatten(*r.root);
         qInfo("%lld of %lld bytes: %lld of %lld nodes back (%s)", qint64(double(bytes.size()) * kept),
               qint64(bytes.size()), qint64(read.size()), qint64(all.size()),
-              qPrintable(readReason(r).left(120)));
+              qPrintable(readOutcome(r).left(120)));
         // The last node read may have lost lines at the cut, as an item whose stream ends among them.
         QVERIFY(!read.isEmpty());
         QCOMPARE(read.mid(0, read.size() - 1), all.mid(0, read.size() - 1));

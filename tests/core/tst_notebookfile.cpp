@@ -1,7 +1,7 @@
 // Tests of the notebook file: exact layout, Windows-written files, damaged and hostile files.
 #include "CfbBuilder.h"
 #include "NotebookIO.h"
-#include "ReadReason.h"
+#include "ReadOutcome.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -300,7 +300,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes"); // null: no file at all
         QTest::addColumn<NotebookLoadResult::Status>("status");
         QTest::addColumn<QString>("tree");
-        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("reason"); // kinds and arguments: see ReadOutcome.h
         const auto Complete = NotebookLoadResult::Status::Complete;
         const auto Damaged = NotebookLoadResult::Status::Damaged;
         const auto NotANotebook = NotebookLoadResult::Status::NotANotebook;
@@ -312,7 +312,7 @@ private Q_SLOTS:
             addElement(b, 0, "MODEL0", modelData("A", 0));
             addElement(b, 0, "MODEL2", modelData("C", 0));
             QTest::newRow("model missing") << b.build().bytes << Damaged << "A,C"
-                                           << "Model 2 (MODEL1) is missing.";
+                                           << "Damaged: Missing Model 2 MODEL1";
         }
         {
             Builder b;
@@ -321,7 +321,7 @@ private Q_SLOTS:
             b.addStorage(0, "MODEL1");
             addElement(b, 0, "MODEL2", modelData("C", 0));
             QTest::newRow("model without DATA") << b.build().bytes << Damaged << "A,C"
-                                                << "(MODEL1/DATA) is missing";
+                                                << "Damaged: Missing Model 2 MODEL1/DATA";
         }
         {
             Builder b;
@@ -329,9 +329,8 @@ private Q_SLOTS:
             addElement(b, 0, "MODEL0", modelData("A", 0));
             addElement(b, 0, "MODEL1", modelData("B", 0).left(6));
             addElement(b, 0, "MODEL2", modelData("C", 0));
-            QTest::newRow("model DATA cut")
-                << b.build().bytes << Damaged << "A,C"
-                << "Model 2 (MODEL1/DATA) could not be read: the file is damaged.";
+            QTest::newRow("model DATA cut") << b.build().bytes << Damaged << "A,C"
+                                            << "Damaged: Truncated Model 2 MODEL1/DATA";
         }
         {
             Builder b;
@@ -342,7 +341,7 @@ private Q_SLOTS:
             addElement(b, m1, "NODE2", leaf);
             addElement(b, 0, "MODEL2", modelData("C", 0));
             QTest::newRow("model damaged after its DATA") << b.build().bytes << Damaged << "A,B[leaf{leaf}],C"
-                                                          << "Item 2 of \"B\" (MODEL1/NODE1) is missing.";
+                                                          << "Damaged: Missing Item 2 of \"B\" MODEL1/NODE1";
         }
         {
             Builder b;
@@ -355,9 +354,7 @@ private Q_SLOTS:
             addElement(b, m, "NODE2", leaf);
             QTest::newRow("item DATA ends among its lines")
                 << b.build().bytes << Damaged << "M[a{a}[leaf{leaf}],b{b|addr}]"
-                << "The lines of item \"b\" (MODEL0/NODE1/DATA) could not be read: it counts 4 lines, more "
-                   "than its "
-                   "remaining 13 bytes can hold.";
+                << "Damaged: CountBeyondBytes ItemLines of \"b\" MODEL0/NODE1/DATA 4 lines > 13 bytes";
         }
         {
             Builder b;
@@ -371,26 +368,26 @@ private Q_SLOTS:
             addElement(b, 0, "MODEL1", modelData("N", 0));
             QTest::newRow("failure ends later siblings up to the model")
                 << b.build().bytes << Damaged << "M[a[x]],N"
-                << "Item 2 of \"a\" (MODEL0/NODE0/NODE1/DATA) could not be read";
+                << "Damaged: Truncated Item 2 of \"a\" MODEL0/NODE0/NODE1/DATA";
         }
         {
             Builder b;
             addElement(b, 0, "MODEL0", modelData("A", 0));
             QTest::newRow("no MODELS stream") << b.build().bytes << NotANotebook << ""
-                                              << "no \"MODELS\" stream";
+                                              << "NotANotebook: in MODELS";
         }
         QTest::newRow("not a compound file") << QByteArray("Work\nHome\n") << NotANotebook << ""
-                                             << "The file is not a Linquary notebook.";
+                                             << "NotCompound";
         QTest::newRow("empty file") << QByteArray("") << NotANotebook << ""
-                                    << "not a Linquary notebook";
+                                    << "NotCompound";
         QTest::newRow("missing file") << QByteArray() << NotANotebook << ""
-                                      << "The file does not exist.";
+                                      << "FileMissing";
         {
             Builder b;
             b.addStream(0, "MODELS", QByteArray("\x01\x00", 2));
             addElement(b, 0, "MODEL0", modelData("A", 0));
             QTest::newRow("MODELS cut") << b.build().bytes << Damaged << ""
-                                        << "\"MODELS\" stream";
+                                        << "Damaged: Truncated ModelsStream MODELS";
         }
         {
             Builder b;
@@ -404,16 +401,15 @@ private Q_SLOTS:
             b.addStream(0, "MODELS", modelsStream(-1));
             addElement(b, 0, "MODEL0", modelData("A", 0));
             QTest::newRow("negative model count") << b.build().bytes << Damaged << ""
-                                                  << "The \"MODELS\" stream is damaged: it counts -1 models.";
+                                                  << "Damaged: NegativeCount ModelsStream MODELS -1 models";
         }
         {
             Builder b;
             b.addStream(0, "MODELS", modelsStream(1));
             const int m = addElement(b, 0, "MODEL0", modelData("A", -3));
             addElement(b, m, "NODE0", leaf);
-            QTest::newRow("negative child count")
-                << b.build().bytes << Damaged << "A"
-                << "Model 1 (MODEL0/DATA) is damaged: it counts -3 children.";
+            QTest::newRow("negative child count") << b.build().bytes << Damaged << "A"
+                                                  << "Damaged: NegativeCount Model 1 MODEL0/DATA -3 children";
         }
         {
             Builder b;
@@ -422,14 +418,14 @@ private Q_SLOTS:
             addElement(b, m, "NODE0", itemData("x", 0, -2, {"ignored"}));
             QTest::newRow("negative line count")
                 << b.build().bytes << Damaged << "A[x]"
-                << "The lines of item \"x\" (MODEL0/NODE0/DATA) could not be read: it counts -2 lines.";
+                << "Damaged: NegativeCount ItemLines of \"x\" MODEL0/NODE0/DATA -2 lines";
         }
         {
             Builder b;
             b.addStream(0, "MODELS", modelsStream(INT_MAX));
             addElement(b, 0, "MODEL0", modelData("A", 0));
             QTest::newRow("hostile model count") << b.build().bytes << Damaged << "A"
-                                                 << "counts 2147483647 models, more than the file can hold";
+                                                 << "Damaged: 2147483647 models beyond the file";
         }
         {
             Builder b;
@@ -437,7 +433,8 @@ private Q_SLOTS:
             const int m = addElement(b, 0, "MODEL0", modelData("A", INT_MAX));
             addElement(b, m, "NODE0", itemData("x", INT_MAX, INT_MAX, {"one"}));
             QTest::newRow("hostile child and line counts") << b.build().bytes << Damaged << "A[x{one}]"
-                                                           << "The lines of item \"x\" (MODEL0/NODE0/DATA)";
+                                                           << "Damaged: CountBeyondBytes ItemLines of \"x\" "
+                                                              "MODEL0/NODE0/DATA 2147483647 lines > 7 bytes";
         }
         {
             Builder b;
@@ -482,11 +479,11 @@ private Q_SLOTS:
             if (lines)
                 QTest::newRow("negative line count keeps the siblings")
                     << b.build().bytes << Damaged << "M0[i0[leaf{leaf}],i1,i2],M1[j0]"
-                    << "The lines of item \"i0\" (MODEL0/NODE0/DATA) could not be read: it counts -1 lines.";
+                    << "Damaged: NegativeCount ItemLines of \"i0\" MODEL0/NODE0/DATA -1 lines";
             else
                 QTest::newRow("negative child count keeps the siblings")
                     << b.build().bytes << Damaged << "M0[i0,i1,i2],M1[j0]"
-                    << "Item 1 of \"M0\" (MODEL0/NODE0/DATA) is damaged: it counts -1 children.";
+                    << "Damaged: NegativeCount Item 1 of \"M0\" MODEL0/NODE0/DATA -1 children";
         }
         {
             Builder b;
@@ -512,11 +509,9 @@ private Q_SLOTS:
         QCOMPARE(r.status, status);
         QCOMPARE(describe(*r.root), tree);
         QCOMPARE(r.fileName, file);
-        const QString said = readReason(r);
-        if (status == NotebookLoadResult::Status::Complete)
-            QVERIFY2(said.isEmpty(), qPrintable(said));
-        else
-            QVERIFY2(!said.isEmpty() && said.contains(reason), qPrintable(said));
+        QCOMPARE(readOutcome(r), reason);
+        if (status != NotebookLoadResult::Status::Complete)
+            QCOMPARE(r.error.fileName, file);
     }
 
     void deepNestingLoadsWithoutRecursion()

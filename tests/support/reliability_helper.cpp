@@ -8,8 +8,9 @@
 //                            milliseconds; prints "saved N refused M"
 //   shrink PATH MS           prints "ready", then for MS milliseconds cuts PATH to an eighth and puts it
 //                            back, again and again, ignoring any lock (as a careless program would)
-#include "CliMessages.h"
+// Failures are printed as kinds, codes and the system's reason: the tests read them, nobody else.
 #include "NotebookIO.h"
+#include "ReadOutcome.h"
 #include "TStructuredStorage.h"
 
 #include <QCoreApplication>
@@ -27,6 +28,18 @@
 #include <unistd.h>
 
 namespace {
+
+// "WriteFailed: in MODEL0/DATA STG_E_MEDIUMFULL No space left on device"
+QString failure(const NotebookError &error)
+{
+    return QStringLiteral("%1 %2 %3")
+        .arg(readOutcome(error), QLatin1String(resultText(error.code)), error.reason);
+}
+
+QString failure(const TStructuredStorage &storage)
+{
+    return QStringLiteral("%1 %2").arg(QLatin1String(resultText(storage.LastResult)), storage.LastErrorText);
+}
 
 int fail(const QString &what)
 {
@@ -52,8 +65,7 @@ int main(int argc, char **argv)
         NotebookIO io;
         NotebookLoadResult loaded = io.LoadNotebook(args[2]);
         if (loaded.status != NotebookLoadResult::Status::Complete)
-            return fail(
-                QStringLiteral("cannot load %1: %2").arg(args[2], CliMessages::notebookReason(loaded.error)));
+            return fail(QStringLiteral("cannot load %1: %2").arg(args[2], failure(loaded.error)));
         if (command == QLatin1String("save-fsize")) {
             std::signal(SIGXFSZ, SIG_IGN);
             const rlim_t limit = rlim_t(args[4].toLongLong());
@@ -68,8 +80,7 @@ int main(int argc, char **argv)
         std::printf("ready\n");
         std::fflush(stdout);
         const bool ok = io.WriteNotebook(*loaded.root, args[3]);
-        std::printf("%s\n",
-                    qPrintable(ok ? QStringLiteral("saved") : CliMessages::notebookReason(io.lastError())));
+        std::printf("%s\n", qPrintable(ok ? QStringLiteral("saved") : failure(io.lastError())));
         std::fflush(stdout);
         return ok ? 0 : 3;
     }
@@ -82,27 +93,23 @@ int main(int argc, char **argv)
             if (!storage.CreateStorageFile(args[2], ModeCreate) ||
                 !storage.CreateStream(storage.RootStorage, QStringLiteral("MODELS"), ModeCreate, models) ||
                 !storage.WriteInteger(models, 0))
-                return fail(QStringLiteral("cannot create %1: %2")
-                                .arg(args[2], CliMessages::storageResult(storage.LastResult)));
+                return fail(QStringLiteral("cannot create %1: %2").arg(args[2], failure(storage)));
             storage.ReleaseStream(models);
         } else if (!storage.OpenStorageFile(args[2], ModeOpenFile)) {
-            return fail(QStringLiteral("cannot open %1: %2")
-                            .arg(args[2], CliMessages::storageResult(storage.LastResult)));
+            return fail(QStringLiteral("cannot open %1: %2").arg(args[2], failure(storage)));
         }
         std::printf("holding\n");
         std::fflush(stdout);
         waitForLine();
         if (writing && !storage.closeStorageFile())
-            return fail(QStringLiteral("cannot commit %1: %2")
-                            .arg(args[2], CliMessages::storageResult(storage.LastResult)));
+            return fail(QStringLiteral("cannot commit %1: %2").arg(args[2], failure(storage)));
         return 0;
     }
     if (command == QLatin1String("save-loop") && args.size() == 5) {
         NotebookIO io;
         NotebookLoadResult loaded = io.LoadNotebook(args[2]);
         if (loaded.status != NotebookLoadResult::Status::Complete)
-            return fail(
-                QStringLiteral("cannot load %1: %2").arg(args[2], CliMessages::notebookReason(loaded.error)));
+            return fail(QStringLiteral("cannot load %1: %2").arg(args[2], failure(loaded.error)));
         std::printf("ready\n");
         std::fflush(stdout);
         QElapsedTimer timer;
