@@ -1,8 +1,10 @@
 // Tests of linquary-cli, run as a separate process: dump, create, check, exit codes and messages.
 #include "BookmarkFile.h"
 #include "CfbBuilder.h"
+#include "CliMessages.h"
 #include "NotebookIO.h"
 #include "NotebookWalk.h"
+#include "Reasons.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -667,6 +669,128 @@ private Q_SLOTS:
         QCOMPARE(readAll(kept), QByteArray("old contents"));
         QCOMPARE(QDir(m_dir.path()).entryList({"*.lqy.*", ".*.lqy*"}, QDir::Files | QDir::Hidden),
                  QStringList());
+    }
+
+    // The sentence the tool gives for what a read found wrong, from the reader's kinds and arguments.
+    void notebookReasonWords_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("damage");
+        QTest::addColumn<int>("part");
+        QTest::addColumn<qint64>("index");
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<int>("counted");
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<QString>("sentence");
+        const int damaged = int(NotebookErrorKind::Damaged);
+        const int model = int(NotebookPart::Model);
+        const int item = int(NotebookPart::Item);
+        const int lines = int(NotebookPart::ItemLines);
+        const int stream = int(NotebookPart::ModelsStream);
+        const int missing = int(NotebookDamageKind::Missing);
+        const int negative = int(NotebookDamageKind::NegativeCount);
+        const int models = int(NotebookCount::Models);
+        const int children = int(NotebookCount::Children);
+        const int lineCount = int(NotebookCount::Lines);
+        QTest::newRow("model missing") << damaged << missing << model << qint64(2) << QString() << "MODEL1"
+                                       << models << qint64(0) << qint64(0) << "Model 2 (MODEL1) is missing.";
+        QTest::newRow("model DATA cut") << damaged << int(NotebookDamageKind::Truncated) << model << qint64(2)
+                                        << QString() << "MODEL1/DATA" << models << qint64(0) << qint64(0)
+                                        << "Model 2 (MODEL1/DATA) could not be read: the file is damaged.";
+        QTest::newRow("item missing") << damaged << missing << item << qint64(2) << "B"
+                                      << "MODEL1/NODE1" << models << qint64(0) << qint64(0)
+                                      << "Item 2 of \"B\" (MODEL1/NODE1) is missing.";
+        QTest::newRow("item DATA ends among its lines")
+            << damaged << int(NotebookDamageKind::CountBeyondBytes) << lines << qint64(0) << "b"
+            << "MODEL0/NODE1/DATA" << lineCount << qint64(4) << qint64(13)
+            << "The lines of item \"b\" (MODEL0/NODE1/DATA) could not be read: it counts 4 lines, more than "
+               "its remaining 13 bytes can hold.";
+        QTest::newRow("negative model count")
+            << damaged << negative << stream << qint64(0) << QString() << "MODELS" << models << qint64(-1)
+            << qint64(0) << "The \"MODELS\" stream is damaged: it counts -1 models.";
+        QTest::newRow("negative child count of a model")
+            << damaged << negative << model << qint64(1) << QString() << "MODEL0/DATA" << children
+            << qint64(-3) << qint64(0) << "Model 1 (MODEL0/DATA) is damaged: it counts -3 children.";
+        QTest::newRow("negative child count of an item")
+            << damaged << negative << item << qint64(2) << "Work"
+            << "MODEL0/NODE1/DATA" << children << qint64(-5) << qint64(0)
+            << "Item 2 of \"Work\" (MODEL0/NODE1/DATA) is damaged: it counts -5 children.";
+        QTest::newRow("negative line count")
+            << damaged << negative << lines << qint64(0) << "x"
+            << "MODEL0/NODE0/DATA" << lineCount << qint64(-2) << qint64(0)
+            << "The lines of item \"x\" (MODEL0/NODE0/DATA) could not be read: it counts -2 lines.";
+        QTest::newRow("not a compound file")
+            << int(NotebookErrorKind::NotCompound) << 0 << 0 << qint64(0) << QString() << QString() << models
+            << qint64(0) << qint64(0) << "The file is not a Linquary notebook.";
+        QTest::newRow("no MODELS stream")
+            << int(NotebookErrorKind::NotANotebook) << 0 << 0 << qint64(0) << QString() << QString() << models
+            << qint64(0) << qint64(0) << "The file has no \"MODELS\" stream, so it is not a notebook.";
+        QTest::newRow("missing file")
+            << int(NotebookErrorKind::FileMissing) << 0 << 0 << qint64(0) << QString() << QString() << models
+            << qint64(0) << qint64(0) << "The file does not exist.";
+    }
+    void notebookReasonWords()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, damage);
+        QFETCH(int, part);
+        QFETCH(qint64, index);
+        QFETCH(QString, owner);
+        QFETCH(QString, element);
+        QFETCH(int, counted);
+        QFETCH(qint64, value);
+        QFETCH(qint64, limit);
+        QFETCH(QString, sentence);
+        NotebookDamage found;
+        found.kind = NotebookDamageKind(damage);
+        found.part = NotebookPart(part);
+        found.index = index;
+        found.owner = owner;
+        found.element = element;
+        found.counted = NotebookCount(counted);
+        found.value = value;
+        found.limit = limit;
+        const NotebookError error(NotebookErrorKind(kind), QStringLiteral("/tmp/n.lqy"), element, QString(),
+                                  S_OK, found);
+        QCOMPARE(reasonSentence(CliMessages::notebookReason(error)), sentence);
+    }
+
+    // A "MODELS" stream that promises more models than the file can hold, beside what was read.
+    void notebookModelsBeyondFileWords()
+    {
+        NotebookDamage found;
+        found.modelsBeyondFile = true;
+        found.modelCount = 2147483647;
+        const NotebookError error(NotebookErrorKind::Damaged, QStringLiteral("/tmp/n.lqy"), QString(),
+                                  QString(), S_OK, found);
+        QCOMPARE(
+            reasonSentence(CliMessages::notebookReason(error)),
+            QStringLiteral("The \"MODELS\" stream counts 2147483647 models, more than the file can hold."));
+    }
+
+    // The import's summary names the file, the counts, the links left out by scheme, the folders put
+    // one level up and the site icons left out.
+    void importSummaryWords()
+    {
+        BookmarkImport result;
+        result.ok = true;
+        result.links = 8;
+        result.folders = 3;
+        result.skipped = {{QStringLiteral("javascript"), 1}, {QStringLiteral("place"), 1}};
+        const QString summary = CliMessages::importSummary(result, QStringLiteral("/tmp/browser.html"));
+        QVERIFY2(summary.contains(QStringLiteral("8 links and 3 folders")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("javascript: 1")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("/tmp/browser.html")), qPrintable(summary));
+        QVERIFY2(!summary.contains(QLatin1String("levels deep")), qPrintable(summary));
+        QVERIFY2(!summary.contains(QLatin1String("site icon")), qPrintable(summary));
+
+        result.flattened = 5;
+        result.badIcons = 2;
+        const QString more = CliMessages::importSummary(result, QStringLiteral("deep.html"));
+        QVERIFY2(more.contains(QLatin1String("levels deep")), qPrintable(more));
+        QVERIFY2(more.contains(QLatin1String("site icon")), qPrintable(more));
     }
 };
 
