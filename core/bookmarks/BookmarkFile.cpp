@@ -591,85 +591,79 @@ BookmarkImport BookmarkFile::importData(const QByteArray &data, const QString &f
         result.error = {BookmarkErrorKind::TooLarge, fileName};
         return result;
     }
-    try {
-        Importer importer(result);
-        ParseState state;
-        state.importer = &importer;
-        state.cancel = cancel;
-        bool stoppedEarly = false;
-        xmlInitParser();
-        const ErrorRoute route(&state);
-        const QByteArray input =
-            data.isEmpty()
-                ? QByteArray()
-                : limitAttributes(parserInput(data),
-                                  {"href", FolderLinkAttribute, KindAttribute, GuessedSchemeAttribute,
-                                   TitleAttribute, AddDateAttribute, LastModifiedAttribute,
-                                   LastVisitAttribute, IconAttribute, TagsAttribute, ShortcutAttribute});
-        std::unique_ptr<htmlParserCtxt, ContextDeleter> context(
-            input.isEmpty() ? nullptr : htmlCreateMemoryParserCtxt(input.constData(), int(input.size())));
-        if (!input.isEmpty() && !context)
-            throw std::bad_alloc();
-        if (context) {
-            state.parser = context.get();
-            // The input is UTF-8 by now, whatever the file declares.
-            xmlSwitchEncoding(context.get(), XML_CHAR_ENCODING_UTF8);
-            htmlCtxtUseOptions(context.get(), HTML_PARSE_NONET | HTML_PARSE_RECOVER | HTML_PARSE_NOIMPLIED |
-                                                  HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                                                  HTML_PARSE_IGNORE_ENC);
-            // Only these callbacks: no document tree is built, nothing is loaded or run.
-            std::memset(context->sax, 0, sizeof(*context->sax));
-            context->sax->initialized = XML_SAX2_MAGIC;
-            context->sax->internalSubset = [](void *ctx, const xmlChar *name, const xmlChar *,
-                                              const xmlChar *) {
-                guarded(ctx, [&](Importer &to) { to.doctype(name); });
-            };
-            context->sax->startElement = [](void *ctx, const xmlChar *name, const xmlChar **attributes) {
-                guarded(ctx, [&](Importer &to) { to.start(name, attributes); });
-            };
-            context->sax->endElement = [](void *ctx, const xmlChar *name) {
-                guarded(ctx, [&](Importer &to) { to.end(name); });
-            };
-            context->sax->characters = [](void *ctx, const xmlChar *text, int length) {
-                guarded(ctx, [&](Importer &to) { to.text(text, length); });
-            };
-            context->sax->ignorableWhitespace = context->sax->characters;
-            context->sax->serror = collectError;
-            context->userData = &state;
-            htmlParseDocument(context.get());
-            const xmlParserInputPtr in = context->input;
-            stoppedEarly = in && in->cur && in->end && in->cur < in->end;
-        }
-        if (state.outOfMemory)
-            throw std::bad_alloc();
-        if (state.cancelled || isCancelled(cancel)) {
-            result = BookmarkImport();
-            result.cancelled = true;
-            return result;
-        }
-        importer.finish();
-
-        if (!importer.looksLikeBookmarks()) {
-            result = BookmarkImport();
-            result.error = {BookmarkErrorKind::NotBookmarkFile, fileName};
-            return result;
-        }
-        if (stoppedEarly) {
-            result = BookmarkImport();
-            result.error = BookmarkError(BookmarkErrorKind::Incomplete, fileName, BookmarkReason::HtmlError);
-            result.error.line = state.firstErrorLine;
-            result.error.reason = state.firstError;
-            return result;
-        }
-        const QString heading = importer.heading();
-        result.model->setText(heading.isEmpty() ? defaultModelTitle() : heading);
-        result.badIcons = importer.badIcons();
-        result.ok = true;
-        return result;
-    } catch (const std::bad_alloc &) {
-        result = BookmarkImport();
+    // Running out of memory goes up as std::bad_alloc to the command that started the import.
+    Importer importer(result);
+    ParseState state;
+    state.importer = &importer;
+    state.cancel = cancel;
+    bool stoppedEarly = false;
+    xmlInitParser();
+    const ErrorRoute route(&state);
+    const QByteArray input =
+        data.isEmpty()
+            ? QByteArray()
+            : limitAttributes(parserInput(data),
+                              {"href", FolderLinkAttribute, KindAttribute, GuessedSchemeAttribute,
+                               TitleAttribute, AddDateAttribute, LastModifiedAttribute, LastVisitAttribute,
+                               IconAttribute, TagsAttribute, ShortcutAttribute});
+    std::unique_ptr<htmlParserCtxt, ContextDeleter> context(
+        input.isEmpty() ? nullptr : htmlCreateMemoryParserCtxt(input.constData(), int(input.size())));
+    if (!input.isEmpty() && !context)
+        throw std::bad_alloc();
+    if (context) {
+        state.parser = context.get();
+        // The input is UTF-8 by now, whatever the file declares.
+        xmlSwitchEncoding(context.get(), XML_CHAR_ENCODING_UTF8);
+        htmlCtxtUseOptions(context.get(), HTML_PARSE_NONET | HTML_PARSE_RECOVER | HTML_PARSE_NOIMPLIED |
+                                              HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                                              HTML_PARSE_IGNORE_ENC);
+        // Only these callbacks: no document tree is built, nothing is loaded or run.
+        std::memset(context->sax, 0, sizeof(*context->sax));
+        context->sax->initialized = XML_SAX2_MAGIC;
+        context->sax->internalSubset = [](void *ctx, const xmlChar *name, const xmlChar *, const xmlChar *) {
+            guarded(ctx, [&](Importer &to) { to.doctype(name); });
+        };
+        context->sax->startElement = [](void *ctx, const xmlChar *name, const xmlChar **attributes) {
+            guarded(ctx, [&](Importer &to) { to.start(name, attributes); });
+        };
+        context->sax->endElement = [](void *ctx, const xmlChar *name) {
+            guarded(ctx, [&](Importer &to) { to.end(name); });
+        };
+        context->sax->characters = [](void *ctx, const xmlChar *text, int length) {
+            guarded(ctx, [&](Importer &to) { to.text(text, length); });
+        };
+        context->sax->ignorableWhitespace = context->sax->characters;
+        context->sax->serror = collectError;
+        context->userData = &state;
+        htmlParseDocument(context.get());
+        const xmlParserInputPtr in = context->input;
+        stoppedEarly = in && in->cur && in->end && in->cur < in->end;
     }
-    result.error = {BookmarkErrorKind::OutOfMemory, fileName};
+    if (state.outOfMemory)
+        throw std::bad_alloc();
+    if (state.cancelled || isCancelled(cancel)) {
+        result = BookmarkImport();
+        result.cancelled = true;
+        return result;
+    }
+    importer.finish();
+
+    if (!importer.looksLikeBookmarks()) {
+        result = BookmarkImport();
+        result.error = {BookmarkErrorKind::NotBookmarkFile, fileName};
+        return result;
+    }
+    if (stoppedEarly) {
+        result = BookmarkImport();
+        result.error = BookmarkError(BookmarkErrorKind::Incomplete, fileName, BookmarkReason::HtmlError);
+        result.error.line = state.firstErrorLine;
+        result.error.reason = state.firstError;
+        return result;
+    }
+    const QString heading = importer.heading();
+    result.model->setText(heading.isEmpty() ? defaultModelTitle() : heading);
+    result.badIcons = importer.badIcons();
+    result.ok = true;
     return result;
 }
 

@@ -154,8 +154,8 @@ public:
 
     // Reads the bookmark file at path into a new model. Reads nothing else: no address in the
     // file is fetched and no script run. Links are kept as BookmarkSchemes::linkFor says; a file the
-    // parser cannot read to its end, or too large for the memory, fails rather than lose entries.
-    // Only a regular file is read (a device or a pipe is refused unread).
+    // parser cannot read to its end fails rather than lose entries; running out of memory throws
+    // std::bad_alloc. Only a regular file is read (a device or a pipe is refused unread).
     static BookmarkImport importFile(const QString &path, const BookmarkCancel *cancel = nullptr);
     // The same for the file's bytes; fileName only names the file in messages.
     static BookmarkImport importData(const QByteArray &data, const QString &fileName,

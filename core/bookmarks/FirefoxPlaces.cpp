@@ -17,7 +17,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <new>
 #include <vector>
 
 namespace {
@@ -369,12 +368,7 @@ BookmarkImport FirefoxPlaces::importFile(const QString &path, const QString &mod
         return result;
     }
     Places places;
-    DatabaseFailure failure;
-    try {
-        failure = readPlaces(db, places);
-    } catch (const std::bad_alloc &) {
-        failure = DatabaseFailure{BookmarkError(BookmarkErrorKind::OutOfMemory, {}), false};
-    }
+    DatabaseFailure failure = readPlaces(db, places);
     if (failure.cancelled) {
         result.cancelled = true;
         return result;
