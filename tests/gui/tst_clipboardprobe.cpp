@@ -30,11 +30,13 @@ private Q_SLOTS:
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
             QSKIP("Xvfb and xclip are needed (make deps installs them)");
-        // The server picks a free display and tells it on standard output.
+        // The server picks a free display and tells it on standard output. It never resets: a reset,
+        // which comes when its last client leaves, refuses new connections while it lasts, and on a
+        // busy machine that is long enough for the next question to find no server.
         QVERIFY(started(m_server, xvfb,
-                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                         QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                         QStringLiteral("320x240x24")}));
+                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                         QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
+                         QStringLiteral("0"), QStringLiteral("320x240x24")}));
         QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine() || m_server.state() != QProcess::Running, 30000);
         const QByteArray number = m_server.readLine().trimmed();
         QVERIFY2(!number.isEmpty(), m_server.readAllStandardError().constData());
