@@ -40,5 +40,3 @@ qint64 recordNow();
 quint64 newNodeId();
 // The record of a node made now.
 NodeRecord addedNow();
-// record with its changed time set to now.
-NodeRecordRef changedNow(const NodeRecord &record);

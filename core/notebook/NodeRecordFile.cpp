@@ -9,7 +9,6 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
-#include <limits>
 
 qint64 recordNow()
 {
@@ -21,13 +20,6 @@ NodeRecord addedNow()
     NodeRecord record;
     record.added = record.modified = recordNow();
     return record;
-}
-
-NodeRecordRef changedNow(const NodeRecord &record)
-{
-    auto changed = std::make_shared<NodeRecord>(record);
-    changed->modified = recordNow();
-    return changed;
 }
 
 quint64 newNodeId()
