@@ -19,7 +19,6 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QRandomGenerator>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
@@ -756,7 +755,8 @@ void TstMainWindow::siteIconsAreReadOncePerPicture()
     NodeIconDelegate delegate(nullptr, NotebookModel::ImageIndexRole, NotebookModel::SelectedImageIndexRole);
     std::vector<QByteArray> pictures;
     for (int i = 0; i < 500; ++i)
-        pictures.push_back(pngOf(QColor::fromRgb(QRandomGenerator::global()->generate() | 0xff000000u)));
+        pictures.push_back(
+            pngOf(QColor::fromRgb(0xff000000u | quint32(i * 7919 + 1)))); // 500 distinct colours
     for (int round = 0; round < 2; ++round) {
         for (int node = 0; node < 10'000; ++node) {
             const QByteArray shared = pictures[size_t(node % 500)];
