@@ -537,12 +537,7 @@ QString linkDetail(const LinkDetail &detail)
 
 QString siteIconFailures(const QList<SiteIconFailure> &failures)
 {
-    QStringList parts;
-    for (const SiteIconFailure &failure : failures) {
-        const QString why = linkDetail(failure.detail);
-        parts << (failure.address.isEmpty() ? why : QStringLiteral("%1: %2").arg(failure.address, why));
-    }
-    return parts.join(QStringLiteral("; "));
+    return joinSiteIconFailures(failures, linkDetail);
 }
 
 QString noBackups(const QString &path)

@@ -74,12 +74,18 @@ QString linkDetailEnglishText(const LinkDetail &detail)
     return fillLinkDetail(QString::fromLatin1(linkDetailSource(detail.kind)), detail.args);
 }
 
-QString siteIconFailuresEnglishText(const QList<SiteIconFailure> &failures)
+QString joinSiteIconFailures(const QList<SiteIconFailure> &failures,
+                             const std::function<QString(const LinkDetail &)> &words)
 {
     QStringList parts;
     for (const SiteIconFailure &failure : failures) {
-        const QString why = linkDetailEnglishText(failure.detail);
+        const QString why = words(failure.detail);
         parts << (failure.address.isEmpty() ? why : QStringLiteral("%1: %2").arg(failure.address, why));
     }
     return parts.join(QStringLiteral("; "));
+}
+
+QString siteIconFailuresEnglishText(const QList<SiteIconFailure> &failures)
+{
+    return joinSiteIconFailures(failures, linkDetailEnglishText);
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 enum class LinkDetailKind : quint8 {
     None,                    // nothing to say
     Said,                    // the network's own words: the socket's error or the certificate's faults
@@ -59,3 +61,6 @@ QString fillLinkDetail(QString words, const QStringList &args);
 QString linkDetailEnglishText(const LinkDetail &detail);
 // "ADDRESS: REASON; ADDRESS: REASON", in English.
 QString siteIconFailuresEnglishText(const QList<SiteIconFailure> &failures);
+// The failures joined as "address: why; ...", each detail in the words given (English or translated).
+QString joinSiteIconFailures(const QList<SiteIconFailure> &failures,
+                             const std::function<QString(const LinkDetail &)> &words);
