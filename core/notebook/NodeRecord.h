@@ -9,6 +9,27 @@
 
 #include <memory>
 
+// What the link checks of an item's address found, kept across checks so that one bad day does not
+// condemn a link.
+struct CheckHistory
+{
+    enum class Outcome : quint8 {
+        None,   // never checked
+        Ok,     // the page answered (temporary redirects included)
+        Moved,  // every redirect permanent: kept until the address is changed
+        Failed, // broken: not found, gone, no such host, timeout, ...
+    };
+    qint64 lastChecked = 0; // ms since 1970 (UTC) of the last check; 0 when never checked
+    Outcome outcome = Outcome::None;
+    quint8 status = 0;       // the checker's own status of the last check (LinkStatus)
+    quint16 code = 0;        // its HTTP code, 0 when there was none
+    qint64 firstFailure = 0; // when the current run of failures began; 0 after a success
+    quint32 failuresInRow = 0;
+
+    bool isEmpty() const { return lastChecked == 0 && outcome == Outcome::None; }
+    bool operator==(const CheckHistory &) const = default;
+};
+
 struct NodeRecord
 {
     // Milliseconds since 1970 (UTC); 0 when not known.
@@ -21,11 +42,12 @@ struct NodeRecord
     QString browserId;
     // A small PNG; nodes with the same picture share the bytes, and the file stores them once.
     QByteArray icon;
+    CheckHistory check;
 
     bool isEmpty() const
     {
         return added == 0 && modified == 0 && opened == 0 && tags.isEmpty() && keyword.isEmpty() &&
-               browserId.isEmpty() && icon.isEmpty();
+               browserId.isEmpty() && icon.isEmpty() && check.isEmpty();
     }
     bool operator==(const NodeRecord &) const = default;
 };
