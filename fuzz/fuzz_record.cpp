@@ -29,6 +29,9 @@ std::unique_ptr<NotebookNode> tree()
         if (i % 3 == 0)
             r.icon = QByteArray("icon");
         r.keyword = i == 2 ? QStringLiteral("kw") : QString();
+        if (i % 2)
+            r.check = {r.added + 99, CheckHistory::Outcome(i % 4), quint8(i), quint16(200 + i), r.added,
+                       quint32(i)};
         n->setRecord(r);
     }
     return root;

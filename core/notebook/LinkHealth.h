@@ -4,6 +4,8 @@
 
 #include "NodeRecord.h"
 
+#include <QString>
+
 enum class LinkHealth : quint8 {
     Unchecked, // never checked
     Ok,
@@ -12,6 +14,8 @@ enum class LinkHealth : quint8 {
     Dead,    // failed at least failures times, at least spanMs apart, with no success between
 };
 
+constexpr int LinkHealthCount = int(LinkHealth::Dead) + 1;
+
 struct LinkHealthRules
 {
     quint32 failures = 2;
@@ -19,3 +23,16 @@ struct LinkHealthRules
 };
 
 LinkHealth linkHealth(const CheckHistory &history, const LinkHealthRules &rules = {});
+
+// The history after one more check at now: a failure counts on from the run it continues (or starts
+// one), a success ends the run; a page found moved stays Moved through later successes, until the
+// address is changed (which clears the history).
+CheckHistory nextCheckHistory(const CheckHistory &before, CheckHistory::Outcome outcome, quint8 status,
+                              quint16 code, qint64 now);
+
+// "Unchecked", "OK", "Moved", "Failing", "Dead", in the user's language when a translator is installed.
+QString linkHealthText(LinkHealth health);
+// The same always in English, for reports.
+QString linkHealthEnglishText(LinkHealth health);
+// "unchecked", "ok", "moved", "failing", "dead": for reports and the find field.
+QString linkHealthKey(LinkHealth health);

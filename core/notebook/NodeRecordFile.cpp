@@ -6,6 +6,7 @@
 #include <QCborStreamReader>
 #include <QCborStreamWriter>
 #include <QDateTime>
+#include <QHash>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -52,6 +53,9 @@ enum Key : quint64 {
     KeyIcons = 10,       // numbers: the icon's index in the table plus one, 0 for none
     KeyKeywords = 11,    // array: entry index, text, entry index, text, ...
     KeyBrowserIds = 12,  // the same
+    // numbers: for each entry 0 when it was never checked, else its outcome plus one, then the last
+    // check's time (zigzag), status, code, the time since the first failure of the run, the failures
+    KeyChecks = 13,
 };
 constexpr quint64 RecordVersion = 1;
 constexpr int SkipDepth = 32;
@@ -164,10 +168,11 @@ QByteArray NodeRecordWriter::finish()
     while (!m_entries.empty() && m_entries.back().id == 0)
         m_entries.pop_back();
     const qsizetype n = qsizetype(m_entries.size());
-    QByteArray fingerprints, ids, added, modified, opened, tags, icons;
+    QByteArray fingerprints, ids, added, modified, opened, tags, icons, checks;
     fingerprints.reserve(n * 4);
     ids.reserve(n * 8);
-    bool anyAdded = false, anyModified = false, anyOpened = false, anyTags = false, anyIcon = false;
+    bool anyAdded = false, anyModified = false, anyOpened = false, anyTags = false, anyIcon = false,
+         anyCheck = false;
     QHash<QString, int> tagIndexes;
     QStringList tagTable;
     QHash<const char *, int> iconByData; // icons met already, by their shared bytes
@@ -221,6 +226,18 @@ QByteArray NodeRecordWriter::finish()
             anyIcon = true;
         }
         putVarint(icons, quint64(icon));
+        if (r.check == CheckHistory{}) {
+            putVarint(checks, 0);
+        } else {
+            const CheckHistory &h = r.check;
+            putVarint(checks, quint64(h.outcome) + 1);
+            putVarint(checks, zigzag(h.lastChecked));
+            putVarint(checks, h.status);
+            putVarint(checks, h.code);
+            putVarint(checks, zigzag(qint64(quint64(h.lastChecked) - quint64(h.firstFailure))));
+            putVarint(checks, h.failuresInRow);
+            anyCheck = true;
+        }
         if (fits(r.keyword))
             keywords.emplace_back(i, r.keyword);
         if (fits(r.browserId))
@@ -230,7 +247,7 @@ QByteArray NodeRecordWriter::finish()
     QByteArray content;
     QCborStreamWriter w(&content);
     const int keys = 4 + anyAdded + anyModified + anyOpened + anyTags + anyIcon + !keywords.empty() +
-                     !browserIds.empty() + (anyTags ? 1 : 0) + (anyIcon ? 1 : 0);
+                     !browserIds.empty() + (anyTags ? 1 : 0) + (anyIcon ? 1 : 0) + anyCheck;
     w.startMap(quint64(keys));
     w.append(quint64(KeyVersion));
     w.append(RecordVersion);
@@ -265,6 +282,7 @@ QByteArray NodeRecordWriter::finish()
     column(KeyOpened, anyOpened, opened);
     column(KeyTags, anyTags, tags);
     column(KeyIcons, anyIcon, icons);
+    column(KeyChecks, anyCheck, checks);
     const auto pairs = [&w](Key key, const std::vector<std::pair<qint64, QString>> &list) {
         if (list.empty())
             return;
@@ -290,7 +308,7 @@ struct Columns
     qint64 count = -1;
     QStringList tagTable;
     QList<QByteArray> iconTable;
-    QByteArray fingerprints, ids, added, modified, opened, tags, icons;
+    QByteArray fingerprints, ids, added, modified, opened, tags, icons, checks;
     std::vector<std::pair<qint64, QString>> keywords, browserIds;
 };
 
@@ -351,6 +369,9 @@ public:
                 break;
             case KeyIcons:
                 ok = readBytes(c.icons, m_limit);
+                break;
+            case KeyChecks:
+                ok = readBytes(c.checks, m_limit);
                 break;
             case KeyKeywords:
                 ok = readPairs(c.keywords);
@@ -464,6 +485,26 @@ struct Entry
     NodeRecordRef record;
 };
 
+// One entry of the checks column; false for a value its field cannot hold.
+bool readCheck(Numbers &checks, CheckHistory &h)
+{
+    quint64 marker = 0, last = 0, status = 0, code = 0, sinceFirst = 0, failures = 0;
+    if (!checks.next(marker) || marker > quint64(CheckHistory::Outcome::Failed) + 1)
+        return false;
+    if (marker == 0)
+        return true;
+    if (!checks.next(last) || !checks.next(status) || !checks.next(code) || !checks.next(sinceFirst) ||
+        !checks.next(failures) || status > 0xff || code > 0xffff || failures > 0xffffffffull)
+        return false;
+    h.outcome = CheckHistory::Outcome(marker - 1);
+    h.lastChecked = unzigzag(last);
+    h.status = quint8(status);
+    h.code = quint16(code);
+    h.firstFailure = qint64(quint64(h.lastChecked) - quint64(unzigzag(sinceFirst)));
+    h.failuresInRow = quint32(failures);
+    return true;
+}
+
 // The entries the columns describe; false when they disagree with each other.
 bool entriesOf(Columns &c, std::vector<Entry> &entries)
 {
@@ -471,9 +512,11 @@ bool entriesOf(Columns &c, std::vector<Entry> &entries)
         return false;
     const qsizetype n = qsizetype(c.count);
     // A column of numbers must hold one for each entry (the tags column its groups) and no more.
-    Numbers added(c.added), modified(c.modified), opened(c.opened), tags(c.tags), icons(c.icons);
+    Numbers added(c.added), modified(c.modified), opened(c.opened), tags(c.tags), icons(c.icons),
+        checks(c.checks);
     const bool hasAdded = !c.added.isEmpty(), hasModified = !c.modified.isEmpty(),
-               hasOpened = !c.opened.isEmpty(), hasTags = !c.tags.isEmpty(), hasIcons = !c.icons.isEmpty();
+               hasOpened = !c.opened.isEmpty(), hasTags = !c.tags.isEmpty(), hasIcons = !c.icons.isEmpty(),
+               hasChecks = !c.checks.isEmpty();
     std::sort(c.keywords.begin(), c.keywords.end());
     std::sort(c.browserIds.begin(), c.browserIds.end());
     auto keyword = c.keywords.cbegin(), browserId = c.browserIds.cbegin();
@@ -528,6 +571,8 @@ bool entriesOf(Columns &c, std::vector<Entry> &entries)
             if (v > 0)
                 r.icon = c.iconTable.at(qsizetype(v - 1));
         }
+        if (hasChecks && !readCheck(checks, r.check))
+            return false;
         for (; keyword != c.keywords.cend() && keyword->first <= i; ++keyword)
             if (keyword->first == i)
                 r.keyword = keyword->second;
@@ -539,7 +584,7 @@ bool entriesOf(Columns &c, std::vector<Entry> &entries)
         entries.push_back(std::move(e));
     }
     return added.atEnd() && modified.atEnd() && opened.atEnd() && tags.atEnd() && icons.atEnd() &&
-           keyword == c.keywords.cend() && browserId == c.browserIds.cend();
+           checks.atEnd() && keyword == c.keywords.cend() && browserId == c.browserIds.cend();
 }
 
 // How far from its place an entry is looked for when its place holds another node.

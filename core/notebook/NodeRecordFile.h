@@ -5,8 +5,9 @@
 // one String (as TStructuredStorage writes them) holding a CBOR map of columns: entry i belongs to the
 // node at place i in tree order (models and items, from 0), and each column holds one field of every
 // entry (fingerprints and identities at fixed width, times and indexes as LEB128 numbers, keywords and
-// browser ids as pairs for the few entries that have one), beside the tables of distinct tags and
-// icons. Columns let a load read a hundred thousand entries in a few milliseconds.
+// browser ids as pairs for the few entries that have one, the link checks' history as a group of
+// numbers an entry), beside the tables of distinct tags and icons. Columns let a load read a hundred thousand
+// entries in a few milliseconds.
 //
 // Each entry carries a fingerprint of its node's text and address, so that a tree rewritten by a
 // program that does not know the record never has a date or a tag put on the wrong node: an entry
@@ -17,7 +18,6 @@
 #include "NotebookNode.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 
 #include <vector>

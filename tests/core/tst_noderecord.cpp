@@ -239,12 +239,22 @@ private Q_SLOTS:
         extra.keyword = QStringLiteral("kw");
         extra.browserId = QStringLiteral("firefox:abcdefghijkl");
         extra.modified = 0; // unknown, though added is known
+        extra.check = {1'700'000'500'000, CheckHistory::Outcome::Failed, 4, 404, 1'700'000'100'000, 3};
         a->setRecord(extra);
         NodeRecord far = tree->child(0)->child(1)->record();
         far.added = std::numeric_limits<qint64>::min();
         far.modified = std::numeric_limits<qint64>::max();
         far.opened = -1;
+        far.check = {std::numeric_limits<qint64>::min(),
+                     CheckHistory::Outcome::Moved,
+                     255,
+                     65535,
+                     std::numeric_limits<qint64>::max(),
+                     0xffffffffu};
         tree->child(0)->child(1)->setRecord(far);
+        NodeRecord checkedOnly;
+        checkedOnly.check = {1'700'000'000'000, CheckHistory::Outcome::Ok, 1, 200, 0, 0};
+        tree->child(0)->child(2)->setRecord(checkedOnly);
         const QString file = write(*tree, QStringLiteral("round.lqy"));
 
         NotebookIO io;
@@ -382,6 +392,16 @@ private Q_SLOTS:
                                                                     w.append(quint64(0));
                                                                     w.endArray();
                                                                 }}});
+        QTest::newRow("check outcome beyond the kinds") << oneEntry({{13, bytes("\x05")}});
+        QTest::newRow("check cut short") << oneEntry({{13, bytes("\x04\x02")}});
+        QTest::newRow("check status beyond 8 bits")
+            << oneEntry({{13, bytes(QByteArray("\x04\x02\x80\x02\x00\x00\x01", 7))}});
+        QTest::newRow("check code beyond 16 bits")
+            << oneEntry({{13, bytes(QByteArray("\x04\x02\x04\x80\x80\x04\x00\x01", 8))}});
+        QTest::newRow("check failures beyond 32 bits")
+            << oneEntry({{13, bytes(QByteArray("\x04\x02\x04\x00\x00\x80\x80\x80\x80\x10", 10))}});
+        QTest::newRow("checks column one too many") << oneEntry({{13, bytes(QByteArray("\x00\x00", 2))}});
+        QTest::newRow("checks not bytes") << oneEntry({{13, number(0)}});
         QTest::newRow("tag longer than allowed")
             << oneEntry({{2, texts({QString(int(NodeRecordLimits::TextBytes) + 1, u'x')})}});
         QTest::newRow("deeply nested later column") << oneEntry({{77, [](QCborStreamWriter &w) {
