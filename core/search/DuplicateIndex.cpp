@@ -105,6 +105,13 @@ std::vector<NotebookNode *> DuplicateIndex::othersFiledWith(const NotebookNode *
     return others;
 }
 
+bool DuplicateIndex::isDuplicate(const NotebookNode *node) const
+{
+    ensureBuilt();
+    const auto entry = m_entries.constFind(node);
+    return entry != m_entries.constEnd() && m_duplicateKeys.contains(entry->key);
+}
+
 std::vector<DuplicateGroup> DuplicateIndex::groups() const
 {
     ensureBuilt();

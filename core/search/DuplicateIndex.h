@@ -51,6 +51,8 @@ public:
     std::vector<NotebookNode *> itemsWithKey(const QString &key) const;
     // The other items with node's address, in tree order; empty when there are none.
     std::vector<NotebookNode *> othersFiledWith(const NotebookNode *node) const;
+    // Whether node's address is filed at least once more (without listing where).
+    bool isDuplicate(const NotebookNode *node) const;
     // The number of addresses filed more than once.
     int groupCount() const;
     // Every address filed more than once, ordered by the address shown.

@@ -1,6 +1,7 @@
 // NotebookFilterModel: folding, the per-node cache of folded texts and the match test.
 #include "NotebookFilterModel.h"
 
+#include "DuplicateIndex.h"
 #include "NotebookModel.h"
 
 #include <QRegularExpression>
@@ -27,46 +28,6 @@ bool isAscii(QStringView text)
     return bits < 0x80;
 }
 
-bool holds(QByteArrayView text, const QByteArray &word)
-{
-    return memmem(text.data(), size_t(text.size()), word.constData(), size_t(word.size())) != nullptr;
-}
-
-// True when one line of the folded text holds every word. The words hold no line feed, so a
-// text without some word anywhere is refused before its lines are looked at. UTF-8 on both
-// sides: a byte match of whole UTF-8 words is always a match of whole characters.
-bool holdsEveryWord(QByteArrayView folded, const QList<QByteArray> &words)
-{
-    for (const QByteArray &w : words)
-        if (!holds(folded, w))
-            return false;
-    if (words.size() == 1)
-        return true;
-    // Only a line that holds the longest word (likely the rarest) can hold them all: the others are
-    // looked for in those lines alone.
-    const QByteArray &key = *std::max_element(
-        words.begin(), words.end(), [](const auto &a, const auto &b) { return a.size() < b.size(); });
-    const char *text = folded.data();
-    const auto size = size_t(folded.size());
-    size_t from = 0;
-    while (from < size) {
-        const void *hit = memmem(text + from, size - from, key.constData(), size_t(key.size()));
-        if (!hit)
-            return false;
-        const auto at = size_t(static_cast<const char *>(hit) - text);
-        size_t start = at;
-        while (start > from && text[start - 1] != '\n')
-            --start;
-        const void *lineEnd = std::memchr(text + at, '\n', size - at);
-        const size_t end = lineEnd ? size_t(static_cast<const char *>(lineEnd) - text) : size;
-        const QByteArrayView line(text + start, qsizetype(end - start));
-        if (std::all_of(words.begin(), words.end(), [line](const QByteArray &w) { return holds(line, w); }))
-            return true;
-        from = end + 1;
-    }
-    return false;
-}
-
 // Work shared out among threads comes in parts of at least this many nodes, on at most 4 threads.
 size_t threadsFor(size_t nodes)
 {
@@ -83,49 +44,6 @@ template<typename Part> void runParts(size_t threads, const Part &part)
     part(0);
     for (std::thread &w : workers)
         w.join();
-}
-
-// Appends the folded text as UTF-8; plain ASCII, by far the most common, without a temporary.
-void appendFolded(QByteArray &out, const QString &text)
-{
-    if (!isAscii(text)) {
-        out += NotebookFilterModel::fold(text).toUtf8();
-        return;
-    }
-    const qsizetype at = out.size();
-    out.resize(at + text.size());
-    char *d = out.data() + at;
-    const char16_t *c = QStringView(text).utf16();
-    for (qsizetype i = 0, n = text.size(); i < n; ++i)
-        d[i] = char(unsigned(c[i] - u'A') < 26u ? c[i] + (u'a' - u'A') : c[i]);
-}
-
-// The node's text and detail lines, each folded, joined by line feeds; then its tags on one line
-// (so that two tags are found together) and its keyword on another.
-void appendTexts(QByteArray &out, const NotebookNode &node)
-{
-    appendFolded(out, node.text());
-    if (const auto &list = node.detailList()) {
-        for (const QString &line : *list) {
-            out += '\n';
-            appendFolded(out, line);
-        }
-    }
-    if (!node.recordRef())
-        return;
-    const NodeRecord &record = node.record();
-    if (!record.tags.isEmpty()) {
-        out += '\n';
-        for (qsizetype i = 0; i < record.tags.size(); ++i) {
-            if (i > 0)
-                out += ' ';
-            appendFolded(out, record.tags.at(i));
-        }
-    }
-    if (!record.keyword.isEmpty()) {
-        out += '\n';
-        appendFolded(out, record.keyword);
-    }
 }
 
 } // namespace
@@ -182,33 +100,62 @@ void NotebookFilterModel::setSourceModel(QAbstractItemModel *sourceModel)
 
 void NotebookFilterModel::setFindText(const QString &text)
 {
-    const QStringList words = foldWords(text);
+    NotebookQuery query = NotebookQuery::parse(text);
     m_text = text;
-    if (words == m_words && m_pinned.isEmpty())
+    if (!query.isValid()) {
+        // What was found for the last text that made sense stays.
+        m_error = query.error();
+        return;
+    }
+    m_error = {};
+    setQuery(std::move(query));
+}
+
+void NotebookFilterModel::setQuery(NotebookQuery query)
+{
+    if (!query.isValid())
+        return;
+    m_text = query.text();
+    const bool plain = query.isPlainWords();
+    const QStringList words = query.highlightWords();
+    const bool active = !query.isEmpty();
+    const bool same = plain ? m_plain && words == m_words
+                            : !m_plain && query.text().simplified() == m_query.text().simplified();
+    if (same && active == m_active && m_pinned.isEmpty())
         return;
     // Every old word inside a new one (more letters typed): nothing that was left out comes back.
-    m_refines = !m_words.isEmpty() && m_pinned.isEmpty() &&
+    m_refines = plain && m_plain && m_active && m_pinned.isEmpty() &&
                 std::all_of(m_words.begin(), m_words.end(), [&words](const QString &old) {
                     return std::any_of(words.begin(), words.end(),
                                        [&old](const QString &w) { return w.contains(old); });
                 });
     m_words = words;
-    m_words8.clear();
-    for (const QString &w : std::as_const(m_words))
-        m_words8.append(w.toUtf8());
+    m_words8 = plain ? query.plainWords8() : QList<QByteArray>();
+    m_plain = plain;
+    m_active = active;
+    m_query = std::move(query);
+    m_tooLong = false;
     ++m_generation;
     m_pinned.clear();
     m_matchCount = -1;
+    // The index builds itself at the first question: before the threads below ask at once.
+    if (m_duplicates && m_query.needsDuplicates())
+        m_duplicates->groupCount();
     // A first search folds every text anyway (the count needs them all): at once, in bulk.
-    if (m_notebook && !m_words.isEmpty() && m_entries.empty())
+    if (m_notebook && m_active && m_entries.empty())
         foldEverything();
     // The count looks at every entry anyway: all of them at once, so the filter and the count that
     // follow only read the answers.
-    if (m_notebook && !m_words.isEmpty())
+    if (m_notebook && m_active)
         matchEverything();
     // One layout change rather than invalidateFilter()'s signal per removed or inserted run of
     // rows: with many rows open, the view lays itself out once.
     invalidate();
+}
+
+void NotebookFilterModel::setDuplicateIndex(const DuplicateIndex *duplicates)
+{
+    m_duplicates = duplicates;
 }
 
 QString NotebookFilterModel::fold(QStringView text)
@@ -326,7 +273,7 @@ NotebookFilterModel::Folded &NotebookFilterModel::folded(const NotebookNode *nod
     Folded entry;
     entry.node = node;
     entry.offset = m_buffer.size();
-    appendTexts(m_buffer, *node);
+    NotebookQuery::appendFoldedTexts(m_buffer, *node);
     entry.length = m_buffer.size() - entry.offset;
     if (m_slotsIndexed)
         m_slots.insert(node, qsizetype(m_entries.size()));
@@ -370,7 +317,7 @@ void NotebookFilterModel::foldEverything() const
             Folded entry;
             entry.node = nodes[i];
             entry.offset = part.buffer.size();
-            appendTexts(part.buffer, *nodes[i]);
+            NotebookQuery::appendFoldedTexts(part.buffer, *nodes[i]);
             entry.length = part.buffer.size() - entry.offset;
             part.entries.push_back(entry);
             nodes[i]->setFilterSlot(qint32(base + i));
@@ -401,30 +348,64 @@ void NotebookFilterModel::foldEverything() const
 void NotebookFilterModel::matchEverything() const
 {
     // Each thread answers for a part of the entries of its own; the texts and words are only read.
+    // Past the budget the rest count as not matching, and the search says it took too long.
     const size_t n = m_entries.size();
     const size_t threads = threadsFor(n);
     const size_t chunk = (n + threads - 1) / threads;
     std::vector<int> counts(threads, 0);
-    auto matchPart = [this, &counts, n, chunk](size_t t) {
+    std::vector<char> late(threads, 0);
+    QueryContext context = queryContext();
+    context.deadline = QDeadlineTimer(m_budgetMs);
+    auto matchPart = [this, &counts, &late, &context, n, chunk](size_t t) {
         int count = 0;
-        for (size_t i = std::min(n, t * chunk), end = std::min(n, i + chunk); i < end; ++i)
-            if (m_entries[i].node && entryMatches(m_entries[i]))
+        for (size_t i = std::min(n, t * chunk), end = std::min(n, i + chunk); i < end; ++i) {
+            Folded &entry = m_entries[i];
+            if (!entry.node)
+                continue;
+            if (!m_plain && context.deadline.hasExpired()) {
+                late[t] = 1;
+                for (; i < end; ++i) {
+                    m_entries[i].matches = false;
+                    m_entries[i].generation = m_generation;
+                }
+                break;
+            }
+            if (entryMatches(entry, context))
                 ++count;
+        }
         counts[t] = count;
     };
     runParts(threads, matchPart);
+    m_tooLong = std::any_of(late.begin(), late.end(), [](char c) { return c != 0; }) ||
+                (!m_plain && context.deadline.hasExpired());
     if (m_complete)
         m_matchCount = std::accumulate(counts.begin(), counts.end(), 0);
 }
 
+QueryContext NotebookFilterModel::queryContext() const
+{
+    QueryContext context;
+    context.duplicates = m_duplicates;
+    return context;
+}
+
 bool NotebookFilterModel::entryMatches(Folded &entry) const
+{
+    if (entry.generation == m_generation)
+        return entry.matches;
+    return entryMatches(entry, queryContext());
+}
+
+bool NotebookFilterModel::entryMatches(Folded &entry, const QueryContext &context) const
 {
     if (entry.generation != m_generation) {
         if (m_refines && entry.generation + 1 == m_generation && !entry.matches) {
             entry.generation = m_generation;
             return false;
         }
-        entry.matches = holdsEveryWord(QByteArrayView(m_buffer).sliced(entry.offset, entry.length), m_words8);
+        const QByteArrayView texts = QByteArrayView(m_buffer).sliced(entry.offset, entry.length);
+        entry.matches = m_plain ? NotebookQuery::holdsEveryWord(texts, m_words8)
+                                : m_query.matches(*entry.node, texts, context);
         entry.generation = m_generation;
     }
     return entry.matches;
@@ -432,12 +413,12 @@ bool NotebookFilterModel::entryMatches(Folded &entry) const
 
 bool NotebookFilterModel::nodeMatches(const NotebookNode *node) const
 {
-    return m_words.isEmpty() || entryMatches(folded(node));
+    return !m_active || entryMatches(folded(node));
 }
 
 bool NotebookFilterModel::indexMatches(const QModelIndex &sourceIndex) const
 {
-    if (m_words.isEmpty())
+    if (!m_active)
         return true;
     if (m_notebook)
         return nodeMatches(m_notebook->nodeFromIndex(sourceIndex));
@@ -445,7 +426,10 @@ bool NotebookFilterModel::indexMatches(const QModelIndex &sourceIndex) const
     QString joined = fold(sourceIndex.data(Qt::DisplayRole).toString());
     for (const QString &line : sourceIndex.data(NotebookModel::DetailListRole).toStringList())
         joined += u'\n' + fold(line);
-    return holdsEveryWord(joined.toUtf8(), m_words8);
+    QList<QByteArray> words8;
+    for (const QString &w : m_words)
+        words8.append(w.toUtf8());
+    return NotebookQuery::holdsEveryWord(joined.toUtf8(), words8);
 }
 
 bool NotebookFilterModel::nodeMatches(const QModelIndex &sourceIndex) const
@@ -455,7 +439,7 @@ bool NotebookFilterModel::nodeMatches(const QModelIndex &sourceIndex) const
 
 bool NotebookFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
-    if (m_words.isEmpty())
+    if (!m_active)
         return true;
     if (!m_notebook)
         return indexMatches(sourceModel()->index(sourceRow, 0, sourceParent));
@@ -543,7 +527,7 @@ void NotebookFilterModel::forgetShownUpFrom(const NotebookNode *node)
 
 int NotebookFilterModel::matchCount() const
 {
-    if (m_words.isEmpty() || !sourceModel())
+    if (!m_active || !sourceModel())
         return 0;
     if (m_matchCount >= 0)
         return m_matchCount;

@@ -1,6 +1,9 @@
-// NotebookFilterModel: the find filter: keeps the nodes whose text, one line of whose detail list, or
-// whose tags or keyword hold every word typed (case and accents ignored), with their ancestors.
+// NotebookFilterModel: the find filter: keeps the nodes that match the query typed (NotebookQuery),
+// with their ancestors. Plain words, the common case, are those whose text, one line of whose detail
+// list, or whose tags or keyword hold every word typed (case and accents ignored).
 #pragma once
+
+#include "NotebookQuery.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -13,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+class DuplicateIndex;
 class NotebookModel;
 class NotebookNode;
 
@@ -26,12 +30,23 @@ public:
 
     void setSourceModel(QAbstractItemModel *sourceModel) override;
 
-    // Sets the words to find (the text split at white space) and filters again at once. A blank
-    // text shows every node. Nodes kept visible since the last change of words are let go.
+    // Sets the query to find (NotebookQuery::parse) and filters again at once. A blank text shows
+    // every node. Nodes kept visible since the last change of query are let go. A text that is not a
+    // query leaves the filter as it was and sets findError().
     void setFindText(const QString &text);
     const QString &findText() const { return m_text; }
-    bool isFiltering() const { return !m_words.isEmpty(); }
-    // The words being found, folded.
+    // The same with a query parsed already; an invalid one is ignored.
+    void setQuery(NotebookQuery query);
+    const NotebookQuery &query() const { return m_query; }
+    // Why the last text given to setFindText is not a query; Kind::None when it is one.
+    const QueryError &findError() const { return m_error; }
+    // The last search stopped at its time budget: nodes not looked at by then are left out.
+    bool searchTooLong() const { return m_tooLong; }
+    void setSearchBudget(int milliseconds) { m_budgetMs = milliseconds; }
+    // For is:duplicate; must outlive the filter or be unset.
+    void setDuplicateIndex(const DuplicateIndex *duplicates);
+    bool isFiltering() const { return m_active; }
+    // The words being found (not those under a minus), folded: what a view marks.
     const QStringList &findWords() const { return m_words; }
 
     // True when the node behind a source index holds every word itself (always true without a filter).
@@ -82,6 +97,8 @@ private:
     // has an entry; on a few threads for a large notebook.
     void matchEverything() const;
     bool entryMatches(Folded &entry) const;
+    bool entryMatches(Folded &entry, const QueryContext &context) const;
+    QueryContext queryContext() const;
     // The node is kept: it matches, is pinned, or leads to such a node. Worked out once per node and
     // change of words, for a whole subtree at a time.
     bool shown(const NotebookNode *node) const;
@@ -101,8 +118,15 @@ private:
     NotebookModel *m_notebook = nullptr;
     QList<QMetaObject::Connection> m_connections;
     QString m_text;
+    NotebookQuery m_query;
+    QueryError m_error;
+    bool m_plain = true;   // the query is plain words: m_words8 answers it
+    bool m_active = false; // the query asks something: not every node is kept
     QStringList m_words;
-    QList<QByteArray> m_words8; // the same, UTF-8
+    QList<QByteArray> m_words8; // the plain words, UTF-8
+    const DuplicateIndex *m_duplicates = nullptr;
+    int m_budgetMs = 2000;
+    mutable bool m_tooLong = false;
     // The folded texts (UTF-8) end to end and their entries, in the order they were first needed
     // (tree order for a first search): a count reads memory in sequence, without a lookup per node.
     mutable QByteArray m_buffer;

@@ -93,6 +93,8 @@ public:
     // The folded words and phrases the query looks for as a node's text (not under -), for marking
     // them in what is shown.
     QStringList highlightWords() const;
+    // The words of a query of plain words, UTF-8, for the filter's fast path; empty otherwise.
+    QList<QByteArray> plainWords8() const;
     // It asks about duplicates (is:duplicate somewhere in it).
     bool needsDuplicates() const;
 
