@@ -113,7 +113,6 @@ bool NotebookIO::WriteNotebook(const NotebookNode &root, const QString &path)
 
 bool NotebookIO::writeFailed(const QString &element)
 {
-    m_lastResult = FStorage->LastResult;
     m_lastError = {NotebookErrorKind::WriteFailed, m_lastError.fileName, element, FStorage->LastErrorText,
                    FStorage->LastResult};
     m_lastError.part = element == ModelsName ? NotebookPart::ModelsStream : NotebookPart::File;
@@ -130,7 +129,6 @@ bool NotebookIO::nodeWriteFailed(const NotebookNode &node, int row, bool item, b
     element += element.isEmpty() ? modelName(row) : QLatin1Char('/') + nodeName(row);
     if (stream)
         element += QLatin1Char('/') + DataName;
-    m_lastResult = FStorage->LastResult;
     m_lastError = {NotebookErrorKind::WriteFailed, m_lastError.fileName, element, FStorage->LastErrorText,
                    FStorage->LastResult};
     m_lastError.part = item ? NotebookPart::Item : NotebookPart::Model;
@@ -154,7 +152,6 @@ bool NotebookIO::beginWrite(const QString &path)
 {
     endWrite();
     m_warning.clear();
-    m_lastResult = S_OK;
     m_lastError = NotebookError{NotebookErrorKind::None, path, {}, {}, S_OK};
     FStorage = std::make_unique<TStructuredStorage>();
     TStructuredStorage &stg = *FStorage;
@@ -382,7 +379,6 @@ void setOutcome(NotebookLoadResult &result, NotebookLoadResult::Status status, N
 
 NotebookLoadResult NotebookIO::LoadNotebook(const QString &path)
 {
-    m_lastResult = S_OK;
     m_lastError = NotebookError{NotebookErrorKind::None, path, {}, {}, S_OK};
     NotebookLoadResult result;
     result.fileName = path;
@@ -394,7 +390,6 @@ NotebookLoadResult NotebookIO::LoadNotebook(const QString &path)
         setOutcome(result, NotebookLoadResult::Status::NotANotebook,
                    missing ? NotebookErrorKind::FileMissing : NotebookErrorKind::Unreadable, stg.LastResult,
                    missing ? QString() : stg.LastErrorText);
-        m_lastResult = result.error.code;
         m_lastError = result.error;
         return result;
     }
@@ -409,7 +404,6 @@ NotebookLoadResult NotebookIO::LoadNotebook(const QString &path)
 
 NotebookLoadResult NotebookIO::loadNotebookBytes(const QByteArray &bytes, const QString &name)
 {
-    m_lastResult = S_OK;
     m_lastError = NotebookError{NotebookErrorKind::None, name, {}, {}, S_OK};
     NotebookLoadResult result;
     result.fileName = name;
@@ -477,7 +471,6 @@ NotebookLoadResult NotebookIO::openFailed(NotebookLoadResult &result, bool compo
                corrupt ? NotebookErrorKind::Corrupt
                        : (compound ? NotebookErrorKind::Unreadable : NotebookErrorKind::NotCompound),
                stg.LastResult, compound ? stg.LastErrorText : QString());
-    m_lastResult = result.error.code;
     m_lastError = result.error;
     return std::move(result);
 }
@@ -488,7 +481,6 @@ void NotebookIO::loadModels(NotebookLoadResult &result)
     const auto finish = [&](NotebookLoadResult::Status status, NotebookErrorKind kind, HRESULT code,
                             const NotebookDamage &damage, const QString &reason = QString()) {
         setOutcome(result, status, kind, code, reason, damage);
-        m_lastResult = code;
         m_lastError = result.error;
     };
 

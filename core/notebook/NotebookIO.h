@@ -155,8 +155,8 @@ public:
     // The same for a file image in memory (fuzzing, tests); name stands for the file in the result.
     NotebookLoadResult loadNotebookBytes(const QByteArray &bytes, const QString &name);
 
-    HRESULT lastResult() const { return m_lastResult; }
-    // The last failure as a kind, an element and a reason; kind None after a success.
+    // The last failure as a kind, an element, a reason and the storage's code; kind None and code S_OK
+    // after a success.
     const NotebookError &lastError() const { return m_lastError; }
     // After a successful write: set when the saved file could not keep the old one's owner or group and
     // they may have lost access to it (see AtomicFile); empty otherwise.
@@ -216,7 +216,6 @@ private:
     PendingRecord m_record;
     std::unique_ptr<NodeRecordWriter> m_records;
     QString m_warning;
-    HRESULT m_lastResult = S_OK;
     NotebookError m_lastError;
     // The first count of the model being read that was negative: read as none, reported as damage.
     NotebookDamage m_countDamage;

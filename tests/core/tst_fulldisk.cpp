@@ -95,7 +95,7 @@ private Q_SLOTS:
         const bool saved = io.WriteNotebook(*notebook(10, QStringLiteral("New")), path);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY2(!saved, "the save was reported as done");
-        QVERIFY(Failed(io.lastResult()));
+        QVERIFY(Failed(io.lastError().code));
         const QStringList reasons = kind == QLatin1String("directory")
                                         ? QStringList{QStringLiteral("directory")}
                                     : kind == QLatin1String("missing")

@@ -93,8 +93,8 @@ private Q_SLOTS:
 
         NotebookIO other;
         QVERIFY(!other.WriteNotebook(*notebook(QStringLiteral("Other")), path));
-        QVERIFY2(isLockRefusal(other.lastResult()), qPrintable(other.lastError().reason));
-        qInfo("writing while written: %s", meaning(other.lastResult()));
+        QVERIFY2(isLockRefusal(other.lastError().code), qPrintable(other.lastError().reason));
+        qInfo("writing while written: %s", meaning(other.lastError().code));
 
         releaseWriter.dismiss();
         release(writer);
@@ -158,8 +158,8 @@ private Q_SLOTS:
         NotebookIO io;
         QVERIFY2(!io.WriteNotebook(*notebook(QStringLiteral("Lost")), path), "overwrote a file being read");
         QVERIFY(io.lastError().isError());
-        QVERIFY2(isLockRefusal(io.lastResult()), meaning(io.lastResult()));
-        qInfo("writing while read: %s", meaning(io.lastResult()));
+        QVERIFY2(isLockRefusal(io.lastError().code), meaning(io.lastError().code));
+        qInfo("writing while read: %s", meaning(io.lastError().code));
 
         // Reading alongside is allowed.
         const NotebookLoadResult loaded = NotebookIO().LoadNotebook(path);

@@ -545,7 +545,7 @@ private Q_SLOTS:
         NotebookIO io;
         QVERIFY(!io.WriteNotebook(other, file));
         QVERIFY(io.lastError().isError());
-        QVERIFY(Failed(io.lastResult()));
+        QVERIFY(Failed(io.lastError().code));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
     }
