@@ -3,6 +3,7 @@
 
 #include "BookmarkFile.h"
 #include "NotebookIO.h"
+#include "NotebookMerge.h"
 
 #include <QString>
 
@@ -24,5 +25,12 @@ QString bookmarkFailure(const BookmarkError &error);
 QString bookmarkReason(const BookmarkError &error);
 // What the import of fileName brought in and what it left out, in a few lines.
 QString importSummary(const BookmarkImport &result, const QString &fileName);
+// What a merge did: "merged into FILE: 3 changes from mine, 5 from theirs, 1 conflict" and how the
+// nodes were matched, then one line per conflict.
+QString mergeSummary(const MergeResult &result, const QString &outFile);
+// One conflict as the default rule settled it: "both changed the title of A › B: theirs kept after it".
+QString mergeConflict(const MergeConflict &conflict);
+// An input of a merge that was read only in part: nothing is merged from it.
+QString mergeDamaged(const NotebookError &error);
 
 } // namespace CliMessages

@@ -6,6 +6,7 @@
 #include "DuplicatesCommand.h"
 #include "ExitCodes.h"
 #include "FetchIconsCommand.h"
+#include "MergeCommand.h"
 #include "MessageText.h"
 #include "NotebookIO.h"
 #include "NotebookJson.h"
@@ -46,6 +47,7 @@ const char Usage[] = "Usage: linquary-cli dump FILE [--ids]\n"
                      "       linquary-cli duplicates FILE [--json]\n"
                      "       linquary-cli check-links [OPTIONS] FILE\n"
                      "       linquary-cli fetch-icons [OPTIONS] FILE\n"
+                     "       linquary-cli merge BASE MINE THEIRS -o OUT [--json]\n"
                      "       linquary-cli --help | --version\n";
 
 const char Help[] =
@@ -81,6 +83,10 @@ const char Help[] =
     "  fetch-icons [OPTIONS] FILE\n"
     "                         fetch the site icons the web items of FILE lack and write FILE\n"
     "                         again; 'linquary-cli fetch-icons --help' tells the options\n"
+    "  merge BASE MINE THEIRS -o OUT [--json]\n"
+    "                         merge two versions of BASE field by field into OUT, listing\n"
+    "                         every conflict; exit 1 when there were any; 'linquary-cli\n"
+    "                         merge --help' tells how\n"
     "\n"
     "Options:\n"
     "  -h, --help             show this help\n"
@@ -239,6 +245,10 @@ int run(const QStringList &arguments, QString &subject)
     if (arguments.size() > 1 && arguments.at(1) == QLatin1String("fetch-icons")) {
         subject = arguments.value(2);
         return fetchIconsCommand(arguments.mid(2));
+    }
+    if (arguments.size() > 1 && arguments.at(1) == QLatin1String("merge")) {
+        subject = arguments.value(2);
+        return mergeCommand(arguments.mid(2));
     }
 
     QCommandLineParser parser;
