@@ -351,6 +351,7 @@ private:
             return nullptr;
         auto node = std::make_unique<Node>();
         node->op = Node::Op::Words;
+        node->words8.append(folded.toUtf8());
         node->words.append(std::move(folded));
         return node;
     }
@@ -636,7 +637,7 @@ bool evaluate(const Node &node, const NotebookNode &item, QByteArrayView folded,
                    (host.size() == node.value.size() || host.at(host.size() - node.value.size() - 1) == u'.');
         }
         case Node::Field::Kind:
-            return holdsFolded(item.line(LineType), node.value);
+            return equalsFolded(item.line(LineType), node.value);
         case Node::Field::Note:
             if (const auto &list = item.detailList())
                 for (qsizetype i = LineFirstComment; i < list->size(); ++i)
