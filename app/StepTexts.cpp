@@ -62,6 +62,22 @@ QString text(const StepName &step)
         return tr("Import Bookmarks");
     case StepKind::FetchIcons:
         return tr("Fetch Site Icons");
+    case StepKind::RenameTag:
+        return tr("Rename Tag %1").arg(quoted(step.name));
+    case StepKind::MergeTags:
+        return tr("Merge Tags into %1").arg(quoted(step.name));
+    case StepKind::TagItems:
+        return tr("Tag %1").arg(quoted(step.name));
+    case StepKind::ConvertTagLines:
+        return tr("Convert \"Tags:\" Lines");
+    case StepKind::AddSmartFolder:
+        return tr("Save Smart Folder %1").arg(quoted(step.name));
+    case StepKind::RenameSmartFolder:
+        return tr("Rename Smart Folder %1").arg(quoted(step.name));
+    case StepKind::EditSmartFolder:
+        return tr("Edit Smart Folder %1").arg(quoted(step.name));
+    case StepKind::DeleteSmartFolder:
+        return tr("Delete Smart Folder %1").arg(quoted(step.name));
     }
     return QString();
 }

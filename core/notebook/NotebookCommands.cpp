@@ -297,3 +297,55 @@ void SetRecordsCommand::undo()
     for (size_t i = m_changes.size(); i-- > 0;)
         m_model->setNodeRecord(indexOf(m_changes[i].node), m_old[i]);
 }
+
+SetListsAndRecordsCommand::SetListsAndRecordsCommand(NotebookModel *model, std::vector<Change> changes,
+                                                     StepName step)
+    : NotebookCommand(model, std::move(step))
+    , m_changes(std::move(changes))
+{}
+
+void SetListsAndRecordsCommand::redo()
+{
+    m_old.clear();
+    m_old.reserve(m_changes.size());
+    for (const Change &change : m_changes) {
+        m_old.push_back({change.node, change.node->detailList(), change.node->recordRef()});
+        const QModelIndex index = indexOf(change.node);
+        m_model->setDetailList(index, change.list);
+        m_model->setNodeRecord(index, change.record);
+    }
+}
+
+void SetListsAndRecordsCommand::undo()
+{
+    for (size_t i = m_old.size(); i-- > 0;) {
+        const QModelIndex index = indexOf(m_old[i].node);
+        m_model->setDetailList(index, m_old[i].list);
+        m_model->setNodeRecord(index, m_old[i].record);
+    }
+}
+
+SetSmartFoldersCommand::SetSmartFoldersCommand(NotebookModel *model, std::vector<SmartFolder> folders,
+                                               StepName step, std::function<void()> changed)
+    : NotebookCommand(model, std::move(step))
+    , m_old(model->root()->detailList())
+    , m_changed(std::move(changed))
+{
+    NotebookNode carrier;
+    setSmartFolders(carrier, folders);
+    m_new = carrier.detailList();
+}
+
+void SetSmartFoldersCommand::redo()
+{
+    m_model->root()->setDetailList(m_new);
+    if (m_changed)
+        m_changed();
+}
+
+void SetSmartFoldersCommand::undo()
+{
+    m_model->root()->setDetailList(m_old);
+    if (m_changed)
+        m_changed();
+}

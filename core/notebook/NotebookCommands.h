@@ -1,8 +1,9 @@
 // NotebookCommands: the undoable changes of the notebook (add, edit, delete, move, rename in place,
-// several nodes deleted, addresses replaced, subtrees inserted).
+// several nodes deleted, addresses replaced, subtrees inserted, saved searches changed).
 #pragma once
 
 #include "NotebookModel.h"
+#include "SmartFolderFile.h"
 #include "StepName.h"
 
 #include <QUndoCommand>
@@ -212,4 +213,40 @@ private:
     int m_row;
     std::vector<NotebookNode *> m_nodes;
     std::vector<std::unique_ptr<NotebookNode>> m_held;
+};
+
+// The detail lists and records of several nodes replaced together as one step (comment lines turned
+// into tags). Never sorts: the titles stay.
+class SetListsAndRecordsCommand : public NotebookCommand
+{
+public:
+    struct Change
+    {
+        NotebookNode *node;
+        std::optional<QStringList> list;
+        NodeRecordRef record;
+    };
+    SetListsAndRecordsCommand(NotebookModel *model, std::vector<Change> changes, StepName step);
+    void redo() override;
+    void undo() override;
+
+private:
+    std::vector<Change> m_changes;
+    std::vector<Change> m_old;
+};
+
+// The notebook's saved searches replaced (one added, renamed, edited or deleted). They ride on the
+// tree's root (SmartFolderFile); changed runs after each redo and undo, for those who show them.
+class SetSmartFoldersCommand : public NotebookCommand
+{
+public:
+    SetSmartFoldersCommand(NotebookModel *model, std::vector<SmartFolder> folders, StepName step,
+                           std::function<void()> changed);
+    void redo() override;
+    void undo() override;
+
+private:
+    std::optional<QStringList> m_new;
+    std::optional<QStringList> m_old;
+    std::function<void()> m_changed;
 };

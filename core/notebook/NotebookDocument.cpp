@@ -2,12 +2,15 @@
 #include "NotebookDocument.h"
 
 #include "NotebookCommands.h"
+#include "NotebookTags.h"
 #include "NotebookWalk.h"
 
 #include <QUndoStack>
 
+#include <algorithm>
 #include <exception>
 #include <new>
+#include <unordered_set>
 
 namespace {
 const QString BaseCaption = QStringLiteral("Linquary");
@@ -33,6 +36,8 @@ NotebookDocument::NotebookDocument(QObject *parent)
     // A label edited in place becomes a rename step.
     m_model->setRenameHandler(
         [this](const QModelIndex &index, const QString &text) { renameNode(index, text); });
+    // Another tree brings its own saved searches (or none).
+    connect(m_model, &QAbstractItemModel::modelReset, this, &NotebookDocument::smartFoldersChanged);
 }
 
 NotebookDocument::~NotebookDocument()
@@ -305,6 +310,151 @@ QModelIndex NotebookDocument::importModel(std::unique_ptr<NotebookNode> model)
     const QModelIndexList inserted =
         insertNodes({}, NotebookModel::AttachMode::AddChild, std::move(nodes), StepKind::ImportBookmarks);
     return inserted.value(0);
+}
+
+int NotebookDocument::changeTags(StepName step,
+                                 const std::function<std::optional<QStringList>(const QStringList &)> &change,
+                                 const QModelIndexList &only)
+{
+    std::vector<SetRecordsCommand::Change> changes;
+    const auto visit = [&](NotebookNode &n) {
+        if (std::optional<QStringList> tags = change(n.record().tags)) {
+            auto record = std::make_shared<NodeRecord>(n.record());
+            record->tags = std::move(*tags);
+            changes.push_back({&n, std::move(record)});
+        }
+    };
+    if (only.isEmpty()) {
+        walkNotebook(*m_model->root(), [&](NotebookNode &n, int) { visit(n); });
+    } else {
+        std::unordered_set<const NotebookNode *> seen;
+        for (const QModelIndex &index : only)
+            if (index.isValid() && index.model() == m_model && seen.insert(node(index)).second)
+                visit(*node(index));
+    }
+    if (changes.empty())
+        return 0;
+    step.count = qint64(changes.size());
+    const int count = int(changes.size());
+    auto *command = new SetRecordsCommand(m_model, std::move(changes), step.kind);
+    command->setStep(step);
+    push(command);
+    return count;
+}
+
+int NotebookDocument::renameTag(const QString &from, const QString &to)
+{
+    return mergeTags({from}, to);
+}
+
+int NotebookDocument::mergeTags(const QStringList &from, const QString &into)
+{
+    const QString target = into.trimmed();
+    if (target.isEmpty() || from.isEmpty())
+        return 0;
+    const StepName step = from.size() == 1 ? StepName{StepKind::RenameTag, from.front(), 0}
+                                           : StepName{StepKind::MergeTags, target, 0};
+    return changeTags(step, [&](const QStringList &tags) { return renamedTags(tags, from, target); });
+}
+
+int NotebookDocument::tagNodes(const QModelIndexList &indexes, const QString &tag)
+{
+    const QString added = tag.trimmed();
+    if (added.isEmpty() || indexes.isEmpty())
+        return 0;
+    return changeTags(
+        {StepKind::TagItems, added, 0}, [&](const QStringList &tags) { return addedTags(tags, {added}); },
+        indexes);
+}
+
+int NotebookDocument::convertTagLines()
+{
+    std::vector<SetListsAndRecordsCommand::Change> changes;
+    walkNotebook(*m_model->root(), [&](NotebookNode &n, int level) {
+        if (level < 2 || !n.hasDetailList())
+            return;
+        QStringList lines = *n.detailList();
+        QStringList found;
+        for (qsizetype i = lines.size() - 1; i >= LineFirstComment; --i) {
+            if (std::optional<QStringList> tags = tagsOfLine(lines.at(i))) {
+                found = *tags + found;
+                lines.removeAt(i);
+            }
+        }
+        if (lines.size() == n.detailList()->size())
+            return;
+        auto record = std::make_shared<NodeRecord>(n.record());
+        if (std::optional<QStringList> tags = addedTags(record->tags, found))
+            record->tags = std::move(*tags);
+        changes.push_back({&n, std::move(lines), std::move(record)});
+    });
+    if (changes.empty())
+        return 0;
+    const int count = int(changes.size());
+    const StepName step{StepKind::ConvertTagLines, count == 1 ? changes.front().node->text() : QString(),
+                        count};
+    push(new SetListsAndRecordsCommand(m_model, std::move(changes), step));
+    return count;
+}
+
+SmartFolders NotebookDocument::smartFolders() const
+{
+    return ::smartFoldersOf(*m_model->root());
+}
+
+bool NotebookDocument::changeSmartFolders(SmartFolders folders, StepName step)
+{
+    push(new SetSmartFoldersCommand(m_model, std::move(folders), std::move(step),
+                                    [this] { Q_EMIT smartFoldersChanged(); }));
+    return true;
+}
+
+bool NotebookDocument::addSmartFolder(const SmartFolder &folder)
+{
+    SmartFolders folders = smartFolders();
+    const SmartFolder added{folder.name.trimmed(), folder.query};
+    if (!isValidSmartFolder(added) || qsizetype(folders.size()) >= SmartFolderLimits::Folders ||
+        std::any_of(folders.begin(), folders.end(),
+                    [&](const SmartFolder &f) { return f.name == added.name; }))
+        return false;
+    folders.push_back(added);
+    return changeSmartFolders(std::move(folders), {StepKind::AddSmartFolder, added.name, 1});
+}
+
+bool NotebookDocument::renameSmartFolder(int index, const QString &name)
+{
+    SmartFolders folders = smartFolders();
+    const QString renamed = name.trimmed();
+    if (index < 0 || size_t(index) >= folders.size() || folders[size_t(index)].name == renamed ||
+        std::any_of(folders.begin(), folders.end(), [&](const SmartFolder &f) { return f.name == renamed; }))
+        return false;
+    const QString old = folders[size_t(index)].name;
+    folders[size_t(index)].name = renamed;
+    if (!isValidSmartFolder(folders[size_t(index)]))
+        return false;
+    return changeSmartFolders(std::move(folders), {StepKind::RenameSmartFolder, old, 1});
+}
+
+bool NotebookDocument::editSmartFolder(int index, const QString &query)
+{
+    SmartFolders folders = smartFolders();
+    if (index < 0 || size_t(index) >= folders.size() || folders[size_t(index)].query == query)
+        return false;
+    folders[size_t(index)].query = query;
+    if (!isValidSmartFolder(folders[size_t(index)]))
+        return false;
+    const QString name = folders[size_t(index)].name;
+    return changeSmartFolders(std::move(folders), {StepKind::EditSmartFolder, name, 1});
+}
+
+bool NotebookDocument::deleteSmartFolder(int index)
+{
+    SmartFolders folders = smartFolders();
+    if (index < 0 || size_t(index) >= folders.size())
+        return false;
+    const QString name = folders[size_t(index)].name;
+    folders.erase(folders.begin() + index);
+    return changeSmartFolders(std::move(folders), {StepKind::DeleteSmartFolder, name, 1});
 }
 
 // Files -------------------------------------------------------------------------------------------

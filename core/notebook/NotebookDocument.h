@@ -4,6 +4,7 @@
 
 #include "NotebookIO.h"
 #include "NotebookModel.h"
+#include "SmartFolderFile.h"
 #include "StepName.h"
 
 #include <QObject>
@@ -140,6 +141,24 @@ public:
     // A bookmark import: the model appended at the top level. Returns it.
     QModelIndex importModel(std::unique_ptr<NotebookNode> model);
 
+    // Tags: each one step over every node that carries them; they return the nodes changed (0: no
+    // step). The tag from renamed to `to` (trimmed, not blank) on every node that has it.
+    int renameTag(const QString &from, const QString &to);
+    // The tags `from` become `into` on every node that has one of them.
+    int mergeTags(const QStringList &from, const QString &into);
+    // The tag given to the nodes that do not have it yet.
+    int tagNodes(const QModelIndexList &indexes, const QString &tag);
+    // The comment lines "Tags: a, b" of every item become its tags: the lines go, the tags are added.
+    int convertTagLines();
+
+    // Saved searches ("smart folders"), kept in the file beside the tree; each change one step.
+    SmartFolders smartFolders() const;
+    // false (no step) when the folder is not valid or its name is taken.
+    bool addSmartFolder(const SmartFolder &folder);
+    bool renameSmartFolder(int index, const QString &name);
+    bool editSmartFolder(int index, const QString &query);
+    bool deleteSmartFolder(int index);
+
     // Files ------------------------------------------------------------------------------------
     // Reads path. On Complete the tree is the file's, the current file is path; on Damaged the tree
     // is what was read and there is no current file (Save asks where, so the damaged file is not
@@ -157,6 +176,8 @@ Q_SIGNALS:
     void captionChanged(const QString &caption);
     void modifiedChanged(bool modified);
     void currentFileChanged(const QString &path);
+    // The saved searches changed: a step, its undo, or another tree.
+    void smartFoldersChanged();
 
 private:
     void push(class NotebookCommand *command);
@@ -165,6 +186,10 @@ private:
     // A new document: no history; it is the saved state unless the mark is set.
     void restartHistory();
     void applyModified(bool modified);
+    int changeTags(StepName step,
+                   const std::function<std::optional<QStringList>(const QStringList &)> &change,
+                   const QModelIndexList &only = {});
+    bool changeSmartFolders(SmartFolders folders, StepName step);
     void setCurrentFile(const QString &path);
     NotebookNode *node(const QModelIndex &index) const { return m_model->nodeFromIndex(index); }
 

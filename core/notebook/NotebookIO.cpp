@@ -88,6 +88,7 @@ bool NotebookIO::WriteNotebook(const NotebookNode &root, const QString &path)
     });
     if (!beginWrite(path))
         return false;
+    m_searches = encodeSmartFolders(smartFoldersOf(root));
     // Depth first without recursion: a node is begun on the way down and ended on the way up.
     std::vector<std::pair<const NotebookNode *, int>> stack; // a node, the next child to visit
     for (int k = 0; k < root.childCount(); ++k) {
@@ -145,6 +146,7 @@ void NotebookIO::endWrite()
     m_modelsWritten = 0;
     m_nodesBegun = 0;
     m_records.reset();
+    m_searches.clear();
     FStorage.reset(); // an uncommitted file leaves the old one as it was
 }
 
@@ -226,6 +228,12 @@ bool NotebookIO::writeRecord()
         !stg.WriteString(record, m_records->finish()))
         return writeFailed(NodeRecordStorageName);
     stg.ReleaseStream(record);
+    StreamRef searches;
+    if (!m_searches.isEmpty() &&
+        (!stg.CreateStream(recordStorage, SmartFolderStreamName, ModeCreate, searches) ||
+         !stg.WriteString(searches, m_searches)))
+        return writeFailed(NodeRecordStorageName + QLatin1Char('/') + SmartFolderStreamName);
+    stg.ReleaseStream(searches);
     stg.ReleaseStorage(recordStorage);
     return true;
 }
@@ -399,6 +407,7 @@ NotebookLoadResult NotebookIO::LoadNotebook(const QString &path)
     openRecord();
     loadModels(result);
     readRecord(result);
+    readSmartFolders(result);
     return result;
 }
 
@@ -414,6 +423,7 @@ NotebookLoadResult NotebookIO::loadNotebookBytes(const QByteArray &bytes, const 
     openRecord();
     loadModels(result);
     readRecord(result);
+    readSmartFolders(result);
     return result;
 }
 
@@ -460,6 +470,35 @@ void NotebookIO::readRecord(NotebookLoadResult &result)
     } catch (const std::bad_alloc &) {
         result.record = NodeRecordReadResult{NodeRecordReadResult::Status::Damaged, 0, 0};
     }
+}
+
+void NotebookIO::readSmartFolders(NotebookLoadResult &result)
+{
+    if (result.status == NotebookLoadResult::Status::NotANotebook)
+        return;
+    TStructuredStorage &stg = *FStorage;
+    const HRESULT kept = stg.LastResult;
+    StorageRef storage;
+    StreamRef stream;
+    QByteArray content;
+    if (stg.OpenSubStorage(NodeRecordStorageName, ModeOpenElement, stg.RootStorage, storage)) {
+        if (stg.OpenStream(storage, SmartFolderStreamName, ModeOpenElement, stream)) {
+            try {
+                result.smartFolders =
+                    stg.ReadString(stream, content)
+                        ? decodeSmartFolders(content)
+                        : SmartFolderReadResult{SmartFolderReadResult::Status::Damaged, {}, 0};
+            } catch (const std::bad_alloc &) {
+                result.smartFolders = {SmartFolderReadResult::Status::Damaged, {}, 0};
+            }
+        } else if (stg.LastResult != STG_E_FILENOTFOUND) {
+            result.smartFolders.status = SmartFolderReadResult::Status::Damaged;
+        }
+    }
+    stg.ReleaseStream(stream);
+    stg.ReleaseStorage(storage);
+    stg.LastResult = kept;
+    ::setSmartFolders(*result.root, result.smartFolders.folders);
 }
 
 NotebookLoadResult NotebookIO::openFailed(NotebookLoadResult &result, bool compound)

@@ -3,6 +3,7 @@
 
 #include "NodeRecordFile.h"
 #include "NotebookNode.h"
+#include "SmartFolderFile.h"
 #include "TStructuredStorage.h"
 
 #include <QString>
@@ -121,6 +122,8 @@ struct NotebookLoadResult
     // How the nodes' record was read. A damaged record is not damage of the notebook: the tree is
     // complete without it.
     NodeRecordReadResult record;
+    // How the saved searches were read; root carries them (see SmartFolderFile).
+    SmartFolderReadResult smartFolders;
 };
 
 class NotebookIO
@@ -146,6 +149,8 @@ public:
     // Whether a write adds the nodes' record (on by default). Off, the file is the one every other
     // writer of the notebook format makes: for comparisons.
     void setWritesRecord(bool on) { m_writesRecord = on; }
+    // The saved searches the write under way keeps (after beginWrite; WriteNotebook takes the root's).
+    void setSmartFolders(const SmartFolders &folders) { m_searches = encodeSmartFolders(folders); }
     bool startNode(const NotebookNode &node);
     bool endNode(const NotebookNode &node);
     bool finishWrite();
@@ -183,6 +188,7 @@ private:
     void openRecord();
     void noteRead(NotebookNode *node);
     void readRecord(NotebookLoadResult &result);
+    void readSmartFolders(NotebookLoadResult &result);
     // The result of a file that could not be opened as a compound file.
     NotebookLoadResult openFailed(NotebookLoadResult &result, bool compound);
     bool LoadModel(NotebookNode &root, int k, NotebookDamage &failure);
@@ -215,6 +221,7 @@ private:
     };
     PendingRecord m_record;
     std::unique_ptr<NodeRecordWriter> m_records;
+    QByteArray m_searches; // the write's saved searches, empty when there are none
     QString m_warning;
     NotebookError m_lastError;
     // The first count of the model being read that was negative: read as none, reported as damage.

@@ -18,6 +18,14 @@ enum class StepKind {
     Drop,
     ImportBookmarks,
     FetchIcons,
+    RenameTag,         // name: the tag's old name
+    MergeTags,         // name: the tag they became
+    TagItems,          // name: the tag given
+    ConvertTagLines,   // count: the items whose lines became tags
+    AddSmartFolder,    // name: the folder's
+    RenameSmartFolder, // name: its old name
+    EditSmartFolder,   // name: the folder's
+    DeleteSmartFolder, // name: the folder's
 };
 
 struct StepName
