@@ -2,7 +2,6 @@
 #include "Messages.h"
 
 #include "MessageText.h"
-#include "Reasons.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -7,9 +7,6 @@
 #include <QLocale>
 #include <QStringList>
 
-#include <algorithm>
-#include <climits>
-
 namespace CliMessages {
 
 QString shown(const QString &path)
@@ -314,107 +311,6 @@ QString importSummary(const BookmarkImport &result, const QString &fileName)
                     .arg(quotedInSummary(icons.fileName), why);
     }
     return text;
-}
-
-namespace {
-
-const char *fieldName(MergeField field)
-{
-    switch (field) {
-    case MergeField::Title:
-        return "title";
-    case MergeField::Address:
-        return "address";
-    case MergeField::Kind:
-        return "kind";
-    case MergeField::Comments:
-        return "comment lines";
-    case MergeField::Tags:
-        return "tags";
-    case MergeField::Place:
-        return "place";
-    case MergeField::Keyword:
-        return "keyword";
-    case MergeField::BrowserId:
-        return "browser's id";
-    case MergeField::Icon:
-        return "site icon";
-    case MergeField::Dates:
-        return "dates";
-    case MergeField::Check:
-        return "link-check history";
-    case MergeField::Picture:
-        return "picture";
-    case MergeField::Node:
-        break;
-    }
-    return "node";
-}
-
-QString mergePath(const QStringList &path)
-{
-    return QLatin1Char('"') + escapeControls(path.join(QStringLiteral(" \u203a "))) + QLatin1Char('"');
-}
-
-} // namespace
-
-QString mergeConflict(const MergeConflict &conflict)
-{
-    const QString where = mergePath(conflict.path);
-    switch (conflict.kind) {
-    case MergeConflict::Kind::Fields: {
-        QStringList fields;
-        for (MergeField field : conflict.fields)
-            fields << QLatin1String(fieldName(field));
-        const QString what = fields.size() > 1 ? fields.mid(0, fields.size() - 1).join(QLatin1String(", ")) +
-                                                     QLatin1String(" and ") + fields.last()
-                                               : fields.value(0);
-        return conflict.theirVersionId
-                   ? QStringLiteral("both changed the %1 of %2: mine kept, theirs put after it")
-                         .arg(what, where)
-                   : QStringLiteral("both changed the %1 of %2: mine kept").arg(what, where);
-    }
-    case MergeConflict::Kind::DeletedChanged:
-        return conflict.deletedBy == MergeSide::Mine
-                   ? QStringLiteral("%1 was deleted in mine and changed in theirs: kept").arg(where)
-                   : QStringLiteral("%1 was deleted in theirs and changed in mine: kept").arg(where);
-    case MergeConflict::Kind::MovedBoth:
-        return QStringLiteral("%1 was moved to different places on both sides: mine's place kept").arg(where);
-    }
-    return QString();
-}
-
-QString mergeSummary(const MergeResult &result, const QString &outFile)
-{
-    const MergeCounts &c = result.counts;
-    const qint64 mine = c.addedMine + c.removedMine + c.changedMine;
-    const qint64 theirs = c.addedTheirs + c.removedTheirs + c.changedTheirs;
-    QString text =
-        QStringLiteral("merged into %1: %2 from mine, %3 from theirs, %4\n")
-            .arg(shown(outFile), counted(int(std::min<qint64>(mine, INT_MAX)), "change", "changes"))
-            .arg(theirs)
-            .arg(counted(int(std::min<qint64>(c.conflicts, INT_MAX)), "conflict", "conflicts"));
-    text +=
-        QStringLiteral("mine: %1 added, %2 removed, %3 changed; theirs: %4 added, %5 removed, %6 changed\n")
-            .arg(c.addedMine)
-            .arg(c.removedMine)
-            .arg(c.changedMine)
-            .arg(c.addedTheirs)
-            .arg(c.removedTheirs)
-            .arg(c.changedTheirs);
-    text += QStringLiteral("%1 matched by identity, %2 by place, title and address%3\n")
-                .arg(counted(int(std::min<qint64>(c.matchedById, INT_MAX)), "node", "nodes"))
-                .arg(c.matchedByPath)
-                .arg(result.threeWay ? QString() : QStringLiteral(" (no base: a two-way merge)"));
-    for (const MergeConflict &conflict : result.conflicts)
-        text += QStringLiteral("conflict: ") + mergeConflict(conflict) + QLatin1Char('\n');
-    return text;
-}
-
-QString mergeDamaged(const NotebookError &error)
-{
-    return QStringLiteral("%1 is damaged: %2; nothing was merged")
-        .arg(shown(error.fileName), notebookReason(error));
 }
 
 } // namespace CliMessages

@@ -67,3 +67,22 @@ QString unbrokenText(const QString &text)
     out += QStringView(text).mid(done);
     return out;
 }
+
+QString reasonClause(QString text)
+{
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    if (text.size() >= 2 && text.at(0).isUpper() && !text.at(1).isUpper())
+        text[0] = text.at(0).toLower();
+    return text;
+}
+
+QString reasonSentence(QString text)
+{
+    if (text.isEmpty())
+        return text;
+    text[0] = text.at(0).toUpper();
+    if (!text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    return text;
+}

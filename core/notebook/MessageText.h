@@ -1,4 +1,5 @@
-// MessageText: text from a file or a command line as a message quotes it.
+// MessageText: text from a file or a command line as a message quotes it, and a reason as a message
+// places it.
 #pragma once
 
 #include <QString>
@@ -15,3 +16,8 @@ QString quotedPath(const QString &path);
 // text with a word joiner (U+2060) at each place where a line may break inside it, so that a message
 // box wraps around it but never within it (a path stays on one line).
 QString unbrokenText(const QString &text);
+
+// A reason inside a longer sentence: "The file is damaged." -> "the file is damaged".
+QString reasonClause(QString text);
+// A reason on its own: a capital first and a full stop last.
+QString reasonSentence(QString text);

@@ -2,9 +2,9 @@
 #include "BookmarkFile.h"
 #include "CfbBuilder.h"
 #include "CliMessages.h"
+#include "MessageText.h"
 #include "NotebookIO.h"
 #include "NotebookWalk.h"
-#include "Reasons.h"
 
 #include <QBuffer>
 #include <QImage>
