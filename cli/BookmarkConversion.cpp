@@ -3,7 +3,7 @@
 
 #include "BookmarkSources.h"
 #include "CliMessages.h"
-#include "Xbel.h"
+#include "NotebookExport.h"
 
 #include <QFileInfo>
 
@@ -50,9 +50,8 @@ ConversionResult exportNotebook(const QString &notebookPath, const QString &html
             return command;
         }
         const QString title = QFileInfo(notebookPath).completeBaseName();
-        const BookmarkExport exported = htmlPath.endsWith(QLatin1String(".xbel"), Qt::CaseInsensitive)
-                                            ? Xbel::exportFile(*loaded.root, htmlPath, title)
-                                            : BookmarkFile::exportFile(*loaded.root, htmlPath, title);
+        const BookmarkExport exported = NotebookExport::exportFile(
+            *loaded.root, htmlPath, NotebookExport::formatForName(htmlPath), title);
         if (!exported.ok) {
             command.exitCode = exitFor(exported.error);
             command.error = CliMessages::bookmarkFailure(exported.error);

@@ -18,6 +18,7 @@ struct ConversionResult
 // places.sqlite, told by its content) as a new notebook at notebookPath, with one model. Writes
 // nothing when the source cannot be read.
 ConversionResult importToNotebook(const QString &htmlPath, const QString &notebookPath);
-// The notebook at notebookPath as a bookmark file at htmlPath, or as XBEL when it ends in ".xbel"; a
-// damaged notebook exports what could be read, and says so.
+// The notebook at notebookPath written to htmlPath in the format its extension names (".xbel", ".md",
+// ".csv", ".json"; a bookmark file for any other); a damaged notebook exports what could be read, and
+// says so.
 ConversionResult exportNotebook(const QString &notebookPath, const QString &htmlPath);

@@ -3,6 +3,7 @@
 #include "CfbBuilder.h"
 #include "CliMessages.h"
 #include "MessageText.h"
+#include "NotebookExport.h"
 #include "NotebookIO.h"
 #include "NotebookWalk.h"
 
@@ -433,6 +434,55 @@ private Q_SLOTS:
         QCOMPARE(back.model->text(), QStringLiteral("imported"));
         QCOMPARE(back.model->childCount(), 1);
         QCOMPARE(treeLines(*back.model->child(0)), treeLines(*direct.model));
+    }
+
+    // export picks the format by the output's extension; the JSON is what dump --ids prints, and each
+    // file is the exporter's for the notebook as read.
+    void exportPicksTheFormatByExtension_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("markdown") << "out.md" << QByteArray("# with-ids\n\n- ");
+        QTest::newRow("markdown, upper case") << "out.MARKDOWN" << QByteArray("# with-ids\n\n- ");
+        QTest::newRow("csv") << "out.csv"
+                             << QByteArray("path,title,address,kind,comments,tags,added,changed\r\n");
+        QTest::newRow("json") << "out.json" << QByteArray("{\"models\":[");
+        QTest::newRow("xbel") << "out.xbel" << QByteArray("<?xml");
+        QTest::newRow("another extension") << "out.txt" << QByteArray("<!DOCTYPE NETSCAPE-Bookmark-file-1>");
+    }
+    void exportPicksTheFormatByExtension()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, start);
+        // A notebook that keeps its nodes' ids, so that each reading gives the same JSON.
+        const QString notebook = path("with-ids.lqy");
+        NotebookLoadResult loaded = NotebookIO().LoadNotebook(QString::fromLatin1(WorkedExampleFile));
+        QCOMPARE(loaded.status, NotebookLoadResult::Status::Complete);
+        QVERIFY(NotebookIO().WriteNotebook(*loaded.root, notebook));
+        loaded = NotebookIO().LoadNotebook(notebook);
+        const QString out = path(name);
+        const Run r = run({"export", notebook, out});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.err, QByteArray());
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        QVERIFY2(written.startsWith(start), written.left(200).constData());
+        const QString title = QStringLiteral("with-ids");
+        switch (NotebookExport::formatForName(out)) {
+        case ExportFormat::Markdown:
+            QCOMPARE(written, NotebookExport::markdown(*loaded.root, title));
+            break;
+        case ExportFormat::Csv:
+            QCOMPARE(written, NotebookExport::csv(*loaded.root));
+            break;
+        case ExportFormat::Json:
+            QCOMPARE(written, run({"dump", "--ids", notebook}).out);
+            break;
+        case ExportFormat::BookmarkFile:
+        case ExportFormat::Xbel:
+            break;
+        }
     }
 
     // Out of memory anywhere: a message naming the file, status 71, no abort and nothing written.
