@@ -7,6 +7,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 LinkChecker::LinkChecker(QObject *parent)
     : QObject(parent)
 {}
@@ -70,12 +72,36 @@ std::vector<LinkTarget> LinkChecker::snapshot(const NotebookNode &root)
             target.kind = node->line(LineType);
             target.address = node->line(LineAddress);
             target.url = checkedAddress(target.kind, target.address);
+            target.added = node->record().added;
+            target.history = node->record().check;
             targets.push_back(std::move(target));
         }
         for (int i = node->childCount() - 1; i >= 0; --i)
             pending.push_back(node->child(i));
     }
     return targets;
+}
+
+std::vector<LinkTarget> LinkChecker::notCheckedSince(std::vector<LinkTarget> targets, qint64 cutoff)
+{
+    std::erase_if(targets, [cutoff](const LinkTarget &t) {
+        return t.history.lastChecked != 0 && t.history.lastChecked >= cutoff;
+    });
+    return targets;
+}
+
+std::optional<CheckHistory> LinkChecker::historyAfter(const LinkCheckResult &result)
+{
+    const std::optional<CheckHistory::Outcome> outcome = checkOutcomeOf(result.status);
+    if (!outcome || result.checkedAt == 0)
+        return std::nullopt;
+    return nextCheckHistory(result.target.history, *outcome, quint8(result.status),
+                            quint16(std::clamp(result.httpCode, 0, 0xffff)), result.checkedAt);
+}
+
+LinkHealth LinkChecker::healthOf(const LinkCheckResult &result, const LinkHealthRules &rules)
+{
+    return linkHealth(historyAfter(result).value_or(result.target.history), rules);
 }
 
 std::vector<LinkTarget> LinkChecker::snapshot(const NotebookModel &model, const QModelIndex &root)
@@ -110,6 +136,7 @@ void LinkChecker::start(std::vector<LinkTarget> targets)
         const std::optional<QUrl> url = linkRequestUrl(result.target.url);
         if (!url) {
             result.status = LinkStatus::BadAddress;
+            result.checkedAt = m_options.clock ? m_options.clock() : recordNow();
             ++m_done;
             continue;
         }
@@ -252,6 +279,7 @@ void LinkChecker::release(LinkRequest *request)
 void LinkChecker::finishRow(int row, LinkStatus status)
 {
     m_results[size_t(row)].status = status;
+    m_results[size_t(row)].checkedAt = m_options.clock ? m_options.clock() : recordNow();
     ++m_done;
     Q_EMIT resultChanged(row);
     Q_EMIT progressChanged(m_done, int(m_results.size()));

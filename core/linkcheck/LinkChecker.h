@@ -4,6 +4,7 @@
 
 #include "HostQueue.h"
 #include "LinkDetail.h"
+#include "LinkHealth.h"
 #include "LinkReply.h"
 #include "LinkStatus.h"
 
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -27,10 +29,12 @@ class QModelIndex;
 struct LinkTarget
 {
     NotebookNode *node = nullptr;
-    QString path;    // the titles from the model down to the item, joined by " / "
-    QString kind;    // line 2 of the detail list
-    QString address; // line 1 of the detail list
-    QString url;     // the text Connect opens for it; empty when there is none to check
+    QString path;         // the titles from the model down to the item, joined by " / "
+    QString kind;         // line 2 of the detail list
+    QString address;      // line 1 of the detail list
+    QString url;          // the text Connect opens for it; empty when there is none to check
+    qint64 added = 0;     // when the item was added (its record's), 0 when not known
+    CheckHistory history; // what the checks before this one found
 };
 
 enum class LinkStaleness : quint8 {
@@ -49,6 +53,7 @@ struct LinkCheckResult
     int redirects = 0;    // redirects followed
     int redirectCode = 0; // the status code of the first redirect (301, 302, ...), 0 without one
     LinkStaleness staleness = LinkStaleness::Fresh;
+    qint64 checkedAt = 0; // when the answer came (the checker's clock), 0 when not checked
 };
 
 // A new address for an item whose address moved for good: the final address, with the kind of address
@@ -69,6 +74,7 @@ public:
         int timeoutMs = 10000; // for each request, from sending to the status line
         int maxInFlight = 16;  // requests at once (and never more than a quarter of the open-file limit)
         int maxPerHost = 2;    // requests at once to one host name
+        std::function<qint64()> clock; // the time of a result, in ms since 1970; the system's when empty
     };
 
     explicit LinkChecker(QObject *parent = nullptr);
@@ -84,6 +90,14 @@ public:
     // The address a check requests for an item, as Connect would open it; empty when the item's kind
     // is not one that is checked.
     static QString checkedAddress(const QString &kind, const QString &address);
+
+    // The targets whose last check is older than cutoff (ms since 1970), or that were never checked.
+    static std::vector<LinkTarget> notCheckedSince(std::vector<LinkTarget> targets, qint64 cutoff);
+    // The item's history with this result added; nullopt when the row was not checked (a kind that
+    // is not checked, a check cancelled before it).
+    static std::optional<CheckHistory> historyAfter(const LinkCheckResult &result);
+    // What the history calls the row's link after this check (before it when it was not checked).
+    static LinkHealth healthOf(const LinkCheckResult &result, const LinkHealthRules &rules);
 
     // The change "Use New Address" makes for a result: only for Moved with a final address.
     static std::optional<LinkAddressChange> newAddressFor(const LinkCheckResult &result);

@@ -64,3 +64,19 @@ bool isProblemLinkStatus(LinkStatus status)
 {
     return status == LinkStatus::Moved || isBrokenLinkStatus(status);
 }
+
+std::optional<CheckHistory::Outcome> checkOutcomeOf(LinkStatus status)
+{
+    switch (status) {
+    case LinkStatus::Waiting:
+    case LinkStatus::NotChecked:
+        return std::nullopt;
+    case LinkStatus::Ok:
+    case LinkStatus::Redirected:
+        return CheckHistory::Outcome::Ok;
+    case LinkStatus::Moved:
+        return CheckHistory::Outcome::Moved;
+    default:
+        return CheckHistory::Outcome::Failed;
+    }
+}

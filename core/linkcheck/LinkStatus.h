@@ -1,7 +1,11 @@
 // LinkStatus: what a link check found for one address, with its words and how grave it is.
 #pragma once
 
+#include "NodeRecord.h"
+
 #include <QString>
+
+#include <optional>
 
 enum class LinkStatus : quint8 {
     Waiting,      // not checked yet
@@ -38,3 +42,6 @@ QString linkStatusKey(LinkStatus status);
 bool isBrokenLinkStatus(LinkStatus status);
 // A problem worth the user's attention: broken, or moved for good.
 bool isProblemLinkStatus(LinkStatus status);
+// What a check of this status adds to an item's history: Ok (redirects that are not all permanent
+// too), Moved, Failed for a broken link; nullopt for a row that was not checked.
+std::optional<CheckHistory::Outcome> checkOutcomeOf(LinkStatus status);

@@ -2,6 +2,7 @@
 // the requests, LinkConnection holds their sockets and SiteIcon decodes the pictures.
 #include "SiteIconFetcher.h"
 
+#include "LinkBodyRequest.h"
 #include "LinkChecker.h"
 #include "LinkConnection.h"
 #include "LinkReply.h"
@@ -20,101 +21,6 @@ namespace {
 
 // Candidates tried for one item: the page's links and /favicon.ico.
 constexpr int MaxCandidates = 6;
-
-LinkDetail largerThan(qsizetype bytes)
-{
-    return {LinkDetailKind::LargerThan, {QString::number(bytes / 1024)}};
-}
-
-// Where the body of an answer begins (past interim 1xx heads), and the final head's lines.
-struct HeadLayout
-{
-    qsizetype bodyStart = 0;
-    qint64 contentLength = -1;
-    bool chunked = false;
-};
-
-HeadLayout layoutOf(const QByteArray &received)
-{
-    HeadLayout layout;
-    qsizetype start = 0;
-    for (;;) {
-        qsizetype pos = start;
-        QList<QByteArray> lines;
-        while (pos < received.size()) {
-            const qsizetype newline = received.indexOf('\n', pos);
-            if (newline < 0)
-                return layout;
-            QByteArray line = received.mid(pos, newline - pos);
-            if (line.endsWith('\r'))
-                line.chop(1);
-            pos = newline + 1;
-            if (line.isEmpty())
-                break;
-            lines.append(line);
-        }
-        const QByteArray first = lines.value(0);
-        const bool interim = first.size() >= 12 && first[9] == '1' && first.mid(9, 3) != "101";
-        if (interim) {
-            start = pos;
-            continue;
-        }
-        layout.bodyStart = pos;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const qsizetype colon = lines[i].indexOf(':');
-            if (colon <= 0)
-                continue;
-            const QByteArray name = lines[i].left(colon).trimmed().toLower();
-            const QByteArray value = lines[i].mid(colon + 1).trimmed();
-            if (name == "content-length") {
-                bool ok = false;
-                const qint64 n = value.toLongLong(&ok);
-                layout.contentLength = ok && n >= 0 ? n : std::numeric_limits<qint64>::max();
-            } else if (name == "transfer-encoding") {
-                layout.chunked = value.toLower().contains("chunked");
-            }
-        }
-        return layout;
-    }
-}
-
-enum class Chunks { Incomplete, Complete, Bad, TooLarge };
-
-// The body of a chunked answer, from the bytes received so far.
-Chunks dechunk(QByteArrayView data, qsizetype limit, QByteArray &out)
-{
-    out.clear();
-    qsizetype pos = 0;
-    for (;;) {
-        const qsizetype newline = data.indexOf('\n', pos);
-        if (newline < 0)
-            return data.size() - pos > 1024 ? Chunks::Bad : Chunks::Incomplete;
-        QByteArrayView line = data.sliced(pos, newline - pos);
-        if (const qsizetype semicolon = line.indexOf(';'); semicolon >= 0)
-            line = line.first(semicolon);
-        const QByteArray digits = line.toByteArray().trimmed();
-        bool ok = !digits.isEmpty() && digits.size() <= 8;
-        const qsizetype size = ok ? qsizetype(digits.toUInt(&ok, 16)) : 0;
-        if (!ok)
-            return Chunks::Bad;
-        pos = newline + 1;
-        if (size == 0)
-            return Chunks::Complete;
-        if (out.size() + size > limit)
-            return Chunks::TooLarge;
-        if (pos + size + 1 > data.size())
-            return Chunks::Incomplete;
-        out += data.sliced(pos, size);
-        pos += size;
-        if (data[pos] == '\r')
-            ++pos;
-        if (pos >= data.size())
-            return Chunks::Incomplete;
-        if (data[pos] != '\n')
-            return Chunks::Bad;
-        ++pos;
-    }
-}
 
 // The value of the attribute name in a tag's text ("link rel=icon href=..."), "" when absent.
 struct Tag
@@ -180,7 +86,7 @@ LinkDetail refusalDetail(const SiteIcon::Icon &icon)
     case SiteIcon::Refusal::Empty:
         return {LinkDetailKind::EmptyAnswer, {}};
     case SiteIcon::Refusal::TooManyBytes:
-        return largerThan(SiteIcon::MaxSourceBytes);
+        return linkBodyLargerThan(SiteIcon::MaxSourceBytes);
     case SiteIcon::Refusal::NotAPicture:
         return {LinkDetailKind::NotAPicture, {}};
     case SiteIcon::Refusal::NotWholePng:
@@ -267,162 +173,6 @@ QList<QUrl> siteIconLinks(const QByteArray &html, const QUrl &page)
             unique.append(u);
     return unique;
 }
-
-// One GET on a connection of its own, reading the head and a body of at most limit bytes.
-class SiteIconFetcher::Request : public LinkConnection
-{
-public:
-    // With cut, an answer longer than limit gives its first limit bytes (a page, whose head is
-    // wanted); without, it is refused.
-    Request(const QUrl &url, qsizetype limit, bool cut, int timeoutMs, QObject *parent)
-        : LinkConnection(url, linkRequestBytes(url, false, linkUserAgent()), timeoutMs, parent)
-        , m_limit(limit)
-        , m_cut(cut)
-    {}
-    Q_DISABLE_COPY_MOVE(Request)
-
-    std::function<void()> done;
-    int status = 0; // 0: no answer, failure says why
-    QByteArray location;
-    QByteArray body;
-    LinkDetail failure;
-
-private:
-    void readAnswer() override
-    {
-        if (m_ended)
-            return;
-        // The head, the body and the chunks' own lines; more is refused.
-        const qsizetype most = MaxLinkReplyHead + m_limit + 64 * 1024;
-        m_received += m_socket->read(most + 1 - m_received.size());
-        if (!m_headRead) {
-            const LinkReplyHead head = parseLinkReplyHead(m_received);
-            switch (head.state) {
-            case LinkReplyHead::State::Incomplete:
-                return;
-            case LinkReplyHead::State::Malformed:
-                fail({LinkDetailKind::NotHttpAnswer, {}});
-                return;
-            case LinkReplyHead::State::TooLarge:
-                fail({LinkDetailKind::HeadersTooLarge, {}});
-                return;
-            case LinkReplyHead::State::Complete:
-                break;
-            }
-            m_headRead = true;
-            m_status = head.status;
-            location = head.location;
-            m_layout = layoutOf(m_received);
-            if (m_status < 200 || m_status >= 300) {
-                finish(); // only the head of a redirect or a failure is wanted
-                return;
-            }
-            if (m_layout.contentLength > m_limit && !m_cut) {
-                fail(largerThan(m_limit));
-                return;
-            }
-        }
-        const QByteArrayView rest = QByteArrayView(m_received).sliced(m_layout.bodyStart);
-        if (m_cut && !m_layout.chunked && rest.size() >= m_limit) {
-            body = rest.first(m_limit).toByteArray();
-            finish();
-            return;
-        }
-        if (m_layout.chunked) {
-            switch (dechunk(rest, m_limit, body)) {
-            case Chunks::Incomplete:
-                break;
-            case Chunks::Complete:
-                finish();
-                return;
-            case Chunks::Bad:
-                fail({LinkDetailKind::NotHttpAnswer, {}});
-                return;
-            case Chunks::TooLarge:
-                if (m_cut)
-                    finish();
-                else
-                    fail(largerThan(m_limit));
-                return;
-            }
-        } else if (m_layout.contentLength >= 0) {
-            if (rest.size() >= m_layout.contentLength) {
-                body = rest.first(qsizetype(m_layout.contentLength)).toByteArray();
-                finish();
-                return;
-            }
-        } else if (rest.size() > m_limit) {
-            fail(largerThan(m_limit));
-            return;
-        }
-        // A page is read no further than the end of its head.
-        if (m_cut && headEnded(m_layout.chunked ? QByteArrayView(body) : rest)) {
-            if (!m_layout.chunked)
-                body = rest.toByteArray();
-            finish();
-            return;
-        }
-        if (m_received.size() > most)
-            fail(largerThan(m_limit));
-    }
-    // Whether text holds "</head" or "<body", in any case; looks only at what came since the last call.
-    bool headEnded(QByteArrayView text)
-    {
-        const qsizetype from = std::max<qsizetype>(0, std::min(m_scanned, text.size()) - 6);
-        m_scanned = text.size();
-        const QByteArray lower = text.sliced(from).toByteArray().toLower();
-        return lower.contains("</head") || lower.contains("<body");
-    }
-    void socketFailed() override
-    {
-        if (m_ended)
-            return;
-        const QAbstractSocket::SocketError error = m_socket->error();
-        if (error == QAbstractSocket::RemoteHostClosedError) {
-            if (m_socket->bytesAvailable() > 0)
-                readAnswer();
-            if (m_ended)
-                return;
-            // A body without a length ends with the connection.
-            if (m_headRead && !m_layout.chunked && m_layout.contentLength < 0) {
-                body = m_received.mid(m_layout.bodyStart);
-                finish();
-                return;
-            }
-            fail({m_headRead ? LinkDetailKind::ClosedBeforeAnswer : LinkDetailKind::ClosedBeforeHeaders, {}});
-            return;
-        }
-        fail({LinkDetailKind::Said, {m_tlsErrors.isEmpty() ? m_socket->errorString() : m_tlsErrors}});
-    }
-    void failed(LinkStatus, const LinkDetail &detail) override { fail(detail); }
-    void fail(const LinkDetail &why)
-    {
-        if (m_ended)
-            return;
-        status = 0;
-        body.clear();
-        failure = why;
-        end();
-    }
-    void finish()
-    {
-        status = m_status;
-        end();
-    }
-    void end()
-    {
-        close();
-        if (done)
-            done();
-    }
-
-    qsizetype m_limit;
-    bool m_cut;
-    qsizetype m_scanned = 0; // bytes of the page already looked at for the end of its head
-    HeadLayout m_layout;
-    int m_status = 0;
-    bool m_headRead = false;
-};
 
 SiteIconFetcher::SiteIconFetcher(QObject *parent)
     : QObject(parent)

@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+class LinkBodyRequest;
 class NotebookNode;
 
 // The most bytes read of a page (only its head is wanted: a longer page is read that far) and of an
@@ -93,7 +94,7 @@ Q_SIGNALS:
     void finished();
 
 private:
-    class Request;
+    using Request = LinkBodyRequest;
     struct Job
     {
         int row = 0;

@@ -1,7 +1,9 @@
 // Tests of the link checker against an HTTP server on loopback that the test starts: the status each
 // kind of answer gives, redirects, the limits on requests at once, what is sent, the snapshot and the
 // stale marks, the reports, the reply interpreter's hostile inputs, and `linquary-cli check-links`.
+#include "ArchiveReply.h"
 #include "LinkChecker.h"
+#include "LinkConnection.h"
 #include "LinkReply.h"
 #include "LinkReport.h"
 #include "LoopbackHttpServer.h"
@@ -9,6 +11,7 @@
 #include "NotebookModel.h"
 #include "OpenFileLimit.h"
 #include "OpenFileLimitForTest.h"
+#include "WebArchive.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,6 +32,9 @@ using Route = LoopbackHttpServer::Route;
 
 Q_DECLARE_METATYPE(LinkStatus)
 Q_DECLARE_METATYPE(LinkDetail)
+Q_DECLARE_METATYPE(LinkHealth)
+Q_DECLARE_METATYPE(ArchiveAvailability::Kind)
+Q_DECLARE_METATYPE(ArchiveResult::Outcome)
 
 namespace {
 
@@ -929,6 +935,270 @@ private Q_SLOTS:
                      "Too many redirects from http://a.test/; http://a.test/i.png: Larger than 256 KiB; "
                      "http://a.test/favicon.ico: HTTP 404"));
         QCOMPARE(siteIconFailuresEnglishText({}), QString());
+    }
+
+    // The history over several checks, each at its hour of an injected clock: one failure is Failing,
+    // two a day apart Dead, a success between starts the count again, a permanent move stays.
+    void history_data()
+    {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QList<int>>("hours");
+        QTest::addColumn<LinkHealth>("health");
+        QTest::addColumn<int>("failuresInRow");
+        QTest::newRow("never failed") << QStringList{"/ok"} << QList<int>{0} << LinkHealth::Ok << 0;
+        QTest::newRow("failing once") << QStringList{"/missing"} << QList<int>{0} << LinkHealth::Failing << 1;
+        QTest::newRow("twice 25 hours apart")
+            << QStringList{"/missing", "/broken"} << QList<int>{0, 25} << LinkHealth::Dead << 2;
+        QTest::newRow("twice 1 hour apart")
+            << QStringList{"/missing", "/missing"} << QList<int>{0, 1} << LinkHealth::Failing << 2;
+        QTest::newRow("three times, the run 30 hours long") << QStringList{"/missing", "/silent", "/missing"}
+                                                            << QList<int>{0, 10, 30} << LinkHealth::Dead << 3;
+        QTest::newRow("a success between resets") << QStringList{"/missing", "/ok", "/missing"}
+                                                  << QList<int>{0, 12, 25} << LinkHealth::Failing << 1;
+        QTest::newRow("back after dead")
+            << QStringList{"/missing", "/missing", "/ok"} << QList<int>{0, 25, 50} << LinkHealth::Ok << 0;
+        QTest::newRow("moved stays through a success")
+            << QStringList{"/moved301", "/ok"} << QList<int>{0, 1} << LinkHealth::Moved << 0;
+        QTest::newRow("moved, then failing")
+            << QStringList{"/moved301", "/missing"} << QList<int>{0, 1} << LinkHealth::Failing << 1;
+    }
+    void history()
+    {
+        QFETCH(QStringList, paths);
+        QFETCH(QList<int>, hours);
+        QFETCH(LinkHealth, health);
+        QFETCH(int, failuresInRow);
+        constexpr qint64 start = 1'750'000'000'000;
+        CheckHistory history;
+        std::vector<LinkCheckResult> results;
+        for (int i = 0; i < paths.size(); ++i) {
+            LinkTarget target = targetFor(url(paths[i].toLatin1().constData()));
+            target.history = history;
+            LinkChecker::Options options;
+            options.timeoutMs = 300;
+            options.clock = [t = start + hours[i] * 3'600'000LL] {
+                return t;
+            };
+            results = check({target}, options);
+            QCOMPARE(results.size(), size_t(1));
+            QCOMPARE(results[0].checkedAt, start + hours[i] * 3'600'000LL);
+            const std::optional<CheckHistory> next = LinkChecker::historyAfter(results[0]);
+            QVERIFY(next);
+            history = *next;
+        }
+        QCOMPARE(linkHealth(history), health);
+        QCOMPARE(LinkChecker::healthOf(results[0], {}), health);
+        QCOMPARE(int(history.failuresInRow), failuresInRow);
+        QCOMPARE(history.lastChecked, start + hours.last() * 3'600'000LL);
+        QCOMPARE(history.status, quint8(results[0].status));
+        QCOMPARE(int(history.code), results[0].httpCode);
+        // Other rules: three failures, or a week, are needed.
+        if (health == LinkHealth::Dead) {
+            QCOMPARE(linkHealth(history, {quint32(failuresInRow + 1), 3'600'000}), LinkHealth::Failing);
+            QCOMPARE(linkHealth(history, {2, 7 * 24 * 3'600'000LL}), LinkHealth::Failing);
+        }
+    }
+
+    // A row that was not checked leaves the history as it was; the filter keeps what is due.
+    void historyNotChecked()
+    {
+        LinkTarget mail;
+        mail.address = QStringLiteral("me@example.org");
+        mail.kind = QStringLiteral("Email");
+        mail.history.lastChecked = 5;
+        mail.history.outcome = CheckHistory::Outcome::Ok;
+        const std::vector<LinkCheckResult> results = check({mail});
+        QCOMPARE(results[0].status, LinkStatus::NotChecked);
+        QVERIFY(!LinkChecker::historyAfter(results[0]));
+        QCOMPARE(LinkChecker::healthOf(results[0], {}), LinkHealth::Ok);
+
+        std::vector<LinkTarget> targets(3);
+        targets[0].address = QStringLiteral("never");
+        targets[1].address = QStringLiteral("long ago");
+        targets[1].history.lastChecked = 1000;
+        targets[2].address = QStringLiteral("lately");
+        targets[2].history.lastChecked = 5000;
+        const std::vector<LinkTarget> due = LinkChecker::notCheckedSince(targets, 2000);
+        QCOMPARE(due.size(), size_t(2));
+        QCOMPARE(due[0].address, QStringLiteral("never"));
+        QCOMPARE(due[1].address, QStringLiteral("long ago"));
+    }
+
+    // The archive's availability answer is outside input: only a copy on the archive's host, at a
+    // valid time, is taken.
+    void archiveReply_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<ArchiveAvailability::Kind>("kind");
+        QTest::addColumn<QString>("copy");
+        QTest::addColumn<qint64>("copiedAt");
+        using K = ArchiveAvailability::Kind;
+        const QByteArray good =
+            "{\"url\":\"a.org\",\"archived_snapshots\":{\"closest\":{\"status\":\"200\",\"available\":true,"
+            "\"url\":\"http://web.archive.test/web/20130919044612/http://a.org/"
+            "\",\"timestamp\":\"20130919044612\"}}}";
+        QTest::newRow("copy") << good << K::Found
+                              << "http://web.archive.test/web/20130919044612/http://a.org/"
+                              << QDateTime(QDate(2013, 9, 19), QTime(4, 46, 12), Qt::UTC).toMSecsSinceEpoch();
+        QTest::newRow("copy on the archive's own host")
+            << QByteArray("{\"archived_snapshots\":{\"closest\":{\"available\":true,\"url\":\"https://"
+                          "archive.test/web/2001/x\",\"timestamp\":\"20010101\"}}}")
+            << K::Found << "https://archive.test/web/2001/x"
+            << QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+        QTest::newRow("no copy") << QByteArray("{\"url\":\"a.org\",\"archived_snapshots\":{}}")
+                                 << K::NotArchived << QString() << qint64(0);
+        QTest::newRow("not available")
+            << QByteArray("{\"archived_snapshots\":{\"closest\":{\"available\":false}}}") << K::NotArchived
+            << QString() << qint64(0);
+        QTest::newRow("a copy of an error page")
+            << QByteArray(good).replace("\"status\":\"200\"", "\"status\":\"404\"") << K::NotArchived
+            << QString() << qint64(0);
+        const auto bad = [](const char *name, const QByteArray &body) {
+            QTest::newRow(name) << body << ArchiveAvailability::Kind::Malformed << QString() << qint64(0);
+        };
+        bad("empty", "");
+        bad("not JSON", "<html>Service unavailable</html>");
+        bad("an array", "[1,2]");
+        bad("no snapshots", "{\"url\":\"a.org\"}");
+        bad("snapshots a string", "{\"archived_snapshots\":\"none\"}");
+        bad("closest a number", "{\"archived_snapshots\":{\"closest\":7}}");
+        bad("available missing", QByteArray(good).replace("\"available\":true,", ""));
+        bad("available a string", QByteArray(good).replace("\"available\":true", "\"available\":\"yes\""));
+        bad("status a number", QByteArray(good).replace("\"status\":\"200\"", "\"status\":200"));
+        bad("url missing",
+            "{\"archived_snapshots\":{\"closest\":{\"available\":true,\"timestamp\":\"20130919044612\"}}}");
+        bad("url a number", QByteArray(good).replace("\"url\":\"http://web", "\"url\":5,\"x\":\"http://web"));
+        bad("copy on another host",
+            QByteArray(good).replace("web.archive.test", "archive.test.evil.example"));
+        bad("copy on a host ending like the archive's",
+            QByteArray(good).replace("web.archive.test", "notarchive.test"));
+        bad("copy not http",
+            QByteArray(good).replace("http://web.archive.test", "javascript://web.archive.test"));
+        bad("timestamp missing", QByteArray(good).replace(",\"timestamp\":\"20130919044612\"", ""));
+        bad("timestamp not digits", QByteArray(good).replace("\"20130919044612\"", "\"2013-09-19\""));
+        bad("timestamp an impossible day",
+            QByteArray(good).replace("\"20130919044612\"", "\"20130230000000\""));
+        bad("timestamp too long", QByteArray(good).replace("\"20130919044612\"", "\"2013091904461299\""));
+        bad("deeply nested", QByteArray(5000, '[') + QByteArray(5000, ']'));
+        bad("larger than read", good + QByteArray(MaxArchiveReplyBytes, ' '));
+        bad("cut short", good.chopped(3));
+    }
+    void archiveReply()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(ArchiveAvailability::Kind, kind);
+        QFETCH(QString, copy);
+        QFETCH(qint64, copiedAt);
+        const ArchiveAvailability got =
+            parseArchiveAvailability(body, QUrl(QStringLiteral("https://archive.test")));
+        QCOMPARE(got.kind, kind);
+        QCOMPARE(got.url.toString(), copy);
+        QCOMPARE(got.copiedAt, copiedAt);
+    }
+
+    // The question asked: the item's address and the day it was added, with the checker's manners.
+    void archiveQuestion()
+    {
+        const QUrl base(QStringLiteral("https://archive.test/"));
+        const qint64 added = QDateTime(QDate(2015, 3, 7), QTime(23, 59), Qt::UTC).toMSecsSinceEpoch();
+        QCOMPARE(archiveAvailabilityUrl(base, QStringLiteral("http://a.org/x?y=1&z=2"), added)
+                     .toString(QUrl::FullyEncoded),
+                 QStringLiteral("https://archive.test/wayback/"
+                                "available?url=http%3A%2F%2Fa.org%2Fx%3Fy%3D1%26z%3D2&timestamp=20150307"));
+        QCOMPARE(
+            archiveAvailabilityUrl(base, QStringLiteral("http://a.org/"), 0).toString(QUrl::FullyEncoded),
+            QStringLiteral("https://archive.test/wayback/available?url=http%3A%2F%2Fa.org%2F"));
+        QVERIFY(
+            archiveAvailabilityUrl(QUrl(QStringLiteral("file:///etc")), QStringLiteral("http://a.org/"), 0)
+                .isEmpty());
+        QCOMPARE(archiveSaveUrl(base, QStringLiteral("http://a.org/x")).toString(),
+                 QStringLiteral("https://archive.test/save/http://a.org/x"));
+    }
+
+    // Lookups against a loopback archive: a copy, none, a malformed answer, a slow one, redirects on
+    // and off the archive's host, an error.
+    void archiveLookup_data()
+    {
+        QTest::addColumn<QByteArray>("route");
+        QTest::addColumn<ArchiveResult::Outcome>("outcome");
+        QTest::addColumn<bool>("hasCopy");
+        QTest::addColumn<LinkDetailKind>("detail");
+        using O = ArchiveResult::Outcome;
+        QTest::newRow("copy") << QByteArray("copy") << O::Found << true << LinkDetailKind::None;
+        QTest::newRow("no copy") << QByteArray("none") << O::NotArchived << false << LinkDetailKind::None;
+        QTest::newRow("malformed") << QByteArray("malformed") << O::Malformed << false
+                                   << LinkDetailKind::None;
+        QTest::newRow("slow") << QByteArray("slow") << O::Failed << false << LinkDetailKind::NoAnswerWithin;
+        QTest::newRow("redirect to another host")
+            << QByteArray("elsewhere") << O::Refused << false << LinkDetailKind::RedirectNotFollowed;
+        QTest::newRow("redirect on the archive")
+            << QByteArray("onward") << O::Found << true << LinkDetailKind::None;
+        QTest::newRow("archive's error")
+            << QByteArray("error") << O::Failed << false << LinkDetailKind::HttpCode;
+    }
+    void archiveLookup()
+    {
+        QFETCH(QByteArray, route);
+        QFETCH(ArchiveResult::Outcome, outcome);
+        QFETCH(bool, hasCopy);
+        QFETCH(LinkDetailKind, detail);
+        const QUrl base(url("/archive-") + QString::fromLatin1(route));
+        const QString page = QStringLiteral("http://gone.example/page");
+        const qint64 added = QDateTime(QDate(2012, 5, 1), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+        const QUrl asked = archiveAvailabilityUrl(base, page, added);
+        const QByteArray key =
+            asked.path(QUrl::FullyEncoded).toLatin1() + '?' + asked.query(QUrl::FullyEncoded).toLatin1();
+        QVERIFY(key.contains("timestamp=20120501"));
+        const QByteArray copy = url("/web/20120502000000/http://gone.example/page").toLatin1();
+        Route answerRoute = answer(200);
+        answerRoute.body =
+            "{\"archived_snapshots\":{\"closest\":{\"available\":true,\"status\":\"200\",\"url\":\"" + copy +
+            "\",\"timestamp\":\"20120502000000\"}}}";
+        if (route == "copy") {
+            m_server.setRoute(key, answerRoute);
+        } else if (route == "none") {
+            Route r = answer(200);
+            r.body = "{\"url\":\"gone.example/page\",\"archived_snapshots\":{}}";
+            m_server.setRoute(key, r);
+        } else if (route == "malformed") {
+            Route r = answer(200);
+            r.body = "{\"archived_snapshots\": {\"closest\": ";
+            m_server.setRoute(key, r);
+        } else if (route == "slow") {
+            Route r;
+            r.neverAnswer = true;
+            m_server.setRoute(key, r);
+        } else if (route == "elsewhere") {
+            m_server.setRoute(key, answer(302, url("/archive-copy", "127.0.0.2").toLatin1()));
+        } else if (route == "onward") {
+            m_server.setRoute(key, answer(301, "/archive-onward-moved"));
+            m_server.setRoute("/archive-onward-moved", answerRoute);
+        } else {
+            m_server.setRoute(key, answer(503));
+        }
+        m_server.clearCounts();
+        WebArchive archive;
+        WebArchive::Options options;
+        options.base = base;
+        options.timeoutMs = 500;
+        archive.setOptions(options);
+        QSignalSpy finished(&archive, &WebArchive::finished);
+        archive.lookUp({{page, added}});
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(archive.results().size(), size_t(1));
+        const ArchiveResult &result = archive.results()[0];
+        QCOMPARE(result.outcome, outcome);
+        QCOMPARE(result.detail.kind, detail);
+        QCOMPARE(result.copy.toString(), hasCopy ? QString::fromLatin1(copy) : QString());
+        if (hasCopy)
+            QCOMPARE(result.copiedAt, QDateTime(QDate(2012, 5, 2), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch());
+        // Nothing was asked of the other host; the requests said who they came from.
+        for (const LoopbackHttpServer::Request &r : m_server.requests()) {
+            QCOMPARE(r.host, QByteArray("127.0.0.1"));
+            QCOMPARE(r.headers.value("user-agent"), linkUserAgent());
+            QVERIFY(!r.headers.contains("cookie"));
+        }
+        QCOMPARE(m_server.requestCount(), route == "onward" ? 2 : 1);
     }
 
     // linquary-cli check-links: the lines, the JSON document and the exit codes.
