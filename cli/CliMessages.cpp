@@ -417,4 +417,36 @@ QString mergeDamaged(const NotebookError &error)
         .arg(shown(error.fileName), notebookReason(error));
 }
 
+QString queryFault(const QueryError &error)
+{
+    const QString value = escapeControls(error.argument);
+    switch (error.kind) {
+    case QueryError::Kind::None:
+        break;
+    case QueryError::Kind::UnclosedQuote:
+        return QStringLiteral("the quotation mark is not closed");
+    case QueryError::Kind::UnclosedGroup:
+        return QStringLiteral("the parenthesis is not closed");
+    case QueryError::Kind::EmptyGroup:
+        return QStringLiteral("the parentheses hold nothing");
+    case QueryError::Kind::MissingOperand:
+        return QStringLiteral("a term is missing here (OR needs one on each side, - one after it)");
+    case QueryError::Kind::MissingValue:
+        return QStringLiteral("the term needs a value right after its colon");
+    case QueryError::Kind::UnknownValue:
+        return QStringLiteral("'%1' is not a value this term knows (status: dead, failing, moved, ok or "
+                              "unchecked; is: duplicate)")
+            .arg(value);
+    case QueryError::Kind::BadDate:
+        return QStringLiteral("'%1' is neither a date (2024-01-31, 2024-01, 2024) nor an age (12h, 30d, 2w, "
+                              "6m, 1y), with < or > before it if wanted")
+            .arg(value);
+    case QueryError::Kind::BadRegex:
+        return QStringLiteral("the regular expression is not valid: %1").arg(value);
+    case QueryError::Kind::TooDeep:
+        return QStringLiteral("the parentheses are nested too deep");
+    }
+    return QString();
+}
+
 } // namespace CliMessages

@@ -4,6 +4,7 @@
 #include "BookmarkFile.h"
 #include "NotebookIO.h"
 #include "NotebookMerge.h"
+#include "NotebookQuery.h"
 
 #include <QString>
 
@@ -32,5 +33,7 @@ QString mergeSummary(const MergeResult &result, const QString &outFile);
 QString mergeConflict(const MergeConflict &conflict);
 // An input of a merge that was read only in part: nothing is merged from it.
 QString mergeDamaged(const NotebookError &error);
+// Why a find query does not parse, as a clause: "OR needs a term on each side".
+QString queryFault(const QueryError &error);
 
 } // namespace CliMessages

@@ -6,6 +6,7 @@
 #include "DuplicatesCommand.h"
 #include "ExitCodes.h"
 #include "FetchIconsCommand.h"
+#include "FindCommand.h"
 #include "MergeCommand.h"
 #include "MessageText.h"
 #include "NotebookIO.h"
@@ -45,6 +46,7 @@ const char Usage[] = "Usage: linquary-cli dump FILE [--ids]\n"
                      "       linquary-cli import SOURCE OUT.lqy\n"
                      "       linquary-cli export FILE.lqy OUT.html|.xbel|.md|.csv|.json\n"
                      "       linquary-cli duplicates FILE [--json]\n"
+                     "       linquary-cli find FILE QUERY [--json]\n"
                      "       linquary-cli check-links [OPTIONS] FILE\n"
                      "       linquary-cli fetch-icons [OPTIONS] FILE\n"
                      "       linquary-cli merge BASE MINE THEIRS -o OUT [--json]\n"
@@ -79,6 +81,14 @@ const char Help[] =
     "  duplicates FILE [--json]\n"
     "                         list the addresses filed more than once, with where; exit 0 when\n"
     "                         there are none, 1 when there are\n"
+    "  find FILE QUERY [--json]\n"
+    "                         list the nodes that QUERY matches, as the find field does: words,\n"
+    "                         title:, address:, host:, kind:, note:, #tag, keyword:, \"a phrase\",\n"
+    "                         -not, OR, (groups), /regex/, added:/opened:/changed: with <DATE,\n"
+    "                         >DATE or <30d, status:dead|failing|moved|ok|unchecked,\n"
+    "                         is:duplicate; one line each (path, tab, address) or JSON; exit 0\n"
+    "                         when something matched, 1 when nothing did, 64 when QUERY does\n"
+    "                         not parse; put -- before a QUERY that starts with -\n"
     "  check-links [OPTIONS] FILE\n"
     "                         ask every web address of the notebook whether it still answers;\n"
     "                         'linquary-cli check-links --help' tells the options\n"
@@ -261,7 +271,8 @@ int run(const QStringList &arguments, QString &subject)
                                      QStringLiteral("Show the version."));
     parser.addOption(help);
     parser.addOption(version);
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print duplicates as JSON."));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("Print duplicates or matches as JSON."));
     parser.addOption(json);
     const QCommandLineOption ids(QStringLiteral("ids"), QStringLiteral("Print every node's id."));
     parser.addOption(ids);
@@ -292,8 +303,11 @@ int run(const QStringList &arguments, QString &subject)
         return usageError(QStringLiteral("'--ids' belongs to 'dump' only"));
     if (command == QLatin1String("duplicates"))
         return want(1, "one operand: FILE") ? duplicatesCommand(args.at(1), parser.isSet(json)) : ExitUsage;
+    if (command == QLatin1String("find"))
+        return want(2, "two operands: FILE QUERY") ? findCommand(args.at(1), args.at(2), parser.isSet(json))
+                                                   : ExitUsage;
     if (parser.isSet(json))
-        return usageError(QStringLiteral("'--json' belongs to 'duplicates' only"));
+        return usageError(QStringLiteral("'--json' belongs to 'duplicates' and 'find' only"));
     if (command == QLatin1String("dump"))
         return want(1, "one operand: FILE")
                    ? dump(args.at(1), parser.isSet(ids) ? JsonIds::Always : JsonIds::WithRecord)
