@@ -4,6 +4,7 @@
 #include "BookmarkCommands.h"
 #include "ClipboardCommands.h"
 #include "FindController.h"
+#include "MergeCommands.h"
 #include "RecoveryCommands.h"
 #include "TMainForm.h"
 #include "ToolsCommands.h"
@@ -36,6 +37,7 @@ const EntryRow Entries[] = {
     {Menu::File,     K::Action,    "SaveAs1",           QT_TRANSLATE_NOOP("TMainForm", "&Save As"),                            {},                               [](R r) { r.window->SaveResource(); }},
     {Menu::File,     K::Action,    "RestoreBackup1",    QT_TRANSLATE_NOOP("TMainForm", "Restore &Backup..."),                  {},                               [](R r) { r.recovery->restoreBackup(); }},
     {Menu::File,     K::Action,    "RecoverUnsaved1",   QT_TRANSLATE_NOOP("TMainForm", "&Recover Unsaved Changes..."),         {},                               [](R r) { r.recovery->recoverUnsaved(); }},
+    {Menu::File,     K::Action,    "Merge1",            QT_TRANSLATE_NOOP("TMainForm", "&Merge..."),                           {},                               [](R r) { r.recovery->merges()->mergeFile(); }},
     {Menu::File,     K::Separator, "N3",                "",                                                                    {},                               nullptr},
     {Menu::File,     K::Action,    "Connect1",          QT_TRANSLATE_NOOP("TMainForm", "&Connect"),                            {},                               [](R r) { r.window->BrowseBtnClick(); }},
     {Menu::File,     K::Separator, "N2",                "",                                                                    {},                               nullptr},

@@ -550,4 +550,39 @@ QString noBackupsOfUnsaved()
     return tr("The notebook has not been saved yet, so there are no backups of it.");
 }
 
+QString mergeFailed(const NotebookError &error)
+{
+    return tr("Cannot merge %1:\n%2").arg(shownPath(error.fileName), notebookReason(error, false));
+}
+
+QString baseCopyFailed(const BaseCopyResult &result)
+{
+    return tr("The merge base of %1 could not be kept: %2. A later merge of it compares only two versions.")
+        .arg(shownPath(result.notebookFile), fileFailure(result.failure));
+}
+
+QString mergeOfferQuestion(const QString &path)
+{
+    return tr("%1 was changed by another program, and this window holds unsaved changes. Merge the other "
+              "program's changes into this notebook?")
+        .arg(shownPath(path));
+}
+
+QString removeConflictCopyQuestion(const QString &path)
+{
+    return tr("The conflicting copy %1 is merged into this notebook. Move the copy to the trash?")
+        .arg(shownPath(path));
+}
+
+QString deleteConflictCopyQuestion(const QString &path)
+{
+    return tr("The conflicting copy %1 could not be moved to the trash. Delete it for good?")
+        .arg(shownPath(path));
+}
+
+QString conflictCopyNotRemoved(const QString &path)
+{
+    return tr("The conflicting copy %1 could not be removed.").arg(shownPath(path));
+}
+
 } // namespace Messages

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "BackupStore.h"
+#include "BaseCopy.h"
 #include "BookmarkFile.h"
 #include "DuplicateIndex.h"
 #include "LinkDetail.h"
@@ -79,5 +80,20 @@ QString siteIconFailures(const QList<SiteIconFailure> &failures);
 // Restore Backup with nothing to list.
 QString noBackups(const QString &path);
 QString noBackupsOfUnsaved();
+
+// Merging another version of a notebook.
+// "Cannot merge FILE:\nwhat went wrong": the version to merge could not be read.
+QString mergeFailed(const NotebookError &error);
+// For the status bar: the base copy (the notebook as last loaded or saved) could not be kept, so a
+// later merge compares two ways.
+QString baseCopyFailed(const BaseCopyResult &result);
+// "PATH was changed by another program, and this window holds unsaved changes. Merge ...?"
+QString mergeOfferQuestion(const QString &path);
+// After a conflict copy was merged: "Remove the conflicting copy PATH? ..."
+QString removeConflictCopyQuestion(const QString &path);
+// The copy could not go to the trash: "... Delete it for good?"
+QString deleteConflictCopyQuestion(const QString &path);
+// "The conflicting copy PATH could not be removed."
+QString conflictCopyNotRemoved(const QString &path);
 
 } // namespace Messages

@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "ExternalChangeWatcher.h"
 #include "FileCommands.h"
+#include "MergeCommands.h"
 #include "Messages.h"
 #include "NotebookDocument.h"
 #include "RecoveryWriter.h"
@@ -118,6 +119,7 @@ RecoveryCommands::RecoveryCommands(NotebookDocument *document, FileCommands *fil
         m_beforeRead = FileIdentity::statOf(path);
     });
     connect(files, &FileCommands::saved, this, &RecoveryCommands::notebookSaved);
+    m_merges = new MergeCommands(document, files, m_watcher, m_backups.folder(), status, window);
     connect(m_watcher, &ExternalChangeWatcher::changedExternally, this, &RecoveryCommands::changedOnDisk);
     connect(m_watcher, &ExternalChangeWatcher::removedExternally, status,
             [status](const QString &path) { status->showMessage(Messages::removedOnDisk(path)); });
@@ -303,9 +305,10 @@ std::optional<bool> RecoveryCommands::beforeSave(const QString &path)
     if (absolute(path) == m_watcher->path() && m_watcher->check() == FileIdentity::State::Changed) {
         Dialogs::MessageRequest request = question(Messages::changedOnDiskQuestion(path));
         request.icon = QMessageBox::Warning;
-        request.buttons = QMessageBox::Yes | QMessageBox::Save | QMessageBox::Cancel;
+        request.buttons = QMessageBox::Apply | QMessageBox::Yes | QMessageBox::Save | QMessageBox::Cancel;
         request.defaultButton = QMessageBox::Cancel;
-        request.buttonTexts = {{QMessageBox::Yes, tr("&Overwrite it")},
+        request.buttonTexts = {{QMessageBox::Apply, tr("&Merge")},
+                               {QMessageBox::Yes, tr("&Overwrite it")},
                                {QMessageBox::Save, tr("Save &As...")},
                                {QMessageBox::Cancel, tr("Cancel")}};
         m_asking = true;
@@ -313,8 +316,13 @@ std::optional<bool> RecoveryCommands::beforeSave(const QString &path)
         m_asking = false;
         if (button == QMessageBox::Save)
             return m_files->saveAs();
-        if (button != QMessageBox::Yes)
+        // Merge: the other program's changes join these, and the save goes on with both.
+        if (button == QMessageBox::Apply) {
+            if (!m_merges->mergeFromDisk())
+                return false;
+        } else if (button != QMessageBox::Yes) {
             return false;
+        }
     }
     const BackupResult backup = m_backups.backUpBeforeSave(path);
     if (!backup.ok())
@@ -335,9 +343,22 @@ void RecoveryCommands::notebookSaved(const QString &path)
 
 void RecoveryCommands::changedOnDisk(const QString &path)
 {
-    // With unsaved changes, or while another question is open, Save's check asks instead.
-    if (m_asking || m_document->isModified() || absolute(m_document->currentFile()) != path)
+    // While another question is open, Save's check asks instead.
+    if (m_asking || absolute(m_document->currentFile()) != path)
         return;
+    if (m_document->isModified()) {
+        // Unsaved changes are never thrown away by a reload: the offer is to merge.
+        Dialogs::MessageRequest request = question(Messages::mergeOfferQuestion(path));
+        request.buttons = QMessageBox::Apply | QMessageBox::Cancel;
+        request.defaultButton = QMessageBox::Apply;
+        request.buttonTexts = {{QMessageBox::Apply, tr("&Merge")}, {QMessageBox::Cancel, tr("&Not Now")}};
+        m_asking = true;
+        const QMessageBox::StandardButton button = Dialogs::message(m_window, request);
+        m_asking = false;
+        if (button == QMessageBox::Apply)
+            m_merges->mergeFromDisk();
+        return;
+    }
     Dialogs::MessageRequest request = question(Messages::reloadQuestion(path));
     request.buttons = QMessageBox::Yes | QMessageBox::No;
     request.defaultButton = QMessageBox::Yes;

@@ -13,6 +13,7 @@
 
 class ExternalChangeWatcher;
 class FileCommands;
+class MergeCommands;
 class NotebookDocument;
 class QStatusBar;
 class QWidget;
@@ -31,6 +32,8 @@ public:
 
     RecoveryWriter *writer() const { return m_writer; }
     ExternalChangeWatcher *watcher() const { return m_watcher; }
+    // File › Merge..., conflict copies, and the Merge answer to a file changed by another program.
+    MergeCommands *merges() const { return m_merges; }
 
     // At start: offers the recovery files left by windows that did not close, one question each: those
     // of the notebook the start named (opening it offered them already; here when it could not be
@@ -77,6 +80,7 @@ private:
     RecoveryWriter *m_writer;
     ExternalChangeWatcher *m_watcher;
     BackupStore m_backups;
+    MergeCommands *m_merges;
     QSet<QString> m_postponed; // answered Not Now: asked again at the next start, not in this one
     QString m_named;           // the notebook this window was last asked to open by its path
     QString m_readPath;        // the notebook last read, and its file's stat before the read

@@ -78,6 +78,14 @@ QString text(const StepName &step)
         return tr("Edit Smart Folder %1").arg(quoted(step.name));
     case StepKind::DeleteSmartFolder:
         return tr("Delete Smart Folder %1").arg(quoted(step.name));
+    case StepKind::Merge:
+        return tr("Merge %1").arg(quoted(step.name));
+    case StepKind::KeepMine:
+        return tr("Keep Mine of %1").arg(quoted(step.name));
+    case StepKind::TakeTheirs:
+        return tr("Take Theirs of %1").arg(quoted(step.name));
+    case StepKind::KeepBoth:
+        return tr("Keep Both of %1").arg(quoted(step.name));
     }
     return QString();
 }

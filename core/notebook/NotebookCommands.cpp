@@ -349,3 +349,90 @@ void SetSmartFoldersCommand::undo()
     if (m_changed)
         m_changed();
 }
+
+ReplaceModelsCommand::ReplaceModelsCommand(NotebookModel *model, std::unique_ptr<NotebookNode> root,
+                                           StepName step)
+    : NotebookCommand(model, std::move(step))
+{
+    while (root->childCount() > 0)
+        m_held.push_back(root->takeChild(0));
+    for (const auto &held : m_held)
+        m_shown.push_back(held.get());
+}
+
+void ReplaceModelsCommand::redo()
+{
+    std::vector<std::unique_ptr<NotebookNode>> taken;
+    while (m_model->rowCount() > 0)
+        taken.push_back(m_model->takeNode(m_model->index(0, 0)));
+    for (size_t i = 0; i < m_held.size(); ++i)
+        m_model->insertNode({}, int(i), std::move(m_held[i]));
+    m_held = std::move(taken);
+}
+
+void ReplaceModelsCommand::undo()
+{
+    // The same swap: what is held now is what the tree had.
+    std::vector<std::unique_ptr<NotebookNode>> taken;
+    while (m_model->rowCount() > 0)
+        taken.push_back(m_model->takeNode(m_model->index(0, 0)));
+    for (size_t i = 0; i < m_held.size(); ++i)
+        m_model->insertNode({}, int(i), std::move(m_held[i]));
+    m_held = std::move(taken);
+}
+
+NodeEditsCommand::NodeEditsCommand(NotebookModel *model, std::vector<Edit> edits, StepName step)
+    : NotebookCommand(model, std::move(step))
+    , m_edits(std::move(edits))
+{}
+
+void NodeEditsCommand::redo()
+{
+    m_done.clear();
+    m_done.resize(m_edits.size());
+    for (size_t i = 0; i < m_edits.size(); ++i) {
+        const Edit &edit = m_edits[i];
+        Done &done = m_done[i];
+        done.parent = edit.node->parentNode();
+        done.row = edit.node->row();
+        switch (edit.kind) {
+        case Edit::Kind::Set:
+            done.text = edit.node->text();
+            done.list = edit.node->detailList();
+            done.record = edit.node->recordRef();
+            m_model->setNodeText(indexOf(edit.node), edit.text, &done.orders);
+            m_model->setDetailList(indexOf(edit.node), edit.list);
+            if (edit.record)
+                m_model->setNodeRecord(indexOf(edit.node), edit.record);
+            break;
+        case Edit::Kind::Remove:
+            done.held = m_model->takeNode(indexOf(edit.node));
+            break;
+        case Edit::Kind::Move:
+            m_model->moveNodeTo(indexOf(edit.node), indexOf(edit.parent), edit.row);
+            break;
+        }
+    }
+}
+
+void NodeEditsCommand::undo()
+{
+    for (size_t i = m_edits.size(); i-- > 0;) {
+        const Edit &edit = m_edits[i];
+        Done &done = m_done[i];
+        switch (edit.kind) {
+        case Edit::Kind::Set:
+            m_model->setNodeRecord(indexOf(edit.node), done.record);
+            m_model->setDetailList(indexOf(edit.node), done.list);
+            m_model->restoreNodeText(indexOf(edit.node), done.text);
+            m_model->restoreChildOrder(reversed(done.orders));
+            break;
+        case Edit::Kind::Remove:
+            m_model->insertNode(indexOf(done.parent), done.row, std::move(done.held));
+            break;
+        case Edit::Kind::Move:
+            m_model->moveNodeTo(indexOf(edit.node), indexOf(done.parent), done.row);
+            break;
+        }
+    }
+}

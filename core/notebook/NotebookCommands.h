@@ -250,3 +250,54 @@ private:
     std::optional<QStringList> m_old;
     std::function<void()> m_changed;
 };
+
+// A merge: every model replaced by those of another tree as one step ("Merge 'work.lqy'"). Undo puts
+// the old models back whole; the nodes keep their identities either way.
+class ReplaceModelsCommand : public NotebookCommand
+{
+public:
+    ReplaceModelsCommand(NotebookModel *model, std::unique_ptr<NotebookNode> root, StepName step);
+    void redo() override;
+    void undo() override;
+
+private:
+    std::vector<std::unique_ptr<NotebookNode>> m_held; // the models not in the tree now
+    std::vector<NotebookNode *> m_shown;               // the models in the tree after redo
+};
+
+// Several nodes set, taken out or moved, in order, as one step (a merge conflict settled); undo takes
+// them back last first.
+class NodeEditsCommand : public NotebookCommand
+{
+public:
+    struct Edit
+    {
+        enum class Kind { Set, Remove, Move };
+        Kind kind = Kind::Set;
+        NotebookNode *node = nullptr;
+        // Set: the text (which sorts its group), detail list and record.
+        QString text;
+        std::optional<QStringList> list;
+        NodeRecordRef record;
+        // Move: the new parent (the root for a model) and row.
+        NotebookNode *parent = nullptr;
+        int row = 0;
+    };
+    NodeEditsCommand(NotebookModel *model, std::vector<Edit> edits, StepName step);
+    void redo() override;
+    void undo() override;
+
+private:
+    struct Done
+    {
+        QString text;
+        std::optional<QStringList> list;
+        NodeRecordRef record;
+        NotebookModel::ChildOrders orders;
+        NotebookNode *parent = nullptr;
+        int row = 0;
+        std::unique_ptr<NotebookNode> held;
+    };
+    std::vector<Edit> m_edits;
+    std::vector<Done> m_done;
+};

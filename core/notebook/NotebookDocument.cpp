@@ -303,6 +303,36 @@ QModelIndexList NotebookDocument::dropNodes(const QModelIndex &target, NotebookM
     return insertNodes(target, mode, std::move(nodes), StepKind::Drop);
 }
 
+void NotebookDocument::replaceModels(std::unique_ptr<NotebookNode> root, StepName step)
+{
+    push(new ReplaceModelsCommand(m_model, std::move(root), std::move(step)));
+}
+
+void NotebookDocument::editNodes(std::vector<NodeEdit> edits, StepName step)
+{
+    std::vector<NodeEditsCommand::Edit> applied;
+    for (const NodeEdit &edit : edits) {
+        if (!edit.index.isValid() || edit.index.model() != m_model)
+            continue;
+        if (edit.kind == NodeEdit::Kind::Move && edit.parent.isValid() && edit.parent.model() != m_model)
+            continue;
+        NodeEditsCommand::Edit e;
+        e.kind = edit.kind == NodeEdit::Kind::Set      ? NodeEditsCommand::Edit::Kind::Set
+                 : edit.kind == NodeEdit::Kind::Remove ? NodeEditsCommand::Edit::Kind::Remove
+                                                       : NodeEditsCommand::Edit::Kind::Move;
+        e.node = node(edit.index);
+        e.text = edit.text;
+        e.list = edit.list;
+        e.record = edit.record;
+        e.parent = edit.parent.isValid() ? node(edit.parent) : m_model->root();
+        e.row = edit.row;
+        applied.push_back(std::move(e));
+    }
+    if (applied.empty())
+        return;
+    push(new NodeEditsCommand(m_model, std::move(applied), std::move(step)));
+}
+
 QModelIndex NotebookDocument::importModel(std::unique_ptr<NotebookNode> model)
 {
     std::vector<std::unique_ptr<NotebookNode>> nodes;

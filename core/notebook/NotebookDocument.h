@@ -134,6 +134,25 @@ public:
     void cutNode(const QModelIndex &index);
     // Paste: subtrees appended as the parent's last children, in the order given. Returns them.
     QModelIndexList pasteNodes(const QModelIndex &parent, std::vector<std::unique_ptr<NotebookNode>> nodes);
+    // A merge: every model replaced by those of root (a merged tree keeping the nodes' identities), as
+    // one step of this name; undo puts the old models back.
+    void replaceModels(std::unique_ptr<NotebookNode> root, StepName step);
+    // Several nodes set, removed or moved in order as one step of this name (a merge conflict settled);
+    // an edit of a node not in this tree is left out. No step when none is left.
+    struct NodeEdit
+    {
+        enum class Kind { Set, Remove, Move };
+        Kind kind = Kind::Set;
+        QModelIndex index;
+        // Set: the text (which sorts its group), the detail list and the record (null: kept).
+        QString text;
+        std::optional<QStringList> list;
+        NodeRecordRef record;
+        // Move: the new parent (invalid: the top level) and row.
+        QModelIndex parent;
+        int row = 0;
+    };
+    void editNodes(std::vector<NodeEdit> edits, StepName step);
     // A drop from another program: subtrees placed as a move's attach mode places a node (below the
     // target, or before it). Never sorts. Returns them.
     QModelIndexList dropNodes(const QModelIndex &target, NotebookModel::AttachMode mode,

@@ -26,6 +26,10 @@ enum class StepKind {
     RenameSmartFolder, // name: its old name
     EditSmartFolder,   // name: the folder's
     DeleteSmartFolder, // name: the folder's
+    Merge,             // name: the file merged in
+    KeepMine,          // a merge's conflict settled; name: the node's
+    TakeTheirs,        // name: the node's
+    KeepBoth,          // name: the node's
 };
 
 struct StepName

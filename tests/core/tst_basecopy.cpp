@@ -113,8 +113,6 @@ private Q_SLOTS:
 
     void unwritableFolderSaysWhere()
     {
-        if (::geteuid() == 0)
-            QSKIP("root writes into any folder");
         const QString path = fresh(QStringLiteral("docs")) + QStringLiteral("/work.lqy");
         const QString backups = fresh(QStringLiteral("backups"));
         NotebookIO io;
@@ -129,6 +127,8 @@ private Q_SLOTS:
         QCOMPARE(result.failure.kind, FileFailureKind::FolderNotMade);
         QVERIFY(!result.failure.file.isEmpty());
 
+        if (::geteuid() == 0)
+            QSKIP("root writes into any folder");
         // A folder that may not be written: the failure names the base file.
         BaseCopy base(backups + QStringLiteral("/kept"));
         QVERIFY(base.keep(path, FileIdentity::statOf(path)).ok());
