@@ -78,6 +78,11 @@ QString text(const StepName &step)
         return tr("Edit Smart Folder %1").arg(quoted(step.name));
     case StepKind::DeleteSmartFolder:
         return tr("Delete Smart Folder %1").arg(quoted(step.name));
+    case StepKind::CheckLinks:
+        return tr("Check Links");
+    case StepKind::UseArchivedCopy:
+        return oneOrSeveral(step, QT_TRANSLATE_NOOP("StepTexts", "Use the Archived Copy for %1"),
+                            QT_TRANSLATE_NOOP("StepTexts", "Use Archived Copies for %1 items"));
     case StepKind::Merge:
         return tr("Merge %1").arg(quoted(step.name));
     case StepKind::KeepMine:

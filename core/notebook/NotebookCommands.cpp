@@ -49,7 +49,8 @@ void AddCommand::undo()
     m_held = m_model->takeNode(indexOf(m_node));
 }
 
-void RecordChange::apply(NotebookModel *model, NotebookNode *node, const std::optional<QStringList> &tags)
+void RecordChange::apply(NotebookModel *model, NotebookNode *node, const std::optional<QStringList> &tags,
+                         bool clearCheck)
 {
     if (!m_made) {
         m_old = node->recordRef();
@@ -57,6 +58,8 @@ void RecordChange::apply(NotebookModel *model, NotebookNode *node, const std::op
         changed.modified = recordNow();
         if (tags)
             changed.tags = *tags;
+        if (clearCheck)
+            changed.check = {};
         m_new = std::make_shared<const NodeRecord>(std::move(changed));
         m_made = true;
     }
@@ -87,8 +90,11 @@ void EditCommand::redo()
     m_model->setDetailList(indexOf(m_node), m_list);
     // An edit accepted as it was changes no date.
     m_changesRecord = m_tags || m_text != m_oldText || m_list != m_oldList;
+    const auto address = [](const std::optional<QStringList> &list) {
+        return list ? list->value(LineAddress) : QString();
+    };
     if (m_changesRecord)
-        m_record.apply(m_model, m_node, m_tags);
+        m_record.apply(m_model, m_node, m_tags, address(m_list) != address(m_oldList));
 }
 
 void EditCommand::undo()
@@ -222,11 +228,11 @@ void DeleteNodesCommand::undo()
         m_model->insertNode(indexOf(taken.parent), taken.row, std::move(taken.held));
 }
 
-SetAddressesCommand::SetAddressesCommand(NotebookModel *model, std::vector<Change> changes)
+SetAddressesCommand::SetAddressesCommand(NotebookModel *model, std::vector<Change> changes, StepKind kind)
     : NotebookCommand(model, {})
     , m_changes(std::move(changes))
 {
-    setStep(stepOf(StepKind::SetAddresses, m_changes, [](const Change &change) { return change.node; }));
+    setStep(stepOf(kind, m_changes, [](const Change &change) { return change.node; }));
 }
 
 void SetAddressesCommand::redo()
@@ -235,13 +241,16 @@ void SetAddressesCommand::redo()
     m_records.resize(m_changes.size());
     for (size_t i = 0; i < m_changes.size(); ++i) {
         const Change &change = m_changes[i];
-        m_records[i].apply(m_model, change.node);
+        m_records[i].apply(m_model, change.node, std::nullopt,
+                           change.node->line(LineAddress) != change.address);
         m_oldLists.push_back(change.node->detailList());
         QStringList list = change.node->detailList().value_or(QStringList{change.node->text()});
         while (list.size() <= LineType)
             list.append(QString());
         list[LineAddress] = change.address;
         list[LineType] = change.kind;
+        if (!change.comment.isEmpty())
+            list.append(change.comment);
         m_model->setDetailList(indexOf(change.node), std::move(list));
     }
 }

@@ -52,7 +52,9 @@ private:
 class RecordChange
 {
 public:
-    void apply(NotebookModel *model, NotebookNode *node, const std::optional<QStringList> &tags = {});
+    // clearCheck: the address changed, so what the link checks found of the old one goes.
+    void apply(NotebookModel *model, NotebookNode *node, const std::optional<QStringList> &tags = {},
+               bool clearCheck = false);
     void revert(NotebookModel *model, NotebookNode *node);
 
 private:
@@ -166,8 +168,10 @@ public:
         NotebookNode *node;
         QString address;
         QString kind;
+        QString comment = {}; // a comment line added after the others, when not empty
     };
-    SetAddressesCommand(NotebookModel *model, std::vector<Change> changes);
+    SetAddressesCommand(NotebookModel *model, std::vector<Change> changes,
+                        StepKind kind = StepKind::SetAddresses);
     void redo() override;
     void undo() override;
 

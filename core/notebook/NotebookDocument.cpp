@@ -250,15 +250,15 @@ void NotebookDocument::renameNode(const QModelIndex &index, const QString &text)
     push(new RenameCommand(m_model, node(index), text));
 }
 
-void NotebookDocument::setAddresses(const std::vector<AddressChange> &changes)
+void NotebookDocument::setAddresses(const std::vector<AddressChange> &changes, StepKind kind)
 {
     std::vector<SetAddressesCommand::Change> applied;
     for (const AddressChange &change : changes)
         if (change.index.isValid() && change.index.model() == m_model)
-            applied.push_back({node(change.index), change.address, change.kind});
+            applied.push_back({node(change.index), change.address, change.kind, change.comment});
     if (applied.empty())
         return;
-    push(new SetAddressesCommand(m_model, std::move(applied)));
+    push(new SetAddressesCommand(m_model, std::move(applied), kind));
 }
 
 QModelIndexList NotebookDocument::insertNodes(const QModelIndex &target, NotebookModel::AttachMode mode,

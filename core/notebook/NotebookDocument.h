@@ -122,8 +122,10 @@ public:
         QPersistentModelIndex index;
         QString address;
         QString kind;
+        QString comment = {}; // a comment line added, when not empty
     };
-    void setAddresses(const std::vector<AddressChange> &changes);
+    // A changed address clears what the link checks found; kind names the step.
+    void setAddresses(const std::vector<AddressChange> &changes, StepKind kind = StepKind::SetAddresses);
     // Inserts subtrees as the target's last children (AddChild) or before it (Insert), in the order
     // given, as one step of this kind; the target invalid appends them at the top level. Returns the
     // inserted nodes.

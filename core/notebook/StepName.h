@@ -26,6 +26,8 @@ enum class StepKind {
     RenameSmartFolder, // name: its old name
     EditSmartFolder,   // name: the folder's
     DeleteSmartFolder, // name: the folder's
+    CheckLinks,        // count: the items whose check history was kept
+    UseArchivedCopy,   // count: the items given their archived copy's address
     Merge,             // name: the file merged in
     KeepMine,          // a merge's conflict settled; name: the node's
     TakeTheirs,        // name: the node's

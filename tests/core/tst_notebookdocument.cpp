@@ -246,6 +246,45 @@ private Q_SLOTS:
         QCOMPARE(node->id(), id);
     }
 
+    // A check's history is kept as one step that marks the notebook changed but not the item's texts'
+    // date; a changed address (an edit, an archived copy's) clears it, a changed title keeps it.
+    void checkHistoryThroughCommands()
+    {
+        NotebookDocument doc;
+        const QModelIndex model = doc.addModel(QStringLiteral("m"));
+        const QModelIndex added =
+            doc.addItem(model, item(QStringLiteral("a"), QStringLiteral("http://a.example/")));
+        NotebookNode *node = doc.model()->nodeFromIndex(added);
+        const auto index = [&] {
+            return doc.model()->indexFromNode(node);
+        };
+        doc.setModified(false);
+        NodeRecord checked = node->record();
+        checked.check = {1000, CheckHistory::Outcome::Failed, 4, 404, 1000, 1};
+        doc.setRecords({{index(), std::make_shared<const NodeRecord>(checked)}}, StepKind::CheckLinks);
+        QVERIFY(doc.isModified());
+        QCOMPARE(doc.undoStep(), (StepName{StepKind::CheckLinks, QStringLiteral("a"), 1}));
+        QVERIFY(node->record() == checked);
+
+        doc.editItem(index(), item(QStringLiteral("b"), QStringLiteral("http://a.example/")));
+        QCOMPARE(node->record().check, checked.check);
+        doc.editItem(index(), item(QStringLiteral("b"), QStringLiteral("http://b.example/")));
+        QCOMPARE(node->record().check, CheckHistory{});
+        doc.history()->undo();
+        QCOMPARE(node->record().check, checked.check);
+
+        doc.setAddresses({{index(), QStringLiteral("https://archive.example/web/1/http://a.example/"),
+                           QStringLiteral("Https"), QStringLiteral("Original address: http://a.example/")}},
+                         StepKind::UseArchivedCopy);
+        QCOMPARE(doc.undoStep(), (StepName{StepKind::UseArchivedCopy, QStringLiteral("b"), 1}));
+        QCOMPARE(*node->detailList(), (QStringList{"b", "https://archive.example/web/1/http://a.example/",
+                                                   "Https", "note", "Original address: http://a.example/"}));
+        QCOMPARE(node->record().check, CheckHistory{});
+        doc.history()->undo();
+        QCOMPARE(*node->detailList(), item(QStringLiteral("b"), QStringLiteral("http://a.example/")));
+        QCOMPARE(node->record().check, checked.check);
+    }
+
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
