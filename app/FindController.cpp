@@ -1,10 +1,19 @@
 // FindController: typing filters the tree after a short pause; clearing gives the tree back as it was.
 #include "FindController.h"
 
+#include "Messages.h"
 #include "NotebookFilterModel.h"
 #include "NotebookModel.h"
+#include "NotebookQuery.h"
 #include "NotebookWalk.h"
 #include "TreeSelection.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QCoreApplication>
+#include <QInputMethodEvent>
+#include <QStringListModel>
+#include <QTextCharFormat>
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,7 +40,8 @@ constexpr int ExpandRowBudget = 2000;
 QString idleToolTip()
 {
     return FindController::tr(
-        "Show only the items whose title, address, kind or comments hold every word typed (Ctrl+F)");
+        "Show only the items whose title, address, kind or comments hold every word typed (Ctrl+F); "
+        "title:, host:, #tag, status:dead, added:<30d, OR, -word and more ask narrower questions");
 }
 
 QString filteringToolTip()
@@ -73,6 +83,31 @@ protected:
 private:
     std::function<void(bool)> m_leave;
 };
+
+// The word the cursor stands at the end of: from the white space (or parenthesis) before it.
+std::pair<qsizetype, qsizetype> wordBeforeCursor(const QString &text, qsizetype cursor)
+{
+    qsizetype start = cursor;
+    while (start > 0 && !text.at(start - 1).isSpace() && text.at(start - 1) != u'(')
+        --start;
+    if (start < cursor && text.at(start) == u'-')
+        ++start;
+    return {start, cursor - start};
+}
+
+// Underlines part of the field's text, or nothing with length 0. A line edit takes formats only as
+// an input method's attributes, placed from the cursor.
+void underline(QLineEdit *edit, qsizetype position, qsizetype length)
+{
+    QTextCharFormat format;
+    format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+    format.setUnderlineColor(Qt::red);
+    const int start = int(position) - edit->cursorPosition();
+    QList<QInputMethodEvent::Attribute> attributes{
+        QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, start, int(length), format)};
+    QInputMethodEvent event(QString(), attributes);
+    QCoreApplication::sendEvent(edit, &event);
+}
 
 } // namespace
 
@@ -116,6 +151,25 @@ FindController::FindController(QMainWindow *window, TreeSelection *selection, No
     m_findTimer->setInterval(FindDelayMs);
     connect(m_findTimer, &QTimer::timeout, this, &FindController::applyFind);
     connect(m_edit, &QLineEdit::textChanged, this, &FindController::scheduleFind);
+
+    // The completer offers term names, the notebook's tags and hosts for the word being typed.
+    m_termNames = NotebookQuery::termNames();
+    m_completions = new QStringListModel(this);
+    m_completer = new QCompleter(m_completions, this);
+    m_completer->setObjectName(QStringLiteral("FindCompleter"));
+    m_completer->setCaseSensitivity(Qt::CaseInsensitive);
+    m_completer->setCompletionMode(QCompleter::PopupCompletion);
+    m_completer->setModelSorting(QCompleter::UnsortedModel);
+    m_completer->setWidget(m_edit);
+    connect(m_completer, qOverload<const QString &>(&QCompleter::activated), this,
+            &FindController::insertCompletion);
+    connect(m_edit, &QLineEdit::textEdited, this, &FindController::offerCompletions);
+    auto stale = [this] {
+        m_vocabularyStale = true;
+    };
+    connect(m_notebook, &QAbstractItemModel::rowsInserted, this, stale);
+    connect(m_notebook, &QAbstractItemModel::dataChanged, this, stale);
+    connect(m_notebook, &QAbstractItemModel::modelReset, this, stale);
 
     // The count follows edits made while filtering; changes come in bursts, so count once after them.
     m_countTimer = new QTimer(this);
@@ -163,7 +217,14 @@ void FindController::scheduleFind()
 void FindController::applyFind()
 {
     const QString text = m_edit->text();
-    if (NotebookFilterModel::foldWords(text).isEmpty()) {
+    NotebookQuery query = NotebookQuery::parse(text);
+    if (!query.isValid()) {
+        // What the last query found stays in view until the text makes sense again.
+        showFault(query.error());
+        return;
+    }
+    clearFault();
+    if (query.isEmpty()) {
         if (m_filter->isFiltering())
             endFilter(true);
         m_filter->setFindText(QString());
@@ -171,10 +232,84 @@ void FindController::applyFind()
     }
     if (!m_filter->isFiltering())
         beginFilter();
-    m_filter->setFindText(text);
+    m_filter->setQuery(std::move(query));
     expandMatches();
     updateCount();
     m_tree->viewport()->update();
+}
+
+void FindController::showFault(const QueryError &error)
+{
+    m_fault = Messages::queryFault(error);
+    underline(m_edit, error.position, std::max<qsizetype>(error.length, 1));
+    m_edit->setToolTip(m_fault);
+    m_count->setText(tr("Not a query: %1").arg(m_fault));
+}
+
+void FindController::clearFault()
+{
+    if (m_fault.isEmpty())
+        return;
+    m_fault.clear();
+    underline(m_edit, 0, 0);
+    m_edit->setToolTip(m_filter->isFiltering() ? filteringToolTip() : idleToolTip());
+    updateCount();
+}
+
+void FindController::offerCompletions()
+{
+    const QString text = m_edit->text();
+    const auto [start, length] = wordBeforeCursor(text, m_edit->cursorPosition());
+    const QString word = text.mid(start, length);
+    // A term name from its second letter on; tags and hosts once their term is typed.
+    const bool termLike = word.startsWith(u'#') || word.contains(u':') ||
+                          (word.size() >= 2 &&
+                           std::any_of(m_termNames.begin(), m_termNames.end(), [&word](const QString &name) {
+                               return name.startsWith(word, Qt::CaseInsensitive);
+                           }));
+    if (!termLike || (word.contains(u':') && word.endsWith(u':') && word.count(u':') == 1 &&
+                      !word.startsWith(QLatin1String("host:"), Qt::CaseInsensitive) &&
+                      !word.startsWith(QLatin1String("status:"), Qt::CaseInsensitive) &&
+                      !word.startsWith(QLatin1String("is:"), Qt::CaseInsensitive))) {
+        m_completer->popup()->hide();
+        return;
+    }
+    if (m_vocabularyStale)
+        refreshCompletions();
+    m_completer->setCompletionPrefix(word);
+    if (m_completer->completionCount() == 0 ||
+        (m_completer->completionCount() == 1 &&
+         m_completer->currentCompletion().compare(word, Qt::CaseInsensitive) == 0)) {
+        m_completer->popup()->hide();
+        return;
+    }
+    m_completer->popup()->setCurrentIndex(QModelIndex());
+    m_completer->complete();
+}
+
+void FindController::refreshCompletions()
+{
+    m_vocabularyStale = false;
+    m_termNames = NotebookQuery::termNames();
+    QStringList all = m_termNames;
+    for (const QString &status : NotebookQuery::statusNames())
+        all << QStringLiteral("status:") + status;
+    const QueryVocabulary vocabulary = queryVocabulary(m_notebook->root());
+    for (const auto &[tag, count] : vocabulary.tags)
+        all << u'#' + (tag.contains(u' ') ? u'"' + tag + u'"' : tag);
+    for (const auto &[host, count] : vocabulary.hosts)
+        all << QStringLiteral("host:") + host;
+    m_completions->setStringList(all);
+}
+
+void FindController::insertCompletion(const QString &completion)
+{
+    const QString text = m_edit->text();
+    const auto [start, length] = wordBeforeCursor(text, m_edit->cursorPosition());
+    // A term name ends in its colon: the value follows at once; anything else ends the word.
+    const QString inserted = completion.endsWith(u':') ? completion : completion + u' ';
+    m_edit->setText(text.left(start) + inserted + text.mid(start + length));
+    m_edit->setCursorPosition(int(start + inserted.size()));
 }
 
 void FindController::beginFilter()
@@ -259,14 +394,18 @@ void FindController::expandMatches()
 
 void FindController::updateCount()
 {
+    if (!m_fault.isEmpty())
+        return;
     if (!m_filter->isFiltering()) {
         m_count->clear();
         return;
     }
     const QLocale locale;
-    m_count->setText(
-        tr("%1 of %2")
-            .arg(locale.toString(m_filter->matchCount()), locale.toString(m_notebook->nodeCount())));
+    const QString count =
+        tr("%1 of %2").arg(locale.toString(m_filter->matchCount()), locale.toString(m_notebook->nodeCount()));
+    m_count->setText(m_filter->searchTooLong()
+                         ? tr("%1 (the search took too long and stopped; the rest is not shown)").arg(count)
+                         : count);
 }
 
 void FindController::leave(bool clear)

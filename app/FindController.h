@@ -7,8 +7,12 @@
 #include <QList>
 #include <QObject>
 #include <QPersistentModelIndex>
+#include <QStringList>
 
 class NotebookFilterModel;
+class QCompleter;
+class QStringListModel;
+struct QueryError;
 class NotebookModel;
 class QLabel;
 class QLineEdit;
@@ -40,6 +44,14 @@ private:
     void leave(bool clear);
     // The field cleared without restoring the view: the notebook was replaced.
     void dropFilter();
+    // A text that is not a query: underlined where it goes wrong, the reason in the tooltip and the
+    // status bar.
+    void showFault(const QueryError &error);
+    void clearFault();
+    // The completer: term names, tags and hosts for the word at the cursor.
+    void offerCompletions();
+    void refreshCompletions();
+    void insertCompletion(const QString &completion);
 
     TreeSelection *m_selection;
     QTreeView *m_tree;
@@ -49,6 +61,11 @@ private:
     QLabel *m_count = nullptr;
     QTimer *m_findTimer = nullptr;
     QTimer *m_countTimer = nullptr;
+    QCompleter *m_completer = nullptr;
+    QStringListModel *m_completions = nullptr;
+    QStringList m_termNames;
+    bool m_vocabularyStale = true;
+    QString m_fault; // why the field's text is not a query; empty when it is one
     // What a filter saves while it is active, to give the tree back as it was.
     QList<QPersistentModelIndex> m_expanded; // notebook nodes expanded before the filter
     TreeSelection::Kept m_selected;          // the node selected before the filter

@@ -585,4 +585,36 @@ QString conflictCopyNotRemoved(const QString &path)
     return tr("The conflicting copy %1 could not be removed.").arg(shownPath(path));
 }
 
+QString queryFault(const QueryError &error)
+{
+    const QString value = escapeControls(error.argument);
+    switch (error.kind) {
+    case QueryError::Kind::None:
+        break;
+    case QueryError::Kind::UnclosedQuote:
+        return tr("The quotation mark is not closed.");
+    case QueryError::Kind::UnclosedGroup:
+        return tr("The parenthesis is not closed.");
+    case QueryError::Kind::EmptyGroup:
+        return tr("The parentheses hold nothing.");
+    case QueryError::Kind::MissingOperand:
+        return tr("A term is missing here: OR needs one on each side, a minus one after it.");
+    case QueryError::Kind::MissingValue:
+        return tr("The term needs a value right after its colon.");
+    case QueryError::Kind::UnknownValue:
+        return tr("\"%1\" is not a value this term knows (status: dead, failing, moved, ok or unchecked; "
+                  "is: duplicate).")
+            .arg(value);
+    case QueryError::Kind::BadDate:
+        return tr("\"%1\" is neither a date (2024-01-31, 2024-01, 2024) nor an age (12h, 30d, 2w, 6m, 1y), "
+                  "with < or > before it if wanted.")
+            .arg(value);
+    case QueryError::Kind::BadRegex:
+        return withFullStop(tr("The regular expression is not valid: %1").arg(value));
+    case QueryError::Kind::TooDeep:
+        return tr("The parentheses are nested too deep.");
+    }
+    return QString();
+}
+
 } // namespace Messages

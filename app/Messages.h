@@ -7,6 +7,7 @@
 #include "DuplicateIndex.h"
 #include "LinkDetail.h"
 #include "NotebookIO.h"
+#include "NotebookQuery.h"
 #include "RecoveryStore.h"
 #include "RecoveryWriter.h"
 
@@ -95,5 +96,8 @@ QString removeConflictCopyQuestion(const QString &path);
 QString deleteConflictCopyQuestion(const QString &path);
 // "The conflicting copy PATH could not be removed."
 QString conflictCopyNotRemoved(const QString &path);
+
+// Why the find field's text is not a query, as a sentence: "The parenthesis is not closed."
+QString queryFault(const QueryError &error);
 
 } // namespace Messages

@@ -9,7 +9,9 @@
 #include "TreeSelection.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractItemView>
 #include <QAction>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -226,6 +228,13 @@ private Q_SLOTS:
         QTest::newRow("keyword") << QStringLiteral("pyref")
                                  << QStringList{"Web", "Web/Python docs", "Web/Python docs/Library"}
                                  << QStringLiteral("1 of 9");
+        QTest::newRow("terms, or") << QStringLiteral("host:gnu.org OR #native")
+                                   << QStringList{"Tools", "Tools/Compilers", "Tools/Compilers/Clang"}
+                                   << QStringLiteral("2 of 9");
+        QTest::newRow("not") << QStringLiteral("docs -title:docs")
+                             << QStringList{"Web", "Web/Python docs", "Web/Python docs/Library",
+                                            "Web/Python docs/Tutorial"}
+                             << QStringLiteral("2 of 9");
     }
     void filtersAsOneTypes()
     {
@@ -235,6 +244,68 @@ private Q_SLOTS:
         type(words);
         QCOMPARE(visibleRows(), rows);
         QCOMPARE(count()->text(), countText);
+    }
+
+    // A text that is not a query leaves the last result in view and says what is wrong with it.
+    void faultKeepsTheLastResult()
+    {
+        type(QStringLiteral("llvm"));
+        const QStringList rows{"Tools", "Tools/Compilers", "Tools/Compilers/Clang"};
+        QCOMPARE(visibleRows(), rows);
+        const QString idle = field()->toolTip();
+        QTest::keyClicks(field(), QStringLiteral(" OR"));
+        QTRY_COMPARE(count()->text(),
+                     QStringLiteral("Not a query: A term is missing here: OR needs one on each side, a minus "
+                                    "one after it."));
+        QCOMPARE(field()->toolTip(),
+                 QStringLiteral("A term is missing here: OR needs one on each side, a minus one after it."));
+        QCOMPARE(visibleRows(), rows);
+        QTest::keyClicks(field(), QStringLiteral(" zebra"));
+        QTRY_COMPARE(visibleRows(),
+                     (QStringList{"Web", "Web/Mail", "Tools", "Tools/Compilers", "Tools/Compilers/Clang"}));
+        QCOMPARE(count()->text(), QStringLiteral("2 of 9"));
+        QCOMPARE(field()->toolTip(), idle);
+        // A fault before any search shows nothing filtered.
+        type(QString());
+        QTest::keyClicks(field(), QStringLiteral("(zebra"));
+        QTRY_COMPARE(count()->text(), QStringLiteral("Not a query: The parenthesis is not closed."));
+        QCOMPARE(tree()->model()->rowCount(), 2);
+        QVERIFY(!qobject_cast<NotebookFilterModel *>(tree()->model())->isFiltering());
+    }
+
+    // The completer offers the notebook's tags and hosts and the term names for the word typed.
+    void completerOffersTagsHostsAndTerms_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("offered");
+        QTest::addColumn<QString>("completed");
+        QTest::newRow("tag") << "python #Na" << QStringList{"#Native"} << "python #Native ";
+        QTest::newRow("host") << "host:docs" << QStringList{"host:docs.python.org"}
+                              << "host:docs.python.org ";
+        QTest::newRow("term name") << "-ti" << QStringList{"title:"} << "-title:";
+        QTest::newRow("status") << "status:f" << QStringList{"status:failing"} << "status:failing ";
+    }
+    void completerOffersTagsHostsAndTerms()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, offered);
+        QFETCH(QString, completed);
+        auto *completer = m_form->findChild<QCompleter *>(QStringLiteral("FindCompleter"));
+        QVERIFY(completer);
+        field()->setFocus();
+        QTest::keyClicks(field(), typed);
+        QTRY_VERIFY(completer->popup()->isVisible());
+        QStringList shown;
+        for (int i = 0; i < completer->completionModel()->rowCount(); ++i)
+            shown << completer->completionModel()->index(i, 0).data().toString();
+        QCOMPARE(shown, offered);
+        QTest::keyClick(completer->popup(), Qt::Key_Down);
+        QTest::keyClick(completer->popup(), Qt::Key_Return);
+        QTRY_COMPARE(field()->text(), completed);
+        // Plain words are left alone.
+        field()->clear();
+        QTest::keyClicks(field(), QStringLiteral("zebra"));
+        QVERIFY(!completer->popup()->isVisible());
     }
 
     void countUsesTheGroupSeparator()
