@@ -14,6 +14,12 @@
 
 namespace ActionTable {
 
+// The entries belong to a class the window befriends: their rows call its handlers, which are private.
+struct Rows
+{
+    static const EntryRow Entries[];
+};
+
 namespace {
 
 const MenuRow Menus[] = {
@@ -27,9 +33,11 @@ const MenuRow Menus[] = {
 using K = EntryKind;
 using R = const Receivers &;
 
+} // namespace
+
 // One row per entry, each menu's entries top to bottom; the rows of the tree's menu alone come last.
 // clang-format off
-const EntryRow Entries[] = {
+const EntryRow Rows::Entries[] = {
     {Menu::File,     K::Action,    "NewItem",           QT_TRANSLATE_NOOP("TMainForm", "&New"),                                {},                               [](R r) { r.window->NewItemClick(); }},
     {Menu::File,     K::Action,    "OpenItem",          QT_TRANSLATE_NOOP("TMainForm", "Open"),                                {},                               [](R r) { r.window->OpenItemClick(); }},
     {Menu::File,     K::Submenu,   "ReOpen1",           QT_TRANSLATE_NOOP("TMainForm", "Re-Open"),                             {},                               nullptr},
@@ -73,6 +81,8 @@ const EntryRow Entries[] = {
     {Menu::TreeOnly, K::Action,    "CopyAddress1",      QT_TRANSLATE_NOOP("TMainForm", "Copy Addre&ss"),                       {},                               [](R r) { r.clipboard->copySelectedAddress(); }},
 };
 // clang-format on
+
+namespace {
 
 const ToolbarRow Toolbar[] = {
     {"FileMenu", "Exit1", "ExitBtn", QT_TRANSLATE_NOOP("TMainForm", "Exit"),
@@ -162,7 +172,7 @@ std::span<const MenuRow> menus()
 
 std::span<const EntryRow> entries()
 {
-    return Entries;
+    return Rows::Entries;
 }
 
 std::span<const ToolbarRow> toolbar()

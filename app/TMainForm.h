@@ -34,7 +34,8 @@ class TURL;
 class ToolsCommands;
 namespace ActionTable {
 struct Receivers;
-}
+struct Rows;
+} // namespace ActionTable
 
 // The window hosts; the document works. Handlers check their guard, ask a seam what the user chose
 // and call the document.
@@ -45,6 +46,7 @@ public:
     explicit TMainForm(QWidget *parent = nullptr);
     ~TMainForm() override;
     Q_DISABLE_COPY_MOVE(TMainForm)
+    friend struct ActionTable::Rows; // the table's rows call the window's handlers
 
     // Document state, as the document reports it.
     const QString &currentFile() const { return FCurrentFile; }
@@ -81,7 +83,13 @@ public:
     // None: the bars are not to be hidden by a right-click.
     QMenu *createPopupMenu() override;
 
-public Q_SLOTS:
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private Q_SLOTS:
+    // The window's commands, reached through their actions: the action table's rows call them.
     void NewItemClick();
     void OpenItemClick();
     void RUManagerClick(const QString &RecentName, const QString &Caption, int UserData);
@@ -97,13 +105,6 @@ public Q_SLOTS:
     // View › Show Site Icons changed: the tree draws the items' site icons or their folders.
     void ShowSiteIconsClick();
     void ShowHint(const QString &hint);
-
-protected:
-    bool event(QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
-private Q_SLOTS:
     void TreeViewChange();
 
 private:

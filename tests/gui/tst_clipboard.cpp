@@ -7,6 +7,7 @@
 #include "NotebookMime.h"
 #include "NotebookWalk.h"
 #include "TURL.h"
+#include "WindowActions.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -230,7 +231,7 @@ private Q_SLOTS:
         TMainForm other;
         other.show();
         QVERIFY(QTest::qWaitForWindowActive(&other));
-        other.NewItemClick();
+        windowactions::trigger(other, "NewItem");
         other.treeView()->setFocus();
         other.findChild<QAction *>(QStringLiteral("Paste1"))->trigger();
         const QModelIndex pasted = other.notebook()->index(0, 0, other.notebook()->index(0, 0));
@@ -316,7 +317,7 @@ private Q_SLOTS:
         TMainForm other;
         other.show();
         QVERIFY(QTest::qWaitForWindowActive(&other));
-        other.NewItemClick();
+        windowactions::trigger(other, "NewItem");
         other.treeView()->setFocus();
         other.findChild<QAction *>(QStringLiteral("Paste1"))->trigger();
         const QModelIndex pasted = other.notebook()->index(0, 0, other.notebook()->index(0, 0));
@@ -339,7 +340,7 @@ private Q_SLOTS:
     {
         giveToolsRecords();
         TMainForm other;
-        other.NewItemClick();
+        windowactions::trigger(other, "NewItem");
         NodeRecord record;
         record.tags = QStringList{QStringLiteral("elsewhere")};
         record.added = 7;

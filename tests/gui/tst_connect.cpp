@@ -4,6 +4,7 @@
 #include "TURL.h"
 #include "TestDialogs.h"
 #include "TreeSelection.h"
+#include "WindowActions.h"
 
 #include <QAction>
 #include <QFile>
@@ -256,7 +257,7 @@ private Q_SLOTS:
             m_form->selection()->select(item);
             m_form->treeView()->hide();
         }
-        m_form->BrowseBtnClick();
+        windowactions::trigger(*m_form, "Connect1");
         QVERIFY(m_requests.isEmpty());
         QVERIFY(m_dialogs->messages.isEmpty());
         QVERIFY(m_form->connectURL().isEmpty());

@@ -6,6 +6,7 @@
 #include "TMainForm.h"
 #include "TestDialogs.h"
 #include "TreeSelection.h"
+#include "WindowActions.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -200,8 +201,8 @@ const Dialogs::MessageRequest *TstFileCommands::errorBox() const
 void TstFileCommands::prepare(TMainForm &form)
 {
     queueAnswers(m_dialogs->fileNames, {symbolPath(QStringLiteral("B")), symbolPath(QStringLiteral("A"))});
-    form.OpenItemClick();
-    form.OpenItemClick();
+    windowactions::trigger(form, "OpenItem");
+    windowactions::trigger(form, "OpenItem");
     reOpenMenu(form)->actions().at(1)->trigger();
     QCOMPARE(form.currentFile(), symbolPath(QStringLiteral("B")));
     QCOMPARE(recentNames(form).mid(0, 2),
@@ -315,7 +316,7 @@ void TstFileCommands::stateTable()
     prepare(form);
     if (before == QLatin1String("noPath")) {
         queueAnswers(m_dialogs->buttons, {Button::No});
-        form.NewItemClick();
+        windowactions::trigger(form, "NewItem");
         edit(form);
     } else if (before == QLatin1String("currentIsFolder")) {
         QVERIFY(QFile::remove(symbolPath(QStringLiteral("B"))));
@@ -379,7 +380,7 @@ void TstFileCommands::stateTable()
     m_dialogs->fileRequests.clear();
     queueAnswers(m_dialogs->buttons, {Button::No});
     m_dialogs->fileNames.clear();
-    form.OpenItemClick();
+    windowactions::trigger(form, "OpenItem");
     QCOMPARE(m_dialogs->fileRequests.size(), 1);
     QCOMPARE(m_dialogs->fileRequests.constFirst().fileName, symbolPath(dialogName));
 }
@@ -389,8 +390,8 @@ void TstFileCommands::dialogSettings()
     TMainForm form;
     prepare(form);
     queueAnswers(m_dialogs->buttons, {Button::No});
-    form.OpenItemClick();
-    form.SaveResource();
+    windowactions::trigger(form, "OpenItem");
+    windowactions::trigger(form, "SaveAs1");
     QCOMPARE(m_dialogs->fileRequests.size(), 2);
     const Dialogs::FileRequest open = m_dialogs->fileRequests.at(0);
     const Dialogs::FileRequest save = m_dialogs->fileRequests.at(1);
@@ -412,17 +413,17 @@ void TstFileCommands::dialogSettings()
 void TstFileCommands::saveAfterSaveAsWritesTheSameFileWithoutADialog()
 {
     TMainForm form;
-    form.NewItemClick();
+    windowactions::trigger(form, "NewItem");
     edit(form);
     queueAnswers(m_dialogs->fileNames, {symbolPath(QStringLiteral("D"))});
-    form.SaveResource1();
+    windowactions::trigger(form, "SaveItem");
     QCOMPARE(m_dialogs->fileRequests.size(), 1);
     QCOMPARE(m_dialogs->fileRequests.constFirst().fileName, QString());
     QCOMPARE(form.currentFile(), symbolPath(QStringLiteral("D")));
 
     form.notebook()->setNodeText(form.notebook()->index(0, 0), QStringLiteral("again"));
     form.document()->setModified(true);
-    form.SaveResource1();
+    windowactions::trigger(form, "SaveItem");
     QCOMPARE(m_dialogs->fileRequests.size(), 1);
     QCOMPARE(modelsInFile(symbolPath(QStringLiteral("D"))), QStringList{QStringLiteral("again")});
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files).size(), 4);
@@ -466,7 +467,7 @@ void TstFileCommands::closePrompt()
     prepare(*form);
     if (!withPath) {
         queueAnswers(m_dialogs->buttons, {Button::No});
-        form->NewItemClick();
+        windowactions::trigger(*form, "NewItem");
         edit(*form);
     }
     if (breakSave == QLatin1String("folder")) {
@@ -516,7 +517,7 @@ void TstFileCommands::closePromptText()
     if (withPath) {
         prepare(form);
     } else {
-        form.NewItemClick();
+        windowactions::trigger(form, "NewItem");
         edit(form);
     }
     m_dialogs->messages.clear();
@@ -570,9 +571,9 @@ void TstFileCommands::commandsAskFirst()
     queueAnswers(m_dialogs->buttons, {answer});
     queueAnswers(m_dialogs->fileNames, {symbolPath(QStringLiteral("C"))});
     if (command == QLatin1String("new"))
-        form.NewItemClick();
+        windowactions::trigger(form, "NewItem");
     else if (command == QLatin1String("open"))
-        form.OpenItemClick();
+        windowactions::trigger(form, "OpenItem");
     else
         reOpenMenu(form)->actions().at(0)->trigger();
 
@@ -633,7 +634,7 @@ void TstFileCommands::unreadableFile()
     if (command == QLatin1String("reopen")) {
         QVERIFY(writeNotebookFile(bad, {QStringLiteral("bad")}));
         queueAnswers(m_dialogs->fileNames, {bad});
-        form.OpenItemClick();
+        windowactions::trigger(form, "OpenItem");
     }
     prepare(form);
     const QStringList recentBefore = recentNames(form);
@@ -660,7 +661,7 @@ void TstFileCommands::unreadableFile()
     queueAnswers(m_dialogs->buttons, {Button::No});
     if (command == QLatin1String("open")) {
         queueAnswers(m_dialogs->fileNames, {bad});
-        form.OpenItemClick();
+        windowactions::trigger(form, "OpenItem");
     } else {
         QMenu *menu = reOpenMenu(form);
         QCOMPARE(menu->actions().size(), 3);
@@ -706,13 +707,13 @@ void TstFileCommands::damagedNotebook()
     TMainForm form;
     if (reopen) {
         queueAnswers(m_dialogs->fileNames, {damaged, symbolPath(QStringLiteral("A"))});
-        form.OpenItemClick();
-        form.OpenItemClick();
+        windowactions::trigger(form, "OpenItem");
+        windowactions::trigger(form, "OpenItem");
         m_dialogs->messages.clear();
         reOpenMenu(form)->actions().at(1)->trigger();
     } else {
         queueAnswers(m_dialogs->fileNames, {damaged});
-        form.OpenItemClick();
+        windowactions::trigger(form, "OpenItem");
     }
 
     // What could be read is shown, with a warning that names the file.
@@ -731,7 +732,7 @@ void TstFileCommands::damagedNotebook()
     // Save goes through Save As, starting with the file's name and asking before replacing it.
     edit(form);
     m_dialogs->fileRequests.clear();
-    form.SaveResource1();
+    windowactions::trigger(form, "SaveItem");
     QCOMPARE(m_dialogs->fileRequests.size(), 1);
     QVERIFY(m_dialogs->fileRequests.constFirst().save);
     QCOMPARE(m_dialogs->fileRequests.constFirst().fileName, damaged);
@@ -741,7 +742,7 @@ void TstFileCommands::damagedNotebook()
 
     // Confirmed, the file is replaced by the notebook shown.
     queueAnswers(m_dialogs->fileNames, {damaged});
-    form.SaveResource1();
+    windowactions::trigger(form, "SaveItem");
     QCOMPARE(modelsInFile(damaged), QStringList{QStringLiteral("edited")});
     QCOMPARE(form.currentFile(), damaged);
     QVERIFY(!form.isModified());
@@ -752,7 +753,7 @@ void TstFileCommands::failedSaveKeepsTheOldFile()
     // A file size limit makes the write fail part way, as a full disk does (root ignores permissions).
     TMainForm form;
     queueAnswers(m_dialogs->fileNames, {symbolPath(QStringLiteral("A"))});
-    form.OpenItemClick();
+    windowactions::trigger(form, "OpenItem");
     const QByteArray old = fileBytes(symbolPath(QStringLiteral("A")));
     QVERIFY(!old.isEmpty());
     for (int i = 0; i < 200; ++i)
@@ -765,7 +766,7 @@ void TstFileCommands::failedSaveKeepsTheOldFile()
     limited.rlim_cur = rlim_t(old.size());
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    form.SaveResource1();
+    windowactions::trigger(form, "SaveItem");
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
@@ -843,7 +844,7 @@ void TstFileCommands::openNotesADamagedRecord()
 
     TMainForm form;
     queueAnswers(m_dialogs->fileNames, {file});
-    form.OpenItemClick();
+    windowactions::trigger(form, "OpenItem");
     QCOMPARE(topLevelTitles(form.notebook()), QStringList{QStringLiteral("Kept")});
     QCOMPARE(form.currentFile(), file);
     QVERIFY(m_dialogs->messages.isEmpty());
@@ -856,8 +857,8 @@ void TstFileCommands::newLeavesOneModel()
     TMainForm form;
     prepare(form);
     queueAnswers(m_dialogs->buttons, {Button::No});
-    form.NewItemClick();
-    form.NewItemClick(); // the mark is clear now: no second question
+    windowactions::trigger(form, "NewItem");
+    windowactions::trigger(form, "NewItem"); // the mark is clear now: no second question
     QCOMPARE(m_dialogs->messages.size(), 1);
     QCOMPARE(topLevelTitles(form.notebook()), QStringList{QStringLiteral("Linquary")});
     QCOMPARE(form.selection()->current(), form.notebook()->index(0, 0));
@@ -949,7 +950,7 @@ void TstFileCommands::damagedNotebookPromptsNameIt()
     }
     TMainForm form;
     queueAnswers(m_dialogs->fileNames, {damaged});
-    form.OpenItemClick();
+    windowactions::trigger(form, "OpenItem");
     QCOMPARE(form.currentFile(), QString());
     edit(form);
     m_dialogs->messages.clear();
@@ -957,9 +958,9 @@ void TstFileCommands::damagedNotebookPromptsNameIt()
     if (command == QLatin1String("close"))
         QVERIFY(!form.close());
     else if (command == QLatin1String("new"))
-        form.NewItemClick();
+        windowactions::trigger(form, "NewItem");
     else
-        form.OpenItemClick();
+        windowactions::trigger(form, "OpenItem");
     QCOMPARE(m_dialogs->messages.size(), 1);
     QCOMPARE(m_dialogs->messages.constFirst().text, QStringLiteral("Save changes to %1?").arg(damaged));
     form.document()->setModified(false);
@@ -979,13 +980,13 @@ void TstFileCommands::failedSaveAsGivesTheCaptionBack()
     const QString before = opened ? symbolPath(QStringLiteral("A")) : QString();
     if (opened) {
         queueAnswers(m_dialogs->fileNames, {before});
-        form.OpenItemClick();
+        windowactions::trigger(form, "OpenItem");
     } else {
-        form.NewItemClick();
+        windowactions::trigger(form, "NewItem");
     }
     edit(form);
     queueAnswers(m_dialogs->fileNames, {symbolPath(QStringLiteral("bad"))});
-    form.SaveResource();
+    windowactions::trigger(form, "SaveAs1");
     QVERIFY(errorBox());
     // The caption names no file that was never written; the edits are still unsaved.
     QCOMPARE(form.displayedCaption(), caption(before));

@@ -497,7 +497,7 @@ void TstMainWindow::statusTipsFollowTheHintText()
     status->showMessage(QStringLiteral("www.example.org"));
     send(QString());
     QCOMPARE(status->currentMessage(), QStringLiteral("www.example.org"));
-    form.ShowHint(QStringLiteral("direct"));
+    send(QStringLiteral("direct"));
     QCOMPARE(status->currentMessage(), QStringLiteral("direct"));
 }
 

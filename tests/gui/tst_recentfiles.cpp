@@ -3,6 +3,7 @@
 #include "NotebookIO.h"
 #include "TMainForm.h"
 #include "TestDialogs.h"
+#include "WindowActions.h"
 
 #include <QAction>
 #include <QMenu>
@@ -257,8 +258,8 @@ void TstRecentFiles::reOpenChosenFromTheMenuLoadsTheFile()
     m_dialogs->fileNames = QQueue<std::optional<QString>>();
     m_dialogs->fileNames.enqueue(first);
     m_dialogs->fileNames.enqueue(second);
-    form.OpenItemClick();
-    form.OpenItemClick();
+    windowactions::trigger(form, "OpenItem");
+    windowactions::trigger(form, "OpenItem");
     auto *reOpen = form.findChild<QMenu *>(QStringLiteral("ReOpenMenu"));
     reOpen->actions().at(1)->trigger();
     QCOMPARE(form.currentFile(), first);

@@ -14,6 +14,7 @@
 #include "RecoveryWriter.h"
 #include "TMainForm.h"
 #include "TestDialogs.h"
+#include "WindowActions.h"
 #include "WindowEdits.h"
 
 #include <QAction>
@@ -244,7 +245,7 @@ void TstRecoveryWindow::killedWindowIsOfferedAtTheNextStart()
         // Save puts the edits where they belong; the recovery file goes with the changed mark.
         const QString target = saved ? notebook : path(QStringLiteral("new.lqy"));
         queueAnswers(m_dialogs->fileNames, {std::optional<QString>(target)});
-        form->SaveResource1();
+        windowactions::trigger(*form, "SaveItem");
         QCOMPARE(fileDump(target), edited);
         QVERIFY(!form->isModified());
         form->recovery()->writer()->waitForIdle();
@@ -363,7 +364,7 @@ void TstRecoveryWindow::fileChangedByAnotherProgram()
         QCOMPARE(asked(reload).size(), 0);
         queueAnswers(m_dialogs->buttons, {answer});
         queueAnswers(m_dialogs->fileNames, {std::optional<QString>(saveAsTarget)});
-        form.SaveResource1();
+        windowactions::trigger(form, "SaveItem");
         QCOMPARE(asked(overwrite).size(), 1);
         QCOMPARE(form.isModified(), answer == QMessageBox::Cancel);
         QCOMPARE(form.currentFile(), answer == QMessageBox::Save ? saveAsTarget : notebook);
@@ -380,7 +381,7 @@ void TstRecoveryWindow::fileChangedByAnotherProgram()
         QCOMPARE(form.isModified(), false);
         if (answer == QMessageBox::No) {
             // Kept: Save does not overwrite the other program's file unasked.
-            form.SaveResource1();
+            windowactions::trigger(form, "SaveItem");
             QCOMPARE(asked(overwrite).size(), 1);
         }
     }
@@ -392,7 +393,7 @@ void TstRecoveryWindow::fileChangedByAnotherProgram()
         form.document()->setModified(true);
         queueAnswers(m_dialogs->buttons, {});
         const int questions = int(m_dialogs->messages.size());
-        form.SaveResource1();
+        windowactions::trigger(form, "SaveItem");
         QCOMPARE(int(m_dialogs->messages.size()), questions);
         const int changes = int(seen.size());
         QTest::qWait(300);
@@ -465,7 +466,7 @@ void TstRecoveryWindow::fileReplacedWhileReadIsNotTheOneShown()
     QCOMPARE(form.currentFile(), notebook);
     form.document()->renameNode(form.notebook()->index(0, 0), QStringLiteral("Mine, edited"));
     queueAnswers(m_dialogs->buttons, {QMessageBox::Cancel});
-    form.SaveResource1();
+    windowactions::trigger(form, "SaveItem");
     QCOMPARE(asked(Messages::changedOnDiskQuestion(notebook)).size(), 1);
     QCOMPARE(fileDump(notebook), fileDump(other));
     QVERIFY(form.isModified());
@@ -480,11 +481,11 @@ void TstRecoveryWindow::modeChangedRightAfterASaveIsNoChange()
     form.document()->newNotebook();
     form.document()->setModified(true);
     queueAnswers(m_dialogs->fileNames, {std::optional<QString>(notebook)});
-    form.SaveResource1();
+    windowactions::trigger(form, "SaveItem");
     QCOMPARE(form.currentFile(), notebook);
     QVERIFY(QFile::setPermissions(notebook, QFile::ReadOwner | QFile::WriteOwner));
     form.document()->renameNode(form.notebook()->index(0, 0), QStringLiteral("again"));
-    form.SaveResource1();
+    windowactions::trigger(form, "SaveItem");
     QVERIFY(m_dialogs->messages.isEmpty());
     QVERIFY(!form.isModified());
     QCOMPARE(fileDump(notebook), formDump(form));
@@ -500,7 +501,7 @@ void TstRecoveryWindow::removedNotebookIsReportedAndSavePutsItBack()
     QVERIFY(QFile::remove(notebook));
     auto *status = form.findChild<QStatusBar *>(QStringLiteral("StatusBar"));
     QTRY_COMPARE_WITH_TIMEOUT(status->currentMessage(), Messages::removedOnDisk(notebook), 30000);
-    form.SaveResource1();
+    windowactions::trigger(form, "SaveItem");
     QVERIFY(m_dialogs->messages.isEmpty());
     QCOMPARE(fileDump(notebook), formDump(form));
 }
@@ -524,7 +525,7 @@ void TstRecoveryWindow::restoredBackupWithoutItsRecordSaysSo()
     QCOMPARE(form.notebook()->index(0, 0).data().toString(), QStringLiteral("Kept"));
     // The damaged version is kept as a backup by the next save.
     form.document()->renameNode(form.notebook()->index(0, 0), QStringLiteral("Renamed"));
-    form.SaveResource1();
+    windowactions::trigger(form, "SaveItem");
     QCOMPARE(int(BackupStore().backups(notebook).size()), 1);
     m_dialogs->dialogs.enqueue([](QDialog *dialog) {
         if (auto *list = dialog->findChild<QListWidget *>(QStringLiteral("BackupList")))
@@ -564,7 +565,7 @@ void TstRecoveryWindow::restoreBackupThroughTheWindow()
     QStringList versions{v1};
     for (const QString &title : {QStringLiteral("v2"), QStringLiteral("v3")}) {
         form.document()->renameNode(form.notebook()->index(0, 0), title);
-        form.SaveResource1();
+        windowactions::trigger(form, "SaveItem");
         QVERIFY(!form.isModified());
         versions << fileDump(notebook);
     }
@@ -595,7 +596,7 @@ void TstRecoveryWindow::restoreBackupThroughTheWindow()
     QVERIFY(form.isModified());
 
     // Save puts it back, and the version it replaces is backed up in turn.
-    form.SaveResource1();
+    windowactions::trigger(form, "SaveItem");
     QCOMPARE(fileDump(notebook), versions[0]);
     const std::vector<BackupEntry> after = BackupStore().backups(notebook);
     QCOMPARE(int(after.size()), 3);
@@ -621,7 +622,7 @@ void TstRecoveryWindow::failingBackupFolderDoesNotStopTheSave()
     form.openNotebookFromCommandLine(notebook);
     form.document()->renameNode(form.notebook()->index(0, 0), QStringLiteral("v2"));
     const QString edited = formDump(form);
-    form.SaveResource1();
+    windowactions::trigger(form, "SaveItem");
     QCOMPARE(fileDump(notebook), edited);
     QVERIFY(!form.isModified());
     QVERIFY(m_dialogs->messages.isEmpty());
@@ -692,14 +693,14 @@ void TstRecoveryWindow::startOnANotebookOffersOnlyItsOwnEdits()
 
     // Save asks where, starting with the old name; nothing is written over the newer rec.lqy.
     m_dialogs->fileRequests.clear();
-    form->SaveResource1();
+    windowactions::trigger(*form, "SaveItem");
     QCOMPARE(m_dialogs->fileRequests.size(), 1);
     QCOMPARE(m_dialogs->fileRequests.first().fileName, rec);
     QCOMPARE(fileDump(rec), newer);
     QVERIFY(form->isModified());
     const QString elsewhere = path(QStringLiteral("kept.lqy"));
     queueAnswers(m_dialogs->fileNames, {std::optional<QString>(elsewhere)});
-    form->SaveResource1();
+    windowactions::trigger(*form, "SaveItem");
     QCOMPARE(fileDump(elsewhere), edited);
     QCOMPARE(fileDump(rec), newer);
     form->recovery()->writer()->waitForIdle();
@@ -786,7 +787,7 @@ void TstRecoveryWindow::editsOfAFileChangedSinceOpenWithoutAPath()
 
     if (!withPath) {
         // Save asks where; cancelled, the file stays as it is.
-        form.SaveResource1();
+        windowactions::trigger(form, "SaveItem");
         QCOMPARE(m_dialogs->fileRequests.size(), 1);
         QCOMPARE(fileDump(rec), onDisk);
         QCOMPARE(QFileInfo::exists(rec), change != QLatin1String("removed"));
@@ -795,7 +796,7 @@ void TstRecoveryWindow::editsOfAFileChangedSinceOpenWithoutAPath()
     // Changed by another program after the recovery: Save asks before it overwrites that.
     QCOMPARE(QProcess::execute(SaveHelper, {QStringLiteral("save"), other, rec}), 0);
     queueAnswers(m_dialogs->buttons, {QMessageBox::Cancel});
-    form.SaveResource1();
+    windowactions::trigger(form, "SaveItem");
     QCOMPARE(asked(Messages::changedOnDiskQuestion(rec)).size(), 1);
     QCOMPARE(fileDump(rec), fileDump(other));
     QVERIFY(form.isModified());

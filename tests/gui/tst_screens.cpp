@@ -14,6 +14,7 @@
 #include "TMainForm.h"
 #include "TestDialogs.h"
 #include "Theme.h"
+#include "WindowActions.h"
 #include "WindowPlacement.h"
 
 #include <QAbstractButton>
@@ -346,7 +347,7 @@ private Q_SLOTS:
                   QPoint(1, 1));
         QTRY_COMPARE_WITH_TIMEOUT(form.frameGeometry().bottomRight(), area.bottomRight(), 20000);
         if (window == QLatin1String("Add1")) {
-            form.NewItemClick();
+            windowactions::trigger(form, "NewItem");
         } else if (window.startsWith(QLatin1String("RestoreBackup1"))) {
             // Two saves keep a backup of the first version.
             const QString notebook =
@@ -360,7 +361,7 @@ private Q_SLOTS:
             form.openNotebookFromCommandLine(notebook);
             for (const QString &title : {QStringLiteral("v2"), QStringLiteral("v3")}) {
                 form.document()->renameNode(form.notebook()->index(0, 0), title);
-                form.SaveResource1();
+                windowactions::trigger(form, "SaveItem");
                 QVERIFY(!form.isModified());
             }
         }
@@ -442,7 +443,7 @@ private Q_SLOTS:
         TMainForm form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.NewItemClick();
+        windowactions::trigger(form, "NewItem");
         auto *field = form.findChild<QLineEdit *>(QStringLiteral("FindEdit"));
         QVERIFY(field);
         field->setText(QStringLiteral("linq"));

@@ -17,6 +17,7 @@
 #include "StepTexts.h"
 #include "TMainForm.h"
 #include "TestDialogs.h"
+#include "WindowActions.h"
 #include "Xbel.h"
 
 #include <QAction>
@@ -188,7 +189,7 @@ private Q_SLOTS:
         TMainForm form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.NewItemClick();
+        windowactions::trigger(form, "NewItem");
         form.notebook()->setNodeText(form.notebook()->index(0, 0), QStringLiteral("geändert"));
         form.document()->setModified(true);
         m_dialogs->messages.clear();

@@ -276,7 +276,7 @@ private Q_SLOTS:
 
         perform(Add);
         f.dialogs->buttons.enqueue(QMessageBox::No); // New asks about the unsaved change
-        f.form->NewItemClick();
+        f.trigger("NewItem");
         QCOMPARE(stack()->count(), 0);
         QCOMPARE(f.shape(), QStringLiteral("Linquary"));
 
