@@ -23,7 +23,6 @@
 #include "TAboutBox.h"
 #include "TListForm.h"
 #include "TURL.h"
-#include "TagCommands.h"
 #include "Theme.h"
 #include "ToolsCommands.h"
 #include "TreeContextMenu.h"
