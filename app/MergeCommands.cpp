@@ -111,7 +111,10 @@ void MergeCommands::notebookSaved(const QString &path)
 void MergeCommands::keepBase(const QString &path, const FileIdentity &known)
 {
     const BaseCopyResult result = m_base.keep(path, known);
-    if (!result.ok())
+    if (result.ok())
+        return;
+    // Never over another note: the backup of the same save says so first when the folder is the cause.
+    if (m_status->currentMessage().isEmpty())
         m_status->showMessage(Messages::baseCopyFailed(result));
 }
 

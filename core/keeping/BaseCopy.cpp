@@ -69,8 +69,19 @@ BaseCopyResult BaseCopy::keep(const QString &notebookPath, const FileIdentity &k
 
     const QString folder = QFileInfo(result.baseFile).absolutePath();
     const bool existed = QFileInfo(m_folder).isDir();
-    if (!QDir().mkpath(folder))
+    if (!QDir().mkpath(folder)) {
+        for (QFileInfo f(folder); !f.isRoot(); f = QFileInfo(f.absolutePath()))
+            if (f.exists()) {
+                if (!f.isDir()) {
+                    forget(path);
+                    result.status = BaseCopyResult::Status::Failed;
+                    result.failure = {FileFailureKind::NotAFolder, folder, f.filePath(), {}, {}};
+                    return result;
+                }
+                break;
+            }
         return fail(FileFailureKind::FolderNotMade, folder, {});
+    }
     if (!existed)
         QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // The folder says whose it is, as the backups' do.

@@ -124,8 +124,8 @@ private Q_SLOTS:
         inTheWay.close();
         const BaseCopyResult result = blocked.keep(path, FileIdentity::statOf(path));
         QCOMPARE(result.status, BaseCopyResult::Status::Failed);
-        QCOMPARE(result.failure.kind, FileFailureKind::FolderNotMade);
-        QVERIFY(!result.failure.file.isEmpty());
+        QCOMPARE(result.failure.kind, FileFailureKind::NotAFolder);
+        QCOMPARE(result.failure.element, backups + QStringLiteral("/file"));
 
         if (::geteuid() == 0)
             QSKIP("root writes into any folder");
