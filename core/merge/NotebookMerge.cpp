@@ -256,6 +256,43 @@ QStringList mergeTags(const QStringList &b, const QStringList &m, const QStringL
     return merged;
 }
 
+// The root's lines: the saved searches, as name, query, name, query. Merged by name: each side's
+// additions and removals are taken, a query changed on one side is taken, on both sides mine stays.
+std::optional<QStringList> mergeRootLines(const std::optional<QStringList> &b,
+                                          const std::optional<QStringList> &m,
+                                          const std::optional<QStringList> &t)
+{
+    const Pick p = pick(b, m, t);
+    if (p != Differ)
+        return taken(p, m, t);
+    auto pairs = [](const std::optional<QStringList> &lines) {
+        QHash<QString, QString> map;
+        for (qsizetype i = 0; lines && i + 1 < lines->size(); i += 2)
+            map.insert(lines->at(i), lines->at(i + 1));
+        return map;
+    };
+    const QHash<QString, QString> base = pairs(b), mine = pairs(m), theirs = pairs(t);
+    QStringList merged;
+    for (qsizetype i = 0; m && i + 1 < m->size(); i += 2) {
+        const QString &name = m->at(i), &query = m->at(i + 1);
+        const auto other = theirs.constFind(name);
+        const auto was = base.constFind(name);
+        if (other != theirs.cend())
+            merged << name << (was != base.cend() && query == *was ? *other : query);
+        else if (was == base.cend() || query != *was)
+            merged << name << query; // added by mine, or changed by mine where theirs removed it
+    }
+    for (qsizetype i = 0; t && i + 1 < t->size(); i += 2) {
+        const QString &name = t->at(i), &query = t->at(i + 1);
+        const auto was = base.constFind(name);
+        if (!mine.contains(name) && (was == base.cend() || query != *was))
+            merged << name << query;
+    }
+    if (merged.isEmpty())
+        return std::nullopt;
+    return merged;
+}
+
 // A date: one side's change is taken; two changes give the later.
 qint64 mergeDate(qint64 b, qint64 m, qint64 t)
 {
@@ -989,8 +1026,11 @@ struct Merger
     {
         const size_t n = ents.size();
         const NotebookNode &mineRoot = *M.nodes[0];
-        result.root = std::make_unique<NotebookNode>(mineRoot.text(), mineRoot.detailList(),
-                                                     mineRoot.imageIndex(), mineRoot.selectedImageIndex());
+        result.root =
+            std::make_unique<NotebookNode>(mineRoot.text(),
+                                           mergeRootLines(B ? B->nodes[0]->detailList() : std::nullopt,
+                                                          mineRoot.detailList(), T.nodes[0]->detailList()),
+                                           mineRoot.imageIndex(), mineRoot.selectedImageIndex());
         result.root->setId(mineRoot.id());
         result.root->setRecord(mineRoot.recordRef());
         for (size_t e = 1; e < n; ++e)

@@ -801,6 +801,19 @@ private Q_SLOTS:
         QCOMPARE(result.counts.addedTheirs, qint64(2));
     }
 
+    // The saved searches ride on the root as name, query pairs: merged by name.
+    void savedSearches()
+    {
+        auto base = namedBase();
+        base->setDetailList(QStringList{"Old", "old", "Gone", "gone", "Kept", "k"});
+        auto mine = cloneTree(*base), theirs = cloneTree(*base);
+        mine->setDetailList(QStringList{"Old", "old", "Kept", "k", "Mine", "m"});
+        theirs->setDetailList(QStringList{"Old", "changed", "Gone", "gone", "Kept", "k", "Theirs", "t"});
+        const MergeResult result = mergeNotebooks(base.get(), *mine, *theirs);
+        QCOMPARE(*result.root->detailList(),
+                 (QStringList{"Old", "changed", "Kept", "k", "Mine", "m", "Theirs", "t"}));
+    }
+
     // What Mine, Theirs and Both do to the tree after the default rule.
     void choices()
     {
