@@ -64,6 +64,7 @@ const EntryRow Rows::Entries[] = {
     {Menu::Edit,     K::Separator, "N5",                "",                                                                    {},                               nullptr},
     {Menu::Edit,     K::Action,    "Cut1",              QT_TRANSLATE_NOOP("TMainForm", "Cu&t"),                                Qt::CTRL | Qt::Key_X,             [](R r) { r.clipboard->cutSelected(); }},
     {Menu::Edit,     K::Action,    "Copy1",             QT_TRANSLATE_NOOP("TMainForm", "&Copy"),                               Qt::CTRL | Qt::Key_C,             [](R r) { r.clipboard->copySelected(); }},
+    {Menu::Edit,     K::Action,    "CopyAsMarkdown1",   QT_TRANSLATE_NOOP("TMainForm", "Copy As &Markdown"),                   {},                               [](R r) { r.clipboard->copySelectedAsMarkdown(); }},
     {Menu::Edit,     K::Action,    "Paste1",            QT_TRANSLATE_NOOP("TMainForm", "&Paste"),                              Qt::CTRL | Qt::Key_V,             [](R r) { r.clipboard->pasteSelected(); }},
     {Menu::Edit,     K::Separator, "N6",                "",                                                                    {},                               nullptr},
     {Menu::Edit,     K::Action,    "Find1",             QT_TRANSLATE_NOOP("TMainForm", "&Find..."),                            Qt::CTRL | Qt::Key_F,             [](R r) { r.find->focusField(); }},

@@ -9,8 +9,8 @@
 #include "ImportSourceDialog.h"
 #include "Messages.h"
 #include "NotebookDocument.h"
+#include "NotebookExport.h"
 #include "TMainForm.h"
-#include "Xbel.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -26,17 +26,8 @@
 namespace {
 QString exportFilter()
 {
-    return BookmarkCommands::tr("Bookmark files (*.html *.htm);;XBEL files (*.xbel);;All files (*)");
-}
-
-bool isXbelName(const QString &path)
-{
-    return QFileInfo(path).suffix().compare(QLatin1String("xbel"), Qt::CaseInsensitive) == 0;
-}
-
-bool isXbelFilter(const QString &filter)
-{
-    return Dialogs::filterSuffix(filter).compare(QLatin1String("xbel"), Qt::CaseInsensitive) == 0;
+    return BookmarkCommands::tr("Bookmark files (*.html *.htm);;XBEL files (*.xbel);;Markdown files (*.md "
+                                "*.markdown);;CSV files (*.csv);;JSON files (*.json);;All files (*)");
 }
 
 } // namespace
@@ -186,17 +177,18 @@ void BookmarkCommands::exportBookmarks()
     if (!answer)
         return;
     QString path = answer->fileName;
-    // A name typed without an extension under "XBEL files" is meant as an XBEL file.
-    if (QFileInfo(path).suffix().isEmpty() && isXbelFilter(answer->selectedFilter)) {
-        path += QStringLiteral(".xbel");
+    // A name typed without an extension under "XBEL files", "CSV files" ... is meant as one of those.
+    const std::optional<ExportFormat> filtered =
+        NotebookExport::formatForSuffix(Dialogs::filterSuffix(answer->selectedFilter));
+    if (QFileInfo(path).suffix().isEmpty() && filtered && *filtered != ExportFormat::BookmarkFile) {
+        path += u'.' + NotebookExport::suffixOf(*filtered);
         if (QFileInfo::exists(path) && !confirmReplace(path))
             return;
     }
     BookmarkExport result;
     try {
         const NotebookNode &root = *m_document->model()->root();
-        result = isXbelName(path) ? Xbel::exportFile(root, path, name)
-                                  : BookmarkFile::exportFile(root, path, name);
+        result = NotebookExport::exportFile(root, path, NotebookExport::formatForName(path), name);
     } catch (const std::bad_alloc &) {
         result = BookmarkExport();
         result.error = {BookmarkErrorKind::OutOfMemory, path};

@@ -26,8 +26,9 @@ public:
     // own while the window keeps painting; one that takes longer than a moment shows its progress
     // with Cancel (modal to the window), and a cancelled import changes nothing.
     void importBookmarks();
-    // Asks for a file and writes the notebook to it as a bookmark file, or as XBEL when its name
-    // ends in ".xbel" or is typed without an extension under the XBEL filter (".xbel" is added).
+    // Asks for a file and writes the notebook to it as a bookmark file, or as XBEL, Markdown, CSV or
+    // JSON when its name ends in that format's extension or is typed without one under that format's
+    // filter (the extension is added).
     void exportBookmarks();
 
     // The home folder the browser profiles are looked for in, and the configuration folder

@@ -4,6 +4,7 @@
 
 #include "ClipboardProbe.h"
 #include "NotebookDocument.h"
+#include "NotebookExport.h"
 #include "NotebookMime.h"
 #include "NotebookWalk.h"
 #include "TreeSelection.h"
@@ -133,6 +134,22 @@ void ClipboardCommands::copyAddress(const QModelIndex &index)
     const QString link = NotebookMime::linkOf(*m_document->model()->nodeFromIndex(index));
     if (!link.isEmpty())
         QGuiApplication::clipboard()->setText(link);
+}
+
+void ClipboardCommands::copySelectedAsMarkdown()
+{
+    copyAsMarkdown(m_selection->focusedNode());
+}
+
+void ClipboardCommands::copyAsMarkdown(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    const QByteArray markdown = NotebookExport::markdownOf(*m_document->model()->nodeFromIndex(index));
+    auto *data = new QMimeData;
+    data->setData(QStringLiteral("text/markdown"), markdown);
+    data->setText(QString::fromUtf8(markdown));
+    QGuiApplication::clipboard()->setMimeData(data);
 }
 
 QMimeData *ClipboardCommands::dragData(const QModelIndex &viewIndex) const

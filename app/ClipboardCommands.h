@@ -1,5 +1,5 @@
-// ClipboardCommands: Copy, Cut, Paste and Copy Address on the system clipboard, the data a node
-// dragged out of the tree offers, and links dropped from other programs.
+// ClipboardCommands: Copy, Cut, Paste, Copy Address and Copy As Markdown on the system clipboard,
+// the data a node dragged out of the tree offers, and links dropped from other programs.
 #pragma once
 
 #include "NotebookTreeView.h"
@@ -30,6 +30,7 @@ public:
     void copySelected();
     void pasteSelected();
     void copySelectedAddress();
+    void copySelectedAsMarkdown();
 
     // Each takes the notebook's index the command's guard let through; invalid does nothing.
     // The node with its subtree, its link and its title on the clipboard.
@@ -40,6 +41,8 @@ public:
     void paste(const QModelIndex &parent);
     // The item's address as Connect opens it, as text.
     void copyAddress(const QModelIndex &index);
+    // The node and its subtree as a Markdown list, as text/markdown and as text.
+    void copyAsMarkdown(const QModelIndex &index);
 
     // What dragging the view's node out of the tree offers (the Copy formats).
     QMimeData *dragData(const QModelIndex &viewIndex) const;
