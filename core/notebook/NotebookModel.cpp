@@ -1,12 +1,15 @@
 // NotebookModel: tree surgery and sibling sorting, each change wrapped in the model's signals.
 #include "NotebookModel.h"
 
+#include "TreeDisposal.h"
+
 #include <QCollatorSortKey>
 #include <QLocale>
 
 #include <algorithm>
 #include <numeric>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -201,8 +204,12 @@ void NotebookModel::resetRoot(std::unique_ptr<NotebookNode> root)
 {
     beginResetModel();
     m_nodeCount = -1;
-    m_root = root ? std::move(root) : std::make_unique<NotebookNode>();
+    std::unique_ptr<NotebookNode> old =
+        std::exchange(m_root, root ? std::move(root) : std::make_unique<NotebookNode>());
     endResetModel();
+    // Nothing points into the old tree once the reset is over; a million nodes take longer to free
+    // than the new tree takes to show, so another thread frees them.
+    TreeDisposal::dispose(std::move(old));
 }
 
 void NotebookModel::setDetailList(const QModelIndex &index, std::optional<QStringList> list)

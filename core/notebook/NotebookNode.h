@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -49,7 +50,7 @@ public:
     // process is ending (endingProcess), the subtree is left to the operating system instead.
     ~NotebookNode()
     {
-        if (s_leaveToSystem) {
+        if (s_leaveToSystem.load(std::memory_order_relaxed)) {
             for (auto &c : m_children)
                 (void)c.release();
             return;
@@ -71,6 +72,7 @@ public:
     // memory at once (freeing a million nodes takes longer than the rest of the exit). Builds for the
     // leak checkers still free them. Returns code.
     static int endingProcess(int code = 0);
+    static bool isEndingProcess() { return s_leaveToSystem.load(std::memory_order_relaxed); }
 
     const QString &text() const { return m_text; }
     // A new text drops the node's sort key and the parent's knowledge that its group is in order.
@@ -251,13 +253,14 @@ private:
     qint8 m_imageIndex = 0;
     qint8 m_selectedImageIndex = 0;
     bool m_childrenSorted = false;
-    static inline bool s_leaveToSystem = false;
+    // Atomic: trees are also freed on TreeDisposal's thread.
+    static inline std::atomic<bool> s_leaveToSystem = false;
 };
 
 inline int NotebookNode::endingProcess(int code)
 {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(LINQUARY_SANITIZE) && !LINQUARY_HAS_ASAN
-    s_leaveToSystem = true;
+    s_leaveToSystem.store(true, std::memory_order_relaxed);
 #endif
     return code;
 }

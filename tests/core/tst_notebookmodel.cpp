@@ -1,9 +1,12 @@
 // Tests of the notebook tree: adding, sorting, moving and removing nodes.
 #include "NotebookModel.h"
+#include "TreeDisposal.h"
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>
 #include <QtTest>
+
+#include <thread>
 
 class TestNotebookModel : public QObject
 {
@@ -264,6 +267,46 @@ private Q_SLOTS:
         QCOMPARE(renamed.size(), 1);
         // The detail list is never touched by a label edit.
         QCOMPARE(m.nodeFromIndex(m.index(1, 0, model))->line(LineTitle), QStringLiteral("b"));
+    }
+
+    // A replaced tree is freed whole, off the thread that replaced it (a big one would hold up the
+    // window); with freeing in the background off, on that thread, as before.
+    void replacedTreeIsFreedElsewhere_data()
+    {
+        QTest::addColumn<bool>("inBackground");
+        QTest::newRow("in the background") << true;
+        QTest::newRow("on the caller's thread") << false;
+    }
+    void replacedTreeIsFreedElsewhere()
+    {
+        QFETCH(bool, inBackground);
+        TreeDisposal::setInBackground(inBackground);
+        std::atomic<int> freed = 0;
+        std::atomic<bool> elsewhere = false;
+        const std::thread::id caller = std::this_thread::get_id();
+        NotebookModel m;
+        QAbstractItemModelTester tester(&m);
+        const QModelIndex model = m.addModel(QStringLiteral("M"));
+        for (int i = 0; i < 3; ++i) {
+            const QModelIndex added = m.addItemNode(QStringLiteral("x%1").arg(i), model, item("x"));
+            // The record is the one part of a node that says where it was freed (an empty one is
+            // not kept).
+            auto *kept = new NodeRecord;
+            kept->keyword = QStringLiteral("k");
+            m.nodeFromIndex(added)->setRecord(NodeRecordRef(kept, [&](const NodeRecord *record) {
+                elsewhere = std::this_thread::get_id() != caller;
+                ++freed;
+                delete record;
+            }));
+        }
+        auto next = std::make_unique<NotebookNode>();
+        next->appendChild(std::make_unique<NotebookNode>(QStringLiteral("N")));
+        m.resetRoot(std::move(next));
+        TreeDisposal::waitIdle();
+        TreeDisposal::setInBackground(true);
+        QCOMPARE(freed.load(), 3);
+        QCOMPARE(elsewhere.load(), inBackground);
+        QCOMPARE(texts(m), QStringList{"N"});
     }
 };
 
