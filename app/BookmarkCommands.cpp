@@ -6,6 +6,7 @@
 #include "BrowserProfiles.h"
 #include "CancelProgressDialog.h"
 #include "Dialogs.h"
+#include "ImportAgain.h"
 #include "ImportSourceDialog.h"
 #include "Messages.h"
 #include "NotebookDocument.h"
@@ -93,6 +94,13 @@ void BookmarkCommands::importBookmarks()
         return;
     if (!result.ok) {
         TMainForm::showErrorBox(m_window, Messages::bookmarkFailed(result.error));
+        return;
+    }
+    // The same browser again: merged into its earlier import.
+    QModelIndex again;
+    if (!source->browser.isEmpty() &&
+        ImportAgain::offer(m_document, m_window, *result.model, source->shownName(), &again)) {
+        Q_EMIT imported(again);
         return;
     }
     const QString summary = Messages::importSummary(result, source->shownName());

@@ -3,7 +3,9 @@
 // merged into the window's unsaved edits.
 #include "BackupStore.h"
 #include "BaseCopy.h"
+#include "BookmarkCommands.h"
 #include "ExternalChangeWatcher.h"
+#include "ImportSourceDialog.h"
 #include "MergeCommands.h"
 #include "MergeWindow.h"
 #include "Messages.h"
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -63,6 +66,22 @@ NotebookNode *itemTitled(NotebookNode &root, const QString &title)
     return nullptr;
 }
 
+// Every title below root in tree order.
+QStringList titles(const NotebookNode &root)
+{
+    QStringList all;
+    std::vector<const NotebookNode *> pending{&root};
+    while (!pending.empty()) {
+        const NotebookNode *node = pending.back();
+        pending.pop_back();
+        if (node != &root)
+            all << node->text();
+        for (int i = node->childCount() - 1; i >= 0; --i)
+            pending.push_back(node->child(i));
+    }
+    return all;
+}
+
 // Another version of the notebook at path, made from it (so with its identities) and written to
 // target: edit changes the tree first.
 template<typename Edit> bool writeVersion(const QString &path, const QString &target, Edit edit)
@@ -83,6 +102,34 @@ void setAddress(NotebookNode &node, const QString &address)
     node.setDetailList(list);
 }
 
+// What a Firefox profile holds in version v: a folder with links, one changed and one replaced in v2.
+std::unique_ptr<NotebookNode> firefoxModel(int v)
+{
+    const auto withId = [](std::unique_ptr<NotebookNode> node, const QString &guid) {
+        NodeRecord record;
+        record.browserId = QStringLiteral("firefox:") + guid;
+        node->setRecord(record);
+        return node;
+    };
+    auto model =
+        std::make_unique<NotebookNode>(QStringLiteral("Firefox"), std::nullopt, ImageGlobe, ImageGlobe);
+    NotebookNode *toolbar =
+        model->appendChild(withId(std::make_unique<NotebookNode>(QStringLiteral("Toolbar"), std::nullopt,
+                                                                 ImageClosedFolder, ImageOpenFolder),
+                                  QStringLiteral("toolbar")));
+    const auto link = [&](const QString &title, const QString &address, const QString &guid) {
+        toolbar->appendChild(withId(recoveryfixture::item(title, address, QStringLiteral("Https")), guid));
+    };
+    link(QStringLiteral("Docs"), v == 1 ? QStringLiteral("docs.example") : QStringLiteral("docs.example/new"),
+         QStringLiteral("a"));
+    link(QStringLiteral("News"), QStringLiteral("news.example"), QStringLiteral("b"));
+    if (v == 1)
+        link(QStringLiteral("Old"), QStringLiteral("old.example"), QStringLiteral("c"));
+    else
+        link(QStringLiteral("New"), QStringLiteral("new.example"), QStringLiteral("d"));
+    return model;
+}
+
 void addItem(NotebookNode &parent, const QString &title)
 {
     parent.appendChild(
@@ -101,6 +148,7 @@ private Q_SLOTS:
     void baseCopyFollowsOpensAndSaves();
     void mergeFileListsConflictsAndUndoes();
     void conflictCopyIsOfferedMergedAndRemoved();
+    void importAgainMergesIntoTheEarlierImport();
     void anotherProcessSaveMergedIntoUnsavedEdits_data();
     void anotherProcessSaveMergedIntoUnsavedEdits();
 
@@ -320,6 +368,90 @@ void TstMergeWindow::conflictCopyIsOfferedMergedAndRemoved()
     merges->mergeConflictCopy();
     QVERIFY(QFileInfo::exists(copy));
     QVERIFY(merges->offeredCopies().isEmpty());
+}
+
+void TstMergeWindow::importAgainMergesIntoTheEarlierImport()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QVERIFY(QDir().mkpath(home.filePath(QStringLiteral(".mozilla/firefox/p.default"))));
+    QFile ini(home.filePath(QStringLiteral(".mozilla/firefox/profiles.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Profile0]\nName=default\nIsRelative=1\nPath=p.default\n");
+    ini.close();
+    QFile places(home.filePath(QStringLiteral(".mozilla/firefox/p.default/places.sqlite")));
+    QVERIFY(places.open(QIODevice::WriteOnly));
+    places.close();
+
+    TMainForm form;
+    auto *bookmarks = form.findChild<BookmarkCommands *>();
+    bookmarks->setProfileHome(home.path());
+    int version = 1;
+    bookmarks->setImporter([&version](const BookmarkSource &, const BookmarkCancel *) {
+        BookmarkImport result;
+        result.ok = true;
+        result.model = firefoxModel(version);
+        result.links = 3;
+        result.folders = 1;
+        return result;
+    });
+    const auto importFirefox = [&](std::initializer_list<QMessageBox::StandardButton> answers) {
+        m_dialogs->dialogs.enqueue([](QDialog *dialog) {
+            auto *chooser = qobject_cast<ImportSourceDialog *>(dialog);
+            if (!chooser)
+                return int(QDialog::Rejected);
+            const auto found = std::find_if(
+                chooser->sources().begin(), chooser->sources().end(),
+                [](const BookmarkSource &source) { return source.kind == BookmarkSource::Kind::Firefox; });
+            if (found == chooser->sources().end())
+                return int(QDialog::Rejected);
+            chooser->findChild<QListWidget *>(QStringLiteral("SourceList"))
+                ->setCurrentRow(int(found - chooser->sources().begin()));
+            chooser->findChild<QPushButton *>(QStringLiteral("OKButton"))->click();
+            return chooser->result();
+        });
+        for (QMessageBox::StandardButton answer : answers)
+            m_dialogs->buttons.enqueue(answer);
+        m_dialogs->messages.clear();
+        windowactions::trigger(form, "ImportBookmarks1");
+    };
+    NotebookModel *model = form.notebook();
+    QUndoStack *history = form.document()->history();
+
+    importFirefox({});
+    const int models = model->rowCount();
+    QVERIFY(models >= 1);
+    const QModelIndex firefox = model->index(models - 1, 0);
+    QCOMPARE(titles(*model->nodeFromIndex(firefox)), QStringList({"Toolbar", "Docs", "News", "Old"}));
+
+    // The same profile unchanged: nothing added, no step.
+    const int steps = history->index();
+    importFirefox({});
+    QCOMPARE(model->rowCount(), models);
+    QCOMPARE(history->index(), steps);
+    QVERIFY(m_dialogs->messages.constLast().text.contains(QLatin1String(": 0 added, 0 updated.")));
+
+    // Changed in the browser: updated and added in place; what it removed is kept unless wanted gone.
+    version = 2;
+    importFirefox({QMessageBox::No});
+    QCOMPARE(model->rowCount(), models);
+    QCOMPARE(history->index(), steps + 1);
+    const Dialogs::MessageRequest &asked = m_dialogs->messages.constFirst();
+    QVERIFY2(asked.text.contains(QLatin1String("since the last import: 1.")), qPrintable(asked.text));
+    QCOMPARE(asked.details, QStringLiteral("Toolbar \u203a Old"));
+    NotebookNode *ours = model->nodeFromIndex(model->index(models - 1, 0));
+    QCOMPARE(titles(*ours), QStringList({"Toolbar", "Docs", "News", "Old", "New"}));
+    QCOMPARE(itemTitled(*ours, QStringLiteral("Docs"))->line(LineAddress),
+             QStringLiteral("docs.example/new"));
+    QVERIFY(m_dialogs->messages.constLast().text.contains(QLatin1String(": 1 added, 1 updated.")));
+    history->undo();
+    QCOMPARE(titles(*model->nodeFromIndex(model->index(models - 1, 0))),
+             QStringList({"Toolbar", "Docs", "News", "Old"}));
+    history->redo();
+
+    importFirefox({QMessageBox::Yes});
+    QCOMPARE(titles(*model->nodeFromIndex(model->index(models - 1, 0))),
+             QStringList({"Toolbar", "Docs", "News", "New"}));
 }
 
 void TstMergeWindow::anotherProcessSaveMergedIntoUnsavedEdits_data()
