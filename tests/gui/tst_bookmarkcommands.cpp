@@ -449,36 +449,52 @@ private Q_SLOTS:
     }
 
     // The filter the user left the dialog on decides a name typed without an extension: XBEL files
-    // get ".xbel" and XBEL; a name with an extension keeps it, and its extension decides.
+    // get ".xbel" and XBEL, Markdown ".md", CSV ".csv", JSON ".json"; a name with an extension keeps
+    // it, and its extension decides.
     void exportFollowsTheChosenFilter_data()
     {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("written");
-        QTest::addColumn<bool>("xbel");
+        QTest::addColumn<QByteArray>("start");
         const QString xbelFilter = QStringLiteral("XBEL files (*.xbel)");
         const QString htmlFilter = QStringLiteral("Bookmark files (*.html *.htm)");
+        const QString markdownFilter = QStringLiteral("Markdown files (*.md *.markdown)");
+        const QByteArray html = "<!DOCTYPE NETSCAPE-Bookmark-file-1>", xbel = "<?xml", markdown = "# ",
+                         csv = "path,title,address,", json = "{\"models\":[";
         QTest::newRow("xbel, no extension") << xbelFilter << "plain"
-                                            << "plain.xbel" << true;
+                                            << "plain.xbel" << xbel;
         QTest::newRow("xbel, .html typed") << xbelFilter << "page.html"
-                                           << "page.html" << false;
+                                           << "page.html" << html;
         QTest::newRow("xbel, .XBEL typed") << xbelFilter << "upper.XBEL"
-                                           << "upper.XBEL" << true;
+                                           << "upper.XBEL" << xbel;
         QTest::newRow("html, no extension") << htmlFilter << "plain"
-                                            << "plain" << false;
+                                            << "plain" << html;
         QTest::newRow("html, .xbel typed") << htmlFilter << "named.xbel"
-                                           << "named.xbel" << true;
+                                           << "named.xbel" << xbel;
+        QTest::newRow("markdown, no extension") << markdownFilter << "plain"
+                                                << "plain.md" << markdown;
+        QTest::newRow("markdown, .markdown typed") << markdownFilter << "long.markdown"
+                                                   << "long.markdown" << markdown;
+        QTest::newRow("html, .MD typed") << htmlFilter << "notes.MD"
+                                         << "notes.MD" << markdown;
+        QTest::newRow("csv, no extension") << QStringLiteral("CSV files (*.csv)") << "plain"
+                                           << "plain.csv" << csv;
+        QTest::newRow("json, no extension") << QStringLiteral("JSON files (*.json)") << "plain"
+                                            << "plain.json" << json;
+        QTest::newRow("markdown, .json typed") << markdownFilter << "data.json"
+                                               << "data.json" << json;
         QTest::newRow("all files, no extension") << QStringLiteral("All files (*)") << "plain"
-                                                 << "plain" << false;
+                                                 << "plain" << html;
         QTest::newRow("no filter known") << QString() << "plain"
-                                         << "plain" << false;
+                                         << "plain" << html;
     }
     void exportFollowsTheChosenFilter()
     {
         QFETCH(QString, filter);
         QFETCH(QString, typed);
         QFETCH(QString, written);
-        QFETCH(bool, xbel);
+        QFETCH(QByteArray, start);
         QTemporaryDir dir;
         m_dialogs->selectedFilter = filter;
         m_dialogs->fileNames.enqueue(dir.filePath(typed));
@@ -488,8 +504,7 @@ private Q_SLOTS:
         QFile file(dir.filePath(written));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray data = file.readAll();
-        QCOMPARE(data.contains("<xbel"), xbel);
-        QCOMPARE(data.contains("<!DOCTYPE NETSCAPE-Bookmark-file-1>"), !xbel);
+        QVERIFY2(data.startsWith(start), data.left(100).constData());
     }
 
     // The dialog asked about the name as typed: replacing the file with ".xbel" added is asked here.

@@ -176,7 +176,7 @@ private Q_SLOTS:
                 mnemonics << entry->text().mid(amp + 1, 1).toUpper();
         }
         QCOMPARE(names, QStringList({"Add1", "Edit1", "Delete1", "N4", "Undo1", "Redo1", "N5", "Cut1",
-                                     "Copy1", "Paste1", "N6", "Find1"}));
+                                     "Copy1", "CopyAsMarkdown1", "Paste1", "N6", "Find1"}));
         QCOMPARE(action("Cut1")->text(), QStringLiteral("Cu&t"));
         QCOMPARE(action("Copy1")->text(), QStringLiteral("&Copy"));
         QCOMPARE(action("Paste1")->text(), QStringLiteral("&Paste"));
@@ -440,7 +440,7 @@ private Q_SLOTS:
         f.form->selection()->select(f.find(QStringLiteral("Home/Soup")));
         f.form->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->setFocus();
         const QStringList before = f.dump();
-        for (const char *name : {"Paste1", "Cut1", "Copy1", "CopyAddress1"})
+        for (const char *name : {"Paste1", "Cut1", "Copy1", "CopyAddress1", "CopyAsMarkdown1"})
             f.trigger(name);
         QCOMPARE(f.dump(), before);
         QCOMPARE(clipboard()->text(), QStringLiteral("https://x.example"));
@@ -454,6 +454,30 @@ private Q_SLOTS:
         f.trigger("CopyAddress1");
         QCOMPARE(clipboard()->text(), QStringLiteral("mailto:me@example.org"));
         QVERIFY(!clipboard()->mimeData()->hasFormat(NotebookMime::SubtreeFormat));
+    }
+
+    // The selected node and its subtree as a Markdown list, for both a Markdown reader and any other;
+    // nothing of Copy's own formats, and no change to the notebook.
+    void copyAsMarkdown()
+    {
+        f.form->AddItemNode(
+            QStringLiteral("Spaced (out)"), f.find(QStringLiteral("Work/Tools/Compilers")),
+            QStringList{"Spaced (out)", "example.org/a b", "Http", "one, \"two\"", "*three*"});
+        select(QStringLiteral("Work/Tools"));
+        const QStringList before = f.dump();
+        f.trigger("CopyAsMarkdown1");
+        const QMimeData *data = clipboard()->mimeData();
+        QVERIFY(data->hasFormat(QStringLiteral("text/markdown")));
+        const QString markdown = QString::fromUtf8(data->data(QStringLiteral("text/markdown")));
+        QCOMPARE(data->text(), markdown);
+        QCOMPARE(markdown.split(u'\n'),
+                 QStringList({"- [Tools](http://addr)\\", "  note of Tools", "  - [Compilers](http://addr)\\",
+                              "    note of Compilers", "    - [Spaced (out)](http://example.org/a%20b)\\",
+                              "      one, \"two\"\\", "      \\*three\\*", ""}));
+        QVERIFY(!data->hasFormat(NotebookMime::SubtreeFormat));
+        QCOMPARE(action("CopyAsMarkdown1")->text(), QStringLiteral("Copy As &Markdown"));
+        QCOMPARE(f.dump(), before);
+        QCOMPARE(stack()->count(), 0);
     }
 
     void dropsFromBrowsers_data()
