@@ -679,11 +679,12 @@ struct Merger
 
     // What stays ----------------------------------------------------------------------------------
 
+    // The pictures are left out: a file does not keep them (its reader chooses them), so the window's
+    // tree and the same notebook read from disk may differ there without a change.
     static bool sameNode(const NotebookNode &a, const NotebookNode &b)
     {
         return a.text() == b.text() && a.detailList() == b.detailList() &&
-               (a.recordRef() == b.recordRef() || a.record() == b.record()) &&
-               a.imageIndex() == b.imageIndex() && a.selectedImageIndex() == b.selectedImageIndex();
+               (a.recordRef() == b.recordRef() || a.record() == b.record());
     }
 
     void decideKept()
@@ -876,7 +877,6 @@ struct Merger
                                   std::pair(m->imageIndex(), m->selectedImageIndex()),
                                   std::pair(t->imageIndex(), t->selectedImageIndex()));
         const NotebookNode &pictured = picture == TheirsOnly ? *t : *m;
-        noteField(picture, MergeField::Picture, e, true);
 
         auto node = std::make_unique<NotebookNode>(taken(text, m->text(), t->text()), std::move(lines),
                                                    pictured.imageIndex(), pictured.selectedImageIndex());
@@ -943,8 +943,6 @@ struct Merger
         noteLineChanges(base.detailList(), side, e, who);
         if (!(base.record() == side.record()))
             noteRecordChanges(base.record(), side.record(), e, who);
-        if (base.imageIndex() != side.imageIndex() || base.selectedImageIndex() != side.selectedImageIndex())
-            addChange(MergeChange::Kind::Changed, MergeField::Picture, who, e);
     }
 
     // One-sided entities: their changes against the base, for the list.
@@ -1009,8 +1007,13 @@ struct Merger
             return node.id();
         };
         for (size_t e = 1; e < n; ++e)
-            if (built[e])
+            if (built[e]) {
+                // A node without an identity (a file from before them) takes the other sides' one.
+                for (const NotebookNode *other : {nodeT(int(e)), nodeB(int(e))})
+                    if (built[e]->id() == 0 && other)
+                        built[e]->setId(other->id());
                 resultId[e] = unique(*built[e]);
+            }
         for (size_t e = 1; e < n; ++e)
             if (sibling[e]) {
                 sibling[e]->setId(newNodeId());
@@ -1410,7 +1413,7 @@ const NotebookNode *findNodeById(const NotebookNode &root, quint64 id)
 {
     const NotebookNode *found = nullptr;
     walkNotebook(root, [&](const NotebookNode &node, int) {
-        if (node.id() == id)
+        if (!found && node.id() == id)
             found = &node;
         return !found;
     });

@@ -39,7 +39,7 @@ enum class MergeField : quint8 {
     Icon,      //
     Dates,     // added / modified / opened: the later wins, never a conflict
     Check,     // the link-check history: the later check wins, never a conflict
-    Picture,   // the tree's picture of the node
+    Picture,   // the tree's picture of the node: taken as the fields are, never listed (files do not keep it)
     Node,      // the node as a whole (added, removed)
 };
 

@@ -801,6 +801,31 @@ private Q_SLOTS:
         QCOMPARE(result.counts.addedTheirs, qint64(2));
     }
 
+    // Identities a file should never hold: the same id twice in one tree, and an unrelated node of the
+    // other side carrying a base node's id. Nothing is lost and the result's ids are unique.
+    void repeatedIdentities()
+    {
+        const auto base = namedBase();
+        auto mine = cloneTree(*base), theirs = cloneTree(*base);
+        addItem(*mine, 6, QStringLiteral("Twin"), QStringLiteral("twin.example"))->setId(2);
+        addItem(*theirs, 1, QStringLiteral("Stranger"), QStringLiteral("s.example"))->setId(5);
+        removeNode(*theirs, 5);
+        const MergeResult result = mergeNotebooks(base.get(), *mine, *theirs);
+        checkUniqueIds(*result.root);
+        QCOMPARE(group(*result.root, 1), QStringLiteral("A B F G Stranger"));
+        QCOMPARE(group(*result.root, 6), QStringLiteral("Twin"));
+        QCOMPARE(findNodeById(*result.root, 2)->text(), QStringLiteral("A"));
+        // C was deleted in theirs while its id went to the stranger: the stranger is C moved and
+        // renamed, and C's group lost it.
+        QCOMPARE(group(*result.root, 4), QString());
+        // The same with every node's id 0, as a file from before identities reads: matched by place.
+        walkNotebook(*mine, [](NotebookNode &n, int) { n.setId(0); });
+        const MergeResult noIds = mergeNotebooks(base.get(), *mine, *theirs);
+        checkUniqueIds(*noIds.root);
+        QCOMPARE(noIds.counts.matchedByPath, qint64(6));
+        QCOMPARE(group(*noIds.root, 6), QStringLiteral("Twin"));
+    }
+
     // The saved searches ride on the root as name, query pairs: merged by name.
     void savedSearches()
     {
