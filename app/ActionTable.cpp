@@ -7,6 +7,7 @@
 #include "MergeCommands.h"
 #include "RecoveryCommands.h"
 #include "TMainForm.h"
+#include "TagCommands.h"
 #include "ToolsCommands.h"
 #include "TreeSelection.h"
 
@@ -70,11 +71,14 @@ const EntryRow Rows::Entries[] = {
     {Menu::Edit,     K::Action,    "Find1",             QT_TRANSLATE_NOOP("TMainForm", "&Find..."),                            Qt::CTRL | Qt::Key_F,             [](R r) { r.find->focusField(); }},
 
     {Menu::View,     K::Toggle,    "ShowSiteIcons1",    QT_TRANSLATE_NOOP("TMainForm", "Show &Site Icons"),                    {},                               [](R r) { r.window->ShowSiteIconsClick(); }},
+    {Menu::View,     K::Toggle,    "ShowTags1",         QT_TRANSLATE_NOOP("TMainForm", "Show &Tags"),                          {},                               [](R r) { if (auto *t = TagCommands::of(r.window)) t->showTagsChanged(); }},
 
     {Menu::Tools,    K::Action,    "CheckLinks1",       QT_TRANSLATE_NOOP("TMainForm", "Check &Links..."),                     {},                               [](R r) { r.tools->checkAllLinks(); }},
     {Menu::Tools,    K::Action,    "CheckLinksBelow1",  QT_TRANSLATE_NOOP("TMainForm", "Check Links &Below the Selection..."), {},                               [](R r) { r.tools->checkLinksBelowSelection(); }},
     {Menu::Tools,    K::Action,    "FetchSiteIcons1",   QT_TRANSLATE_NOOP("TMainForm", "Fetch Site &Icons..."),                {},                               [](R r) { r.tools->fetchSiteIcons(); }},
     {Menu::Tools,    K::Action,    "FindDuplicates1",   QT_TRANSLATE_NOOP("TMainForm", "Find &Duplicates..."),                 {},                               [](R r) { r.tools->findDuplicates(); }},
+    {Menu::Tools,    K::Action,    "SaveSearch1",       QT_TRANSLATE_NOOP("TMainForm", "Save Search as S&mart Folder..."),     {},                               [](R r) { if (auto *t = TagCommands::of(r.window)) t->saveSearch(); }},
+    {Menu::Tools,    K::Action,    "ConvertTagLines1",  QT_TRANSLATE_NOOP("TMainForm", "Convert \"&Tags:\" Lines"),            {},                               [](R r) { if (auto *t = TagCommands::of(r.window)) t->convertTagLines(); }},
 
     {Menu::Help,     K::Action,    "About1",            QT_TRANSLATE_NOOP("TMainForm", "&About..."),                           {},                               [](R r) { r.window->About1Click(); }},
 

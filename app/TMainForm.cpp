@@ -23,6 +23,7 @@
 #include "TAboutBox.h"
 #include "TListForm.h"
 #include "TURL.h"
+#include "TagCommands.h"
 #include "Theme.h"
 #include "ToolsCommands.h"
 #include "TreeContextMenu.h"
@@ -105,7 +106,7 @@ TMainForm::TMainForm(QWidget *parent)
     m_duplicates->setObjectName(QStringLiteral("DuplicateIndex"));
     m_filter->setDuplicateIndex(m_duplicates); // for is:duplicate in the find field
     m_tools = new ToolsCommands(m_document, m_duplicates, m_selection, this);
-    // new TagCommands(this); // the Tags dock, owned by the window
+    new TagCommands(this); // the Tags dock, owned by the window
     connectDocument();
     m_recovery = new RecoveryCommands(m_document, m_files, StatusBar, this);
     connect(m_recovery, &RecoveryCommands::opened, this, &TMainForm::showOpened);

@@ -80,12 +80,27 @@ void SmartFolderModel::rebuildFolders()
 {
     // The folder rows go and come back; the source's rows stay as they are.
     const int first = sourceRows();
+    // A folder that asks what it asked before keeps its list (a rename, or another folder changed).
+    std::vector<std::unique_ptr<Folder>> old;
     if (!m_folders.empty() && !m_inReset) {
         beginRemoveRows({}, first, first + folderCount() - 1);
+        old = std::move(m_folders);
         m_folders.clear();
         endRemoveRows();
     }
+    old.insert(old.end(), std::make_move_iterator(m_folders.begin()),
+               std::make_move_iterator(m_folders.end()));
     m_folders.clear();
+    const auto reuse = [&](Folder &folder) {
+        for (auto &before : old) {
+            if (before && before->kind == folder.kind && before->queryText == folder.queryText) {
+                folder.matches = std::move(before->matches);
+                before.reset();
+                return;
+            }
+        }
+        listFolder(folder);
+    };
     std::vector<std::unique_ptr<Folder>> folders;
     const Kind builtIn[] = {Kind::RecentlyAdded, Kind::RecentlyOpened, Kind::DeadLinks};
     for (qsizetype i = 0; i < m_builtInNames.size() && i < qsizetype(std::size(builtIn)); ++i) {
@@ -105,7 +120,7 @@ void SmartFolderModel::rebuildFolders()
         folders.push_back(std::move(folder));
     }
     for (auto &folder : folders)
-        listFolder(*folder);
+        reuse(*folder);
     if (folders.empty())
         return;
     if (!m_inReset)
