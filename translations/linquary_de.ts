@@ -30,8 +30,8 @@
         <translation>%1 Einträge sind</translation>
     </message>
     <message>
-        <source>Bookmark files (*.html *.htm);;XBEL files (*.xbel);;All files (*)</source>
-        <translation>Lesezeichendateien (*.html *.htm);;XBEL-Dateien (*.xbel);;Alle Dateien (*)</translation>
+        <source>Bookmark files (*.html *.htm);;XBEL files (*.xbel);;Markdown files (*.md *.markdown);;CSV files (*.csv);;JSON files (*.json);;All files (*)</source>
+        <translation>Lesezeichendateien (*.html *.htm);;XBEL-Dateien (*.xbel);;Markdown-Dateien (*.md *.markdown);;CSV-Dateien (*.csv);;JSON-Dateien (*.json);;Alle Dateien (*)</translation>
     </message>
     <message>
         <source>%1 already exists.
@@ -1621,6 +1621,10 @@ Item</source>
     <message>
         <source>Fetch Site &amp;Icons...</source>
         <translation>Website-&amp;Symbole holen...</translation>
+    </message>
+    <message>
+        <source>Copy As &amp;Markdown</source>
+        <translation>Als &amp;Markdown kopieren</translation>
     </message>
 </context>
 <context>
