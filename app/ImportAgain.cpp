@@ -202,9 +202,9 @@ std::unique_ptr<NotebookNode> apply(const NotebookNode &root, const NotebookNode
 }
 
 namespace {
-QString tr(const char *text, int n = -1)
+QString tr(const char *text, const char *comment = nullptr, int n = -1)
 {
-    return QCoreApplication::translate("ImportAgain", text, nullptr, n);
+    return QCoreApplication::translate("ImportAgain", text, comment, n);
 }
 } // namespace
 
@@ -236,9 +236,10 @@ bool offer(NotebookDocument *document, QWidget *window, const NotebookNode &impo
                       "updated.")
                        .arg(source, title, QString::number(planned.added), QString::number(planned.updated));
     if (!planned.removed.isEmpty())
-        text += QLatin1Char(' ') +
-                (removeGone ? tr("%n removed in the browser were deleted.", int(planned.removed.size()))
-                            : tr("%n removed in the browser were kept.", int(planned.removed.size())));
+        text +=
+            QLatin1Char(' ') +
+            (removeGone ? tr("%n removed in the browser were deleted.", nullptr, int(planned.removed.size()))
+                        : tr("%n removed in the browser were kept.", nullptr, int(planned.removed.size())));
     TMainForm::showInformation(window, text);
     return true;
 }

@@ -2,6 +2,41 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>ArchiveOutcome</name>
+    <message>
+        <source>Waiting</source>
+        <translation type="unfinished">Wartet</translation>
+    </message>
+    <message>
+        <source>Copy found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Saved</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Malformed answer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Redirect refused</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation type="unfinished">Abgebrochen</translation>
+    </message>
+</context>
+<context>
     <name>BookmarkCommands</name>
     <message>
         <source>Import Bookmarks</source>
@@ -30,10 +65,6 @@
         <translation>%1 Einträge sind</translation>
     </message>
     <message>
-        <source>Bookmark files (*.html *.htm);;XBEL files (*.xbel);;Markdown files (*.md *.markdown);;CSV files (*.csv);;JSON files (*.json);;All files (*)</source>
-        <translation>Lesezeichendateien (*.html *.htm);;XBEL-Dateien (*.xbel);;Markdown-Dateien (*.md *.markdown);;CSV-Dateien (*.csv);;JSON-Dateien (*.json);;Alle Dateien (*)</translation>
-    </message>
-    <message>
         <source>%1 already exists.
 Do you want to replace it?</source>
         <translation>%1 ist bereits vorhanden.
@@ -58,6 +89,10 @@ Soll die Datei ersetzt werden?</translation>
     <message>
         <source>Cancelling the import...</source>
         <translation>Der Import wird abgebrochen...</translation>
+    </message>
+    <message>
+        <source>Bookmark files (*.html *.htm);;XBEL files (*.xbel);;Markdown files (*.md *.markdown);;CSV files (*.csv);;JSON files (*.json);;All files (*)</source>
+        <translation>Lesezeichendateien (*.html *.htm);;XBEL-Dateien (*.xbel);;Markdown-Dateien (*.md *.markdown);;CSV-Dateien (*.csv);;JSON-Dateien (*.json);;Alle Dateien (*)</translation>
     </message>
 </context>
 <context>
@@ -250,7 +285,7 @@ Soll die Datei ersetzt werden?</translation>
     <name>FindController</name>
     <message>
         <source>Show only the items whose title, address, kind or comments hold every word typed (Ctrl+F)</source>
-        <translation>Nur die Einträge zeigen, deren Titel, Adresse, Art oder Kommentare jedes eingegebene Wort enthalten (Strg+F)</translation>
+        <translation type="vanished">Nur die Einträge zeigen, deren Titel, Adresse, Art oder Kommentare jedes eingegebene Wort enthalten (Strg+F)</translation>
     </message>
     <message>
         <source>Only matching items are shown; drag and drop is off until the field is cleared (Esc)</source>
@@ -263,6 +298,51 @@ Soll die Datei ersetzt werden?</translation>
     <message>
         <source>%1 of %2</source>
         <translation>%1 von %2</translation>
+    </message>
+    <message>
+        <source>Show only the items whose title, address, kind or comments hold every word typed (Ctrl+F); title:, host:, #tag, status:dead, added:&lt;30d, OR, -word and more ask narrower questions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not a query: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (the search took too long and stopped; the rest is not shown)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ImportAgain</name>
+    <message>
+        <source>Removed in %1 since the last import: %2. Delete them from &quot;%3&quot; too?</source>
+        <translation>Seit dem letzten Import in %1 entfernt: %2. Auch aus „%3“ löschen?</translation>
+    </message>
+    <message>
+        <source>&amp;Delete Them</source>
+        <translation>&amp;Löschen</translation>
+    </message>
+    <message>
+        <source>&amp;Keep Them</source>
+        <translation>&amp;Behalten</translation>
+    </message>
+    <message>
+        <source>%1 was imported again into &quot;%2&quot;, which holds its earlier import: %3 added, %4 updated.</source>
+        <translation>%1 wurde erneut in „%2“ importiert, das den früheren Import enthält: %3 hinzugefügt, %4 aktualisiert.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n removed in the browser were deleted.</source>
+        <translation>
+            <numerusform>%n im Browser entfernter Eintrag wurde gelöscht.</numerusform>
+            <numerusform>%n im Browser entfernte Einträge wurden gelöscht.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n removed in the browser were kept.</source>
+        <translation>
+            <numerusform>%n im Browser entfernter Eintrag wurde behalten.</numerusform>
+            <numerusform>%n im Browser entfernte Einträge wurden behalten.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -313,6 +393,21 @@ Soll die Datei ersetzt werden?</translation>
     <message>
         <source>Final address</source>
         <translation>Endgültige Adresse</translation>
+    </message>
+    <message numerus="yes">
+        <source>Failed %n time(s) in a row since %1</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Health</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Archived copy</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -449,6 +544,73 @@ Soll die Datei ersetzt werden?</translation>
         <translation>Der Bericht „%1“ kann nicht geschrieben werden:
 %2.</translation>
     </message>
+    <message>
+        <source>Asking the archive...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Saved: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Health: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Find &amp;Archived Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ask the web archive for a copy of each selected broken link, as it was when it was added</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Use Archived Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Replace the address of the selected items by their archived copy&apos;s, keeping the old one as a comment</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Open Archived Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Archive This &amp;Page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ask the web archive to save a copy of the selected pages now</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only &amp;links not checked in the last</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> days</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>Ask the web archive to save %n page(s) now?</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Original address: %1, dead since %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Original address: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>LinkDetail</name>
@@ -538,6 +700,29 @@ Soll die Datei ersetzt werden?</translation>
     </message>
 </context>
 <context>
+    <name>LinkHealth</name>
+    <message>
+        <source>Unchecked</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished">OK</translation>
+    </message>
+    <message>
+        <source>Moved</source>
+        <translation type="unfinished">Umgezogen</translation>
+    </message>
+    <message>
+        <source>Failing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dead</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>LinkStatus</name>
     <message>
         <source>Waiting</source>
@@ -617,6 +802,193 @@ Soll die Datei ersetzt werden?</translation>
     <message>
         <source>An unexpected error occurred</source>
         <translation>Ein unerwarteter Fehler ist aufgetreten</translation>
+    </message>
+</context>
+<context>
+    <name>MergeCommands</name>
+    <message>
+        <source>&amp;Yes</source>
+        <translation>&amp;Ja</translation>
+    </message>
+    <message>
+        <source>&amp;No</source>
+        <translation>&amp;Nein</translation>
+    </message>
+    <message>
+        <source>Merge Linquary</source>
+        <translation>Linquary zusammenführen</translation>
+    </message>
+    <message>
+        <source>Linquary (*.lqy)</source>
+        <translation>Linquary (*.lqy)</translation>
+    </message>
+    <message>
+        <source>Merged %1: %2 added, %3 changed, %4 removed.</source>
+        <translation>%1 zusammengeführt: %2 hinzugefügt, %3 geändert, %4 entfernt.</translation>
+    </message>
+    <message>
+        <source>No earlier version of both was known, so nothing was removed.</source>
+        <translation>Keine gemeinsame frühere Fassung war bekannt, daher wurde nichts entfernt.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n node(s) matched by place, title and address.</source>
+        <translation>
+            <numerusform>%n Knoten nach Ort, Titel und Adresse zugeordnet.</numerusform>
+            <numerusform>%n Knoten nach Ort, Titel und Adresse zugeordnet.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n conflict(s), kept both ways and listed.</source>
+        <translation>
+            <numerusform>%n Konflikt, in beiden Fassungen behalten und aufgelistet.</numerusform>
+            <numerusform>%n Konflikte, in beiden Fassungen behalten und aufgelistet.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The merge was undone: redo it to settle its conflicts.</source>
+        <translation>Das Zusammenführen wurde rückgängig gemacht: Wiederholen Sie es, um seine Konflikte zu lösen.</translation>
+    </message>
+    <message>
+        <source>Merge it...</source>
+        <translation>Zusammenführen...</translation>
+    </message>
+    <message>
+        <source>A conflicting copy of this notebook was found:</source>
+        <translation>Eine Konfliktkopie dieses Notizbuchs wurde gefunden:</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n conflicting copies of this notebook were found:</source>
+        <translation>
+            <numerusform>%n Konfliktkopie dieses Notizbuchs wurde gefunden:</numerusform>
+            <numerusform>%n Konfliktkopien dieses Notizbuchs wurden gefunden:</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>MergeWindow</name>
+    <message>
+        <source>title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>address</source>
+        <translation>Adresse</translation>
+    </message>
+    <message>
+        <source>kind</source>
+        <translation>Art</translation>
+    </message>
+    <message>
+        <source>comments</source>
+        <translation>Kommentare</translation>
+    </message>
+    <message>
+        <source>tags</source>
+        <translation>Schlagwörter</translation>
+    </message>
+    <message>
+        <source>place</source>
+        <translation>Ort</translation>
+    </message>
+    <message>
+        <source>keyword</source>
+        <translation>Kürzel</translation>
+    </message>
+    <message>
+        <source>browser id</source>
+        <translation>Browser-Kennung</translation>
+    </message>
+    <message>
+        <source>site icon</source>
+        <translation>Seitensymbol</translation>
+    </message>
+    <message>
+        <source>dates</source>
+        <translation>Zeitangaben</translation>
+    </message>
+    <message>
+        <source>link check</source>
+        <translation>Linkprüfung</translation>
+    </message>
+    <message>
+        <source>picture</source>
+        <translation>Bild</translation>
+    </message>
+    <message>
+        <source>node</source>
+        <translation>Knoten</translation>
+    </message>
+    <message>
+        <source>Linquary - Merge</source>
+        <translation>Linquary - Zusammenführen</translation>
+    </message>
+    <message>
+        <source>Node</source>
+        <translation>Knoten</translation>
+    </message>
+    <message>
+        <source>Conflict</source>
+        <translation>Konflikt</translation>
+    </message>
+    <message>
+        <source>Chosen</source>
+        <translation>Gewählt</translation>
+    </message>
+    <message>
+        <source>&amp;Mine</source>
+        <translation>&amp;Meine</translation>
+    </message>
+    <message>
+        <source>Keep this notebook&apos;s version and drop the other one</source>
+        <translation>Die Fassung dieses Notizbuchs behalten und die andere verwerfen</translation>
+    </message>
+    <message>
+        <source>&amp;Theirs</source>
+        <translation>&amp;Andere</translation>
+    </message>
+    <message>
+        <source>Take the other version in place of this notebook&apos;s</source>
+        <translation>Die andere Fassung statt der dieses Notizbuchs übernehmen</translation>
+    </message>
+    <message>
+        <source>&amp;Both</source>
+        <translation>&amp;Beide</translation>
+    </message>
+    <message>
+        <source>Keep both versions side by side</source>
+        <translation>Beide Fassungen nebeneinander behalten</translation>
+    </message>
+    <message>
+        <source>Changed on both sides: %1</source>
+        <translation>Auf beiden Seiten geändert: %1</translation>
+    </message>
+    <message>
+        <source>Deleted here, changed in the other version</source>
+        <translation>Hier gelöscht, in der anderen Fassung geändert</translation>
+    </message>
+    <message>
+        <source>Changed here, deleted in the other version</source>
+        <translation>Hier geändert, in der anderen Fassung gelöscht</translation>
+    </message>
+    <message>
+        <source>Moved to different places on both sides</source>
+        <translation>Auf beiden Seiten an verschiedene Orte verschoben</translation>
+    </message>
+    <message>
+        <source>As merged</source>
+        <translation>Wie zusammengeführt</translation>
+    </message>
+    <message>
+        <source>Mine</source>
+        <translation>Meine</translation>
+    </message>
+    <message>
+        <source>Theirs</source>
+        <translation>Andere</translation>
+    </message>
+    <message>
+        <source>Both</source>
+        <translation>Beide</translation>
     </message>
 </context>
 <context>
@@ -1148,6 +1520,68 @@ Site icons were not imported from &quot;%1&quot;: %2.</source>
         <translation>
 Website-Symbole wurden nicht aus „%1“ importiert: %2.</translation>
     </message>
+    <message>
+        <source>Cannot merge %1:
+%2</source>
+        <translation>%1 kann nicht zusammengeführt werden:
+%2</translation>
+    </message>
+    <message>
+        <source>The merge base of %1 could not be kept: %2. A later merge of it compares only two versions.</source>
+        <translation>Die Vergleichsgrundlage von %1 konnte nicht aufbewahrt werden: %2. Ein späteres Zusammenführen vergleicht nur zwei Fassungen.</translation>
+    </message>
+    <message>
+        <source>%1 was changed by another program, and this window holds unsaved changes. Merge the other program&apos;s changes into this notebook?</source>
+        <translation>%1 wurde von einem anderen Programm geändert, und dieses Fenster enthält ungespeicherte Änderungen. Die Änderungen des anderen Programms in dieses Notizbuch übernehmen?</translation>
+    </message>
+    <message>
+        <source>The conflicting copy %1 is merged into this notebook. Move the copy to the trash?</source>
+        <translation>Die Konfliktkopie %1 ist in dieses Notizbuch übernommen. Die Kopie in den Papierkorb verschieben?</translation>
+    </message>
+    <message>
+        <source>The conflicting copy %1 could not be moved to the trash. Delete it for good?</source>
+        <translation>Die Konfliktkopie %1 konnte nicht in den Papierkorb verschoben werden. Endgültig löschen?</translation>
+    </message>
+    <message>
+        <source>The conflicting copy %1 could not be removed.</source>
+        <translation>Die Konfliktkopie %1 konnte nicht entfernt werden.</translation>
+    </message>
+    <message>
+        <source>The quotation mark is not closed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The parenthesis is not closed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The parentheses hold nothing.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A term is missing here: OR needs one on each side, a minus one after it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The term needs a value right after its colon.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a value this term knows (status: dead, failing, moved, ok or unchecked; is: duplicate).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is neither a date (2024-01-31, 2024-01, 2024) nor an age (12h, 30d, 2w, 6m, 1y), with &lt; or &gt; before it if wanted.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The regular expression is not valid: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The parentheses are nested too deep.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>RecoveryCommands</name>
@@ -1198,6 +1632,10 @@ Website-Symbole wurden nicht aus „%1“ importiert: %2.</translation>
     <message>
         <source>There are no unsaved changes to recover: every notebook was saved or closed in order, or is open in a window.</source>
         <translation>Es gibt keine ungespeicherten Änderungen wiederherzustellen: Jedes Notizbuch wurde gespeichert oder ordnungsgemäß geschlossen oder ist in einem Fenster geöffnet.</translation>
+    </message>
+    <message>
+        <source>&amp;Merge</source>
+        <translation>&amp;Zusammenführen</translation>
     </message>
 </context>
 <context>
@@ -1280,6 +1718,66 @@ Website-Symbole wurden nicht aus „%1“ importiert: %2.</translation>
     <message>
         <source>Fetch Site Icons</source>
         <translation>Website-Symbole holen</translation>
+    </message>
+    <message>
+        <source>Rename Tag %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Merge Tags into %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tag %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Convert &quot;Tags:&quot; Lines</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Smart Folder %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rename Smart Folder %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit Smart Folder %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete Smart Folder %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check Links</source>
+        <translation type="unfinished">Links prüfen</translation>
+    </message>
+    <message>
+        <source>Use the Archived Copy for %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use Archived Copies for %1 items</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Merge %1</source>
+        <translation>%1 zusammenführen</translation>
+    </message>
+    <message>
+        <source>Keep Mine of %1</source>
+        <translation>Meine Fassung von %1 behalten</translation>
+    </message>
+    <message>
+        <source>Take Theirs of %1</source>
+        <translation>Andere Fassung von %1 übernehmen</translation>
+    </message>
+    <message>
+        <source>Keep Both of %1</source>
+        <translation>Beide Fassungen von %1 behalten</translation>
     </message>
 </context>
 <context>
@@ -1623,8 +2121,24 @@ Item</source>
         <translation>Website-&amp;Symbole holen...</translation>
     </message>
     <message>
+        <source>&amp;Merge...</source>
+        <translation>&amp;Zusammenführen...</translation>
+    </message>
+    <message>
         <source>Copy As &amp;Markdown</source>
         <translation>Als &amp;Markdown kopieren</translation>
+    </message>
+    <message>
+        <source>Show &amp;Tags</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Search as S&amp;mart Folder...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Convert &quot;&amp;Tags:&quot; Lines</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -1711,6 +2225,152 @@ Item</source>
     </message>
 </context>
 <context>
+    <name>TagCommands</name>
+    <message>
+        <source>Tags</source>
+        <translation type="unfinished">Schlagwörter</translation>
+    </message>
+    <message>
+        <source>Recently Added</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recently Opened</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dead Links</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rename Tag</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New name of the tag %1:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>Renamed the tag %1 to %2 on %n item(s).</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Merge Tags</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The tags %1 become:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>Merged %n tag(s) into %1.</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n item(s) changed.</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 already has the tag %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No item has a &quot;Tags:&quot; comment line to convert.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>The &quot;Tags:&quot; lines of %n item(s) became tags.</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Type a search in the find field first; the smart folder keeps it and lists what it finds.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Search as Smart Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name of the smart folder for %1:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is already a smart folder named %1, or the name is too long</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rename Smart Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New name of the smart folder %1:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit Smart Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search of the smart folder %1:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The search of the smart folder %1 is too long</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The find field&apos;s search hides %1; clear the field to see it in the tree.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TagsPanel</name>
+    <message>
+        <source>Click a tag to find its items; drop items on a tag to give it to them.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Find Items with This Tag</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Rename Tag...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Merge Selected Tags...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Rename Smart Folder...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Edit Smart Folder...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Delete Smart Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ToolsCommands</name>
     <message>
         <source>Every web item of the notebook has its site icon already.</source>
@@ -1770,6 +2430,10 @@ Item</source>
             <numerusform>%n nicht angefragt (abgebrochen)</numerusform>
             <numerusform>%n nicht angefragt (abgebrochen)</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Cannot open the archived copy &quot;%1&quot;.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
