@@ -10,6 +10,7 @@
 #include "Messages.h"
 #include "NotebookDocument.h"
 #include "SiteIconFetcher.h"
+#include "TURL.h"
 #include "TreeSelection.h"
 
 #include <QAction>
@@ -66,6 +67,9 @@ void ToolsCommands::checkLinks(const QModelIndex &root)
         connect(window, &LinkCheckWindow::selectNodeRequested, this, &ToolsCommands::showNode);
         connect(window, &LinkCheckWindow::useNewAddressRequested, this, &ToolsCommands::useNewAddresses);
         connect(window, &LinkCheckWindow::deleteItemsRequested, this, &ToolsCommands::deleteItems);
+        connect(window, &LinkCheckWindow::historyRecorded, this, &ToolsCommands::recordHistory);
+        connect(window, &LinkCheckWindow::useArchivedCopyRequested, this, &ToolsCommands::useArchivedCopies);
+        connect(window, &LinkCheckWindow::openAddressRequested, this, &ToolsCommands::openArchivedCopy);
         // Undo and Redo reach the notebook from the results too: the main window's own actions, so
         // their keys and state are the same.
         for (const char *name : {"Undo1", "Redo1"})
@@ -118,6 +122,43 @@ void ToolsCommands::useNewAddresses(const QList<LinkAddressChange> &changes)
         applied.push_back({m_document->model()->indexFromNode(change.node), change.address, kind});
     }
     m_document->setAddresses(applied);
+}
+
+void ToolsCommands::recordHistory(const QList<LinkHistoryChange> &changes)
+{
+    std::vector<NotebookDocument::RecordChange> records;
+    records.reserve(size_t(changes.size()));
+    for (const LinkHistoryChange &change : changes) {
+        const QModelIndex index = m_document->model()->indexFromNode(change.node);
+        if (!index.isValid())
+            continue;
+        NodeRecord record = change.node->record();
+        record.check = change.history;
+        records.push_back({index, std::make_shared<const NodeRecord>(std::move(record))});
+    }
+    m_document->setRecords(records, StepKind::CheckLinks);
+}
+
+void ToolsCommands::useArchivedCopies(const QList<LinkAddressChange> &changes, const QStringList &comments)
+{
+    std::vector<NotebookDocument::AddressChange> applied;
+    for (qsizetype i = 0; i < changes.size(); ++i) {
+        const LinkAddressChange &change = changes[i];
+        applied.push_back({m_document->model()->indexFromNode(change.node), change.address, change.kind,
+                           comments.value(i)});
+    }
+    m_document->setAddresses(applied, StepKind::UseArchivedCopy);
+}
+
+void ToolsCommands::openArchivedCopy(const QString &address)
+{
+    if (ShellOpen(address, QString(), QString(), SW_SHOWNOACTIVATE) > 32)
+        return;
+    Dialogs::MessageRequest message;
+    message.icon = QMessageBox::Warning;
+    message.caption = QStringLiteral("Linquary");
+    message.text = tr("Cannot open the archived copy \"%1\".").arg(address);
+    Dialogs::message(linkCheckWindow() ? static_cast<QWidget *>(linkCheckWindow()) : m_window, message);
 }
 
 void ToolsCommands::deleteItems(const QList<NotebookNode *> &nodes)

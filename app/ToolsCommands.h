@@ -19,6 +19,7 @@ class QWidget;
 class SiteIconFetcher;
 class TreeSelection;
 struct LinkAddressChange;
+struct LinkHistoryChange;
 
 class ToolsCommands : public QObject
 {
@@ -53,6 +54,11 @@ private:
     // is invalid); a check under way goes on, and the window only comes to the front.
     void checkLinks(const QModelIndex &root);
     void useNewAddresses(const QList<LinkAddressChange> &changes);
+    // The checks' history kept in the items' records, as one step that changes no item's date.
+    void recordHistory(const QList<LinkHistoryChange> &changes);
+    // The archived copies' addresses, each old one kept as the comment line given, as one step.
+    void useArchivedCopies(const QList<LinkAddressChange> &changes, const QStringList &comments);
+    void openArchivedCopy(const QString &address);
     void deleteItems(const QList<NotebookNode *> &nodes);
     // Selects node in the window's tree; showNode also brings the window to the front.
     void selectNode(const NotebookNode *node);

@@ -46,6 +46,7 @@ public:
 
     const QString &file() const { return m_file; }
     bool isSet(const QCommandLineOption &option) const { return m_parser.isSet(option); }
+    QString value(const QCommandLineOption &option) const { return m_parser.value(option); }
     // The message and the usage on standard error; returns the usage error's exit code.
     int usageError(const QString &message) const;
 

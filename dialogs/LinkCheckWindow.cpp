@@ -2,12 +2,15 @@
 #include "LinkCheckWindow.h"
 
 #include "Dialogs.h"
+#include "LinkCheckSettings.h"
 #include "LinkReport.h"
 #include "NotebookModel.h"
 #include "WindowPlacement.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -18,6 +21,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -60,11 +64,36 @@ QString codeText(const LinkCheckResult &r)
     return QString::number(r.httpCode);
 }
 
+// A day as the notebook keeps it in a comment line and the results show it: 2024-05-31 (UTC).
+QString dayText(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).date().toString(Qt::ISODate);
+}
+
+// The archive column: the copy's day and address, or what the archive answered.
+QString copyText(const ArchiveResult &copy)
+{
+    switch (copy.outcome) {
+    case ArchiveResult::Outcome::Waiting:
+        return LinkCheckWindow::tr("Asking the archive...");
+    case ArchiveResult::Outcome::Found:
+        return LinkCheckWindow::tr("%1: %2").arg(dayText(copy.copiedAt), copy.copy.toString());
+    case ArchiveResult::Outcome::Saved:
+        return copy.copy.isEmpty() ? archiveOutcomeText(copy.outcome)
+                                   : LinkCheckWindow::tr("Saved: %1").arg(copy.copy.toString());
+    default:
+        return archiveOutcomeText(copy.outcome);
+    }
+}
+
 } // namespace
 
-LinkCheckTableModel::LinkCheckTableModel(const LinkChecker *checker, QObject *parent)
+LinkCheckTableModel::LinkCheckTableModel(const LinkChecker *checker,
+                                         const std::vector<std::optional<ArchiveResult>> *copies,
+                                         QObject *parent)
     : QAbstractTableModel(parent)
     , m_checker(checker)
+    , m_copies(copies)
 {}
 
 int LinkCheckTableModel::rowCount(const QModelIndex &parent) const
@@ -82,6 +111,9 @@ QVariant LinkCheckTableModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_rows)
         return {};
     const LinkCheckResult &r = m_checker->results()[size_t(index.row())];
+    const ArchiveResult *copy = size_t(index.row()) < m_copies->size() && (*m_copies)[size_t(index.row())]
+                                    ? &*(*m_copies)[size_t(index.row())]
+                                    : nullptr;
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
@@ -91,10 +123,14 @@ QVariant LinkCheckTableModel::data(const QModelIndex &index, int role) const
             return r.target.address;
         case StatusColumn:
             return linkStatusText(r.status) + staleSuffix(r.staleness);
+        case HealthColumn:
+            return linkHealthText(LinkChecker::healthOf(r, m_rules));
         case CodeColumn:
             return codeText(r);
         case FinalColumn:
             return r.finalUrl;
+        case ArchiveColumn:
+            return copy ? copyText(*copy) : QString();
         default:
             return {};
         }
@@ -108,6 +144,15 @@ QVariant LinkCheckTableModel::data(const QModelIndex &index, int role) const
         }
         if (index.column() == AddressColumn && !r.target.url.isEmpty())
             return r.target.url;
+        if (index.column() == HealthColumn) {
+            const CheckHistory history = LinkChecker::historyAfter(r).value_or(r.target.history);
+            if (history.outcome == CheckHistory::Outcome::Failed)
+                return tr("Failed %n time(s) in a row since %1", nullptr, int(history.failuresInRow))
+                    .arg(dayText(history.firstFailure));
+            return {};
+        }
+        if (index.column() == ArchiveColumn && copy && !copy->detail.isEmpty())
+            return copyText(*copy) + QLatin1Char('\n') + detailText(copy->detail);
         return {};
     case Qt::ForegroundRole:
         if (r.staleness != LinkStaleness::Fresh)
@@ -126,6 +171,8 @@ QVariant LinkCheckTableModel::data(const QModelIndex &index, int role) const
         return int(r.staleness);
     case ResultRowRole:
         return index.row();
+    case HealthRole:
+        return int(LinkChecker::healthOf(r, m_rules));
     default:
         return {};
     }
@@ -142,10 +189,14 @@ QVariant LinkCheckTableModel::headerData(int section, Qt::Orientation orientatio
         return tr("Address");
     case StatusColumn:
         return tr("Status");
+    case HealthColumn:
+        return tr("Health");
     case CodeColumn:
         return tr("Code");
     case FinalColumn:
         return tr("Final address");
+    case ArchiveColumn:
+        return tr("Archived copy");
     default:
         return {};
     }
@@ -181,6 +232,12 @@ bool LinkCheckFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &so
 {
     if (m_filter == AllStatuses)
         return true;
+    if (m_filter <= HealthFilter)
+        return HealthFilter - sourceModel()
+                                  ->index(sourceRow, 0, sourceParent)
+                                  .data(LinkCheckTableModel::HealthRole)
+                                  .toInt() ==
+               m_filter;
     const auto status = LinkStatus(
         sourceModel()->index(sourceRow, 0, sourceParent).data(LinkCheckTableModel::StatusRole).toInt());
     if (m_filter == ProblemsOnly)
@@ -198,7 +255,13 @@ LinkCheckWindow::LinkCheckWindow(NotebookModel *model, const QModelIndex &root, 
     setWindowTitle(tr("Check Links"));
     openWindows().insert(model, this);
     m_checker.watch(model);
+    m_rules = LinkCheckSettings::healthRules();
+    WebArchive::Options archive;
+    archive.base = LinkCheckSettings::archiveBase();
+    m_archive.setOptions(archive);
     buildWindow();
+    connect(&m_archive, &WebArchive::resultChanged, this, &LinkCheckWindow::archiveAnswered);
+    connect(&m_archive, &WebArchive::finished, this, &LinkCheckWindow::archiveFinished);
 
     connect(&m_checker, &LinkChecker::resultChanged, m_table, &LinkCheckTableModel::rowChanged);
     connect(&m_checker, &LinkChecker::stalenessChanged, this, [this](int row) {
@@ -231,12 +294,17 @@ void LinkCheckWindow::buildWindow()
     m_statusFilter->setObjectName(QStringLiteral("StatusFilter"));
     m_statusFilter->addItem(tr("All"), LinkCheckFilterModel::AllStatuses);
     m_statusFilter->addItem(tr("Problems only"), LinkCheckFilterModel::ProblemsOnly);
+    for (const LinkHealth h :
+         {LinkHealth::Dead, LinkHealth::Failing, LinkHealth::Moved, LinkHealth::Ok, LinkHealth::Unchecked})
+        m_statusFilter->addItem(tr("Health: %1").arg(linkHealthText(h)),
+                                LinkCheckFilterModel::HealthFilter - int(h));
     for (int s = int(LinkStatus::Ok); s < LinkStatusCount; ++s)
         m_statusFilter->addItem(linkStatusText(LinkStatus(s)), s);
     auto *show = new QLabel(tr("S&how:"), this);
     show->setBuddy(m_statusFilter);
 
-    m_table = new LinkCheckTableModel(&m_checker, this);
+    m_table = new LinkCheckTableModel(&m_checker, &m_copies, this);
+    m_table->setHealthRules(m_rules);
     m_filter = new LinkCheckFilterModel(this);
     m_filter->setSourceModel(m_table);
     m_filter->setSortRole(Qt::DisplayRole);
@@ -254,6 +322,7 @@ void LinkCheckWindow::buildWindow()
     m_view->setColumnWidth(LinkCheckTableModel::ItemColumn, 220);
     m_view->setColumnWidth(LinkCheckTableModel::AddressColumn, 220);
     m_view->setColumnWidth(LinkCheckTableModel::StatusColumn, 120);
+    m_view->setColumnWidth(LinkCheckTableModel::HealthColumn, 80);
     m_view->setColumnWidth(LinkCheckTableModel::CodeColumn, 50);
 
     m_progress = new QProgressBar(this);
@@ -273,7 +342,29 @@ void LinkCheckWindow::buildWindow()
     m_checkAgain->setObjectName(QStringLiteral("CheckAgainButton"));
     auto *close = new QPushButton(tr("Close"), this);
     close->setObjectName(QStringLiteral("CloseButton"));
-    for (QPushButton *b : {m_cancel, m_useNewAddress, m_deleteItems, m_saveReport, m_checkAgain, close})
+    m_findCopy = new QPushButton(tr("Find &Archived Copy"), this);
+    m_findCopy->setObjectName(QStringLiteral("FindArchivedCopyButton"));
+    m_findCopy->setToolTip(
+        tr("Ask the web archive for a copy of each selected broken link, as it was when it was added"));
+    m_useCopy = new QPushButton(tr("&Use Archived Copy"), this);
+    m_useCopy->setObjectName(QStringLiteral("UseArchivedCopyButton"));
+    m_useCopy->setToolTip(tr("Replace the address of the selected items by their archived copy's, keeping "
+                             "the old one as a comment"));
+    m_openCopy = new QPushButton(tr("&Open Archived Copy"), this);
+    m_openCopy->setObjectName(QStringLiteral("OpenArchivedCopyButton"));
+    m_archivePage = new QPushButton(tr("Archive This &Page"), this);
+    m_archivePage->setObjectName(QStringLiteral("ArchivePageButton"));
+    m_archivePage->setToolTip(tr("Ask the web archive to save a copy of the selected pages now"));
+    m_onlyDue = new QCheckBox(tr("Only &links not checked in the last"), this);
+    m_onlyDue->setObjectName(QStringLiteral("OnlyNotCheckedLately"));
+    m_onlyDue->setChecked(LinkCheckSettings::onlyNotCheckedLately());
+    m_dueDays = new QSpinBox(this);
+    m_dueDays->setObjectName(QStringLiteral("RecheckDays"));
+    m_dueDays->setRange(1, 3650);
+    m_dueDays->setValue(LinkCheckSettings::recheckDays());
+    m_dueDays->setSuffix(tr(" days"));
+    for (QPushButton *b : {m_cancel, m_useNewAddress, m_deleteItems, m_saveReport, m_checkAgain, close,
+                           m_findCopy, m_useCopy, m_openCopy, m_archivePage})
         b->setAutoDefault(false);
 
     auto *filterRow = new QHBoxLayout;
@@ -283,6 +374,8 @@ void LinkCheckWindow::buildWindow()
     auto *progressRow = new QHBoxLayout;
     progressRow->addWidget(m_progress, 1);
     progressRow->addWidget(m_cancel);
+    progressRow->addWidget(m_onlyDue);
+    progressRow->addWidget(m_dueDays);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_useNewAddress);
     buttons->addWidget(m_deleteItems);
@@ -290,10 +383,17 @@ void LinkCheckWindow::buildWindow()
     buttons->addStretch(1);
     buttons->addWidget(m_checkAgain);
     buttons->addWidget(close);
+    auto *rescue = new QHBoxLayout;
+    rescue->addWidget(m_findCopy);
+    rescue->addWidget(m_useCopy);
+    rescue->addWidget(m_openCopy);
+    rescue->addWidget(m_archivePage);
+    rescue->addStretch(1);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(filterRow);
     layout->addWidget(m_view, 1);
     layout->addLayout(progressRow);
+    layout->addLayout(rescue);
     layout->addLayout(buttons);
     resize(860, 480);
     // Within the screen's available area at any scale, as the main window is.
@@ -313,6 +413,17 @@ void LinkCheckWindow::buildWindow()
     connect(m_deleteItems, &QPushButton::clicked, this, &LinkCheckWindow::deleteItems);
     connect(m_saveReport, &QPushButton::clicked, this, &LinkCheckWindow::saveReport);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
+    connect(m_findCopy, &QPushButton::clicked, this, &LinkCheckWindow::findArchivedCopies);
+    connect(m_useCopy, &QPushButton::clicked, this, &LinkCheckWindow::useArchivedCopies);
+    connect(m_openCopy, &QPushButton::clicked, this, &LinkCheckWindow::openArchivedCopy);
+    connect(m_archivePage, &QPushButton::clicked, this, &LinkCheckWindow::archivePages);
+    const auto keepRecheck = [this] {
+        m_dueDays->setEnabled(m_onlyDue->isChecked());
+        LinkCheckSettings::setRecheck(m_onlyDue->isChecked(), m_dueDays->value());
+    };
+    connect(m_onlyDue, &QCheckBox::toggled, this, keepRecheck);
+    connect(m_dueDays, &QSpinBox::valueChanged, this, keepRecheck);
+    m_dueDays->setEnabled(m_onlyDue->isChecked());
 }
 
 void LinkCheckWindow::setRoot(const QModelIndex &root)
@@ -333,8 +444,16 @@ void LinkCheckWindow::start()
     // While it runs every row shows; the problems are the default view once it is done.
     if (!m_filterChosen)
         m_statusFilter->setCurrentIndex(m_statusFilter->findData(LinkCheckFilterModel::AllStatuses));
+    m_archive.cancel();
     m_table->beginReload();
-    m_checker.start(LinkChecker::snapshot(*m_model, m_root));
+    std::vector<LinkTarget> targets = LinkChecker::snapshot(*m_model, m_root);
+    if (m_onlyDue->isChecked())
+        targets =
+            LinkChecker::notCheckedSince(std::move(targets), QDateTime::currentMSecsSinceEpoch() -
+                                                                 qint64(m_dueDays->value()) * 86'400'000);
+    m_checker.start(std::move(targets));
+    m_copies.assign(m_checker.results().size(), std::nullopt);
+    m_archiveRows.clear();
     m_table->endReload();
     m_cancel->setEnabled(m_checker.isRunning());
     m_checkAgain->setEnabled(!m_checker.isRunning());
@@ -396,6 +515,16 @@ void LinkCheckWindow::checkFinished()
         m_statusFilter->setCurrentIndex(m_statusFilter->findData(LinkCheckFilterModel::ProblemsOnly));
     updateProgress(m_checker.doneCount(), int(m_checker.results().size()));
     updateActions();
+    // What each item's check found goes into its record, once for the whole check.
+    QList<LinkHistoryChange> changes;
+    for (const LinkCheckResult &r : m_checker.results()) {
+        if (r.staleness != LinkStaleness::Fresh)
+            continue;
+        if (const std::optional<CheckHistory> history = LinkChecker::historyAfter(r))
+            changes.append({r.target.node, *history});
+    }
+    if (!changes.isEmpty())
+        Q_EMIT historyRecorded(changes);
 }
 
 QList<int> LinkCheckWindow::selectedResultRows() const
@@ -419,6 +548,17 @@ void LinkCheckWindow::updateActions()
     }
     m_useNewAddress->setEnabled(anyMoved);
     m_deleteItems->setEnabled(anyFresh);
+    bool anyCopy = false, anyPage = false;
+    for (int row : selectedResultRows()) {
+        const std::optional<ArchiveResult> &copy = m_copies[size_t(row)];
+        anyCopy = anyCopy || (copy && copy->outcome == ArchiveResult::Outcome::Found);
+        anyPage = anyPage || !m_checker.results()[size_t(row)].target.url.isEmpty();
+    }
+    const bool asking = m_archive.isRunning();
+    m_findCopy->setEnabled(!asking && !rescuableRows().isEmpty());
+    m_useCopy->setEnabled(anyCopy);
+    m_openCopy->setEnabled(anyCopy);
+    m_archivePage->setEnabled(!asking && anyPage);
     m_saveReport->setEnabled(!m_checker.results().empty() && !m_checker.isRunning());
 }
 
@@ -488,4 +628,128 @@ void LinkCheckWindow::rowActivated(const QModelIndex &index)
         m_checker.results()[size_t(index.data(LinkCheckTableModel::ResultRowRole).toInt())];
     if (r.staleness != LinkStaleness::Deleted && r.target.node)
         Q_EMIT selectNodeRequested(r.target.node);
+}
+
+QList<int> LinkCheckWindow::rescuableRows() const
+{
+    QList<int> rows;
+    for (int row : selectedResultRows()) {
+        const LinkCheckResult &r = m_checker.results()[size_t(row)];
+        const LinkHealth health = LinkChecker::healthOf(r, m_rules);
+        if (!r.target.url.isEmpty() &&
+            (isBrokenLinkStatus(r.status) || health == LinkHealth::Failing || health == LinkHealth::Dead))
+            rows << row;
+    }
+    return rows;
+}
+
+void LinkCheckWindow::findArchivedCopies()
+{
+    const QList<int> rows = rescuableRows();
+    if (rows.isEmpty())
+        return;
+    std::vector<ArchiveQuery> queries;
+    m_archiveRows.clear();
+    for (int row : rows) {
+        const LinkCheckResult &r = m_checker.results()[size_t(row)];
+        queries.push_back({r.target.url, r.target.added});
+        m_archiveRows.push_back(row);
+        ArchiveResult waiting;
+        waiting.query = queries.back();
+        m_copies[size_t(row)] = waiting;
+        m_table->rowChanged(row);
+    }
+    m_archive.lookUp(std::move(queries));
+    updateActions();
+}
+
+void LinkCheckWindow::archivePages()
+{
+    std::vector<ArchiveQuery> queries;
+    QList<int> rows;
+    for (int row : selectedResultRows()) {
+        const LinkCheckResult &r = m_checker.results()[size_t(row)];
+        if (!r.target.url.isEmpty()) {
+            queries.push_back({r.target.url, 0});
+            rows << row;
+        }
+    }
+    if (queries.empty())
+        return;
+    // Never many pages at once without the user saying so.
+    if (queries.size() > 1) {
+        Dialogs::MessageRequest question;
+        question.icon = QMessageBox::Question;
+        question.caption = QStringLiteral("Linquary");
+        question.text = tr("Ask the web archive to save %n page(s) now?", nullptr, int(queries.size()));
+        question.buttons = QMessageBox::Yes | QMessageBox::No;
+        question.defaultButton = QMessageBox::No;
+        if (Dialogs::message(this, question) != QMessageBox::Yes)
+            return;
+    }
+    m_archiveRows.assign(rows.begin(), rows.end());
+    for (size_t i = 0; i < queries.size(); ++i) {
+        ArchiveResult waiting;
+        waiting.query = queries[i];
+        m_copies[size_t(rows[qsizetype(i)])] = waiting;
+        m_table->rowChanged(rows[qsizetype(i)]);
+    }
+    m_archive.save(std::move(queries));
+    updateActions();
+}
+
+void LinkCheckWindow::archiveAnswered(int archiveRow)
+{
+    if (archiveRow < 0 || size_t(archiveRow) >= m_archiveRows.size() ||
+        size_t(archiveRow) >= m_archive.results().size())
+        return;
+    const int row = m_archiveRows[size_t(archiveRow)];
+    if (size_t(row) >= m_copies.size())
+        return;
+    m_copies[size_t(row)] = m_archive.results()[size_t(archiveRow)];
+    m_table->rowChanged(row);
+}
+
+void LinkCheckWindow::archiveFinished()
+{
+    m_view->resizeColumnToContents(LinkCheckTableModel::ArchiveColumn);
+    updateActions();
+}
+
+QString LinkCheckWindow::originalAddressLine(const LinkCheckResult &result) const
+{
+    const CheckHistory history = LinkChecker::historyAfter(result).value_or(result.target.history);
+    if (history.outcome == CheckHistory::Outcome::Failed && history.firstFailure > 0)
+        return tr("Original address: %1, dead since %2")
+            .arg(result.target.address, dayText(history.firstFailure));
+    return tr("Original address: %1").arg(result.target.address);
+}
+
+void LinkCheckWindow::useArchivedCopies()
+{
+    QList<LinkAddressChange> changes;
+    QStringList comments;
+    for (int row : selectedResultRows()) {
+        const LinkCheckResult &r = m_checker.results()[size_t(row)];
+        const std::optional<ArchiveResult> &copy = m_copies[size_t(row)];
+        if (r.staleness != LinkStaleness::Fresh || !copy || copy->outcome != ArchiveResult::Outcome::Found)
+            continue;
+        if (const auto change = LinkChecker::addressChangeTo(r, copy->copy)) {
+            changes << *change;
+            comments << originalAddressLine(r);
+        }
+    }
+    if (!changes.isEmpty())
+        Q_EMIT useArchivedCopyRequested(changes, comments);
+}
+
+void LinkCheckWindow::openArchivedCopy()
+{
+    for (int row : selectedResultRows()) {
+        const std::optional<ArchiveResult> &copy = m_copies[size_t(row)];
+        if (copy && copy->outcome == ArchiveResult::Outcome::Found) {
+            Q_EMIT openAddressRequested(copy->copy.toString());
+            return;
+        }
+    }
 }

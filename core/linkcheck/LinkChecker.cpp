@@ -37,8 +37,15 @@ QString LinkChecker::checkedAddress(const QString &kind, const QString &address)
 
 std::optional<LinkAddressChange> LinkChecker::newAddressFor(const LinkCheckResult &result)
 {
-    const QUrl final(result.finalUrl);
-    if (result.status != LinkStatus::Moved || !isCheckableLinkUrl(final))
+    if (result.status != LinkStatus::Moved)
+        return std::nullopt;
+    return addressChangeTo(result, QUrl(result.finalUrl));
+}
+
+std::optional<LinkAddressChange> LinkChecker::addressChangeTo(const LinkCheckResult &result,
+                                                              const QUrl &final)
+{
+    if (!isCheckableLinkUrl(final))
         return std::nullopt;
     const bool secure = final.scheme() == QLatin1String("https");
     LinkAddressChange change;

@@ -101,6 +101,9 @@ public:
 
     // The change "Use New Address" makes for a result: only for Moved with a final address.
     static std::optional<LinkAddressChange> newAddressFor(const LinkCheckResult &result);
+    // The change that gives the result's item the address to (an archived copy's), written as
+    // newAddressFor writes one; nullopt when to is no address the checker requests.
+    static std::optional<LinkAddressChange> addressChangeTo(const LinkCheckResult &result, const QUrl &to);
 
     void setOptions(const Options &options) { m_options = options; }
     const Options &options() const { return m_options; }

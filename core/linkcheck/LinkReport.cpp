@@ -3,6 +3,7 @@
 
 #include "AtomicFile.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -63,11 +64,13 @@ QByteArray linkReportCsv(const std::vector<LinkCheckResult> &results)
     return text.toUtf8();
 }
 
-QByteArray linkReportJson(const std::vector<LinkCheckResult> &results)
+QByteArray linkReportJson(const std::vector<LinkCheckResult> &results,
+                          const std::vector<std::optional<ArchiveResult>> &copies)
 {
     QJsonArray rows;
     int broken = 0;
-    for (const LinkCheckResult &r : results) {
+    for (size_t i = 0; i < results.size(); ++i) {
+        const LinkCheckResult &r = results[i];
         broken += isBrokenLinkStatus(r.status) ? 1 : 0;
         QJsonObject row;
         row.insert(QStringLiteral("path"), r.target.path);
@@ -80,6 +83,19 @@ QByteArray linkReportJson(const std::vector<LinkCheckResult> &results)
         row.insert(QStringLiteral("redirects"), r.redirects);
         row.insert(QStringLiteral("stale"), orNull(staleText(r.staleness)));
         row.insert(QStringLiteral("detail"), orNull(linkDetailEnglishText(r.detail)));
+        const CheckHistory history = LinkChecker::historyAfter(r).value_or(r.target.history);
+        row.insert(QStringLiteral("health"), linkHealthKey(linkHealth(history)));
+        row.insert(QStringLiteral("failures"), qint64(history.failuresInRow));
+        if (i < copies.size() && copies[i]) {
+            const bool found = copies[i]->outcome == ArchiveResult::Outcome::Found;
+            row.insert(QStringLiteral("archived"),
+                       found ? QJsonValue(copies[i]->copy.toString()) : QJsonValue());
+            row.insert(QStringLiteral("archived_at"),
+                       found ? QJsonValue(QDateTime::fromMSecsSinceEpoch(copies[i]->copiedAt, Qt::UTC)
+                                              .date()
+                                              .toString(Qt::ISODate))
+                             : QJsonValue());
+        }
         rows.append(row);
     }
     QJsonObject top;

@@ -4,10 +4,12 @@
 
 #include "FileFailure.h"
 #include "LinkChecker.h"
+#include "WebArchive.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // One header line, then one line per result: path, address, checked address, status, code, final
@@ -16,8 +18,11 @@
 QByteArray linkReportCsv(const std::vector<LinkCheckResult> &results);
 // {"broken":N,"results":[{"address":...,"code":404|null,"detail":...|null,"final":...|null,
 // "key":"not-found","path":...,"redirects":N,"stale":"changed"|"deleted"|null,"status":"Not found",
-// "url":...|null},...],"total":N}: compact, keys sorted, one line.
-QByteArray linkReportJson(const std::vector<LinkCheckResult> &results);
+// "url":...|null,"health":"failing","failures":N},...],"total":N}: compact, keys sorted, one line. With
+// copies (one per result, or empty), a row the archive was asked about has "archived": the copy's
+// address or null, and "archived_at": its day (YYYY-MM-DD) or null.
+QByteArray linkReportJson(const std::vector<LinkCheckResult> &results,
+                          const std::vector<std::optional<ArchiveResult>> &copies = {});
 
 // Writes a report to path through the atomic writer; false with *failure naming the file and the
 // system's reason.

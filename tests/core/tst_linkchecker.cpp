@@ -1277,6 +1277,97 @@ private Q_SLOTS:
         }
     }
 
+    // check-links --record keeps each check in the file and a second run counts on from it; --archive
+    // adds the archive's copy to each broken row, in the lines and in JSON.
+    void commandLineRecordAndArchive()
+    {
+        LoopbackHttpServer server;
+        server.startThread();
+        const quint16 port = server.listen(QStringLiteral("127.0.0.1"), 0);
+        QVERIFY(port);
+        server.setRoute("/ok", answer(200));
+        server.setRoute("/missing", answer(404));
+        const QString ok = QStringLiteral("http://127.0.0.1:%1/ok").arg(port);
+        const QString missing = QStringLiteral("http://127.0.0.1:%1/missing").arg(port);
+        const QString base = QStringLiteral("http://127.0.0.1:%1/archive").arg(port);
+        const qint64 added = QDateTime(QDate(2019, 4, 1), QTime(8, 0), Qt::UTC).toMSecsSinceEpoch();
+        const QUrl asked = archiveAvailabilityUrl(QUrl(base), missing, added);
+        QVERIFY(asked.query().contains(QStringLiteral("timestamp=20190401")));
+        const QString copy = QStringLiteral("http://127.0.0.1:%1/web/20190402000000/missing").arg(port);
+        Route copyRoute = answer(200);
+        copyRoute.body = "{\"archived_snapshots\":{\"closest\":{\"available\":true,\"url\":\"" +
+                         copy.toLatin1() + "\",\"timestamp\":\"20190402000000\"}}}";
+        server.setRoute(asked.path(QUrl::FullyEncoded).toLatin1() + '?' +
+                            asked.query(QUrl::FullyEncoded).toLatin1(),
+                        copyRoute);
+
+        QTemporaryDir dir;
+        auto root = std::make_unique<NotebookNode>();
+        NotebookNode *model = root->appendChild(std::make_unique<NotebookNode>(QStringLiteral("Work")));
+        for (const QString &a : {ok, missing}) {
+            const QString title =
+                a.endsWith(QLatin1String("ok")) ? QStringLiteral("Fine") : QStringLiteral("Gone");
+            NotebookNode *n =
+                model->appendChild(std::make_unique<NotebookNode>(title, QStringList{title, a, "Http"}));
+            NodeRecord r;
+            r.added = r.modified = added;
+            n->setRecord(r);
+        }
+        const QString file = dir.filePath(QStringLiteral("links.lqy"));
+        QVERIFY(NotebookIO().WriteNotebook(*root, file));
+        const auto run = [&file](QStringList more) {
+            QProcess p;
+            p.start(QStringLiteral(LINQUARY_BINARY_DIR "/cli/linquary-cli"),
+                    QStringList{QStringLiteral("check-links"), file, QStringLiteral("--timeout"),
+                                QStringLiteral("5")} +
+                        more);
+            p.waitForFinished(30000);
+            return std::pair{p.exitCode(), p.readAllStandardOutput()};
+        };
+        const auto history = [&file](int item) {
+            const NotebookLoadResult r = NotebookIO().LoadNotebook(file);
+            return r.root ? r.root->child(0)->child(item)->record().check : CheckHistory{};
+        };
+
+        // Without --record the file is not touched.
+        QCOMPARE(run({}).first, 1);
+        QCOMPARE(history(1), CheckHistory{});
+        auto [code, out] = run({QStringLiteral("--record"), QStringLiteral("--json")});
+        QCOMPARE(code, 1);
+        QJsonArray rows = QJsonDocument::fromJson(out).object().value(QStringLiteral("results")).toArray();
+        QCOMPARE(rows.at(1).toObject().value(QStringLiteral("health")).toString(), QStringLiteral("failing"));
+        const CheckHistory first = history(1);
+        QCOMPARE(first.outcome, CheckHistory::Outcome::Failed);
+        QCOMPARE(first.code, quint16(404));
+        QCOMPARE(first.failuresInRow, 1u);
+        QCOMPARE(history(0).outcome, CheckHistory::Outcome::Ok);
+        QCOMPARE(NotebookIO().LoadNotebook(file).root->child(0)->child(1)->record().added, added);
+
+        std::tie(code, out) = run({QStringLiteral("--record"), QStringLiteral("--json")});
+        rows = QJsonDocument::fromJson(out).object().value(QStringLiteral("results")).toArray();
+        QCOMPARE(rows.at(1).toObject().value(QStringLiteral("failures")).toInt(), 2);
+        QCOMPARE(history(1).failuresInRow, 2u);
+        QCOMPARE(history(1).firstFailure, first.firstFailure);
+        // Checked just now: none is due.
+        std::tie(code, out) = run({QStringLiteral("--not-checked-for"), QStringLiteral("1")});
+        QCOMPARE(code, 0);
+        QCOMPARE(out, QByteArray());
+
+        std::tie(code, out) = run({QStringLiteral("--archive"), QStringLiteral("--archive-base"), base});
+        QCOMPARE(code, 1);
+        QCOMPARE(QString::fromLocal8Bit(out).split(u'\n', Qt::SkipEmptyParts),
+                 (QStringList{"OK\t200\tWork / Fine\t" + ok + "\t-\t-",
+                              "Not found\t404\tWork / Gone\t" + missing + "\t-\t" + copy}));
+        std::tie(code, out) = run(
+            {QStringLiteral("--archive"), QStringLiteral("--archive-base"), base, QStringLiteral("--json")});
+        rows = QJsonDocument::fromJson(out).object().value(QStringLiteral("results")).toArray();
+        QVERIFY(!rows.at(0).toObject().contains(QStringLiteral("archived")));
+        QCOMPARE(rows.at(1).toObject().value(QStringLiteral("archived")).toString(), copy);
+        QCOMPARE(rows.at(1).toObject().value(QStringLiteral("archived_at")).toString(),
+                 QStringLiteral("2019-04-02"));
+        QCOMPARE(run({QStringLiteral("--archive-base"), QStringLiteral("file:///x")}).first, 64);
+    }
+
     void commandLineErrors_data()
     {
         QTest::addColumn<QStringList>("args");

@@ -1,6 +1,7 @@
 // Tests of the Tools menu in the main window: its place, the link check and duplicates windows acting
 // on the tree through one undo step each, the note in the status bar after the item editor, and the
 // warning after a save that could not keep the file's owner.
+#include "ArchiveReply.h"
 #include "AtomicFile.h"
 #include "DuplicatesWindow.h"
 #include "EditingFixture.h"
@@ -8,6 +9,7 @@
 #include "LoopbackHttpServer.h"
 #include "OtherUser.h"
 #include "SiteIconFetcher.h"
+#include "TURL.h"
 #include "ToolsCommands.h"
 
 #include <QBuffer>
@@ -15,6 +17,7 @@
 #include <QImage>
 #include <QMenuBar>
 #include <QProgressDialog>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableView>
@@ -213,6 +216,96 @@ private Q_SLOTS:
         f.form->document()->setModified(false);
         f.trigger("NewItem");
         QVERIFY(!window->isVisible());
+    }
+
+    // The checks' history goes into the items' records as one step that changes no item's date; a
+    // broken item's archived copy is found on a loopback archive, Use Archived Copy sets it as one step
+    // (the old address kept as a comment) that undo takes back, and Open Archived Copy opens it alone.
+    void checkHistoryAndArchivedCopy()
+    {
+        const QModelIndex work = f.form->AddModel(QStringLiteral("Work"));
+        const QModelIndex gone = add(work, QStringLiteral("Gone"), address("/missing"));
+        add(work, QStringLiteral("Fine"), address("/ok"));
+        const QString base = QStringLiteral("http://127.0.0.1:%1/archive").arg(m_port);
+        QSettings().setValue(QStringLiteral("LinkCheck/ArchiveBase"), base);
+        const NotebookNode *goneNode = f.notebook()->nodeFromIndex(gone);
+        const QUrl asked = archiveAvailabilityUrl(QUrl(base), QStringLiteral("http://") + address("/missing"),
+                                                  goneNode->record().added);
+        const QString copy = QStringLiteral("http://127.0.0.1:%1/web/20200102030405/x").arg(m_port);
+        LoopbackHttpServer::Route answer;
+        answer.body =
+            "{\"archived_snapshots\":{\"closest\":{\"available\":true,\"status\":\"200\",\"url\":\"" +
+            copy.toLatin1() + "\",\"timestamp\":\"20200102030405\"}}}";
+        m_server.setRoute(asked.path(QUrl::FullyEncoded).toLatin1() + '?' +
+                              asked.query(QUrl::FullyEncoded).toLatin1(),
+                          answer);
+        const NodeRecord before = goneNode->record();
+        f.form->document()->setModified(false);
+        const int steps = history()->count();
+
+        f.form->selection()->select(work);
+        f.trigger("CheckLinksBelow1");
+        LinkCheckWindow *window = LinkCheckWindow::existing(f.notebook());
+        QVERIFY(window);
+        QSignalSpy finished(&window->checker(), &LinkChecker::finished);
+        QVERIFY(!window->isRunning() || finished.wait(20000));
+        QTRY_COMPARE_WITH_TIMEOUT(history()->count(), steps + 1, 20000);
+        QCOMPARE(history()->undoText(), QStringLiteral("Check Links"));
+        QVERIFY(f.form->isModified());
+        const CheckHistory failed = goneNode->record().check;
+        QCOMPARE(failed.outcome, CheckHistory::Outcome::Failed);
+        QCOMPARE(failed.code, quint16(404));
+        QCOMPARE(failed.failuresInRow, 1u);
+        QCOMPARE(goneNode->record().modified, before.modified);
+        QCOMPARE(f.notebook()->nodeFromIndex(f.find(QStringLiteral("Work/Fine")))->record().check.outcome,
+                 CheckHistory::Outcome::Ok);
+
+        // The health column and its filter.
+        auto *filter = window->findChild<QComboBox *>(QStringLiteral("StatusFilter"));
+        filter->setCurrentIndex(
+            filter->findData(LinkCheckFilterModel::HealthFilter - int(LinkHealth::Failing)));
+        auto *view = window->findChild<QTableView *>(QStringLiteral("Results"));
+        QCOMPARE(view->model()->rowCount(), 1);
+        QCOMPARE(view->model()->index(0, LinkCheckTableModel::HealthColumn).data().toString(),
+                 QStringLiteral("Failing"));
+        filter->setCurrentIndex(filter->findData(LinkCheckFilterModel::AllStatuses));
+
+        // Nothing is asked of the archive until the user chooses to.
+        QVERIFY(window->archive().results().empty());
+        selectResults(window, {QStringLiteral("Work / Gone")});
+        QSignalSpy answered(&window->archive(), &WebArchive::finished);
+        click(window, "FindArchivedCopyButton");
+        QVERIFY(answered.wait(20000));
+        QCOMPARE(window->archive().results().at(0).outcome, ArchiveResult::Outcome::Found);
+        selectResults(window, {QStringLiteral("Work / Gone")});
+        const QModelIndex row = view->selectionModel()->selectedRows().value(0);
+        QCOMPARE(row.siblingAtColumn(LinkCheckTableModel::ArchiveColumn).data().toString(),
+                 QStringLiteral("2020-01-02: ") + copy);
+
+        QString opened;
+        setShellOpener([&opened](const QString &file, const QString &, const QString &, int) {
+            opened = file;
+            return ShellOpenAccepted;
+        });
+        click(window, "OpenArchivedCopyButton");
+        setShellOpener({});
+        QCOMPARE(opened, copy);
+        QCOMPARE(history()->count(), steps + 1);
+
+        click(window, "UseArchivedCopyButton");
+        QCOMPARE(history()->count(), steps + 2);
+        const QString today =
+            QDateTime::fromMSecsSinceEpoch(failed.firstFailure, Qt::UTC).date().toString(Qt::ISODate);
+        QCOMPARE(lines(QStringLiteral("Work/Gone")),
+                 (QStringList{
+                     "Gone", copy.mid(7), "Http",
+                     QStringLiteral("Original address: %1, dead since %2").arg(address("/missing"), today)}));
+        QCOMPARE(goneNode->record().check, CheckHistory{});
+        history()->undo();
+        QCOMPARE(lines(QStringLiteral("Work/Gone")), (QStringList{"Gone", address("/missing"), "Http"}));
+        QCOMPARE(goneNode->record().check, failed);
+        QSettings().remove(QStringLiteral("LinkCheck"));
+        window->close();
     }
 
     // Fetch Site Icons: the selected item's subtree or the whole notebook, one undo step for the icons
