@@ -5,6 +5,7 @@
 #include "NotebookModel.h"
 #include "SmartFolderFile.h"
 #include "StepName.h"
+#include "TreeDisposal.h"
 
 #include <QUndoCommand>
 
@@ -14,7 +15,8 @@
 
 // Commands keep plain pointers to the nodes they touch. That is safe because nodes leave the tree
 // only through these commands, which keep what they take out for as long as they live, and because
-// NotebookDocument clears the history whenever it replaces or rebuilds the tree.
+// NotebookDocument clears the history whenever it replaces or rebuilds the tree. What a command still
+// holds when it goes (a deleted group, the models a merge replaced) is freed on TreeDisposal's thread.
 class NotebookCommand : public QUndoCommand
 {
 public:
@@ -36,6 +38,7 @@ class AddCommand : public NotebookCommand
 {
 public:
     AddCommand(NotebookModel *model, NotebookNode *parent, std::unique_ptr<NotebookNode> node);
+    ~AddCommand() override { TreeDisposal::dispose(std::move(m_held)); }
     void redo() override;
     void undo() override;
     NotebookNode *node() const { return m_node; }
@@ -90,6 +93,7 @@ class DeleteCommand : public NotebookCommand
 {
 public:
     DeleteCommand(NotebookModel *model, NotebookNode *node);
+    ~DeleteCommand() override { TreeDisposal::dispose(std::move(m_held)); }
     void redo() override;
     void undo() override;
 
@@ -143,6 +147,11 @@ class DeleteNodesCommand : public NotebookCommand
 {
 public:
     DeleteNodesCommand(NotebookModel *model, std::vector<NotebookNode *> nodes);
+    ~DeleteNodesCommand() override
+    {
+        for (Taken &taken : m_taken)
+            TreeDisposal::dispose(std::move(taken.held));
+    }
     void redo() override;
     void undo() override;
     int count() const { return int(m_taken.size()); }
@@ -208,6 +217,11 @@ public:
     // row -1 appends after the parent's last child.
     InsertNodesCommand(NotebookModel *model, NotebookNode *parent, int row,
                        std::vector<std::unique_ptr<NotebookNode>> nodes, StepKind kind);
+    ~InsertNodesCommand() override
+    {
+        for (auto &held : m_held)
+            TreeDisposal::dispose(std::move(held));
+    }
     void redo() override;
     void undo() override;
     const std::vector<NotebookNode *> &nodes() const { return m_nodes; }
@@ -261,6 +275,11 @@ class ReplaceModelsCommand : public NotebookCommand
 {
 public:
     ReplaceModelsCommand(NotebookModel *model, std::unique_ptr<NotebookNode> root, StepName step);
+    ~ReplaceModelsCommand() override
+    {
+        for (auto &held : m_held)
+            TreeDisposal::dispose(std::move(held));
+    }
     void redo() override;
     void undo() override;
 
@@ -288,6 +307,11 @@ public:
         int row = 0;
     };
     NodeEditsCommand(NotebookModel *model, std::vector<Edit> edits, StepName step);
+    ~NodeEditsCommand() override
+    {
+        for (Done &done : m_done)
+            TreeDisposal::dispose(std::move(done.held));
+    }
     void redo() override;
     void undo() override;
 

@@ -5,6 +5,7 @@
 #include "NotebookDocument.h"
 #include "NotebookWalk.h"
 #include "OtherUser.h"
+#include "TreeDisposal.h"
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>
@@ -14,6 +15,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -654,6 +657,36 @@ private Q_SLOTS:
         doc.editItem(find(doc, QStringLiteral("Home/Soup")), item(QStringLiteral("Broth")));
         QCOMPARE(dumpTree(*copy), before);
         QVERIFY(dumpTree(*doc.model()->root()) != before);
+    }
+
+    // New frees the tree it replaces and what the history still holds (a deleted group, the models a
+    // merge replaced) on another thread, all of it: a big notebook's end holds nothing up.
+    void replacedAndHeldTreesAreFreedElsewhere()
+    {
+        std::atomic<int> freed = 0, elsewhere = 0;
+        const std::thread::id caller = std::this_thread::get_id();
+        const auto watched = [&] {
+            auto *record = new NodeRecord;
+            record->keyword = QStringLiteral("k"); // an empty record is not kept
+            return NodeRecordRef(record, [&](const NodeRecord *gone) {
+                elsewhere += std::this_thread::get_id() != caller;
+                ++freed;
+                delete gone;
+            });
+        };
+        NotebookDocument doc;
+        build(doc);
+        doc.model()->nodeFromIndex(find(doc, QStringLiteral("Work/Tools")))->setRecord(watched());
+        doc.model()->nodeFromIndex(find(doc, QStringLiteral("Home/Soup")))->setRecord(watched());
+        doc.deleteNode(find(doc, QStringLiteral("Work/Tools")));
+        auto merged = std::make_unique<NotebookNode>();
+        merged->appendChild(std::make_unique<NotebookNode>(QStringLiteral("Merged")))->setRecord(watched());
+        doc.replaceModels(std::move(merged), {StepKind::Merge, QStringLiteral("other.lqy"), 1});
+        QCOMPARE(freed.load(), 0);
+        doc.newNotebook();
+        TreeDisposal::waitIdle();
+        QCOMPARE(freed.load(), 3);
+        QCOMPARE(elsewhere.load(), 3);
     }
 
     // Random edits, moves, renames, deletes, undos and redos, each compared whole with the reference.
