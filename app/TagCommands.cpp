@@ -11,6 +11,7 @@
 #include "TreeSelection.h"
 
 #include <QAction>
+#include <QDir>
 #include <QDockWidget>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 // How long a note stays in the status bar.
@@ -50,6 +52,21 @@ TagCommands::TagCommands(TMainForm *window)
     m_panel->setFolderModel(m_folders);
     connect(m_document, &NotebookDocument::smartFoldersChanged, this,
             [this] { m_folders->setSavedFolders(m_document->smartFolders()); });
+    connect(
+        m_document, &NotebookDocument::smartFoldersDamaged, this,
+        [this](const QString &path, qint64 dropped) {
+            // After the open has selected the first model, which writes the bar too.
+            QTimer::singleShot(0, this, [this, path, dropped] {
+                const QString file = QDir::toNativeSeparators(path);
+                showStatus(
+                    dropped > 0
+                        ? tr("%n smart folder(s) of %1 could not be read and were left out.", nullptr,
+                             int(std::min<qint64>(dropped, INT_MAX)))
+                              .arg(file)
+                        : tr("The smart folders of %1 could not be read; the notebook opened without them.")
+                              .arg(file));
+            });
+        });
 
     // The counts follow the records, once per turn of the event loop however many changed.
     m_tagsTimer = new QTimer(this);

@@ -506,6 +506,7 @@ NotebookOpenResult NotebookDocument::open(const QString &path)
     outcome.status = loaded.status;
     outcome.error = loaded.error;
     outcome.record = loaded.record;
+    outcome.smartFolders = loaded.smartFolders;
     outcome.error.fileName = path;
     if (!outcome.ok())
         return outcome;
@@ -516,6 +517,9 @@ NotebookOpenResult NotebookDocument::open(const QString &path)
     showFileInCaption(path);
     setModified(false);
     restartHistory();
+    if (outcome.smartFolders.status == SmartFolderReadResult::Status::Damaged ||
+        outcome.smartFolders.dropped > 0)
+        Q_EMIT smartFoldersDamaged(path, outcome.smartFolders.dropped);
     return outcome;
 }
 

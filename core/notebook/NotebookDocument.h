@@ -23,6 +23,8 @@ struct NotebookOpenResult
     NotebookError error;
     // How the nodes' record was read (a damaged one leaves the tree as it is).
     NodeRecordReadResult record;
+    // How the saved searches were read (damaged ones leave the notebook without them).
+    SmartFolderReadResult smartFolders;
     bool ok() const { return status != NotebookLoadResult::Status::NotANotebook; }
 };
 
@@ -199,6 +201,8 @@ Q_SIGNALS:
     void currentFileChanged(const QString &path);
     // The saved searches changed: a step, its undo, or another tree.
     void smartFoldersChanged();
+    // The file opened kept saved searches that could not be read (all of them, or dropped rows).
+    void smartFoldersDamaged(const QString &path, qint64 dropped);
 
 private:
     void push(class NotebookCommand *command);

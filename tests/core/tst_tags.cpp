@@ -417,6 +417,19 @@ void TagsTest::damagedSearchesStreamLeavesTheNotebook()
     QCOMPARE(loaded.record.status, NodeRecordReadResult::Status::Read);
     QVERIFY(!loaded.root->hasDetailList());
     QCOMPARE(loaded.root->child(0)->child(0)->record().tags, QStringList{"a"});
+
+    // The document says so, for the window to tell the user.
+    NotebookDocument read;
+    QSignalSpy damaged(&read, &NotebookDocument::smartFoldersDamaged);
+    QCOMPARE(read.open(path).status, NotebookLoadResult::Status::Complete);
+    QCOMPARE(damaged.count(), 1);
+    QCOMPARE(damaged.at(0).at(0).toString(), path);
+    QVERIFY(read.smartFolders().empty());
+    // A file whose searches read well says nothing.
+    QVERIFY(f.doc.save(path).ok());
+    QCOMPARE(read.open(path).status, NotebookLoadResult::Status::Complete);
+    QCOMPARE(damaged.count(), 1);
+    QCOMPARE(read.smartFolders().size(), size_t(1));
 }
 
 QTEST_GUILESS_MAIN(TagsTest)
