@@ -829,7 +829,8 @@ struct Merger
                 noteField(p, MergeField::Comments, e);
             }
             if (comments.isEmpty()) {
-                const qsizetype size = std::max(m->detailList()->size(), t->detailList()->size());
+                const qsizetype size = std::max(m->detailList().value_or(QStringList()).size(),
+                                                t->detailList().value_or(QStringList()).size());
                 merged = merged.mid(0, std::min<qsizetype>(size, LineFirstComment));
             } else {
                 merged.append(comments);

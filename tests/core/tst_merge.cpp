@@ -750,6 +750,14 @@ private Q_SLOTS:
              [&](const MergeResult &r) {
                  QCOMPARE(group(*r.root, 1), QStringLiteral("A Y B F G X"));
              }},
+            {"detail list dropped on one side, changed on the other",
+             [](NotebookNode &t) { nodeOf(t, 4)->setDetailList(std::nullopt); },
+             [](NotebookNode &t) { setLine(t, 4, LineAddress, QStringLiteral("f.example")); },
+             {},
+             [&](const MergeResult &r) {
+                 QCOMPARE(lines(r, 4).value(LineAddress), QStringLiteral("f.example"));
+                 QCOMPARE(text(r, 4), QStringLiteral("F"));
+             }},
             {"identities missing on one side",
              [](NotebookNode &t) { setLine(t, 2, LineAddress, QStringLiteral("m.example")); },
              [](NotebookNode &t) {
@@ -779,7 +787,6 @@ private Q_SLOTS:
             if (QTest::currentTestFailed())
                 qWarning("in case: %s", c.name);
             QVERIFY(!QTest::currentTestFailed());
-            Q_UNUSED(text);
         }
     }
 
