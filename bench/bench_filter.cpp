@@ -1,8 +1,10 @@
 // bench_filter: times the find filter on the wide 100k notebook, one keystroke at a time, against a plain
 // linear scan of the same strings; prints ROW and TARGET lines for the table.
 #include "BenchNotebooks.h"
+#include "DuplicateIndex.h"
 #include "NotebookFilterModel.h"
 #include "NotebookModel.h"
+#include "NotebookQuery.h"
 #include "TMainForm.h"
 
 #include <QApplication>
@@ -258,6 +260,197 @@ void benchFindSequence(Shape shape)
                 maxOf(k.further));
 }
 
+// Records on every item, so that dates, tags and link health have something to find: added every
+// 20 minutes from 2020 on, every third opened, tags from a short list, every seventh checked (every
+// eleventh of those dead, every thirteenth moved), and every fiftieth address filed again elsewhere.
+void addQueryRecords(NotebookNode &root)
+{
+    const QStringList tags{"news", "rust", "video", "docs", "shop", "work", "home", "music", "read", "later"};
+    constexpr qint64 Start = 1'577'836'800'000; // 2020-01-01
+    constexpr qint64 Day = 86'400'000;
+    qint64 n = 0;
+    std::vector<NotebookNode *> pending{&root};
+    std::vector<NotebookNode *> items;
+    while (!pending.empty()) {
+        NotebookNode *node = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < node->childCount(); ++i)
+            pending.push_back(node->child(i));
+        if (!node->hasParent())
+            continue;
+        items.push_back(node);
+        NodeRecord r;
+        r.added = Start + n * 20 * 60'000;
+        r.modified = r.added + (n % 3) * Day;
+        if (n % 3 == 0)
+            r.opened = r.added + (n % 30) * Day;
+        r.tags = {tags[int(n % tags.size())]};
+        if (n % 7 == 0) {
+            r.check.lastChecked = r.added + 40 * Day;
+            r.check.outcome = n % 11 == 0   ? CheckHistory::Outcome::Failed
+                              : n % 13 == 0 ? CheckHistory::Outcome::Moved
+                                            : CheckHistory::Outcome::Ok;
+            if (r.check.outcome == CheckHistory::Outcome::Failed) {
+                r.check.firstFailure = r.added;
+                r.check.failuresInRow = 3;
+            }
+        }
+        node->setRecord(r);
+        ++n;
+    }
+    for (size_t i = 50; i < items.size(); i += 50) {
+        auto lines = items[i]->detailList();
+        (*lines)[LineAddress] = items[i - 25]->line(LineAddress);
+        items[i]->setDetailList(std::move(lines));
+    }
+}
+
+// Every term form of the find field's language over the core, as benchFindSequence takes plain words:
+// each query pasted whole into an empty field (a first keystroke), then typed a character at a time
+// (a first keystroke, then further ones; a prefix that is not a query leaves the result as it was).
+void benchTermForms(Shape shape)
+{
+    const QString name = QLatin1String(shapeName(shape));
+    auto root = generate(shape, Items);
+    addQueryRecords(*root);
+    NotebookModel notebook;
+    notebook.resetRoot(std::move(root));
+    const NotebookNode *sample = sampleNode(notebook.root());
+    const QString first =
+        sample->text().section(u' ', 0, 0).toLower().remove(QRegularExpression(QStringLiteral("\\W")));
+    const QString second = sample->line(LineFirstComment).section(u' ', 1, 1);
+    const QString host = addressHost(sample->line(LineAddress));
+    const QString phrase = sample->line(LineFirstComment).section(u' ', 0, 1);
+    const std::vector<std::pair<QString, QString>> forms = {
+        {QStringLiteral("words"), first + u' ' + second},
+        {QStringLiteral("title"), QStringLiteral("title:") + first},
+        {QStringLiteral("address"), QStringLiteral("address:") + host.section(u'.', 1, 1)},
+        {QStringLiteral("url"), QStringLiteral("url:") + host},
+        {QStringLiteral("host"), QStringLiteral("host:") + host.section(u'.', 1)},
+        {QStringLiteral("kind"), QStringLiteral("kind:ftp")},
+        {QStringLiteral("note"), QStringLiteral("note:") + second},
+        {QStringLiteral("tag"), QStringLiteral("#rust")},
+        {QStringLiteral("keyword"), QStringLiteral("keyword:") + first},
+        {QStringLiteral("phrase"), u'"' + phrase + u'"'},
+        {QStringLiteral("not"), u'-' + first},
+        {QStringLiteral("notterm"), first + QStringLiteral(" -kind:http")},
+        {QStringLiteral("or"), first + QStringLiteral(" OR ") + second},
+        {QStringLiteral("group"), u'(' + first + QStringLiteral(" OR zzqx) -kind:ftp")},
+        {QStringLiteral("regex"), u'/' + first + QStringLiteral(".*html/")},
+        {QStringLiteral("runaway"), QStringLiteral("/(a+)+$/")},
+        {QStringLiteral("addedafter"), QStringLiteral("added:>2022-01-01")},
+        {QStringLiteral("addedage"), QStringLiteral("added:<30d")},
+        {QStringLiteral("opened"), QStringLiteral("opened:>2021-06")},
+        {QStringLiteral("changed"), QStringLiteral("changed:2021")},
+        {QStringLiteral("dead"), QStringLiteral("status:dead")},
+        {QStringLiteral("unchecked"), QStringLiteral("status:unchecked")},
+        {QStringLiteral("duplicate"), QStringLiteral("is:duplicate")},
+    };
+
+    DuplicateIndex duplicates(&notebook);
+    NotebookFilterModel filter;
+    filter.setRecursiveFilteringEnabled(true);
+    filter.setDynamicSortFilter(false);
+    filter.setSourceModel(&notebook);
+    filter.setDuplicateIndex(&duplicates);
+    QTreeView view;
+    view.setHeaderHidden(true);
+    view.setUniformRowHeights(true);
+    view.setModel(&filter);
+    view.resize(800, 600);
+    view.show();
+    openSomeModels(&view);
+    QLabel count;
+    // As the window's find field: parse; a fault keeps what is shown; a query filters, the matches
+    // are expanded up to a few screens, the count is written.
+    auto apply = [&](const QString &text) {
+        NotebookQuery query = NotebookQuery::parse(text);
+        if (!query.isValid())
+            return;
+        if (query.isEmpty()) {
+            if (filter.isFiltering()) {
+                view.collapseAll();
+                filter.setFindText(QString());
+                openSomeModels(&view);
+            }
+            return;
+        }
+        filter.setQuery(std::move(query));
+        int rows = filter.rowCount();
+        std::vector<QModelIndex> pending;
+        for (int r = filter.rowCount() - 1; r >= 0; --r)
+            pending.push_back(filter.index(r, 0));
+        while (!pending.empty() && rows < 2000) {
+            const QModelIndex index = pending.back();
+            pending.pop_back();
+            const int children = filter.rowCount(index);
+            if (children == 0)
+                continue;
+            view.expand(index);
+            rows += children;
+            for (int r = children - 1; r >= 0; --r)
+                pending.push_back(filter.index(r, 0, index));
+        }
+        count.setText(QStringLiteral("%1 of %2").arg(filter.matchCount()).arg(notebook.nodeCount()));
+    };
+    auto timed = [&](const QString &text) {
+        const double start = nowMs();
+        apply(text);
+        QCoreApplication::processEvents();
+        view.viewport()->repaint();
+        return nowMs() - start;
+    };
+    // The duplicate index is made at the first question, once per notebook: a row of its own.
+    const double index = medianMs(1, [&] { duplicates.groupCount(); });
+    row(QStringLiteral("find.terms.%1.duplicateindex").arg(name), index, "ms",
+        QStringLiteral("find %1 100k: the duplicate index made for a first is:duplicate").arg(name));
+
+    const bool trace = qEnvironmentVariableIsSet("BENCH_TRACE");
+    double slowestFirst = 0, slowestFurther = 0;
+    QString slowestFirstForm, slowestFurtherForm;
+    for (const auto &[form, text] : forms) {
+        std::vector<double> pasted, further;
+        double typedFirst = 0;
+        for (int round = 0; round < 2; ++round) {
+            pasted.push_back(timed(text));
+            timed(QString());
+            for (int i = 1; i <= text.size(); ++i) {
+                const double ms = timed(text.left(i));
+                if (i == 1)
+                    typedFirst = std::max(typedFirst, ms);
+                else
+                    further.push_back(ms);
+                if (trace)
+                    std::fprintf(stderr, "%s [%s] %.1f ms\n", qPrintable(name), qPrintable(text.left(i)), ms);
+            }
+            timed(QString());
+        }
+        const double firstMs = std::max(median(pasted), typedFirst);
+        const double furtherMs = maxOf(further);
+        const QString key = QStringLiteral("find.terms.%1.%2").arg(name, form);
+        row(key + QStringLiteral(".first"), firstMs, "ms",
+            QStringLiteral("find %1 100k, %2: first keystroke (query pasted whole, median; or its first "
+                           "letter)")
+                .arg(name, text));
+        row(key + QStringLiteral(".furthermax"), furtherMs, "ms",
+            QStringLiteral("find %1 100k, %2: further keystrokes, slowest").arg(name, text));
+        if (firstMs > slowestFirst) {
+            slowestFirst = firstMs;
+            slowestFirstForm = form;
+        }
+        if (furtherMs > slowestFurther) {
+            slowestFurther = furtherMs;
+            slowestFurtherForm = form;
+        }
+    }
+    std::printf(
+        "TARGET\tfind %s 100k, every term form: first keystroke, slowest form (%s) ms\t%.3f\t<=\t100\n",
+        qPrintable(name), qPrintable(slowestFirstForm), slowestFirst);
+    std::printf(
+        "TARGET\tfind %s 100k, every term form: further keystrokes, slowest form (%s) ms\t%.3f\t<=\t50\n",
+        qPrintable(name), qPrintable(slowestFurtherForm), slowestFurther);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -319,8 +512,11 @@ int main(int argc, char **argv)
     for (Shape shape : {Shape::Wide, Shape::Flat, Shape::Deep50}) {
         if (!only.isEmpty() && !only.split(u',').contains(QLatin1String(shapeName(shape))))
             continue;
-        benchWindow(shape);
-        benchFindSequence(shape);
+        if (!qEnvironmentVariableIsSet("BENCH_TERMS_ONLY")) {
+            benchWindow(shape);
+            benchFindSequence(shape);
+        }
+        benchTermForms(shape);
     }
     std::printf("keystrokes: %lld per round, %d rounds; checksum %ld\n", qlonglong(typed.size()), Rounds,
                 checksum);

@@ -29,10 +29,10 @@ bool isAscii(QStringView text)
 }
 
 // Work shared out among threads comes in parts of at least this many nodes, on at most 4 threads.
-size_t threadsFor(size_t nodes)
+size_t threadsFor(size_t nodes, int most = 4)
 {
     constexpr size_t PerThread = 20'000;
-    return std::clamp<size_t>(nodes / PerThread, 1, size_t(std::clamp(QThread::idealThreadCount(), 1, 4)));
+    return std::clamp<size_t>(nodes / PerThread, 1, size_t(std::clamp(QThread::idealThreadCount(), 1, most)));
 }
 
 // Runs part(t) for every t below threads: part 0 on this thread, each other on a thread of its own.
@@ -350,13 +350,23 @@ void NotebookFilterModel::matchEverything() const
     // Each thread answers for a part of the entries of its own; the texts and words are only read.
     // Past the budget the rest count as not matching, and the search says it took too long.
     const size_t n = m_entries.size();
-    const size_t threads = threadsFor(n);
+    // Regular expressions cost some ten times a word's test per node: more threads for them.
+    const bool regex = !m_plain && m_query.hasRegex();
+    const size_t threads =
+        regex ? std::clamp<size_t>(n / 10'000, 1, size_t(std::clamp(QThread::idealThreadCount(), 1, 8)))
+              : threadsFor(n);
     const size_t chunk = (n + threads - 1) / threads;
     std::vector<int> counts(threads, 0);
     std::vector<char> late(threads, 0);
     QueryContext context = queryContext();
     context.deadline = QDeadlineTimer(m_budgetMs);
-    auto matchPart = [this, &counts, &late, &context, n, chunk](size_t t) {
+    // A regular expression shared by threads makes them wait on each other: each gets its own.
+    std::vector<NotebookQuery> copies(threads);
+    if (regex)
+        for (size_t t = 1; t < threads; ++t)
+            copies[t] = m_query.threadCopy();
+    auto matchPart = [this, &counts, &late, &context, &copies, n, chunk](size_t t) {
+        const NotebookQuery &query = t > 0 && !copies[t].isEmpty() ? copies[t] : m_query;
         int count = 0;
         for (size_t i = std::min(n, t * chunk), end = std::min(n, i + chunk); i < end; ++i) {
             Folded &entry = m_entries[i];
@@ -370,7 +380,7 @@ void NotebookFilterModel::matchEverything() const
                 }
                 break;
             }
-            if (entryMatches(entry, context))
+            if (entryMatches(entry, query, context))
                 ++count;
         }
         counts[t] = count;
@@ -393,10 +403,11 @@ bool NotebookFilterModel::entryMatches(Folded &entry) const
 {
     if (entry.generation == m_generation)
         return entry.matches;
-    return entryMatches(entry, queryContext());
+    return entryMatches(entry, m_query, queryContext());
 }
 
-bool NotebookFilterModel::entryMatches(Folded &entry, const QueryContext &context) const
+bool NotebookFilterModel::entryMatches(Folded &entry, const NotebookQuery &query,
+                                       const QueryContext &context) const
 {
     if (entry.generation != m_generation) {
         if (m_refines && entry.generation + 1 == m_generation && !entry.matches) {
@@ -405,7 +416,7 @@ bool NotebookFilterModel::entryMatches(Folded &entry, const QueryContext &contex
         }
         const QByteArrayView texts = QByteArrayView(m_buffer).sliced(entry.offset, entry.length);
         entry.matches = m_plain ? NotebookQuery::holdsEveryWord(texts, m_words8)
-                                : m_query.matches(*entry.node, texts, context);
+                                : query.matches(*entry.node, texts, context);
         entry.generation = m_generation;
     }
     return entry.matches;

@@ -97,7 +97,7 @@ private:
     // has an entry; on a few threads for a large notebook.
     void matchEverything() const;
     bool entryMatches(Folded &entry) const;
-    bool entryMatches(Folded &entry, const QueryContext &context) const;
+    bool entryMatches(Folded &entry, const NotebookQuery &query, const QueryContext &context) const;
     QueryContext queryContext() const;
     // The node is kept: it matches, is pinned, or leads to such a node. Worked out once per node and
     // change of words, for a whole subtree at a time.

@@ -85,7 +85,8 @@ struct NotebookQuery::Node
     Date date = Date::Added;
     QString value; // Field, Tag: folded
     QRegularExpression regex;
-    qint64 from = 0; // Date: from <= time < to
+    QByteArray literal; // Regex: letters every match holds, folded, looked for first in the folded texts
+    qint64 from = 0;    // Date: from <= time < to
     qint64 to = 0;
     LinkHealth health = LinkHealth::Unchecked;
 };
@@ -131,6 +132,58 @@ constexpr Status Statuses[] = {{"dead", LinkHealth::Dead},
 bool isSpace(QChar c)
 {
     return c.isSpace();
+}
+
+// The longest run of ASCII letters and digits that every match of pattern must hold, lower case;
+// empty when that cannot be told simply (alternatives, inline options, or no such run outside
+// groups and classes). A prefilter only: it may be shorter than what is required, never longer.
+QByteArray requiredLiteral(QStringView pattern)
+{
+    if (pattern.contains(u'|') || pattern.contains(u"(?") || pattern.contains(u"\\Q"))
+        return {};
+    QByteArray best;
+    QByteArray run;
+    int depth = 0;
+    bool inClass = false;
+    const auto endRun = [&](bool lastIsOptional) {
+        if (lastIsOptional && !run.isEmpty())
+            run.chop(1);
+        if (run.size() > best.size())
+            best = run;
+        run.clear();
+    };
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (inClass) {
+            if (c == u'\\')
+                ++i;
+            else if (c == u']')
+                inClass = false;
+            continue;
+        }
+        const bool literal = c.unicode() < 0x80 && c.isLetterOrNumber();
+        if (literal && depth == 0) {
+            run += char(c.toLower().unicode());
+            continue;
+        }
+        endRun(c == u'?' || c == u'*' || c == u'{');
+        if (c == u'\\') {
+            // \. stands for itself; \d, \x41, \p{Lu}, \1 and their like are followed by their own
+            // letters, digits and braces, none of them literal.
+            ++i;
+            if (i < pattern.size() && pattern.at(i).isLetterOrNumber())
+                while (i + 1 < pattern.size() && (pattern.at(i + 1).isLetterOrNumber() ||
+                                                  pattern.at(i + 1) == u'{' || pattern.at(i + 1) == u'}'))
+                    ++i;
+        } else if (c == u'[')
+            inClass = true;
+        else if (c == u'(')
+            ++depth;
+        else if (c == u')')
+            depth = std::max(0, depth - 1);
+    }
+    endRun(false);
+    return best.size() >= 2 ? best : QByteArray();
 }
 
 class Parser
@@ -439,7 +492,8 @@ private:
             auto node = std::make_unique<Node>();
             node->op = Node::Op::Regex;
             node->regex =
-                QRegularExpression(RegexPrefix + pattern, QRegularExpression::CaseInsensitiveOption);
+                QRegularExpression(RegexPrefix + pattern, QRegularExpression::CaseInsensitiveOption |
+                                                              QRegularExpression::MultilineOption);
             if (!node->regex.isValid()) {
                 const qsizetype offset =
                     std::clamp<qsizetype>(node->regex.patternErrorOffset() - RegexPrefix.size(), 0,
@@ -448,6 +502,7 @@ private:
                 return nullptr;
             }
             node->regex.optimize();
+            node->literal = requiredLiteral(pattern);
             m_at = after;
             return node;
         }
@@ -651,7 +706,28 @@ bool evaluate(const Node &node, const NotebookNode &item, QByteArrayView folded,
     case Node::Op::Tag:
         return std::any_of(item.record().tags.begin(), item.record().tags.end(),
                            [&node](const QString &tag) { return equalsFolded(tag, node.value); });
-    case Node::Op::Regex:
+    case Node::Op::Regex: {
+        if (context.deadline.hasExpired())
+            return false;
+        if (!node.literal.isEmpty() && !holds(folded, node.literal))
+            return false;
+        // One match over the node's lines joined (^ and $ at each line) costs far less than one per
+        // line; only a hit that spans a line feed is asked again line by line.
+        thread_local QString joined;
+        joined.resize(0);
+        joined += item.text();
+        if (const auto &list = item.detailList())
+            for (const QString &line : *list) {
+                joined += u'\n';
+                joined += line;
+            }
+        {
+            const QRegularExpressionMatch hit = node.regex.match(joined);
+            if (!hit.hasMatch())
+                return false;
+            if (!hit.capturedView().contains(u'\n'))
+                return true;
+        }
         if (regexMatches(node.regex, item.text(), context))
             return true;
         if (const auto &list = item.detailList())
@@ -659,6 +735,7 @@ bool evaluate(const Node &node, const NotebookNode &item, QByteArrayView folded,
                 if (regexMatches(node.regex, line, context))
                     return true;
         return false;
+    }
     case Node::Op::Date: {
         const NodeRecord &r = item.record();
         const qint64 t = node.date == Node::Date::Added    ? r.added
@@ -731,6 +808,43 @@ QStringList NotebookQuery::highlightWords() const
 QList<QByteArray> NotebookQuery::plainWords8() const
 {
     return m_root && m_root->op == Node::Op::Words ? m_root->words8 : QList<QByteArray>();
+}
+
+bool NotebookQuery::hasRegex() const
+{
+    bool has = false;
+    visit(m_root.get(), false, [&has](const Node &n, bool) { has = has || n.op == Node::Op::Regex; });
+    return has;
+}
+
+namespace {
+std::unique_ptr<Node> cloneNode(const Node &node)
+{
+    auto copy = std::make_unique<Node>();
+    copy->op = node.op;
+    copy->words = node.words;
+    copy->words8 = node.words8;
+    copy->field = node.field;
+    copy->date = node.date;
+    copy->value = node.value;
+    copy->literal = node.literal;
+    if (node.op == Node::Op::Regex)
+        copy->regex = QRegularExpression(node.regex.pattern(), node.regex.patternOptions());
+    copy->from = node.from;
+    copy->to = node.to;
+    copy->health = node.health;
+    for (const auto &c : node.children)
+        copy->children.push_back(cloneNode(*c));
+    return copy;
+}
+} // namespace
+
+NotebookQuery NotebookQuery::threadCopy() const
+{
+    NotebookQuery copy = *this;
+    if (m_root && hasRegex())
+        copy.m_root = cloneNode(*m_root);
+    return copy;
 }
 
 bool NotebookQuery::needsDuplicates() const

@@ -95,6 +95,10 @@ public:
     QStringList highlightWords() const;
     // The words of a query of plain words, UTF-8, for the filter's fast path; empty otherwise.
     QList<QByteArray> plainWords8() const;
+    // Whether it holds a regular expression; and a copy whose expressions are compiled anew, for
+    // another thread (threads matching with one expression object wait on each other).
+    bool hasRegex() const;
+    NotebookQuery threadCopy() const;
     // It asks about duplicates (is:duplicate somewhere in it).
     bool needsDuplicates() const;
 

@@ -160,6 +160,9 @@ private Q_SLOTS:
         QTest::newRow("regex") << "/^rust\\s+b/" << QStringList{"Rust book"};
         QTest::newRow("regex without case") << "/zebra p/" << QStringList{"Mail"};
         QTest::newRow("regex with a space") << "/v=r/ OR /async rust$/" << QStringList{"Rust video"};
+        QTest::newRow("regex, an escape is no literal") << "/\\x52ust b/" << QStringList{"Rust book"};
+        QTest::newRow("regex, an optional letter") << "/zebras? p/" << QStringList{"Mail"};
+        QTest::newRow("regex, a class") << "/[xz]ebra/" << QStringList{"Mail"};
         QTest::newRow("regex in a group") << "(/gnu/)" << QStringList{"Compilers"};
         QTest::newRow("runaway regex gives up") << "/(a+)+$/" << QStringList{};
         QTest::newRow("added after a day") << "added:>2024-01-01" << QStringList{"Café Central", "Rust book"};
