@@ -157,6 +157,7 @@ void TMainForm::Add1Click()
     ListForm->setTags({});
     ListForm->setTagChoices(notebookTags(*notebook()->root()));
     ListForm->setTimes(0, 0, 0);
+    ListForm->setCheck({});
     if (Dialogs::exec(ListForm) != QDialog::Accepted)
         return;
     const QModelIndex added = m_document->addItem(parent, detailListFromEditor(), ListForm->tags());
@@ -184,6 +185,7 @@ void TMainForm::Edit1Click()
     ListForm->setTags(record.tags);
     ListForm->setTagChoices(notebookTags(*notebook()->root()));
     ListForm->setTimes(record.added, record.modified, record.opened);
+    ListForm->setCheck(record.check);
     if (Dialogs::exec(ListForm) == QDialog::Accepted) {
         // Tags as they were are no change of them.
         m_document->editItem(index, detailListFromEditor(node),

@@ -3,6 +3,8 @@
 #include "TListForm.h"
 
 #include "Fonts.h"
+#include "LinkCheckSettings.h"
+#include "LinkStatus.h"
 #include "StringRoutines.h"
 #include "WindowPlacement.h"
 
@@ -125,7 +127,7 @@ private:
 };
 
 // The editor grew by the tags and the times between the comments and the buttons.
-constexpr int ButtonsTop = 270 + 96;
+constexpr int ButtonsTop = 270 + 112;
 
 } // namespace
 
@@ -213,6 +215,7 @@ TListForm::TListForm(QWidget *parent)
     AddedValue = time("Added", tr("Added"), 312);
     ChangedValue = time("Changed", tr("Changed"), 328);
     OpenedValue = time("Opened", tr("Last Opened"), 344);
+    LinkValue = time("Link", tr("Link"), 360);
 
     OKBtn = new QPushButton(tr("Accept"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
@@ -327,6 +330,31 @@ void TListForm::setTimes(qint64 added, qint64 changed, qint64 opened)
     AddedValue->setText(timeText(added));
     ChangedValue->setText(timeText(changed));
     OpenedValue->setText(timeText(opened));
+}
+
+QString TListForm::checkText(const CheckHistory &history, const LinkHealthRules &rules)
+{
+    const QString status = linkStatusText(LinkStatus(std::min<int>(history.status, LinkStatusCount - 1)));
+    switch (linkHealth(history, rules)) {
+    case LinkHealth::Unchecked:
+        return timeText(0);
+    case LinkHealth::Ok:
+        return tr("OK, checked %1").arg(timeText(history.lastChecked));
+    case LinkHealth::Moved:
+        return tr("Moved, checked %1").arg(timeText(history.lastChecked));
+    case LinkHealth::Failing:
+        return tr("Failing since %1 (%2)").arg(timeText(history.firstFailure), status);
+    case LinkHealth::Dead:
+        return tr("Dead since %1 (%2)").arg(timeText(history.firstFailure), status);
+    }
+    return {};
+}
+
+void TListForm::setCheck(const CheckHistory &history)
+{
+    const QString text = checkText(history, LinkCheckSettings::healthRules());
+    LinkValue->setText(text);
+    LinkValue->setToolTip(text);
 }
 
 void TListForm::OKBtnClick()

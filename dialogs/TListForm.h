@@ -2,6 +2,8 @@
 // times it was added, changed and last opened.
 #pragma once
 
+#include "LinkHealth.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -39,6 +41,11 @@ public:
     void setTagChoices(const QStringList &choices);
     // The times shown under the fields, in milliseconds since 1970 (UTC); 0 shows that it is unknown.
     void setTimes(qint64 added, qint64 changed, qint64 opened);
+    // The last line: what the link checks found (OK, Moved, Failing or Dead since when); a dash when
+    // the link was never checked. Dead and Failing follow the rules in the settings.
+    void setCheck(const CheckHistory &history);
+    // The line's text for a history.
+    static QString checkText(const CheckHistory &history, const LinkHealthRules &rules);
     // A time as the editor shows it: the user's locale, local time; a dash when unknown.
     static QString timeText(qint64 msecsSinceEpoch);
     // The tags of a comma-separated text: trimmed, empty ones and repeats left out.
@@ -74,6 +81,7 @@ private:
     QLabel *AddedValue = nullptr;
     QLabel *ChangedValue = nullptr;
     QLabel *OpenedValue = nullptr;
+    QLabel *LinkValue = nullptr;
     QPushButton *OKBtn = nullptr;
     QPushButton *CancelBtn = nullptr;
 };

@@ -43,24 +43,25 @@ private Q_SLOTS:
     {
         QCOMPARE(m_form->windowTitle(), QStringLiteral("Linquary - List"));
         // The tags and the times stand between the comments and the buttons.
-        QCOMPARE(m_form->minimumSize(), QSize(317, 399));
-        QCOMPARE(m_form->maximumSize(), QSize(317, 399));
+        QCOMPARE(m_form->minimumSize(), QSize(317, 415));
+        QCOMPARE(m_form->maximumSize(), QSize(317, 415));
         QVERIFY(title() && address() && type() && comments());
         QCOMPARE(title()->geometry(), QRect(8, 24, 276, 21));
         QCOMPARE(address()->geometry(), QRect(8, 64, 276, 21));
         QCOMPARE(type()->geometry(), QRect(8, 104, 273, 21));
         QCOMPARE(comments()->geometry(), QRect(8, 144, 297, 121));
         QCOMPARE(tagsField()->geometry(), QRect(8, 286, 297, 21));
-        QCOMPARE(button("OKBtn")->geometry(), QRect(9, 366, 141, 25));
-        QCOMPARE(button("CancelBtn")->geometry(), QRect(151, 366, 157, 25));
+        QCOMPARE(button("OKBtn")->geometry(), QRect(9, 382, 141, 25));
+        QCOMPARE(button("CancelBtn")->geometry(), QRect(151, 382, 157, 25));
         QCOMPARE(button("OKBtn")->text(), QStringLiteral("Accept"));
         QCOMPARE(button("CancelBtn")->text(), QStringLiteral("Cancel"));
         QVERIFY(button("OKBtn")->isDefault());
         QStringList labels;
         for (const QLabel *label : m_form->findChildren<QLabel *>())
             labels << label->text();
-        QCOMPARE(labels, (QStringList{"Title", "URL Address", "URL Address Type", "Comments", "Tags", "Added",
-                                      "\u2014", "Changed", "\u2014", "Last Opened", "\u2014"}));
+        QCOMPARE(labels,
+                 (QStringList{"Title", "URL Address", "URL Address Type", "Comments", "Tags", "Added",
+                              "\u2014", "Changed", "\u2014", "Last Opened", "\u2014", "Link", "\u2014"}));
         QStringList entries;
         for (int i = 0; i < type()->count(); ++i)
             entries << type()->itemText(i);
@@ -423,6 +424,19 @@ private Q_SLOTS:
         QVERIFY(shown("OpenedValue").contains(QStringLiteral("10.03.")));
         QCOMPARE(shown("AddedLabel"), QStringLiteral("Added"));
         QCOMPARE(shown("OpenedLabel"), QStringLiteral("Last Opened"));
+        // The link's line: a dash before any check, then what the history calls the link.
+        QCOMPARE(shown("LinkLabel"), QStringLiteral("Link"));
+        m_form->setCheck({});
+        QCOMPARE(shown("LinkValue"), QStringLiteral("\u2014"));
+        const qint64 day = 86'400'000;
+        const CheckHistory failing{added + day, CheckHistory::Outcome::Failed, 4, 404, added, 2};
+        m_form->setCheck(failing);
+        QCOMPARE(shown("LinkValue"),
+                 QStringLiteral("Dead since %1 (Not found)").arg(TListForm::timeText(added)));
+        QCOMPARE(TListForm::checkText(failing, {3, day}),
+                 QStringLiteral("Failing since %1 (Not found)").arg(TListForm::timeText(added)));
+        QCOMPARE(TListForm::checkText({added, CheckHistory::Outcome::Moved, 2, 200, 0, 0}, {}),
+                 QStringLiteral("Moved, checked %1").arg(TListForm::timeText(added)));
     }
 
     void fieldsKeepTheirContents()
