@@ -1721,35 +1721,35 @@ Website-Symbole wurden nicht aus „%1“ importiert: %2.</translation>
     </message>
     <message>
         <source>Rename Tag %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Schlagwort %1 umbenennen</translation>
     </message>
     <message>
         <source>Merge Tags into %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Schlagwörter zu %1 zusammenführen</translation>
     </message>
     <message>
         <source>Tag %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Schlagwort %1 vergeben</translation>
     </message>
     <message>
         <source>Convert &quot;Tags:&quot; Lines</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeilen &quot;Tags:&quot; umwandeln</translation>
     </message>
     <message>
         <source>Save Smart Folder %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Suchordner %1 speichern</translation>
     </message>
     <message>
         <source>Rename Smart Folder %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Suchordner %1 umbenennen</translation>
     </message>
     <message>
         <source>Edit Smart Folder %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Suchordner %1 bearbeiten</translation>
     </message>
     <message>
         <source>Delete Smart Folder %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Suchordner %1 löschen</translation>
     </message>
     <message>
         <source>Check Links</source>
@@ -1856,6 +1856,26 @@ Website-Symbole wurden nicht aus „%1“ importiert: %2.</translation>
     <message>
         <source>Last Opened</source>
         <translation>Zuletzt geöffnet</translation>
+    </message>
+    <message>
+        <source>Link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK, checked %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moved, checked %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failing since %1 (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dead since %1 (%2)</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -2130,15 +2150,15 @@ Item</source>
     </message>
     <message>
         <source>Show &amp;Tags</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Schlagwörter anzeigen</translation>
     </message>
     <message>
         <source>Save Search as S&amp;mart Folder...</source>
-        <translation type="unfinished"></translation>
+        <translation>Suche als Such&amp;ordner speichern...</translation>
     </message>
     <message>
         <source>Convert &quot;&amp;Tags:&quot; Lines</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeilen &quot;&amp;Tags:&quot; in Schlagwörter umwandeln</translation>
     </message>
 </context>
 <context>
@@ -2228,146 +2248,157 @@ Item</source>
     <name>TagCommands</name>
     <message>
         <source>Tags</source>
-        <translation type="unfinished">Schlagwörter</translation>
+        <translation>Schlagwörter</translation>
     </message>
     <message>
         <source>Recently Added</source>
-        <translation type="unfinished"></translation>
+        <translation>Kürzlich hinzugefügt</translation>
     </message>
     <message>
         <source>Recently Opened</source>
-        <translation type="unfinished"></translation>
+        <translation>Kürzlich geöffnet</translation>
     </message>
     <message>
         <source>Dead Links</source>
-        <translation type="unfinished"></translation>
+        <translation>Tote Links</translation>
     </message>
     <message>
         <source>Rename Tag</source>
-        <translation type="unfinished"></translation>
+        <translation>Schlagwort umbenennen</translation>
     </message>
     <message>
         <source>New name of the tag %1:</source>
-        <translation type="unfinished"></translation>
+        <translation>Neuer Name des Schlagworts %1:</translation>
     </message>
     <message numerus="yes">
         <source>Renamed the tag %1 to %2 on %n item(s).</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Das Schlagwort %1 heißt nun bei %n Eintrag %2.</numerusform>
+            <numerusform>Das Schlagwort %1 heißt nun bei %n Einträgen %2.</numerusform>
         </translation>
     </message>
     <message>
         <source>Merge Tags</source>
-        <translation type="unfinished"></translation>
+        <translation>Schlagwörter zusammenführen</translation>
     </message>
     <message>
         <source>The tags %1 become:</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Schlagwörter %1 werden zu:</translation>
     </message>
     <message numerus="yes">
         <source>Merged %n tag(s) into %1.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n Schlagwort zu %1 zusammengeführt.</numerusform>
+            <numerusform>%n Schlagwörter zu %1 zusammengeführt.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n item(s) changed.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n Eintrag geändert.</numerusform>
+            <numerusform>%n Einträge geändert.</numerusform>
         </translation>
     </message>
     <message>
         <source>%1 already has the tag %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 hat das Schlagwort %2 schon.</translation>
     </message>
     <message>
         <source>No item has a &quot;Tags:&quot; comment line to convert.</source>
-        <translation type="unfinished"></translation>
+        <translation>Kein Eintrag hat eine Kommentarzeile &quot;Tags:&quot; zum Umwandeln.</translation>
     </message>
     <message numerus="yes">
         <source>The &quot;Tags:&quot; lines of %n item(s) became tags.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Die Zeilen &quot;Tags:&quot; von %n Eintrag wurden zu Schlagwörtern.</numerusform>
+            <numerusform>Die Zeilen &quot;Tags:&quot; von %n Einträgen wurden zu Schlagwörtern.</numerusform>
         </translation>
     </message>
     <message>
         <source>Type a search in the find field first; the smart folder keeps it and lists what it finds.</source>
-        <translation type="unfinished"></translation>
+        <translation>Geben Sie zuerst eine Suche in das Suchfeld ein; der Suchordner behält sie und zeigt, was sie findet.</translation>
     </message>
     <message>
         <source>Save Search as Smart Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Suche als Suchordner speichern</translation>
     </message>
     <message>
         <source>Name of the smart folder for %1:</source>
-        <translation type="unfinished"></translation>
+        <translation>Name des Suchordners für %1:</translation>
     </message>
     <message>
         <source>There is already a smart folder named %1, or the name is too long</source>
-        <translation type="unfinished"></translation>
+        <translation>Es gibt schon einen Suchordner namens %1, oder der Name ist zu lang</translation>
     </message>
     <message>
         <source>Rename Smart Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Suchordner umbenennen</translation>
     </message>
     <message>
         <source>New name of the smart folder %1:</source>
-        <translation type="unfinished"></translation>
+        <translation>Neuer Name des Suchordners %1:</translation>
     </message>
     <message>
         <source>Edit Smart Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Suchordner bearbeiten</translation>
     </message>
     <message>
         <source>Search of the smart folder %1:</source>
-        <translation type="unfinished"></translation>
+        <translation>Suche des Suchordners %1:</translation>
     </message>
     <message>
         <source>The search of the smart folder %1 is too long</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Suche des Suchordners %1 ist zu lang</translation>
     </message>
     <message>
         <source>The find field&apos;s search hides %1; clear the field to see it in the tree.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Suche im Suchfeld blendet %1 aus; leeren Sie das Feld, um es im Baum zu sehen.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n smart folder(s) of %1 could not be read and were left out.</source>
+        <translation>
+            <numerusform>%n Suchordner von %1 konnte nicht gelesen werden und wurde weggelassen.</numerusform>
+            <numerusform>%n Suchordner von %1 konnten nicht gelesen werden und wurden weggelassen.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The smart folders of %1 could not be read; the notebook opened without them.</source>
+        <translation>Die Suchordner von %1 konnten nicht gelesen werden; das Notizbuch wurde ohne sie geöffnet.</translation>
     </message>
 </context>
 <context>
     <name>TagsPanel</name>
     <message>
         <source>Click a tag to find its items; drop items on a tag to give it to them.</source>
-        <translation type="unfinished"></translation>
+        <translation>Klicken Sie auf ein Schlagwort, um seine Einträge zu finden; ziehen Sie Einträge auf ein Schlagwort, um es ihnen zu geben.</translation>
     </message>
     <message>
         <source>%1 (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (%2)</translation>
     </message>
     <message>
         <source>&amp;Find Items with This Tag</source>
-        <translation type="unfinished"></translation>
+        <translation>Einträge mit diesem Schlagwort &amp;finden</translation>
     </message>
     <message>
         <source>&amp;Rename Tag...</source>
-        <translation type="unfinished"></translation>
+        <translation>Schlagwort &amp;umbenennen...</translation>
     </message>
     <message>
         <source>&amp;Merge Selected Tags...</source>
-        <translation type="unfinished"></translation>
+        <translation>Ausgewählte Schlagwörter &amp;zusammenführen...</translation>
     </message>
     <message>
         <source>&amp;Rename Smart Folder...</source>
-        <translation type="unfinished"></translation>
+        <translation>Suchordner &amp;umbenennen...</translation>
     </message>
     <message>
         <source>&amp;Edit Smart Folder...</source>
-        <translation type="unfinished"></translation>
+        <translation>Suchordner &amp;bearbeiten...</translation>
     </message>
     <message>
         <source>&amp;Delete Smart Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Suchordner &amp;löschen</translation>
     </message>
 </context>
 <context>
