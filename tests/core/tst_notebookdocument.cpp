@@ -335,6 +335,11 @@ private Q_SLOTS:
         QTest::newRow("import") << "import"
                                 << "Work(Tools(Compilers),Zeta,Library),Home(Soup),Bookmarks(Ba,Bb)"
                                 << several(StepKind::Drop, 2);
+        QTest::newRow("merge") << "replaceModels"
+                               << "M(Ma),N" << one(StepKind::Merge, "theirs.lqy");
+        QTest::newRow("merge conflict settled")
+            << "editNodes"
+            << "Work(Library,Zed),Tools(Compilers),Home" << one(StepKind::TakeTheirs, "Zeta");
         QTest::newRow("records") << "records"
                                  << "Work(Tools(Compilers),Zeta,Library),Home(Soup)"
                                  << one(StepKind::FetchIcons, "Soup");
@@ -399,6 +404,35 @@ private Q_SLOTS:
             links.push_back(subtree(QStringLiteral("Ba"), 0));
             links.push_back(subtree(QStringLiteral("Bb"), 0));
             doc.insertNodes(model, NotebookModel::AttachMode::AddChild, std::move(links), StepKind::Drop);
+        } else if (command == u"replaceModels") {
+            auto root = std::make_unique<NotebookNode>();
+            root->appendChild(subtree(QStringLiteral("M"), 1));
+            root->appendChild(subtree(QStringLiteral("N"), 0));
+            doc.replaceModels(std::move(root), {StepKind::Merge, QStringLiteral("theirs.lqy"), 1});
+        } else if (command == u"editNodes") {
+            // In order: a text set (which sorts its group), a node removed, one moved to the top level;
+            // an edit of a node of another notebook is left out.
+            NotebookModel other;
+            const QModelIndex foreign = other.addModel(QStringLiteral("Elsewhere"));
+            using Edit = NotebookDocument::NodeEdit;
+            Edit set;
+            set.index = find(doc, QStringLiteral("Work/Zeta"));
+            set.text = QStringLiteral("Zed");
+            set.list = item(QStringLiteral("Zed"));
+            Edit remove;
+            remove.kind = Edit::Kind::Remove;
+            remove.index = find(doc, QStringLiteral("Home/Soup"));
+            Edit move;
+            move.kind = Edit::Kind::Move;
+            move.index = find(doc, QStringLiteral("Work/Tools"));
+            move.row = 1;
+            Edit elsewhere;
+            elsewhere.kind = Edit::Kind::Remove;
+            elsewhere.index = foreign;
+            doc.editNodes({elsewhere}, {StepKind::KeepMine, QStringLiteral("Elsewhere"), 1});
+            QCOMPARE(doc.history()->count(), 0);
+            doc.editNodes({set, remove, move, elsewhere}, {StepKind::TakeTheirs, QStringLiteral("Zeta"), 1});
+            QCOMPARE(doc.history()->count(), 1);
         } else if (command == u"records") {
             doc.setRecords({{find(doc, QStringLiteral("Home/Soup")), std::make_shared<const NodeRecord>()}},
                            StepKind::FetchIcons);
