@@ -365,29 +365,28 @@ ReplaceModelsCommand::ReplaceModelsCommand(NotebookModel *model, std::unique_ptr
 {
     while (root->childCount() > 0)
         m_held.push_back(root->takeChild(0));
-    for (const auto &held : m_held)
-        m_shown.push_back(held.get());
+}
+
+// Redo and undo are the same swap: what is held is what the tree had before.
+void ReplaceModelsCommand::swap()
+{
+    std::vector<std::unique_ptr<NotebookNode>> taken;
+    while (m_model->rowCount() > 0)
+        taken.push_back(m_model->takeNode(m_model->index(m_model->rowCount() - 1, 0)));
+    std::reverse(taken.begin(), taken.end());
+    for (size_t i = 0; i < m_held.size(); ++i)
+        m_model->insertNode({}, int(i), std::move(m_held[i]));
+    m_held = std::move(taken);
 }
 
 void ReplaceModelsCommand::redo()
 {
-    std::vector<std::unique_ptr<NotebookNode>> taken;
-    while (m_model->rowCount() > 0)
-        taken.push_back(m_model->takeNode(m_model->index(0, 0)));
-    for (size_t i = 0; i < m_held.size(); ++i)
-        m_model->insertNode({}, int(i), std::move(m_held[i]));
-    m_held = std::move(taken);
+    swap();
 }
 
 void ReplaceModelsCommand::undo()
 {
-    // The same swap: what is held now is what the tree had.
-    std::vector<std::unique_ptr<NotebookNode>> taken;
-    while (m_model->rowCount() > 0)
-        taken.push_back(m_model->takeNode(m_model->index(0, 0)));
-    for (size_t i = 0; i < m_held.size(); ++i)
-        m_model->insertNode({}, int(i), std::move(m_held[i]));
-    m_held = std::move(taken);
+    swap();
 }
 
 NodeEditsCommand::NodeEditsCommand(NotebookModel *model, std::vector<Edit> edits, StepName step)

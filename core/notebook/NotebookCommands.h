@@ -285,7 +285,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<NotebookNode>> m_held; // the models not in the tree now
-    std::vector<NotebookNode *> m_shown;               // the models in the tree after redo
+    void swap();
 };
 
 // Several nodes set, taken out or moved, in order, as one step (a merge conflict settled); undo takes
