@@ -284,10 +284,6 @@ Soll die Datei ersetzt werden?</translation>
 <context>
     <name>FindController</name>
     <message>
-        <source>Show only the items whose title, address, kind or comments hold every word typed (Ctrl+F)</source>
-        <translation type="vanished">Nur die Einträge zeigen, deren Titel, Adresse, Art oder Kommentare jedes eingegebene Wort enthalten (Strg+F)</translation>
-    </message>
-    <message>
         <source>Only matching items are shown; drag and drop is off until the field is cleared (Esc)</source>
         <translation>Nur passende Einträge werden gezeigt; Ziehen und Ablegen ist aus, bis das Feld geleert wird (Esc)</translation>
     </message>
@@ -301,15 +297,15 @@ Soll die Datei ersetzt werden?</translation>
     </message>
     <message>
         <source>Show only the items whose title, address, kind or comments hold every word typed (Ctrl+F); title:, host:, #tag, status:dead, added:&lt;30d, OR, -word and more ask narrower questions</source>
-        <translation type="unfinished"></translation>
+        <translation>Nur die Einträge zeigen, deren Titel, Adresse, Art oder Kommentare jedes eingegebene Wort enthalten (Strg+F); title:, host:, #tag, status:dead, added:&lt;30d, OR, -wort und mehr stellen genauere Fragen</translation>
     </message>
     <message>
         <source>Not a query: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Suchanfrage: %1</translation>
     </message>
     <message>
         <source>%1 (the search took too long and stopped; the rest is not shown)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (die Suche dauerte zu lange und wurde abgebrochen; der Rest wird nicht gezeigt)</translation>
     </message>
 </context>
 <context>
@@ -1548,39 +1544,39 @@ Website-Symbole wurden nicht aus „%1“ importiert: %2.</translation>
     </message>
     <message>
         <source>The quotation mark is not closed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Anführungszeichen ist nicht geschlossen.</translation>
     </message>
     <message>
         <source>The parenthesis is not closed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Klammer ist nicht geschlossen.</translation>
     </message>
     <message>
         <source>The parentheses hold nothing.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Klammern enthalten nichts.</translation>
     </message>
     <message>
         <source>A term is missing here: OR needs one on each side, a minus one after it.</source>
-        <translation type="unfinished"></translation>
+        <translation>Hier fehlt ein Suchbegriff: OR braucht auf jeder Seite einen, ein Minus einen danach.</translation>
     </message>
     <message>
         <source>The term needs a value right after its colon.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Suchbegriff braucht direkt nach seinem Doppelpunkt einen Wert.</translation>
     </message>
     <message>
         <source>&quot;%1&quot; is not a value this term knows (status: dead, failing, moved, ok or unchecked; is: duplicate).</source>
-        <translation type="unfinished"></translation>
+        <translation>„%1“ ist kein Wert, den dieser Suchbegriff kennt (status: dead, failing, moved, ok oder unchecked; is: duplicate).</translation>
     </message>
     <message>
         <source>&quot;%1&quot; is neither a date (2024-01-31, 2024-01, 2024) nor an age (12h, 30d, 2w, 6m, 1y), with &lt; or &gt; before it if wanted.</source>
-        <translation type="unfinished"></translation>
+        <translation>„%1“ ist weder ein Datum (2024-01-31, 2024-01, 2024) noch ein Alter (12h, 30d, 2w, 6m, 1y), auf Wunsch mit &lt; oder &gt; davor.</translation>
     </message>
     <message>
         <source>The regular expression is not valid: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Der reguläre Ausdruck ist ungültig: %1</translation>
     </message>
     <message>
         <source>The parentheses are nested too deep.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Klammern sind zu tief verschachtelt.</translation>
     </message>
 </context>
 <context>
