@@ -9,11 +9,13 @@
 #include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <cstring>
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -83,7 +85,8 @@ struct NotebookQuery::Node
     QList<QByteArray> words8;                    // the same, UTF-8
     Field field = Field::Title;
     Date date = Date::Added;
-    QString value; // Field, Tag: folded
+    QString value;     // Field, Tag: folded
+    QByteArray value8; // Field: the same, UTF-8 (a host folded too), for the folded texts
     QRegularExpression regex;
     QByteArray literal; // Regex: letters every match holds, folded, looked for first in the folded texts
     qint64 from = 0;    // Date: from <= time < to
@@ -528,6 +531,7 @@ private:
                 fail(QueryError::Kind::MissingValue, start, m_at - start);
                 return nullptr;
             }
+            node->value8 = NotebookFilterModel::fold(node->value).toUtf8();
             return node;
         case Node::Op::Date:
             if (!readDate(*node, value)) {
@@ -657,6 +661,110 @@ private:
     QueryError m_error;
 };
 
+// The lines of a node's folded texts (NotebookQuery::appendFoldedTexts): its text, its detail lines,
+// then its tags and its keyword when it has them. False when a line feed inside a line makes them
+// more than that: the node's own strings are asked then.
+using FoldedLines = QVarLengthArray<std::string_view, 12>;
+bool splitFolded(QByteArrayView folded, const NotebookNode &item, FoldedLines &lines)
+{
+    const NodeRecord &r = item.record();
+    const qsizetype expected = 1 + (item.detailList() ? item.detailList()->size() : 0) +
+                               (r.tags.isEmpty() ? 0 : 1) + (r.keyword.isEmpty() ? 0 : 1);
+    const std::string_view text(folded.data(), size_t(folded.size()));
+    size_t from = 0;
+    for (;;) {
+        const size_t end = text.find('\n', from);
+        lines.push_back(
+            text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from));
+        if (end == std::string_view::npos || lines.size() > expected)
+            break;
+        from = end + 1;
+    }
+    return lines.size() == expected;
+}
+
+std::string_view asView(const QByteArray &bytes)
+{
+    return std::string_view(bytes.constData(), size_t(bytes.size()));
+}
+
+// addressHost over a folded (lower-case) address.
+std::string_view hostOf(std::string_view a)
+{
+    const auto space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+    };
+    while (!a.empty() && space(a.front()))
+        a.remove_prefix(1);
+    while (!a.empty() && space(a.back()))
+        a.remove_suffix(1);
+    size_t start = 0;
+    const size_t scheme = a.find("://");
+    if (scheme != std::string_view::npos && scheme > 0) {
+        start = scheme + 3;
+    } else if (const size_t colon = a.find(':'); colon != std::string_view::npos && colon > 0) {
+        const std::string_view rest = a.substr(colon + 1);
+        const bool port = !rest.empty() && std::all_of(rest.begin(), rest.end(), [](char c) {
+            return (c >= '0' && c <= '9') || c == '/';
+        });
+        if (!port) {
+            const size_t at = a.rfind('@');
+            if (at == std::string_view::npos)
+                return {};
+            start = at + 1;
+        }
+    }
+    size_t end = start;
+    while (end < a.size() && a[end] != '/' && a[end] != '?' && a[end] != '#' && a[end] != '\\' &&
+           !space(a[end]))
+        ++end;
+    std::string_view host = a.substr(start, end - start);
+    if (const size_t at = host.rfind('@'); at != std::string_view::npos)
+        host = host.substr(at + 1);
+    if (!host.empty() && host.front() == '[') {
+        const size_t close = host.find(']');
+        return close != std::string_view::npos && close > 0 ? host.substr(0, close + 1) : std::string_view();
+    }
+    if (const size_t colon = host.find(':'); colon != std::string_view::npos)
+        host = host.substr(0, colon);
+    while (!host.empty() && host.back() == '.')
+        host.remove_suffix(1);
+    return host;
+}
+
+bool fieldMatches(const Node &node, const FoldedLines &lines, const NotebookNode &item)
+{
+    const std::string_view v = asView(node.value8);
+    const auto has = [v](std::string_view line) {
+        return line.find(v) != std::string_view::npos;
+    };
+    const qsizetype details = item.detailList() ? item.detailList()->size() : 0;
+    const auto detail = [&lines, details](qsizetype i) {
+        return i < details ? lines[1 + i] : std::string_view();
+    };
+    switch (node.field) {
+    case Node::Field::Title:
+        return has(lines[0]) || (details > LineTitle && has(detail(LineTitle)));
+    case Node::Field::Address:
+        return has(detail(LineAddress));
+    case Node::Field::Host: {
+        const std::string_view host = hostOf(detail(LineAddress));
+        return host.size() >= v.size() && host.substr(host.size() - v.size()) == v &&
+               (host.size() == v.size() || host[host.size() - v.size() - 1] == '.');
+    }
+    case Node::Field::Kind:
+        return detail(LineType) == v;
+    case Node::Field::Note:
+        for (qsizetype i = LineFirstComment; i < details; ++i)
+            if (has(detail(i)))
+                return true;
+        return false;
+    case Node::Field::Keyword:
+        return !item.record().keyword.isEmpty() && has(lines.back());
+    }
+    return false;
+}
+
 bool regexMatches(const QRegularExpression &regex, const QString &text, const QueryContext &context)
 {
     return !text.isEmpty() && !context.deadline.hasExpired() && regex.match(text).hasMatch();
@@ -679,7 +787,11 @@ bool evaluate(const Node &node, const NotebookNode &item, QByteArrayView folded,
         return !evaluate(*node.children.front(), item, folded, context);
     case Node::Op::Words:
         return NotebookQuery::holdsEveryWord(folded, node.words8);
-    case Node::Op::Field:
+    case Node::Op::Field: {
+        FoldedLines lines;
+        if (splitFolded(folded, item, lines))
+            return fieldMatches(node, lines, item);
+    }
         switch (node.field) {
         case Node::Field::Title:
             return holdsFolded(item.text(), node.value) ||
@@ -827,6 +939,7 @@ std::unique_ptr<Node> cloneNode(const Node &node)
     copy->field = node.field;
     copy->date = node.date;
     copy->value = node.value;
+    copy->value8 = node.value8;
     copy->literal = node.literal;
     if (node.op == Node::Op::Regex)
         copy->regex = QRegularExpression(node.regex.pattern(), node.regex.patternOptions());
