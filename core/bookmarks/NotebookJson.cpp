@@ -81,6 +81,24 @@ QByteArray jsonIcon(const QByteArray &png)
 }
 
 namespace {
+constexpr const char *Outcomes[] = {"none", "ok", "moved", "failed"};
+} // namespace
+
+QString jsonCheck(const CheckHistory &h)
+{
+    const QString last = h.lastChecked ? jsonTime(h.lastChecked) : QStringLiteral("-");
+    const QString first = h.firstFailure ? jsonTime(h.firstFailure) : QStringLiteral("-");
+    if (last.isEmpty() || first.isEmpty())
+        return {};
+    return QStringLiteral("%1 %2 %3 %4 %5 %6")
+        .arg(QLatin1String(Outcomes[int(h.outcome)]))
+        .arg(h.status)
+        .arg(h.code)
+        .arg(last, first)
+        .arg(h.failuresInRow);
+}
+
+namespace {
 
 // "meta":{...} with the fields the node's record holds, the id first.
 void appendMeta(QByteArray &out, const NotebookNode &node)
@@ -125,6 +143,13 @@ void appendMeta(QByteArray &out, const NotebookNode &node)
         out += jsonIcon(r.icon);
         out += '"';
     }
+    if (!(r.check == CheckHistory{})) {
+        const QString check = jsonCheck(r.check);
+        if (!check.isEmpty()) {
+            out += ",\"check\":";
+            appendJsonString(out, check);
+        }
+    }
     out += '}';
 }
 
@@ -147,7 +172,7 @@ void openNode(QByteArray &out, const NotebookNode &node, bool item, JsonIds ids)
     // Fields a later Linquary wrote have no JSON form; they alone print no meta.
     const NodeRecord &r = node.record();
     const bool told = r.added || r.modified || r.opened || !r.tags.isEmpty() || !r.keyword.isEmpty() ||
-                      !r.browserId.isEmpty() || !r.icon.isEmpty();
+                      !r.browserId.isEmpty() || !r.icon.isEmpty() || !(r.check == CheckHistory{});
     if (ids == JsonIds::Always || told)
         appendMeta(out, node);
     out += ",\"children\":[";
@@ -276,7 +301,7 @@ public:
 private:
     enum class Context { Document, Models, Node, Lines, Children, Meta, Tags };
     enum class Pending { None, Models, Text, Lines, Children, Meta };
-    enum class MetaKey { None, Id, Added, Modified, Opened, Tags, Keyword, BrowserId, Icon };
+    enum class MetaKey { None, Id, Added, Modified, Opened, Tags, Keyword, BrowserId, Icon, Check };
     struct Frame
     {
         explicit Frame(Context c, NotebookNode *n = nullptr, qsizetype i = 0)
@@ -372,6 +397,8 @@ const char *TreeBuilder::keyName(MetaKey key)
         return "browserId";
     case MetaKey::Icon:
         return "icon";
+    case MetaKey::Check:
+        return "check";
     }
     return "";
 }
@@ -590,6 +617,16 @@ bool TreeBuilder::metaValue(Frame &top, Found found, const QByteArrayView bytes)
         top.record.icon = *shared;
         return true;
     }
+    case MetaKey::Check: {
+        const std::optional<CheckHistory> history = parseJsonCheck(text);
+        if (!history)
+            return fail(QStringLiteral("%1: %2 is not a check such as \"failed 4 404 2024-05-01T10:00:00Z "
+                                       "2024-04-30T09:00:00Z 2\" (outcome, status, code, last check, first "
+                                       "failure or -, failures in a row)")
+                            .arg(path, quoted(bytes)));
+        top.record.check = *history;
+        return true;
+    }
     }
     return true;
 }
@@ -609,13 +646,13 @@ bool TreeBuilder::Key(const char *str, rapidjson::SizeType length, bool)
     }
     if (top.context == Context::Meta) {
         for (MetaKey k : {MetaKey::Id, MetaKey::Added, MetaKey::Modified, MetaKey::Opened, MetaKey::Tags,
-                          MetaKey::Keyword, MetaKey::BrowserId, MetaKey::Icon})
+                          MetaKey::Keyword, MetaKey::BrowserId, MetaKey::Icon, MetaKey::Check})
             if (key == keyName(k)) {
                 top.metaKey = k;
                 return true;
             }
         return fail(QStringLiteral("%1: unknown key \"%2\" (expected \"id\", \"added\", \"modified\", "
-                                   "\"opened\", \"tags\", \"keyword\", \"browserId\" or \"icon\")")
+                                   "\"opened\", \"tags\", \"keyword\", \"browserId\", \"icon\" or \"check\")")
                         .arg(pathOf(m_frames.size()), QString::fromUtf8(key)));
     }
     if (key == "text")
@@ -861,4 +898,36 @@ QByteArray mappedOrRead(QFile &input)
     if (uchar *data = input.map(0, size))
         return QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     return input.readAll();
+}
+
+std::optional<CheckHistory> parseJsonCheck(const QString &text)
+{
+    const QStringList parts = text.split(u' ');
+    if (parts.size() != 6)
+        return std::nullopt;
+    CheckHistory h;
+    const auto outcome = std::find_if(std::begin(Outcomes), std::end(Outcomes),
+                                      [&](const char *o) { return parts[0] == QLatin1String(o); });
+    if (outcome == std::end(Outcomes))
+        return std::nullopt;
+    h.outcome = CheckHistory::Outcome(outcome - std::begin(Outcomes));
+    bool okStatus = false, okCode = false, okFailures = false;
+    const uint status = parts[1].toUInt(&okStatus), code = parts[2].toUInt(&okCode);
+    h.failuresInRow = parts[5].toUInt(&okFailures);
+    if (!okStatus || !okCode || !okFailures || status > 0xff || code > 0xffff)
+        return std::nullopt;
+    h.status = quint8(status);
+    h.code = quint16(code);
+    const auto time = [](const QString &t, qint64 &ms) {
+        if (t == QLatin1String("-")) {
+            ms = 0;
+            return true;
+        }
+        const std::optional<qint64> parsed = parseTime(t);
+        ms = parsed.value_or(0);
+        return parsed && *parsed != 0;
+    };
+    if (!time(parts[3], h.lastChecked) || !time(parts[4], h.firstFailure))
+        return std::nullopt;
+    return h;
 }

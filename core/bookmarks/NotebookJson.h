@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // Which nodes' "meta" a dump shows: those whose record holds something, or every node (for its id).
 enum class JsonIds { WithRecord, Always };
@@ -15,7 +16,7 @@ enum class JsonIds { WithRecord, Always };
 // {"models":[{"text":T,["lines":[...],]["meta":META,]"children":[ITEM,...]},...]} where ITEM is
 // {"text":T,"lines":[...]|null,["meta":META,]"children":[ITEM,...]} and META is
 // {"id":HEX,["added":TIME,]["modified":TIME,]["opened":TIME,]["tags":[...],]["keyword":K,]
-// ["browserId":B,]["icon":"data:image/png;base64,..."]}: keys in that order, compact, UTF-8,
+// ["browserId":B,]["icon":"data:image/png;base64,...",]["check":CHECK]}: keys in that order, compact, UTF-8,
 // escaped as RFC 8259 requires, followed by a newline. Walks the tree without recursion.
 QByteArray notebookToJson(const NotebookNode &root, JsonIds ids = JsonIds::WithRecord);
 
@@ -24,6 +25,11 @@ QByteArray notebookToJson(const NotebookNode &root, JsonIds ids = JsonIds::WithR
 QString jsonTime(qint64 ms);
 // An icon as the JSON gives it: a data: address of the PNG.
 QByteArray jsonIcon(const QByteArray &png);
+// The link checks' history as the JSON gives it (CHECK): "OUTCOME STATUS CODE LAST FIRST FAILURES", the
+// outcome none, ok, moved or failed, the checker's status and the HTTP code as numbers, the times as
+// jsonTime gives them or "-" for none; empty when a time has no such form.
+QString jsonCheck(const CheckHistory &history);
+std::optional<CheckHistory> parseJsonCheck(const QString &text);
 
 // The tree that a JSON document of that schema describes ("lines" and "meta" may be null or absent,
 // "children" absent means none; a node without "meta" gets a new id and no record, times may carry any

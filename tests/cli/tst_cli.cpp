@@ -251,6 +251,13 @@ private Q_SLOTS:
             << QByteArray(R"({"models":[{"text":"M","children":[{"text":"a","lines":null,"meta":{)"
                           R"("id":"0000000000000001","added":"2024-05-01T10:00:00Z",)"
                           R"("modified":"2024-05-01T10:00:00.500Z"},"children":[]}]}]})");
+        // The link checks' history: outcome, status, code, last check, first failure (or -), failures.
+        const QByteArray checked =
+            R"({"models":[{"text":"M","children":[{"text":"a","lines":["a","example.org","Http"],"meta":{)"
+            R"("id":"0000000000000002","check":"failed 4 404 2024-05-02T10:00:00Z 2024-05-01T10:00:00Z 2"},)"
+            R"("children":[]},{"text":"b","lines":null,"meta":{"id":"0000000000000003",)"
+            R"("check":"moved 2 200 2024-05-02T10:00:00.500Z - 0"},"children":[]}]}]})";
+        QTest::newRow("link check") << checked << checked;
         // Without a field besides the id there is nothing to show but the id (see --ids).
         QTest::newRow("only an id, null, empty")
             << QByteArray(R"({"models":[{"text":"M","meta":{"id":"AB"},"children":[{"text":"a","meta":null},)"
@@ -672,6 +679,24 @@ private Q_SLOTS:
             << QByteArray("models[0].children[0].meta.opened: expected a string, found a number");
         QTest::newRow("the epoch") << meta(R"({"added":"1970-01-01T00:00:00Z"})")
                                    << QByteArray("stands for no time");
+        QTest::newRow("check not six parts")
+            << meta(R"({"check":"failed 4 404"})")
+            << QByteArray("models[0].children[0].meta.check: \"failed 4 404\" is "
+                          "not a check such as");
+        QTest::newRow("check outcome unknown") << meta(R"({"check":"dead 4 404 2024-05-02T10:00:00Z - 1"})")
+                                               << QByteArray("is not a check such as");
+        QTest::newRow("check status beyond 8 bits")
+            << meta(R"({"check":"failed 256 404 2024-05-02T10:00:00Z - 1"})")
+            << QByteArray("is not a check such as");
+        QTest::newRow("check code negative") << meta(R"({"check":"failed 4 -1 2024-05-02T10:00:00Z - 1"})")
+                                             << QByteArray("is not a check such as");
+        QTest::newRow("check time without a zone") << meta(R"({"check":"ok 1 200 2024-05-02T10:00:00 - 0"})")
+                                                   << QByteArray("is not a check such as");
+        QTest::newRow("check at the epoch") << meta(R"({"check":"ok 1 200 1970-01-01T00:00:00Z - 0"})")
+                                            << QByteArray("is not a check such as");
+        QTest::newRow("check as an object")
+            << meta(R"({"check":{"outcome":"ok"}})")
+            << QByteArray("models[0].children[0].meta.check: expected a string, found an object");
         QTest::newRow("id zero") << meta(R"({"id":"0000"})")
                                  << QByteArray("models[0].children[0].meta.id: \"0000\" is not an id");
         QTest::newRow("id not hex") << meta(R"({"id":"12g4"})") << QByteArray("\"12g4\" is not an id");
