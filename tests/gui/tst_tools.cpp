@@ -136,10 +136,11 @@ private Q_SLOTS:
             QVERIFY(amp >= 0);
             mnemonics.insert(action->text().at(amp + 1).toLower());
         }
-        QCOMPARE(names,
-                 (QStringList{"CheckLinks1", "CheckLinksBelow1", "FetchSiteIcons1", "FindDuplicates1"}));
+        QCOMPARE(names, (QStringList{"CheckLinks1", "CheckLinksBelow1", "FetchSiteIcons1", "FindDuplicates1",
+                                     "SaveSearch1", "ConvertTagLines1"}));
         QCOMPARE(texts, (QStringList{"Check &Links...", "Check Links &Below the Selection...",
-                                     "Fetch Site &Icons...", "Find &Duplicates..."}));
+                                     "Fetch Site &Icons...", "Find &Duplicates...",
+                                     "Save Search as S&mart Folder...", "Convert \"&Tags:\" Lines"}));
         QCOMPARE(mnemonics.size(), texts.size());
     }
 
