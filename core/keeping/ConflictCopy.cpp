@@ -31,8 +31,9 @@ ConflictCopySource sourceOf(const QString &fileName, const QString &notebookName
          QStringLiteral(" \\([^()/]+ conflicted copy \\d{4}-\\d{2}-\\d{2}\\)(?: \\(\\d+\\))?")},
     };
     for (const Pattern &pattern : patterns) {
-        const QRegularExpression whole(QLatin1Char('^') + name + pattern.middle + dotSuffix +
-                                       QLatin1Char('$'));
+        // Anchored whole: "$" alone would let a name end in a line feed.
+        const QRegularExpression whole(
+            QRegularExpression::anchoredPattern(name + pattern.middle + dotSuffix));
         if (whole.match(fileName).hasMatch())
             return pattern.source;
     }

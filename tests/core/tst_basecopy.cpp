@@ -172,6 +172,10 @@ private Q_SLOTS:
         QTest::newRow("date too short") << "work.sync-conflict-2027011-093000-ABCDEFG.lqy" << work << S::None;
         QTest::newRow("no device id") << "work.sync-conflict-20270101-093000.lqy" << work << S::None;
         QTest::newRow("nextcloud without time") << "work (conflicted copy 2027-01-01).lqy" << work << S::None;
+        QTest::newRow("a line feed after it") << "work.sync-conflict-20270101-093000-ABCDEFG.lqy\n"
+                                              << work << S::None;
+        QTest::newRow("a folder in the name")
+            << "work (a/b conflicted copy 2027-01-01).lqy" << work << S::None;
         QTest::newRow("a save's temporary") << ".work.lqy.lqsave-123-abc" << work << S::None;
     }
 
