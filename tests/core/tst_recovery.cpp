@@ -161,6 +161,11 @@ private Q_SLOTS:
             // A model carrying lines and an item with an empty list are copied as they are.
             model.setDetailList(model.index(1, 0), QStringList{QStringLiteral("kept")});
             model.setDetailList(model.index(0, 0, model.index(0, 0)), QStringList());
+            // The link checks' history goes with the node into the recovery copy.
+            NodeRecord checked;
+            checked.check = {1'700'000'000'000, CheckHistory::Outcome::Failed, 9, 0, 1'690'000'000'000, 3};
+            model.setNodeRecord(model.index(0, 0, model.index(0, 0)),
+                                std::make_shared<const NodeRecord>(checked));
         } else if (shape == QLatin1String("deep")) {
             auto root = std::make_unique<NotebookNode>();
             NotebookNode *n = root->appendChild(std::make_unique<NotebookNode>(QStringLiteral("M")));
@@ -194,6 +199,7 @@ private Q_SLOTS:
             QCOMPARE(a->imageIndex(), b->imageIndex());
             QCOMPARE(a->selectedImageIndex(), b->selectedImageIndex());
             QCOMPARE(a->detailList(), b->detailList());
+            QVERIFY(a->record() == b->record());
             QCOMPARE(a->childCount(), b->childCount());
             for (int i = 0; i < a->childCount(); ++i) {
                 QCOMPARE(a->child(i)->row(), i);
