@@ -358,6 +358,25 @@ void TstMergeWindow::conflictCopyIsOfferedMergedAndRemoved()
     QVERIFY(offer->isHidden());
     QVERIFY(form.isModified());
 
+    // A copy that is no notebook: the error names it, nothing is merged, nothing is asked or removed.
+    const QString garbage = path(QStringLiteral("work (conflicted copy 2027-01-02 101500).lqy"));
+    QFile bad(garbage);
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("not a notebook");
+    bad.close();
+    QTRY_COMPARE_WITH_TIMEOUT(merges->offeredCopies(), QStringList{garbage}, 30000);
+    const int steps = form.document()->history()->index();
+    m_dialogs->messages.clear();
+    offer->findChild<QPushButton *>(QStringLiteral("MergeConflictCopy"))->click();
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(m_dialogs->messages.constFirst().icon, QMessageBox::Critical);
+    QVERIFY2(m_dialogs->messages.constFirst().text.contains(garbage),
+             qPrintable(m_dialogs->messages.constFirst().text));
+    QCOMPARE(form.document()->history()->index(), steps);
+    QVERIFY(QFileInfo::exists(garbage));
+    QVERIFY(QFile::remove(garbage));
+    QTRY_VERIFY_WITH_TIMEOUT(merges->offeredCopies().isEmpty(), 30000);
+
     // One that is there at open is offered at once; answered No, it stays and is not offered again.
     QVERIFY(writeVersion(notebook, copy,
                          [](NotebookNode &root) { addItem(*root.child(1), QStringLiteral("Second copy")); }));
