@@ -24,7 +24,7 @@
 
 // The first comment line of a "their version" sibling: data written into the notebook, in English
 // whatever the user's language, as the other machine's program must read the same words. %1 is the
-// node's title.
+// node's title. A node without a detail list (a model) gets no such line.
 inline constexpr char MergeConflictLine[] = "Conflict: their version of %1";
 
 enum class MergeField : quint8 {
@@ -37,9 +37,9 @@ enum class MergeField : quint8 {
     Keyword,   // the record's other fields: the side that changed it
     BrowserId, //
     Icon,      //
-    Dates,     // added / modified / opened: the later wins, never a conflict
-    Check,     // the link-check history: the later check wins, never a conflict
-    Picture,   // the tree's picture of the node: taken as the fields are, never listed (files do not keep it)
+    Dates,     // added / modified / opened: one side's change, or the later of two; never a conflict
+    Check,     // the link-check history: one side's, or the later check of two; never a conflict
+    Picture,   // the tree's picture: taken as the fields are, never listed (files do not keep it)
     Node,      // the node as a whole (added, removed)
 };
 
@@ -64,8 +64,10 @@ struct MergeVersion
     QString text;
     std::optional<QStringList> lines;
     NodeRecordRef record;
-    quint64 parentId = 0; // 0: the root
-    quint64 afterId = 0;  // the sibling right before it; 0 when first
+    // Where that side has it, as ids in the result: its parent (0: the root, or a parent not kept)
+    // and the sibling right before it (0: first, or one not kept).
+    quint64 parentId = 0;
+    quint64 afterId = 0;
 };
 
 struct MergeConflict
@@ -88,8 +90,10 @@ struct MergeConflict
 
 struct MergeCounts
 {
-    qint64 matchedById = 0;   // nodes of mine found on the other side(s) by identity
-    qint64 matchedByPath = 0; // by parent, title and address, where identities were missing or differed
+    // Nodes found on two or three sides: by identity, or by parent, title and address where the
+    // identities were missing or differed (an addition both sides made: by parent and address).
+    qint64 matchedById = 0;
+    qint64 matchedByPath = 0;
     qint64 addedMine = 0;
     qint64 addedTheirs = 0;
     qint64 removedMine = 0; // removed by mine
@@ -126,7 +130,8 @@ struct MergeEdit
     enum class Kind : quint8 {
         SetNode, // give node `id` this text, detail list and record (the text sorts its group)
         Remove,  // delete node `id` with its subtree
-        Move,    // move node `id` to be child `row` of `parentId` (0: the root)
+        Move,    // move node `id` to end as child `row` of `parentId` (0: the root), rows counted
+                 // without the node; its group is not sorted
     };
     Kind kind = Kind::SetNode;
     quint64 id = 0;
