@@ -1,6 +1,7 @@
 // Tests of the notebook's tags and saved searches: renaming, merging and giving tags, the comment lines
 // of an earlier import turned into tags, the saved searches as undo steps and in the file, and what a
 // damaged or hostile searches stream leaves of them.
+#include "CfbBuilder.h"
 #include "NotebookDocument.h"
 #include "NotebookIO.h"
 #include "NotebookSnapshot.h"
@@ -83,6 +84,7 @@ QByteArray folders(const QCborArray &rows)
 } // namespace
 
 using TagLists = QList<QStringList>;
+using namespace cfbtest;
 
 class TagsTest : public QObject
 {
@@ -101,6 +103,8 @@ private Q_SLOTS:
     void hostileSearchesStream_data();
     void hostileSearchesStream();
     void damagedSearchesStreamLeavesTheNotebook();
+    void hostileSearchesInTheFile_data();
+    void hostileSearchesInTheFile();
 };
 
 void TagsTest::countsEachTagOncePerNode()
@@ -430,6 +434,59 @@ void TagsTest::damagedSearchesStreamLeavesTheNotebook()
     QCOMPARE(read.open(path).status, NotebookLoadResult::Status::Complete);
     QCOMPARE(damaged.count(), 1);
     QCOMPARE(read.smartFolders().size(), size_t(1));
+}
+
+void TagsTest::hostileSearchesInTheFile_data()
+{
+    using Status = SmartFolderReadResult::Status;
+    QTest::addColumn<QByteArray>("stream"); // the stream's bytes as the file holds them
+    QTest::addColumn<bool>("asStorage");    // "SEARCHES" is a storage, not a stream
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("folders");
+
+    const auto asString = [](const QByteArray &content) {
+        QByteArray bytes;
+        putString(bytes, content);
+        return bytes;
+    };
+    const QByteArray good = encodeSmartFolders({{QStringLiteral("A"), QStringLiteral("x")}});
+    QTest::newRow("well formed") << asString(good) << false << int(Status::Read) << 1;
+    QTest::newRow("empty stream") << QByteArray() << false << int(Status::Damaged) << 0;
+    QTest::newRow("length cut short") << QByteArray("\x02\x00", 2) << false << int(Status::Damaged) << 0;
+    QByteArray negative;
+    putInt(negative, -1);
+    QTest::newRow("length -1") << negative + good << false << int(Status::Damaged) << 0;
+    QByteArray huge;
+    putInt(huge, std::numeric_limits<std::int32_t>::max());
+    QTest::newRow("length 0x7FFFFFFF, a few bytes") << huge + good << false << int(Status::Damaged) << 0;
+    QTest::newRow("garbage") << asString(QByteArray(300, '\xff')) << false << int(Status::Damaged) << 0;
+    // Not a stream this version wrote: there are no searches to read.
+    QTest::newRow("a storage of that name") << QByteArray() << true << int(Status::Absent) << 0;
+}
+
+void TagsTest::hostileSearchesInTheFile()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(bool, asStorage);
+    QFETCH(int, status);
+    QFETCH(int, folders);
+
+    Builder b;
+    addNotebook(
+        b, {{"Links", {}, {{"Rust book", {"Rust book", "https://doc.rust-lang.org/book", "Http"}, {}}}}});
+    const int record = b.addStorage(0, NodeRecordStorageName);
+    if (asStorage)
+        b.addStorage(record, SmartFolderStreamName);
+    else
+        b.addStream(record, SmartFolderStreamName, stream);
+    const NotebookLoadResult loaded =
+        NotebookIO().loadNotebookBytes(b.build().bytes, QStringLiteral("hostile.lqy"));
+    // The notebook is whole either way; only its searches may be gone.
+    QCOMPARE(loaded.status, NotebookLoadResult::Status::Complete);
+    QCOMPARE(loaded.root->childCount(), 1);
+    QCOMPARE(loaded.root->child(0)->child(0)->text(), QStringLiteral("Rust book"));
+    QCOMPARE(int(loaded.smartFolders.status), status);
+    QCOMPARE(qsizetype(smartFoldersOf(*loaded.root).size()), qsizetype(folders));
 }
 
 QTEST_GUILESS_MAIN(TagsTest)
