@@ -164,12 +164,12 @@ void TagCommands::findTag(const QString &tag)
     QLineEdit *field = findField();
     if (!field)
         return;
-    // A tag with blanks or parentheses is quoted, so the query reads it whole.
-    const bool plain = std::none_of(
-        tag.cbegin(), tag.cend(), [](QChar c) { return c.isSpace() || c == u'(' || c == u')' || c == u'"'; });
-    QString quotedTag = tag;
-    quotedTag.replace(QLatin1Char('"'), QLatin1String("\\\""));
-    field->setText(plain ? QLatin1Char('#') + tag : QStringLiteral("#\"%1\"").arg(quotedTag));
+    // A tag with blanks or parentheses is quoted, so the query reads it whole (a query has no way to
+    // quote a quote: such a tag is given as it is).
+    const bool plain = tag.contains(QLatin1Char('"')) || std::none_of(tag.cbegin(), tag.cend(), [](QChar c) {
+                           return c.isSpace() || c == u'(' || c == u')';
+                       });
+    field->setText(plain ? QLatin1Char('#') + tag : QStringLiteral("#\"%1\"").arg(tag));
 }
 
 void TagCommands::renameTag(const QString &tag)

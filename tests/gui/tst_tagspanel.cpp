@@ -132,6 +132,16 @@ private Q_SLOTS:
         QCOMPARE(field()->text(), QStringLiteral("#Toolchain"));
         auto *filter = qobject_cast<NotebookFilterModel *>(m_form->treeView()->model());
         QTRY_COMPARE(filter->findText(), QStringLiteral("#Toolchain"));
+        QTRY_COMPARE(filter->matchCount(), 2);
+
+        // A tag of two words is quoted, so that it is found whole.
+        m_form->document()->tagNodes({node(QStringLiteral("News"))}, QStringLiteral("read later"));
+        QTRY_VERIFY(panel()->itemOf(QStringLiteral("read later")));
+        QTest::mouseClick(panel()->tagList()->viewport(), Qt::LeftButton, {},
+                          centreOf(QStringLiteral("read later")));
+        QCOMPARE(field()->text(), QStringLiteral("#\"read later\""));
+        QTRY_COMPARE(filter->findText(), QStringLiteral("#\"read later\""));
+        QTRY_COMPARE(filter->matchCount(), 1);
     }
 
     void renameAndMergeAreOneStepEach()
