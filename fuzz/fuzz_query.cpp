@@ -30,7 +30,9 @@ std::unique_ptr<NotebookNode> notebook()
     add(QStringLiteral("Café Central"), QStringLiteral("https://user@café.example.org:8080/a?b#c"),
         QStringLiteral("Vienna coffee house"))
         ->setRecord(r);
-    add(QStringLiteral("Long"), QStringLiteral("mailto:jo@example.org"), QString(2000, u'a') + u'b');
+    // A line feed inside a line: the node's folded lines no longer line up with its strings.
+    add(QStringLiteral("Long"), QStringLiteral("mailto:jo@example.org"),
+        QString(2000, u'a') + QStringLiteral("\nb"));
     return root;
 }
 

@@ -331,6 +331,34 @@ private Q_SLOTS:
         QCOMPARE(NotebookQuery::statusNames().size(), 5);
     }
 
+    // Terms read a node's folded lines; a line feed inside one of its strings shifts them, and the
+    // node's own strings answer instead.
+    void lineFeedInsideALine_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("title") << "title:b" << true;
+        QTest::newRow("note") << "note:two" << true;
+        QTest::newRow("note is not the address") << "note:x.org" << false;
+        QTest::newRow("kind") << "kind:http" << true;
+        QTest::newRow("host") << "host:x.org" << true;
+        QTest::newRow("keyword") << "keyword:kw" << true;
+        QTest::newRow("keyword is not a tag") << "keyword:tag" << false;
+    }
+    void lineFeedInsideALine()
+    {
+        QFETCH(QString, query);
+        QFETCH(bool, matches);
+        NotebookNode node(QStringLiteral("A\nB"), QStringList{"A\nB", "https://x.org/", "Http", "one\ntwo"});
+        NodeRecord r;
+        r.tags = QStringList{QStringLiteral("tag")};
+        r.keyword = QStringLiteral("kw");
+        node.setRecord(r);
+        const NotebookQuery q = NotebookQuery::parse(query, fixedClock());
+        QVERIFY(q.isValid());
+        QCOMPARE(q.matches(node), matches);
+    }
+
     // A text that is not a query leaves what the filter shows as it was, and says where it is wrong.
     void filterKeepsLastResult()
     {
