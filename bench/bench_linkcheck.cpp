@@ -1,7 +1,11 @@
 // bench_linkcheck: 5,000 links over 50 loopback hosts, a server (in its own thread) answering each request
 // after 20 ms. Prints the time against the ideal with 16 requests at once, the longest stall of the event
-// loop (a 10 ms timer's largest gap beyond its interval) and the resident memory before and after.
+// loop (a 10 ms timer's largest gap beyond its interval) and the resident memory before and after; then
+// the same for the items of a notebook with each link's check history (a run of failures), kept in the
+// items' records as one undo step once the check ends, as the window does, that step counted as a stall.
 #include "LinkChecker.h"
+#include "NodeRecord.h"
+#include "NotebookDocument.h"
 
 #include "../tests/support/LoopbackHttpServer.h"
 
@@ -37,7 +41,7 @@ struct Run
     int ok = 0;
 };
 
-Run checkOnce(const std::vector<LinkTarget> &targets)
+Run checkOnce(const std::vector<LinkTarget> &targets, NotebookDocument *document = nullptr)
 {
     LinkChecker checker;
     LinkChecker::Options options;
@@ -56,7 +60,28 @@ Run checkOnce(const std::vector<LinkTarget> &targets)
     });
 
     QEventLoop loop;
-    QObject::connect(&checker, &LinkChecker::finished, &loop, &QEventLoop::quit);
+    double historyMs = 0;
+    if (document)
+        checker.watch(document->model());
+    QObject::connect(&checker, &LinkChecker::finished, &loop, [&] {
+        if (document) {
+            QElapsedTimer building;
+            building.start();
+            std::vector<NotebookDocument::RecordChange> changes;
+            changes.reserve(checker.results().size());
+            for (const LinkCheckResult &r : checker.results()) {
+                if (const std::optional<CheckHistory> history = LinkChecker::historyAfter(r)) {
+                    NodeRecord record = r.target.node->record();
+                    record.check = *history;
+                    changes.push_back({document->model()->indexFromNode(r.target.node),
+                                       std::make_shared<const NodeRecord>(std::move(record))});
+                }
+            }
+            document->setRecords(changes, StepKind::CheckLinks);
+            historyMs = building.nsecsElapsed() / 1e6;
+        }
+        loop.quit();
+    });
     QElapsedTimer clock;
     clock.start();
     sinceTick.start();
@@ -65,7 +90,7 @@ Run checkOnce(const std::vector<LinkTarget> &targets)
     loop.exec();
     Run run;
     run.ms = clock.nsecsElapsed() / 1e6;
-    run.stallMs = worstGap;
+    run.stallMs = std::max(worstGap, historyMs);
     for (const LinkCheckResult &r : checker.results())
         run.ok += r.status == LinkStatus::Ok ? 1 : 0;
     return run;
@@ -146,5 +171,40 @@ int main(int argc, char *argv[])
                 rssFirst ? double(rssAfter) / double(rssFirst) : 0.0);
     if (median.ok != Links)
         std::printf("note: only %d of %d links OK\n", median.ok, Links);
-    return median.ok == Links ? 0 : 1;
+
+    // With history: the same links as items of a notebook, every one failed twice before, a day apart;
+    // each check ends the run and goes into the records as one step.
+    NotebookDocument document;
+    const QModelIndex model = document.addModel(QStringLiteral("Bench"));
+    for (const LinkTarget &t : targets) {
+        const QModelIndex item =
+            document.addItemNode(t.path, model, QStringList{t.path, t.address, QStringLiteral("Http")});
+        NodeRecord record = document.model()->nodeFromIndex(item)->record();
+        record.check.outcome = CheckHistory::Outcome::Failed;
+        record.check.lastChecked = recordNow() - 86'400'000;
+        record.check.firstFailure = record.check.lastChecked - 86'400'000;
+        record.check.failuresInRow = 2;
+        record.check.code = 404;
+        document.model()->setNodeRecord(item, std::make_shared<const NodeRecord>(std::move(record)));
+    }
+    std::vector<Run> withHistory;
+    for (int i = 0; i < 3; ++i) {
+        withHistory.push_back(checkOnce(LinkChecker::snapshot(*document.model(), {}), &document));
+        settle();
+    }
+    std::sort(withHistory.begin(), withHistory.end(), [](const Run &a, const Run &b) { return a.ms < b.ms; });
+    const Run historyMedian = withHistory[withHistory.size() / 2];
+    double historyStall = 0;
+    for (const Run &r : withHistory)
+        historyStall = std::max(historyStall, r.stallMs);
+    std::printf("ROW\tlinkcheck.history.5000\t%.1f\tms\tthe same for 5000 items, each one's history kept "
+                "in its record as one step (median of 3)\n",
+                historyMedian.ms);
+    std::printf("ROW\tlinkcheck.history.stall\t%.1f\tms\tlongest stall with history, the records' step "
+                "included\n",
+                historyStall);
+    std::printf("TARGET\tlink check 5000 with history: time / ideal\t%.3f\t<=\t1.5\n",
+                historyMedian.ms / ideal);
+    std::printf("TARGET\tlink check 5000 with history: longest stall (ms)\t%.1f\t<=\t50\n", historyStall);
+    return median.ok == Links && historyMedian.ok == Links ? 0 : 1;
 }
