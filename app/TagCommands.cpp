@@ -15,6 +15,7 @@
 #include <QDockWidget>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -100,6 +101,7 @@ TagCommands::TagCommands(TMainForm *window)
     connect(m_panel, &TagsPanel::mergeTagsRequested, this, &TagCommands::mergeTags);
     connect(m_panel, &TagsPanel::droppedOnTag, this, &TagCommands::tagSelection);
     connect(m_panel, &TagsPanel::folderActivated, this, &TagCommands::showMatch);
+    connect(m_panel, &TagsPanel::matchMenuRequested, this, &TagCommands::showMatchMenu);
     connect(m_panel, &TagsPanel::renameFolderRequested, this, &TagCommands::renameSmartFolder);
     connect(m_panel, &TagsPanel::editFolderRequested, this, &TagCommands::editSmartFolder);
     connect(m_panel, &TagsPanel::deleteFolderRequested, this, &TagCommands::deleteSmartFolder);
@@ -284,4 +286,27 @@ void TagCommands::showMatch(const QModelIndex &index)
     }
     m_selection->select(item);
     m_selection->scrollTo(item);
+    // The window's commands act on the tree's node while the tree has the focus.
+    m_selection->tree()->setFocus();
+}
+
+QList<QAction *> TagCommands::matchActions() const
+{
+    QList<QAction *> actions;
+    for (const char *name : {"Connect1", "Edit1", "Copy1", "CopyAddress1"})
+        if (QAction *action = m_window->findChild<QAction *>(QLatin1String(name)))
+            actions.append(action);
+    return actions;
+}
+
+void TagCommands::showMatchMenu(const QModelIndex &index, const QPoint &pos)
+{
+    showMatch(index);
+    const QModelIndex item = m_folders->notebookIndex(index);
+    if (!item.isValid() || m_selection->current() != item)
+        return; // hidden by the find field: the status bar says so
+    QMenu menu(m_panel);
+    menu.setObjectName(QStringLiteral("MatchMenu"));
+    menu.addActions(matchActions());
+    menu.exec(pos);
 }

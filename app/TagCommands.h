@@ -12,6 +12,7 @@
 
 class NotebookDocument;
 class QAction;
+class QPoint;
 class QDockWidget;
 class QLineEdit;
 class QTimer;
@@ -55,6 +56,11 @@ public:
     // A match activated in the panel: its item is selected in the tree (where Connect, Edit and Copy
     // act on it).
     void showMatch(const QModelIndex &index);
+    // A match's menu: its item selected in the tree, then the window's Connect, Edit and Copy, which
+    // act on it.
+    void showMatchMenu(const QModelIndex &index, const QPoint &pos);
+    // The same entries, for the menu and the tests.
+    QList<QAction *> matchActions() const;
 
 private:
     QAction *showTagsAction() const;

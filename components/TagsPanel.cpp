@@ -161,6 +161,10 @@ void TagsPanel::showTagMenu(const QPoint &pos)
 void TagsPanel::showFolderMenu(const QPoint &pos)
 {
     const QModelIndex index = m_folders->indexAt(pos);
+    if (index.data(SmartFolderModel::SmartFolderMatchRole).toBool()) {
+        Q_EMIT matchMenuRequested(index, m_folders->viewport()->mapToGlobal(pos));
+        return;
+    }
     const QVariant saved = index.data(SmartFolderModel::SmartFolderRole);
     if (!saved.isValid() || saved.toInt() < 0)
         return; // a match, or a built-in folder: nothing to change

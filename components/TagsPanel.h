@@ -49,6 +49,8 @@ Q_SIGNALS:
     void renameFolderRequested(int saved);
     void editFolderRequested(int saved);
     void deleteFolderRequested(int saved);
+    // A match's menu was asked for at pos (global): an index of the folder model.
+    void matchMenuRequested(const QModelIndex &index, const QPoint &pos);
 
 private:
     friend class TagList;

@@ -11,7 +11,9 @@
 #include "WindowActions.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMimeData>
@@ -245,6 +247,13 @@ private Q_SLOTS:
         QTRY_COMPARE(filter->findText(), QString());
         tags()->showMatch(folders->index(0, 0, folder));
         QCOMPARE(m_form->selection()->current(), node(QStringLiteral("Clang")));
+        // The match's menu holds the window's own commands, which now act on the item.
+        QStringList offered;
+        for (const QAction *action : tags()->matchActions())
+            offered << action->objectName();
+        QCOMPARE(offered, (QStringList{"Connect1", "Edit1", "Copy1", "CopyAddress1"}));
+        windowactions::trigger(*m_form, "CopyAddress1");
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("https://Clang.example"));
 
         // Renamed, edited and deleted, a step each, and undone.
         answer(QStringLiteral("Mine"));
