@@ -5,35 +5,35 @@
     <name>ArchiveOutcome</name>
     <message>
         <source>Waiting</source>
-        <translation type="unfinished">Wartet</translation>
+        <translation>Wartet</translation>
     </message>
     <message>
         <source>Copy found</source>
-        <translation type="unfinished"></translation>
+        <translation>Kopie gefunden</translation>
     </message>
     <message>
         <source>No copy</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Kopie</translation>
     </message>
     <message>
         <source>Saved</source>
-        <translation type="unfinished"></translation>
+        <translation>Gesichert</translation>
     </message>
     <message>
         <source>Malformed answer</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehlerhafte Antwort</translation>
     </message>
     <message>
         <source>Redirect refused</source>
-        <translation type="unfinished"></translation>
+        <translation>Umleitung abgelehnt</translation>
     </message>
     <message>
         <source>Failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehlgeschlagen</translation>
     </message>
     <message>
         <source>Cancelled</source>
-        <translation type="unfinished">Abgebrochen</translation>
+        <translation>Abgebrochen</translation>
     </message>
 </context>
 <context>
@@ -392,18 +392,18 @@ Soll die Datei ersetzt werden?</translation>
     </message>
     <message numerus="yes">
         <source>Failed %n time(s) in a row since %1</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Seit %1 %n-mal nacheinander fehlgeschlagen</numerusform>
+            <numerusform>Seit %1 %n-mal nacheinander fehlgeschlagen</numerusform>
         </translation>
     </message>
     <message>
         <source>Health</source>
-        <translation type="unfinished"></translation>
+        <translation>Zustand</translation>
     </message>
     <message>
         <source>Archived copy</source>
-        <translation type="unfinished"></translation>
+        <translation>Archivierte Kopie</translation>
     </message>
 </context>
 <context>
@@ -542,70 +542,70 @@ Soll die Datei ersetzt werden?</translation>
     </message>
     <message>
         <source>Asking the archive...</source>
-        <translation type="unfinished"></translation>
+        <translation>Frage das Archiv...</translation>
     </message>
     <message>
         <source>%1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: %2</translation>
     </message>
     <message>
         <source>Saved: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Gesichert: %1</translation>
     </message>
     <message>
         <source>Health: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Zustand: %1</translation>
     </message>
     <message>
         <source>Find &amp;Archived Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Archivierte Kopie suchen</translation>
     </message>
     <message>
         <source>Ask the web archive for a copy of each selected broken link, as it was when it was added</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Webarchiv nach einer Kopie jedes ausgewählten defekten Links fragen, wie er beim Hinzufügen war</translation>
     </message>
     <message>
         <source>&amp;Use Archived Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>Archivierte Kopie &amp;verwenden</translation>
     </message>
     <message>
         <source>Replace the address of the selected items by their archived copy&apos;s, keeping the old one as a comment</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Adresse der ausgewählten Einträge durch die ihrer archivierten Kopie ersetzen; die alte bleibt als Kommentar</translation>
     </message>
     <message>
         <source>&amp;Open Archived Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>Archivierte Kopie ö&amp;ffnen</translation>
     </message>
     <message>
         <source>Archive This &amp;Page</source>
-        <translation type="unfinished"></translation>
+        <translation>Diese Seite arc&amp;hivieren</translation>
     </message>
     <message>
         <source>Ask the web archive to save a copy of the selected pages now</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Webarchiv bitten, jetzt eine Kopie der ausgewählten Seiten zu sichern</translation>
     </message>
     <message>
         <source>Only &amp;links not checked in the last</source>
-        <translation type="unfinished"></translation>
+        <translation>Nur Links, nicht geprüft in den le&amp;tzten</translation>
     </message>
     <message>
         <source> days</source>
-        <translation type="unfinished"></translation>
+        <translation> Tagen</translation>
     </message>
     <message numerus="yes">
         <source>Ask the web archive to save %n page(s) now?</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Das Webarchiv bitten, jetzt %n Seite zu sichern?</numerusform>
+            <numerusform>Das Webarchiv bitten, jetzt %n Seiten zu sichern?</numerusform>
         </translation>
     </message>
     <message>
         <source>Original address: %1, dead since %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Ursprüngliche Adresse: %1, tot seit %2</translation>
     </message>
     <message>
         <source>Original address: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Ursprüngliche Adresse: %1</translation>
     </message>
 </context>
 <context>
@@ -699,23 +699,23 @@ Soll die Datei ersetzt werden?</translation>
     <name>LinkHealth</name>
     <message>
         <source>Unchecked</source>
-        <translation type="unfinished"></translation>
+        <translation>Ungeprüft</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished">OK</translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Moved</source>
-        <translation type="unfinished">Umgezogen</translation>
+        <translation>Verschoben</translation>
     </message>
     <message>
         <source>Failing</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehlerhaft</translation>
     </message>
     <message>
         <source>Dead</source>
-        <translation type="unfinished"></translation>
+        <translation>Tot</translation>
     </message>
 </context>
 <context>
@@ -1749,15 +1749,15 @@ Website-Symbole wurden nicht aus „%1“ importiert: %2.</translation>
     </message>
     <message>
         <source>Check Links</source>
-        <translation type="unfinished">Links prüfen</translation>
+        <translation>Links prüfen</translation>
     </message>
     <message>
         <source>Use the Archived Copy for %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Archivierte Kopie für %1 verwenden</translation>
     </message>
     <message>
         <source>Use Archived Copies for %1 items</source>
-        <translation type="unfinished"></translation>
+        <translation>Archivierte Kopien für %1 Einträge verwenden</translation>
     </message>
     <message>
         <source>Merge %1</source>
@@ -1855,23 +1855,23 @@ Website-Symbole wurden nicht aus „%1“ importiert: %2.</translation>
     </message>
     <message>
         <source>Link</source>
-        <translation type="unfinished"></translation>
+        <translation>Link</translation>
     </message>
     <message>
         <source>OK, checked %1</source>
-        <translation type="unfinished"></translation>
+        <translation>OK, geprüft %1</translation>
     </message>
     <message>
         <source>Moved, checked %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Verschoben, geprüft %1</translation>
     </message>
     <message>
         <source>Failing since %1 (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehlerhaft seit %1 (%2)</translation>
     </message>
     <message>
         <source>Dead since %1 (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Tot seit %1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -2460,7 +2460,7 @@ Item</source>
     </message>
     <message>
         <source>Cannot open the archived copy &quot;%1&quot;.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die archivierte Kopie &quot;%1&quot; kann nicht geöffnet werden.</translation>
     </message>
 </context>
 <context>
