@@ -1,9 +1,11 @@
 // bench_smartfolders: the smart folders over the wide 100k notebook (a tenth of its items tagged, a
 // third added in the last month, a few dead): listing them once, and bringing them up to date after
-// an edit that moves an item into and out of every folder; prints ROW and TARGET lines for the table.
+// an edit that moves an item into and out of every folder; and the Tags panel's counts; prints ROW and
+// TARGET lines for the table.
 #include "BenchNotebooks.h"
 #include "NotebookDocument.h"
 #include "NotebookFilterModel.h"
+#include "NotebookTags.h"
 #include "SmartFolderModel.h"
 
 #include <QCoreApplication>
@@ -118,5 +120,11 @@ int main(int argc, char **argv)
     row(QStringLiteral("smartfolders.undo.100k"), undone, "ms",
         QStringLiteral("its undo, the same folders brought up to date"));
     target("smart folders after an edit (100k) ms", std::max(updated, undone), "<=", 50);
+
+    // What the Tags panel does once per turn of the event loop in which records changed.
+    size_t tags = 0;
+    const double counted = medianMs(11, [&] { tags = countTags(*document.model()->root()).size(); });
+    row(QStringLiteral("tags.count.100k"), counted, "ms",
+        QStringLiteral("the Tags panel's counts over 100k items (%1 tags)").arg(tags));
     return 0;
 }
