@@ -538,7 +538,7 @@ private Q_SLOTS:
                                     << QByteArray("linquary-cli: 'duplicates' needs one operand: FILE\n");
         QTest::newRow("--json elsewhere")
             << QStringList{"check", "@none", "--json"} << 64 << QByteArray()
-            << QByteArray("linquary-cli: '--json' belongs to 'duplicates' only\n");
+            << QByteArray("linquary-cli: '--json' belongs to 'duplicates' and 'find' only\n");
     }
     void cliExitCodes()
     {
