@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -767,12 +768,14 @@ struct Merger
             // One version only (an addition, or a deletion that had to stay).
             return copyOf(m ? *m : t ? *t : *b);
         }
-        if (b && sameNode(*b, *t)) {
-            if (!sameNode(*b, *m))
+        const quint8 same = sameAsBase[size_t(e)];
+        const bool theirsSame = same & Known ? same & TheirsSame : b && sameNode(*b, *t);
+        if (theirsSame) {
+            if (!(same & Known ? same & MineSame : sameNode(*b, *m)))
                 noteAllChanges(*b, *m, e, MergeSide::Mine);
             return copyOf(*m);
         }
-        if (b && sameNode(*b, *m)) {
+        if (b && (same & Known ? same & MineSame : sameNode(*b, *m))) {
             noteAllChanges(*b, *t, e, MergeSide::Theirs);
             auto node = copyOf(*t);
             node->setId(m->id());
@@ -972,6 +975,42 @@ struct Merger
         return node;
     }
 
+    // Which sides left a node as the base had it, found for all nodes at once on a few threads (and
+    // the nodes nobody changed copied): the comparisons read every text of three trees, and their
+    // cache misses are most of the merge.
+    enum SameFlags : quint8 { Known = 1, TheirsSame = 2, MineSame = 4 };
+    std::vector<quint8> sameAsBase;
+
+    void compareWithBase()
+    {
+        const size_t n = ents.size();
+        sameAsBase.assign(n, 0);
+        if (!B)
+            return;
+        auto compare = [this](size_t from, size_t to) {
+            for (size_t e = from; e < to; ++e) {
+                const Entity &entity = ents[e];
+                if (!kept[e] || entity.b < 0 || entity.m < 0 || entity.t < 0)
+                    continue;
+                const NotebookNode &b = *B->nodes[size_t(entity.b)];
+                const bool theirs = sameNode(b, *T.nodes[size_t(entity.t)]);
+                const bool mine = sameNode(b, *M.nodes[size_t(entity.m)]);
+                sameAsBase[e] = quint8(Known | (theirs ? TheirsSame : 0) | (mine ? MineSame : 0));
+                // Most nodes nobody changed: they are copied here too.
+                if (theirs && mine)
+                    built[e] = copyOf(*M.nodes[size_t(entity.m)]);
+            }
+        };
+        const size_t threads = n < 20'000 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+        std::vector<std::thread> helpers;
+        const size_t chunk = (n + threads - 1) / threads;
+        for (size_t i = 1; i < threads; ++i)
+            helpers.emplace_back(compare, std::min(n, i * chunk), std::min(n, (i + 1) * chunk));
+        compare(1, std::min(n, chunk));
+        for (std::thread &helper : helpers)
+            helper.join();
+    }
+
     void buildNodes()
     {
         const size_t n = ents.size();
@@ -979,10 +1018,12 @@ struct Merger
         sibling.resize(n);
         siblingRaw.assign(n, nullptr);
         builtRaw.assign(n, nullptr);
+        compareWithBase();
         for (size_t e = 1; e < n; ++e) {
             if (!kept[e])
                 continue;
-            built[e] = mergeNode(int(e));
+            if (!built[e])
+                built[e] = mergeNode(int(e));
             noteOneSided(int(e));
             const int c = conflictOf[e];
             if (c >= 0) {

@@ -393,15 +393,19 @@ private Q_SLOTS:
     void identities_data()
     {
         QTest::addColumn<quint32>("seed");
+        QTest::addColumn<int>("items");
         for (quint32 seed : {1u, 5u, 77u, 2027u})
-            QTest::addRow("seed %u", seed) << seed;
+            QTest::addRow("seed %u", seed) << seed << 150;
+        // Large enough for the comparisons with the base to run on several threads.
+        QTest::addRow("seed 3, 30000 items") << 3u << 30000;
     }
     // Merging with an unchanged side gives the other side exactly; merging a version with itself
     // gives it back.
     void identities()
     {
         QFETCH(quint32, seed);
-        const auto base = randomTree(seed, 150);
+        QFETCH(int, items);
+        const auto base = randomTree(seed, items);
         const auto any = [](quint64) {
             return true;
         };
@@ -426,7 +430,12 @@ private Q_SLOTS:
         QVERIFY(both.conflicts.empty());
     }
 
-    void disjointEdits_data() { identities_data(); }
+    void disjointEdits_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed : {1u, 5u, 77u, 2027u})
+            QTest::addRow("seed %u", seed) << seed;
+    }
     // Edits of different nodes on the two sides all come through, without a conflict.
     void disjointEdits()
     {
