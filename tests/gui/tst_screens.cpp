@@ -322,7 +322,7 @@ private Q_SLOTS:
         QTest::newRow("link check results") << QStringLiteral("CheckLinks1") << QSize(860, 480);
         QTest::newRow("duplicates") << QStringLiteral("FindDuplicates1") << QSize(640, 420);
         QTest::newRow("import chooser") << QStringLiteral("ImportBookmarks1") << QSize(420, 300);
-        QTest::newRow("item editor") << QStringLiteral("Add1") << QSize(317, 399);
+        QTest::newRow("item editor") << QStringLiteral("Add1") << QSize(317, 415);
         QTest::newRow("about box") << QStringLiteral("About1") << QSize(361, 162);
         QTest::newRow("customize toolbar") << QStringLiteral("CustomizeToolbar1") << QSize(420, 300);
         QTest::newRow("backups") << QStringLiteral("RestoreBackup1") << QSize();
