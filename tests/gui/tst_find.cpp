@@ -260,11 +260,24 @@ private Q_SLOTS:
         QCOMPARE(field()->toolTip(),
                  QStringLiteral("A term is missing here: OR needs one on each side, a minus one after it."));
         QCOMPARE(visibleRows(), rows);
+        // The place is underlined in red.
+        auto redPixels = [this] {
+            const QImage image = field()->grab().toImage();
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    n += c.red() > 200 && c.green() < 150 && c.blue() < 150 ? 1 : 0;
+                }
+            return n;
+        };
+        QVERIFY(redPixels() > 3);
         QTest::keyClicks(field(), QStringLiteral(" zebra"));
         QTRY_COMPARE(visibleRows(),
                      (QStringList{"Web", "Web/Mail", "Tools", "Tools/Compilers", "Tools/Compilers/Clang"}));
         QCOMPARE(count()->text(), QStringLiteral("2 of 9"));
         QCOMPARE(field()->toolTip(), idle);
+        QCOMPARE(redPixels(), 0);
         // A fault before any search shows nothing filtered.
         type(QString());
         QTest::keyClicks(field(), QStringLiteral("(zebra"));
