@@ -200,6 +200,7 @@ void FindController::dropFilter()
     m_findTimer->stop();
     const QSignalBlocker blocker(m_edit);
     m_edit->clear();
+    clearFault();
     endFilter(false);
 }
 
