@@ -139,7 +139,9 @@ int main(int argc, char **argv)
 
         // The engine alone, on the trees in memory.
         MergeResult kept;
-        const double engine = medianMs(3, [&] { kept = mergeNotebooks(base.get(), *mine, *theirs); });
+        // The last result is freed before each run, untimed.
+        const double engine = medianMs(
+            3, [&] { kept = mergeNotebooks(base.get(), *mine, *theirs); }, [&] { kept = MergeResult(); });
         row(QStringLiteral("merge.engine.wide.%1").arg(items), engine, "ms",
             QStringLiteral("%1 mergeNotebooks alone (in process, %2 conflicts), median of 3")
                 .arg(what)
