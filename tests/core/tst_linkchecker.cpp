@@ -1201,6 +1201,34 @@ private Q_SLOTS:
         QCOMPARE(m_server.requestCount(), route == "onward" ? 2 : 1);
     }
 
+    // Archive This Page: the save request goes to the archive's save address; its redirect to the copy
+    // on the archive's host is the copy, one elsewhere is refused.
+    void archiveSave()
+    {
+        const QUrl base(url("/saver"));
+        const QString page = QStringLiteral("http://live.example/page");
+        const QByteArray path = archiveSaveUrl(base, page).path(QUrl::FullyEncoded).toLatin1();
+        QCOMPARE(path, QByteArray("/saver/save/http://live.example/page"));
+        const QString copy = url("/web/20240101000000/http://live.example/page");
+        m_server.setRoute(path, answer(302, copy.toLatin1()));
+        const QUrl elsewhereBase(url("/saver-elsewhere"));
+        m_server.setRoute(archiveSaveUrl(elsewhereBase, page).path(QUrl::FullyEncoded).toLatin1(),
+                          answer(302, url("/x", "127.0.0.3").toLatin1()));
+        for (const auto &[archiveBase, outcome, saved] :
+             {std::tuple{base, ArchiveResult::Outcome::Saved, copy},
+              std::tuple{elsewhereBase, ArchiveResult::Outcome::Refused, QString()}}) {
+            WebArchive archive;
+            WebArchive::Options options;
+            options.base = archiveBase;
+            archive.setOptions(options);
+            QSignalSpy finished(&archive, &WebArchive::finished);
+            archive.save({{page, 0}});
+            QVERIFY(finished.wait(30000));
+            QCOMPARE(archive.results().at(0).outcome, outcome);
+            QCOMPARE(archive.results().at(0).copy.toString(), saved);
+        }
+    }
+
     // linquary-cli check-links: the lines, the JSON document and the exit codes.
     void commandLine_data()
     {
