@@ -147,7 +147,9 @@ QVariant LinkCheckTableModel::data(const QModelIndex &index, int role) const
         if (index.column() == HealthColumn) {
             const CheckHistory history = LinkChecker::historyAfter(r).value_or(r.target.history);
             if (history.outcome == CheckHistory::Outcome::Failed)
-                return tr("Failed %n time(s) in a row since %1", nullptr, int(history.failuresInRow))
+                return (history.failuresInRow == 1
+                            ? tr("Failed once since %1")
+                            : tr("Failed %n times in a row since %1", nullptr, int(history.failuresInRow)))
                     .arg(dayText(history.firstFailure));
             return {};
         }
@@ -681,7 +683,7 @@ void LinkCheckWindow::archivePages()
         Dialogs::MessageRequest question;
         question.icon = QMessageBox::Question;
         question.caption = QStringLiteral("Linquary");
-        question.text = tr("Ask the web archive to save %n page(s) now?", nullptr, int(queries.size()));
+        question.text = tr("Ask the web archive to save %n pages now?", nullptr, int(queries.size()));
         question.buttons = QMessageBox::Yes | QMessageBox::No;
         question.defaultButton = QMessageBox::No;
         if (Dialogs::message(this, question) != QMessageBox::Yes)

@@ -390,13 +390,6 @@ Soll die Datei ersetzt werden?</translation>
         <source>Final address</source>
         <translation>Endgültige Adresse</translation>
     </message>
-    <message numerus="yes">
-        <source>Failed %n time(s) in a row since %1</source>
-        <translation>
-            <numerusform>Seit %1 %n-mal nacheinander fehlgeschlagen</numerusform>
-            <numerusform>Seit %1 %n-mal nacheinander fehlgeschlagen</numerusform>
-        </translation>
-    </message>
     <message>
         <source>Health</source>
         <translation>Zustand</translation>
@@ -404,6 +397,17 @@ Soll die Datei ersetzt werden?</translation>
     <message>
         <source>Archived copy</source>
         <translation>Archivierte Kopie</translation>
+    </message>
+    <message>
+        <source>Failed once since %1</source>
+        <translation>Seit %1 einmal fehlgeschlagen</translation>
+    </message>
+    <message numerus="yes">
+        <source>Failed %n times in a row since %1</source>
+        <translation>
+            <numerusform>Seit %1 %n-mal nacheinander fehlgeschlagen</numerusform>
+            <numerusform>Seit %1 %n-mal nacheinander fehlgeschlagen</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -592,13 +596,6 @@ Soll die Datei ersetzt werden?</translation>
         <source> days</source>
         <translation> Tagen</translation>
     </message>
-    <message numerus="yes">
-        <source>Ask the web archive to save %n page(s) now?</source>
-        <translation>
-            <numerusform>Das Webarchiv bitten, jetzt %n Seite zu sichern?</numerusform>
-            <numerusform>Das Webarchiv bitten, jetzt %n Seiten zu sichern?</numerusform>
-        </translation>
-    </message>
     <message>
         <source>Original address: %1, dead since %2</source>
         <translation>Ursprüngliche Adresse: %1, tot seit %2</translation>
@@ -606,6 +603,13 @@ Soll die Datei ersetzt werden?</translation>
     <message>
         <source>Original address: %1</source>
         <translation>Ursprüngliche Adresse: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>Ask the web archive to save %n pages now?</source>
+        <translation>
+            <numerusform>Das Webarchiv bitten, jetzt %n Seite zu sichern?</numerusform>
+            <numerusform>Das Webarchiv bitten, jetzt %n Seiten zu sichern?</numerusform>
+        </translation>
     </message>
 </context>
 <context>

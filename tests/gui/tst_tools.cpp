@@ -305,6 +305,17 @@ private Q_SLOTS:
         history()->undo();
         QCOMPARE(lines(QStringLiteral("Work/Gone")), (QStringList{"Gone", address("/missing"), "Http"}));
         QCOMPARE(goneNode->record().check, failed);
+        // Archive This Page for several pages asks first, naming the count; No asks the archive nothing.
+        selectResults(window, {QStringLiteral("Work / Gone"), QStringLiteral("Work / Fine")});
+        f.dialogs->buttons.enqueue(QMessageBox::No);
+        click(window, "ArchivePageButton");
+        QCOMPARE(f.dialogs->messages.last().text, QStringLiteral("Ask the web archive to save 2 pages now?"));
+        QCOMPARE(window->archive().results().size(), size_t(1));
+        f.dialogs->buttons.enqueue(QMessageBox::Yes);
+        click(window, "ArchivePageButton");
+        QVERIFY(answered.wait(20000));
+        QCOMPARE(window->archive().results().size(), size_t(2));
+        QCOMPARE(window->archive().results().at(0).outcome, ArchiveResult::Outcome::Saved);
         QSettings().remove(QStringLiteral("LinkCheck"));
         window->close();
     }
