@@ -12,6 +12,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <exception>
+#include <system_error>
 #include <thread>
 #include <tuple>
 #include <unordered_map>
@@ -1002,13 +1004,30 @@ struct Merger
             }
         };
         const size_t threads = n < 20'000 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
-        std::vector<std::thread> helpers;
         const size_t chunk = (n + threads - 1) / threads;
-        for (size_t i = 1; i < threads; ++i)
-            helpers.emplace_back(compare, std::min(n, i * chunk), std::min(n, (i + 1) * chunk));
-        compare(1, std::min(n, chunk));
+        // Out of memory on a helper is told on this thread, as anywhere else in the merge.
+        std::vector<std::exception_ptr> failures(threads);
+        auto part = [&](size_t i) {
+            try {
+                compare(std::max<size_t>(1, std::min(n, i * chunk)), std::min(n, (i + 1) * chunk));
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (size_t i = 1; i < threads; ++i) {
+            try {
+                helpers.emplace_back(part, i);
+            } catch (const std::system_error &) {
+                part(i); // no thread to be had: this one does the part
+            }
+        }
+        part(0);
         for (std::thread &helper : helpers)
             helper.join();
+        for (const std::exception_ptr &failure : failures)
+            if (failure)
+                std::rethrow_exception(failure);
     }
 
     void buildNodes()
