@@ -233,9 +233,9 @@ private Q_SLOTS:
         const auto root = sampleNotebook();
         const NotebookNode *tools = root->child(0)->child(0);
         const QByteArray md = NotebookExport::markdownOf(*tools);
-        QVERIFY2(md.startsWith(
-                     "- [Tools (beta)](http://example.org/tools%20dir/\\(v2\\) \"Tools\")\n  - [C++"),
-                 md.constData());
+        QVERIFY2(
+            md.startsWith("- [Tools (beta)](http://example.org/tools%20dir/\\(v2\\) \"Tools\")\n  - [C++"),
+            md.constData());
         QCOMPARE(md.count('\n'), 7); // the two entries, the second with five comment lines
         QVERIFY(!md.contains("Mail me"));
         // A model: its name, then its items.
