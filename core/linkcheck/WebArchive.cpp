@@ -141,7 +141,7 @@ void WebArchive::launch(const HostQueue::Slot &slot)
     request->start();
 }
 
-void WebArchive::onDone(LinkBodyRequest *request, int row, const QString &host)
+void WebArchive::onDone(LinkBodyRequest *request, int row, QString host)
 {
     const auto it = std::find(m_requests.begin(), m_requests.end(), request);
     if (it == m_requests.end())

@@ -87,7 +87,8 @@ private:
     void start(std::vector<ArchiveQuery> queries, bool saving);
     void schedule();
     void launch(const HostQueue::Slot &slot);
-    void onDone(LinkBodyRequest *request, int row, const QString &host);
+    // host by value: clearing the request's callback destroys the copy it captured.
+    void onDone(LinkBodyRequest *request, int row, QString host);
     void finishRow(int row, ArchiveResult::Outcome outcome);
     void stopRequests();
     void checkFinished();
