@@ -260,7 +260,8 @@ QStringList mergeTags(const QStringList &b, const QStringList &m, const QStringL
 }
 
 // The root's lines: the saved searches, as name, query, name, query. Merged by name: each side's
-// additions and removals are taken, a query changed on one side is taken, on both sides mine stays.
+// additions and removals are taken, a query changed on one side is taken; two different queries under
+// one name keep mine under it and theirs beside it, under a name of its own, so neither is lost.
 std::optional<QStringList> mergeRootLines(const std::optional<QStringList> &b,
                                           const std::optional<QStringList> &m,
                                           const std::optional<QStringList> &t)
@@ -275,14 +276,18 @@ std::optional<QStringList> mergeRootLines(const std::optional<QStringList> &b,
         return map;
     };
     const QHash<QString, QString> base = pairs(b), mine = pairs(m), theirs = pairs(t);
-    QStringList merged;
+    QStringList merged, theirVersions;
     for (qsizetype i = 0; m && i + 1 < m->size(); i += 2) {
         const QString &name = m->at(i), &query = m->at(i + 1);
         const auto other = theirs.constFind(name);
         const auto was = base.constFind(name);
-        if (other != theirs.cend())
-            merged << name << (was != base.cend() && query == *was ? *other : query);
-        else if (was == base.cend() || query != *was)
+        if (other != theirs.cend()) {
+            const bool mineKept = was != base.cend() && query == *was;
+            const bool theirsKept = was != base.cend() && *other == *was;
+            merged << name << (mineKept ? *other : query);
+            if (!mineKept && !theirsKept && *other != query)
+                theirVersions << name << *other;
+        } else if (was == base.cend() || query != *was)
             merged << name << query; // added by mine, or changed by mine where theirs removed it
     }
     for (qsizetype i = 0; t && i + 1 < t->size(); i += 2) {
@@ -290,6 +295,16 @@ std::optional<QStringList> mergeRootLines(const std::optional<QStringList> &b,
         const auto was = base.constFind(name);
         if (!mine.contains(name) && (was == base.cend() || query != *was))
             merged << name << query;
+    }
+    for (qsizetype i = 0; i + 1 < theirVersions.size(); i += 2) {
+        QSet<QString> names;
+        for (qsizetype j = 0; j < merged.size(); j += 2)
+            names.insert(merged.at(j));
+        QString name = QString::fromLatin1(MergeTheirSearchName).arg(theirVersions.at(i));
+        for (int n = 2; names.contains(name); ++n)
+            name = QString::fromLatin1(MergeTheirSearchName).arg(theirVersions.at(i)) +
+                   QStringLiteral(" %1").arg(n);
+        merged << name << theirVersions.at(i + 1);
     }
     if (merged.isEmpty())
         return std::nullopt;

@@ -26,6 +26,8 @@
 // whatever the user's language, as the other machine's program must read the same words. %1 is the
 // node's title. A node without a detail list (a model) gets no such line.
 inline constexpr char MergeConflictLine[] = "Conflict: their version of %1";
+// The name a saved search of theirs takes when mine changed the one of the same name differently.
+inline constexpr char MergeTheirSearchName[] = "%1 (their version)";
 
 enum class MergeField : quint8 {
     Title,     // the node's text and line 0

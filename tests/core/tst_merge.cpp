@@ -853,6 +853,23 @@ private Q_SLOTS:
         const MergeResult result = mergeNotebooks(base.get(), *mine, *theirs);
         QCOMPARE(*result.root->detailList(),
                  (QStringList{"Old", "changed", "Kept", "k", "Mine", "m", "Theirs", "t"}));
+
+        // One search changed differently on both sides, and a name both added with different
+        // queries (also without a base): mine keeps the name, theirs comes beside it.
+        mine->setDetailList(QStringList{"Old", "mine", "New", "n1", "Old (their version)", "x"});
+        theirs->setDetailList(QStringList{"Old", "theirs", "New", "n2"});
+        const QStringList both{"Old",
+                               "mine",
+                               "New",
+                               "n1",
+                               "Old (their version)",
+                               "x",
+                               "Old (their version) 2",
+                               "theirs",
+                               "New (their version)",
+                               "n2"};
+        QCOMPARE(*mergeNotebooks(base.get(), *mine, *theirs).root->detailList(), both);
+        QCOMPARE(*mergeNotebooks(nullptr, *mine, *theirs).root->detailList(), both);
     }
 
     // What Mine, Theirs and Both do to the tree after the default rule.
