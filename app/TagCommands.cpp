@@ -47,7 +47,6 @@ TagCommands::TagCommands(TMainForm *window)
     m_folders = new SmartFolderModel(this);
     m_folders->setObjectName(QStringLiteral("SmartFolders"));
     m_folders->setFolderIcon(window->style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    m_folders->setNotebook(m_document->model());
     m_folders->setBuiltInNames({tr("Recently Added"), tr("Recently Opened"), tr("Dead Links")});
     m_folders->setSavedFolders(m_document->smartFolders());
     m_panel->setFolderModel(m_folders);
@@ -83,7 +82,9 @@ TagCommands::TagCommands(TMainForm *window)
     connect(notebook, &QAbstractItemModel::rowsInserted, this, &TagCommands::scheduleTags);
     connect(notebook, &QAbstractItemModel::rowsRemoved, this, &TagCommands::scheduleTags);
     connect(notebook, &QAbstractItemModel::modelReset, this, &TagCommands::scheduleTags);
+    // The folders look at every node after an open; a hidden panel does not make the open wait.
     connect(m_dock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        m_folders->setNotebook(visible ? m_document->model() : nullptr);
         if (visible)
             scheduleTags();
     });

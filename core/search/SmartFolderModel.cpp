@@ -49,10 +49,10 @@ void SmartFolderModel::setNotebook(NotebookModel *notebook)
                                  &SmartFolderModel::notebookReset)
                       << connect(notebook, &QObject::destroyed, this, [this] {
                              m_notebook = nullptr;
-                             rebuildFolders();
+                             rebuildFolders(false);
                          });
     }
-    rebuildFolders();
+    rebuildFolders(false);
 }
 
 void SmartFolderModel::setSavedFolders(const SmartFolders &folders)
@@ -76,7 +76,7 @@ int SmartFolderModel::sourceRows() const
     return sourceModel() ? sourceModel()->rowCount() : 0;
 }
 
-void SmartFolderModel::rebuildFolders()
+void SmartFolderModel::rebuildFolders(bool keepLists)
 {
     // The folder rows go and come back; the source's rows stay as they are.
     const int first = sourceRows();
@@ -93,7 +93,7 @@ void SmartFolderModel::rebuildFolders()
     m_folders.clear();
     const auto reuse = [&](Folder &folder) {
         for (auto &before : old) {
-            if (before && before->kind == folder.kind && before->queryText == folder.queryText) {
+            if (keepLists && before && before->kind == folder.kind && before->queryText == folder.queryText) {
                 folder.matches = std::move(before->matches);
                 before.reset();
                 return;

@@ -102,7 +102,8 @@ private:
     Folder *folderOfMatch(const QModelIndex &index) const;
     int sourceRows() const;
     // The folders as the built-in names and the saved searches say, each listed again.
-    void rebuildFolders();
+    // keepLists: a folder asking what it asked before keeps its list (false when the notebook changed).
+    void rebuildFolders(bool keepLists = true);
     void listFolder(Folder &folder) const;
     bool nodeMatches(const Folder &folder, const NotebookNode &node, const QueryContext &context) const;
     // Whether a comes before b among a folder's matches.

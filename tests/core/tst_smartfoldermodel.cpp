@@ -59,6 +59,7 @@ private Q_SLOTS:
     void savedFoldersChangeWithTheDocument();
     void anotherTreeListsAgain();
     void withoutSourceOnlyTheFolders();
+    void listsFollowTheNotebookGivenLater();
 
 private:
     QModelIndex add(const Item &item, const QModelIndex &parent = {});
@@ -278,6 +279,22 @@ void SmartFolderModelTest::withoutSourceOnlyTheFolders()
     m_doc->clear();
     QCOMPARE(alone.rowCount(), 1);
     QCOMPARE(alone.rowCount(alone.folderIndex(0)), 0);
+}
+
+void SmartFolderModelTest::listsFollowTheNotebookGivenLater()
+{
+    // The window gives the notebook only while the panel is shown: lists made without one are not
+    // kept for it, and taking it away empties them.
+    SmartFolderModel later;
+    QAbstractItemModelTester tester(&later, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    later.setBuiltInNames({QString(), QString(), QStringLiteral("Dead Links")});
+    later.setSavedFolders({{QStringLiteral("Rust"), QStringLiteral("rust")}});
+    QCOMPARE(titles(later, 0), QStringList{});
+    later.setNotebook(m_doc->model());
+    QCOMPARE(titles(later, 0), (QStringList{"Gone page", "old rust forum"}));
+    QCOMPARE(titles(later, 1).size(), 2);
+    later.setNotebook(nullptr);
+    QCOMPARE(titles(later, 1), QStringList{});
 }
 
 QTEST_GUILESS_MAIN(SmartFolderModelTest)
