@@ -156,9 +156,11 @@ bool MergeCommands::mergeFrom(const QString &path)
         Dialogs::message(m_window, request);
     }
 
+    // Against a base, what a damaged file could not give would read as deleted there: merged two
+    // ways, it only adds and lists.
     std::unique_ptr<NotebookNode> base;
     const QString current = m_document->currentFile();
-    if (!current.isEmpty() && m_base.has(current)) {
+    if (theirs.status == NotebookLoadResult::Status::Complete && !current.isEmpty() && m_base.has(current)) {
         NotebookLoadResult kept = m_base.load(current);
         if (kept.status == NotebookLoadResult::Status::Complete && sharesIdentities(*kept.root, *theirs.root))
             base = std::move(kept.root);

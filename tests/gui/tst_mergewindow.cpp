@@ -147,6 +147,7 @@ private Q_SLOTS:
 
     void baseCopyFollowsOpensAndSaves();
     void mergeFileListsConflictsAndUndoes();
+    void damagedFileTakesNothingAway();
     void conflictCopyIsOfferedMergedAndRemoved();
     void importAgainMergesIntoTheEarlierImport();
     void anotherProcessSaveMergedIntoUnsavedEdits_data();
@@ -325,6 +326,38 @@ void TstMergeWindow::mergeFileListsConflictsAndUndoes()
     history->undo();
     QCOMPARE(dumpNotebook(*model->root()), beforeMerge);
     QCOMPARE(bytesOf(notebook), onDisk);
+}
+
+// A file read in part would look as if the nodes it lost were deleted there: merged, it only adds.
+// (A cut file loses its record too, so it shares no identities; a file damaged in the middle keeps
+// them, and the merge still takes no base for it.)
+void TstMergeWindow::damagedFileTakesNothingAway()
+{
+    const QString notebook = writeNotebook(QStringLiteral("work.lqy"));
+    const QByteArray whole = bytesOf(notebook);
+    const QStringList before = titles(*load(notebook).root);
+    const QString theirs = path(QStringLiteral("cut.lqy"));
+    bool damaged = false;
+    for (int part = 9; part >= 2 && !damaged; --part) {
+        QFile out(theirs);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(whole.left(whole.size() * part / 10));
+        out.close();
+        const NotebookLoadResult cut = load(theirs);
+        damaged =
+            cut.status == NotebookLoadResult::Status::Damaged && titles(*cut.root).size() < before.size();
+    }
+    QVERIFY2(damaged, "no cut of the notebook reads as damaged with nodes missing");
+
+    TMainForm form;
+    form.openNotebookFromCommandLine(notebook);
+    QVERIFY(form.recovery()->merges()->baseCopy().has(notebook));
+    m_dialogs->fileNames.enqueue(theirs);
+    windowactions::trigger(form, "Merge1");
+    QVERIFY(!m_dialogs->messages.isEmpty()); // the damage is told
+    const QStringList after = titles(*form.notebook()->root());
+    for (const QString &title : before)
+        QVERIFY2(after.contains(title), qPrintable(title));
 }
 
 void TstMergeWindow::conflictCopyIsOfferedMergedAndRemoved()
