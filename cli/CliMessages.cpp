@@ -110,6 +110,12 @@ QString damageReason(const NotebookError &error)
 
 } // namespace
 
+QString searchedDamaged(const QString &file, const NotebookError &error)
+{
+    return QStringLiteral("%1 is damaged: %2; searched what could be read")
+        .arg(shown(file), notebookReason(error));
+}
+
 QString notebookReason(const NotebookError &error)
 {
     switch (error.kind) {

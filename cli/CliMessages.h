@@ -15,6 +15,8 @@ QString shown(const QString &path);
 QString storageResult(HRESULT code);
 // What went wrong with a notebook, as a clause: "the file is not a compound file".
 QString notebookReason(const NotebookError &error);
+// A search (find, duplicates) that went on over the part of a damaged notebook that could be read.
+QString searchedDamaged(const QString &file, const NotebookError &error);
 // "cannot read FILE: ..." / "cannot write FILE: ..."
 QString cannotRead(const NotebookError &error);
 QString cannotWrite(const NotebookError &error);

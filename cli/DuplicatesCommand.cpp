@@ -71,8 +71,7 @@ int duplicatesCommand(const QString &file, bool json)
         return exitForRead(result.error);
     }
     if (result.status == NotebookLoadResult::Status::Damaged)
-        err(QStringLiteral("%1 is damaged: %2; searched what could be read")
-                .arg(CliMessages::shown(file), CliMessages::notebookReason(result.error)));
+        err(CliMessages::searchedDamaged(file, result.error));
     NotebookModel model;
     model.resetRoot(std::move(result.root));
     const DuplicateIndex index(&model);
